@@ -1,0 +1,37 @@
+# Two entry points: `make run` and `make test`. Both install missing Debian
+# packages first, then configure and build in ./build.
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+ARGS ?=
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@./scripts/install-deps
+
+$(BUILD_DIR)/build.ninja: CMakeLists.txt
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+configure: deps $(BUILD_DIR)/build.ninja
+
+build: configure
+	cmake --build $(BUILD_DIR)
+
+run: build
+	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
+		./$(BUILD_DIR)/src/ZuvoPDFDesk $(ARGS); \
+	else \
+		echo "No display found: starting Zuvo PDF Desk under xvfb-run (a virtual screen)."; \
+		xvfb-run -a -s "-screen 0 1400x900x24" ./$(BUILD_DIR)/src/ZuvoPDFDesk $(ARGS); \
+	fi
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j2
+
+bench: build
+	./$(BUILD_DIR)/bench/zuvo_bench
+
+clean:
+	rm -rf $(BUILD_DIR)

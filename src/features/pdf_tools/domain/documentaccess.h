@@ -1,0 +1,61 @@
+#pragma once
+
+#include "pdfsource.h"
+#include "pdftoolexception.h"
+
+#include <QFuture>
+
+#include <cstdint>
+#include <vector>
+
+namespace zuvo::pdf {
+class EngineContext;
+class EngineDocument;
+} // namespace zuvo::pdf
+
+namespace zuvo {
+
+// Opening and checking documents. The functions taking an EngineContext run
+// on the calling thread with that context; the overloads without one queue
+// the same work on the PDF worker. Every engine document opened here is
+// released before the call returns, on every path.
+
+struct PageSize {
+    double height = 0; // points, as displayed (after the page's rotation)
+    double width = 0;
+};
+
+// The process-wide source-name counter: returns the current value and adds 1.
+// Any thread.
+int takeSourceNumber();
+
+// Opens `source` from memory under the name "tool-" n ":" name. A document
+// that still needs a password, or has no usable page tree, counts as an open
+// failure. Throws PdfToolException (as _passwordOrDamaged decides, or
+// unreadable for any other engine error while opening).
+pdf::EngineDocument _open(pdf::EngineContext &context, const PdfSource &source);
+
+int readPageCount(pdf::EngineContext &context, const PdfSource &source);
+std::vector<PageSize> readPageSizes(pdf::EngineContext &context, const PdfSource &source);
+
+// Yes when the file cannot be opened without a password. Throws
+// PdfToolException(unreadable) for a file that fails to open otherwise.
+bool isPasswordProtected(pdf::EngineContext &context, const PdfSource &source);
+
+QFuture<int> readPageCount(const PdfSource &source);
+QFuture<std::vector<PageSize>> readPageSizes(const PdfSource &source);
+QFuture<bool> isPasswordProtected(const PdfSource &source);
+
+// The exception to raise when an open failed: protectedByPassword when the
+// bytes look encrypted, else unreadable.
+PdfToolException _passwordOrDamaged(const PdfSource &source);
+
+// A cheap test on the raw file: a PDF header in the first 1024 bytes and
+// "/Encrypt" in the last 64 KiB or the first 8 KiB.
+bool _looksEncrypted(const QByteArray &bytes);
+
+// Yes when `text` occurs as consecutive bytes wholly inside
+// [start, min(end, bytes.size())).
+bool _containsAscii(const QByteArray &bytes, const char *text, qsizetype start, qsizetype end);
+
+} // namespace zuvo

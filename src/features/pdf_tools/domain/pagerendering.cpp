@@ -1,0 +1,162 @@
+#include "pagerendering.h"
+
+#include "documentaccess.h"
+#include "pdf/enginecontext.h"
+#include "pdf/enginedocument.h"
+#include "pdf/engineerror.h"
+#include "pdf/background.h"
+#include "pdf/pdfworker.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "BGRA bytes are QImage::Format_ARGB32 only on little-endian");
+
+namespace zuvo {
+
+using pdf::EngineContext;
+using pdf::EngineDocument;
+using pdf::EngineError;
+
+QString toString(PageImageFormat format)
+{
+    return format == PageImageFormat::png ? QStringLiteral("PageImageFormat.png")
+                                          : QStringLiteral("PageImageFormat.jpg");
+}
+
+QString fileExtension(PageImageFormat format)
+{
+    return format == PageImageFormat::png ? QStringLiteral("png") : QStringLiteral("jpg");
+}
+
+QByteArray _encodeBgra(const _EncodeArgs &args)
+{
+    if (args.width <= 0 || args.height <= 0
+        || args.pixels.size() < qsizetype(args.width) * args.height * 4)
+        throw std::invalid_argument("_encodeBgra: pixel buffer does not match the size");
+    // Wraps the pixels without copying them.
+    const QImage image(reinterpret_cast<const uchar *>(args.pixels.constData()), args.width,
+                       args.height, qsizetype(args.width) * 4, QImage::Format_ARGB32);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, args.format == PageImageFormat::png ? "png" : "jpeg");
+    if (args.format == PageImageFormat::jpg)
+        writer.setQuality(std::clamp(args.jpgQuality, 0, 100));
+    if (!writer.write(image))
+        throw std::runtime_error("page image encoding failed: " + writer.errorString().toStdString());
+    return out;
+}
+
+namespace {
+
+void checkPage(int page, int count)
+{
+    if (page < 1 || page > count)
+        throw std::out_of_range("Page " + std::to_string(page) + " outside 1.."
+                                + std::to_string(count));
+}
+
+void checkScale(double scale)
+{
+    if (!std::isfinite(scale) || scale <= 0)
+        throw std::invalid_argument("scale must be a positive number");
+}
+
+int roundClamped(double value, int limit)
+{
+    // Halves away from zero; the clamp also catches values beyond long's range.
+    const double rounded = std::round(value);
+    return int(std::clamp(rounded, 1.0, double(limit)));
+}
+
+// Renders one page into a new BGRA array of width x height pixels. A render
+// that fails or cannot be allocated is the document's fault: unreadable.
+QByteArray renderPixels(const EngineDocument &doc, const PdfSource &source, int index, int width,
+                        int height)
+{
+    try {
+        QByteArray pixels(qsizetype(width) * height * 4, Qt::Uninitialized);
+        doc.renderPage(index, width, height, reinterpret_cast<unsigned char *>(pixels.data()),
+                       qsizetype(width) * 4);
+        return pixels;
+    } catch (const EngineError &) {
+        throw PdfToolException(PdfToolFailure::unreadable, source.name);
+    } catch (const std::bad_alloc &) {
+        throw PdfToolException(PdfToolFailure::unreadable, source.name);
+    }
+}
+
+} // namespace
+
+RenderedPage renderPageBgra(EngineContext &context, const PdfSource &source, int page,
+                            double scale)
+{
+    checkScale(scale);
+    const EngineDocument doc = _open(context, source);
+    checkPage(page, doc.pageCount());
+    const QSizeF size = doc.pageSize(page - 1);
+    RenderedPage result;
+    result.widthPt = size.width();
+    result.heightPt = size.height();
+    result.widthPx = roundClamped(size.width() * scale, 12000);
+    result.heightPx = roundClamped(size.height() * scale, 12000);
+    result.pixels = renderPixels(doc, source, page - 1, result.widthPx, result.heightPx);
+    return result;
+}
+
+QList<QByteArray> renderPdfPages(EngineContext &context, const PdfSource &source,
+                                 const QList<int> &pages, PageImageFormat format, double scale,
+                                 const RenderPagesOptions &options)
+{
+    checkScale(scale);
+    const EngineDocument doc = _open(context, source);
+    const int count = doc.pageCount();
+    QList<QByteArray> images;
+    images.reserve(pages.size());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (options.isCancelled && options.isCancelled())
+            break;
+        const int page = pages[i];
+        checkPage(page, count);
+        const QSizeF size = doc.pageSize(page - 1);
+        const double longest = std::max(size.width(), size.height()) * scale;
+        const double effective = longest > 8000 ? scale * 8000 / longest : scale;
+        _EncodeArgs args;
+        args.width = roundClamped(size.width() * effective, 20000);
+        args.height = roundClamped(size.height() * effective, 20000);
+        args.format = format;
+        args.jpgQuality = options.jpgQuality;
+        args.pixels = renderPixels(doc, source, page - 1, args.width, args.height);
+        // result() rethrows an encoder failure here.
+        images.append(pdf::runInBackground(pdf::codecPool(), [args = std::move(args)] {
+                          return _encodeBgra(args);
+                      }).result());
+        if (options.onProgress)
+            options.onProgress(int(i + 1), int(pages.size()));
+    }
+    return images;
+}
+
+QFuture<RenderedPage> renderPageBgra(const PdfSource &source, int page, double scale)
+{
+    return pdf::PdfWorker::instance().submit([source, page, scale](EngineContext &context) {
+        return renderPageBgra(context, source, page, scale);
+    });
+}
+
+QFuture<QList<QByteArray>> renderPdfPages(const PdfSource &source, const QList<int> &pages,
+                                          PageImageFormat format, double scale,
+                                          const RenderPagesOptions &options)
+{
+    return pdf::runWithOwnContext([=](EngineContext &context) {
+        return renderPdfPages(context, source, pages, format, scale, options);
+    });
+}
+
+} // namespace zuvo

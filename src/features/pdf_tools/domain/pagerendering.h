@@ -1,0 +1,81 @@
+#pragma once
+
+#include "pdfsource.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace zuvo::pdf {
+class EngineContext;
+}
+
+namespace zuvo {
+
+// One rendered page: BGRA pixels, top row first, rows 4 x widthPx bytes,
+// opaque white where the page has nothing. The pixels belong to the holder.
+struct RenderedPage {
+    QByteArray pixels;
+    int widthPx = 0;
+    int heightPx = 0;
+    double widthPt = 0;  // as displayed (after the page's rotation)
+    double heightPt = 0;
+};
+
+enum class PageImageFormat { png, jpg };
+
+// "PageImageFormat.png" / "PageImageFormat.jpg"
+QString toString(PageImageFormat format);
+// The file extension the format stands for: "png" / "jpg".
+QString fileExtension(PageImageFormat format);
+
+// The request a page-encoding worker gets (a copy; it shares nothing).
+struct _EncodeArgs {
+    QByteArray pixels; // BGRA, rows 4 x width bytes
+    int width = 0;
+    int height = 0;
+    PageImageFormat format = PageImageFormat::png;
+    int jpgQuality = 90;
+};
+
+// Encodes BGRA pixels as PNG (8 bits a channel with alpha) or JPEG at the
+// given quality. Any thread. Throws std::runtime_error when encoding fails.
+QByteArray _encodeBgra(const _EncodeArgs &args);
+
+// Renders page `page` (1-based) at `scale` pixels per point, each side
+// clamped to 1..12000 pixels. Throws std::out_of_range "Page N outside 1..M",
+// std::invalid_argument for a scale that is not a positive number, and
+// PdfToolException (open failures; unreadable when the render fails or
+// cannot be allocated).
+RenderedPage renderPageBgra(pdf::EngineContext &context, const PdfSource &source, int page,
+                            double scale);
+
+struct RenderPagesOptions {
+    std::function<bool()> isCancelled;          // asked before each page
+    int jpgQuality = 90;                        // JPEG only
+    std::function<void(int, int)> onProgress;   // (pages done, entries in pages)
+};
+
+// Renders each entry of `pages` (1-based, repeats and any order allowed) and
+// encodes it; the longest side is capped at 8000 pixels and each side at
+// 20000. Returns the images done, in the order of `pages`: fewer than asked
+// when cancelled. Encoding runs on a background worker, one page in flight.
+// The callbacks run on the calling thread. Throws as renderPageBgra; an
+// exception from a callback or the encoder passes through.
+QList<QByteArray> renderPdfPages(pdf::EngineContext &context, const PdfSource &source,
+                                 const QList<int> &pages, PageImageFormat format, double scale,
+                                 const RenderPagesOptions &options = {});
+
+// The same on the PDF worker (one job, in order with the viewer's jobs).
+QFuture<RenderedPage> renderPageBgra(const PdfSource &source, int page, double scale);
+
+// The same on a background thread of its own with its own engine context, so
+// long exports never hold up the viewer. Callbacks run on that thread.
+QFuture<QList<QByteArray>> renderPdfPages(const PdfSource &source, const QList<int> &pages,
+                                          PageImageFormat format, double scale,
+                                          const RenderPagesOptions &options = {});
+
+} // namespace zuvo

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "enginecontext.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <memory>
+#include <type_traits>
+
+namespace zuvo::pdf {
+
+// Runs `job` on `pool` and returns its future. Unlike QtConcurrent::run, the
+// future rethrows the job's own exception type (a PdfToolException stays one).
+// A job must not wait for another job of the same pool: a full pool would
+// never free a thread for it.
+template <class Job>
+auto runInBackground(QThreadPool *pool, Job job) -> QFuture<std::invoke_result_t<Job &>>
+{
+    using R = std::invoke_result_t<Job &>;
+    auto promise = std::make_shared<QPromise<R>>();
+    QFuture<R> future = promise->future();
+    promise->start();
+    pool->start([promise, job = std::move(job)]() mutable {
+        try {
+            if constexpr (std::is_void_v<R>)
+                job();
+            else
+                promise->addResult(job());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+// Runs `job(context)` on the global pool with that thread's own independent
+// engine context (documents are opened from bytes there, never shared).
+template <class Job>
+auto runWithOwnContext(Job job)
+{
+    return runInBackground(QThreadPool::globalInstance(),
+                           [job = std::move(job)]() mutable { return job(EngineContext::forThisThread()); });
+}
+
+// A pool for pixel encoding and decoding, apart from the global pool so that
+// work on the global pool may wait for it.
+QThreadPool *codecPool();
+
+} // namespace zuvo::pdf

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace zuvo::pdf {
+
+// One engine context: the engine's allocator, resource store and error stack.
+// A context is used by one thread only. Every thread that touches the engine
+// has its own independent context (EngineContext::forThisThread()); cloned
+// contexts would serialise every allocation on one shared lock.
+class EngineContext {
+public:
+    explicit EngineContext(std::size_t storeBytes = kDefaultStoreBytes);
+    ~EngineContext();
+    EngineContext(const EngineContext &) = delete;
+    EngineContext &operator=(const EngineContext &) = delete;
+
+    // The context of the calling thread, created on first use and dropped
+    // when the thread ends. Throws EngineError when the engine cannot start.
+    static EngineContext &forThisThread();
+
+    // Number of contexts alive in the process (for tests and diagnostics).
+    static int liveCount();
+
+    static constexpr std::size_t kDefaultStoreBytes = 64u << 20;
+
+    struct Impl;
+    Impl &impl() { return *m_impl; }
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace zuvo::pdf

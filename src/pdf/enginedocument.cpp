@@ -1,0 +1,244 @@
+#include "enginedocument.h"
+
+#include "detail/fz.h"
+
+#include <QFile>
+
+#include <atomic>
+
+namespace zuvo::pdf {
+namespace {
+std::atomic<int> g_liveDocuments{0};
+}
+
+struct EngineDocument::Impl {
+    EngineContext *context = nullptr;
+    pdf_document *doc = nullptr;
+    QByteArray bytes; // keeps shared engine buffers valid
+    QString sourceName;
+    bool locked = false;
+
+    ~Impl()
+    {
+        if (doc) {
+            pdf_drop_document(context->impl().ctx, doc);
+            --g_liveDocuments;
+        }
+    }
+
+    fz_context *ctx() const { return context->impl().ctx; }
+
+    void requireUnlocked() const
+    {
+        if (locked)
+            throw EngineError(EngineError::Kind::NeedsPassword, "document is locked");
+    }
+};
+
+struct RenderCookie::Impl {
+    fz_cookie cookie{};
+};
+
+RenderCookie::RenderCookie() : m_impl(std::make_unique<Impl>()) {}
+RenderCookie::~RenderCookie() = default;
+
+void RenderCookie::cancel()
+{
+    std::atomic_ref<int>(m_impl->cookie.abort).store(1, std::memory_order_relaxed);
+}
+
+bool RenderCookie::isCancelled() const
+{
+    return std::atomic_ref<int>(m_impl->cookie.abort).load(std::memory_order_relaxed) != 0;
+}
+
+namespace {
+
+// Tries the password once and classifies the result. Authentication is never
+// repeated on one document: a failed try after a success clobbers its key.
+std::unique_ptr<EngineDocument::Impl> finishOpen(std::unique_ptr<EngineDocument::Impl> impl,
+                                                 const std::optional<QString> &password)
+{
+    fz_context *ctx = impl->ctx();
+    detail::Caught caught;
+    int needs = 0;
+    int authenticated = 0;
+    const QByteArray utf8 = password ? password->toUtf8() : QByteArray();
+    fz_var(needs);
+    fz_var(authenticated);
+    fz_try(ctx)
+    {
+        needs = pdf_needs_password(ctx, impl->doc);
+        if (needs && password)
+            authenticated = pdf_authenticate_password(ctx, impl->doc, utf8.constData());
+    }
+    fz_catch(ctx) { caught.record(ctx); }
+    if (caught)
+        detail::throwCaught(caught, "authenticate");
+    if (needs && password && !authenticated)
+        throw EngineError(EngineError::Kind::WrongPassword, "wrong password");
+    impl->locked = needs && !authenticated;
+    return impl;
+}
+
+} // namespace
+
+EngineDocument EngineDocument::openBytes(EngineContext &context, const QByteArray &bytes,
+                                         const QString &sourceName,
+                                         const std::optional<QString> &password)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->context = &context;
+    impl->bytes = bytes;
+    impl->sourceName = sourceName;
+    fz_context *ctx = impl->ctx();
+
+    detail::Caught caught;
+    fz_buffer *buffer = nullptr;
+    fz_stream *stream = nullptr;
+    pdf_document *doc = nullptr;
+    const auto *data = reinterpret_cast<const unsigned char *>(impl->bytes.constData());
+    const auto size = static_cast<size_t>(impl->bytes.size());
+    fz_var(buffer);
+    fz_var(stream);
+    fz_var(doc);
+    fz_try(ctx)
+    {
+        buffer = fz_new_buffer_from_shared_data(ctx, data, size);
+        stream = fz_open_buffer(ctx, buffer);
+        doc = pdf_open_document_with_stream(ctx, stream);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_stream(ctx, stream); // the document keeps its own reference
+        fz_drop_buffer(ctx, buffer);
+    }
+    fz_catch(ctx) { caught.record(ctx); }
+    if (caught)
+        detail::throwCaught(caught, "open");
+
+    impl->doc = doc;
+    ++g_liveDocuments;
+    return EngineDocument(finishOpen(std::move(impl), password));
+}
+
+EngineDocument EngineDocument::openFile(EngineContext &context, const QString &path,
+                                        const std::optional<QString> &password)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->context = &context;
+    impl->sourceName = path;
+    fz_context *ctx = impl->ctx();
+
+    const QByteArray fileName = QFile::encodeName(path);
+    detail::Caught caught;
+    fz_stream *stream = nullptr;
+    pdf_document *doc = nullptr;
+    fz_var(stream);
+    fz_var(doc);
+    fz_try(ctx)
+    {
+        stream = fz_open_file(ctx, fileName.constData());
+        doc = pdf_open_document_with_stream(ctx, stream);
+    }
+    fz_always(ctx) { fz_drop_stream(ctx, stream); }
+    fz_catch(ctx) { caught.record(ctx); }
+    if (caught)
+        detail::throwCaught(caught, "open file");
+
+    impl->doc = doc;
+    ++g_liveDocuments;
+    return EngineDocument(finishOpen(std::move(impl), password));
+}
+
+EngineDocument::EngineDocument(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+EngineDocument::EngineDocument(EngineDocument &&other) noexcept = default;
+EngineDocument &EngineDocument::operator=(EngineDocument &&other) noexcept = default;
+EngineDocument::~EngineDocument() = default;
+
+const QString &EngineDocument::sourceName() const { return m_impl->sourceName; }
+
+bool EngineDocument::isLocked() const { return m_impl->locked; }
+
+int EngineDocument::liveCount() { return g_liveDocuments.load(); }
+
+int EngineDocument::pageCount() const
+{
+    m_impl->requireUnlocked();
+    fz_context *ctx = m_impl->ctx();
+    detail::Caught caught;
+    int count = 0;
+    fz_try(ctx) { count = pdf_count_pages(ctx, m_impl->doc); }
+    fz_catch(ctx) { caught.record(ctx); }
+    if (caught)
+        detail::throwCaught(caught, "count pages");
+    return count;
+}
+
+QSizeF EngineDocument::pageSize(int index) const
+{
+    m_impl->requireUnlocked();
+    fz_context *ctx = m_impl->ctx();
+    detail::Caught caught;
+    fz_page *page = nullptr;
+    fz_rect bounds = fz_empty_rect;
+    fz_var(page);
+    fz_try(ctx)
+    {
+        page = fz_load_page(ctx, &m_impl->doc->super, index);
+        bounds = fz_bound_page(ctx, page);
+    }
+    fz_always(ctx) { fz_drop_page(ctx, page); }
+    fz_catch(ctx) { caught.record(ctx); }
+    if (caught)
+        detail::throwCaught(caught, "page size");
+    return QSizeF(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
+}
+
+void EngineDocument::renderPage(int index, int width, int height, unsigned char *dest,
+                                qsizetype stride, RenderCookie *cookie) const
+{
+    m_impl->requireUnlocked();
+    if (width <= 0 || height <= 0 || stride < qsizetype(width) * 4 || !dest)
+        throw std::invalid_argument("renderPage: bad target");
+    fz_context *ctx = m_impl->ctx();
+    fz_cookie *fzCookie = cookie ? &cookie->impl().cookie : nullptr;
+    detail::Caught caught;
+    fz_page *page = nullptr;
+    fz_pixmap *pixmap = nullptr;
+    fz_device *device = nullptr;
+    fz_var(page);
+    fz_var(pixmap);
+    fz_var(device);
+    fz_try(ctx)
+    {
+        page = fz_load_page(ctx, &m_impl->doc->super, index);
+        const fz_rect b = fz_bound_page(ctx, page);
+        const float pw = b.x1 - b.x0;
+        const float ph = b.y1 - b.y0;
+        if (pw <= 0 || ph <= 0)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "empty page box");
+        const fz_matrix ctm = fz_concat(fz_translate(-b.x0, -b.y0),
+                                        fz_scale(float(width) / pw, float(height) / ph));
+        // Draw straight into the caller's memory: no copy out of the engine.
+        pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), width, height, nullptr, 1,
+                                         int(stride), dest);
+        fz_clear_pixmap_with_value(ctx, pixmap, 255);
+        device = fz_new_draw_device(ctx, fz_identity, pixmap);
+        fz_run_page(ctx, page, device, ctm, fzCookie);
+        fz_close_device(ctx, device);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, device);
+        fz_drop_pixmap(ctx, pixmap);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) { caught.record(ctx); }
+    if (caught)
+        detail::throwCaught(caught, "render");
+    if (cookie && cookie->isCancelled())
+        throw EngineError(EngineError::Kind::Cancelled, "render cancelled");
+}
+
+} // namespace zuvo::pdf

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace zuvo::pdf {
+
+class EngineContext;
+class RenderCookie;
+
+// An open PDF document of the engine. Move-only; the document is released by
+// the destructor on every path. All calls, the destructor included, must be
+// made on the thread that owns the context it was opened with.
+class EngineDocument {
+public:
+    // Opens a PDF held in memory. The bytes are shared, not copied, and stay
+    // alive as long as the document. A password, when given, is tried exactly
+    // once; without one an encrypted document opens locked (isLocked()).
+    // Throws EngineError: WrongPassword when the given password fails,
+    // Generic when the bytes cannot be opened as a PDF at all.
+    static EngineDocument openBytes(EngineContext &context, const QByteArray &bytes,
+                                    const QString &sourceName,
+                                    const std::optional<QString> &password = std::nullopt);
+
+    // The same for a file on disk, read by the engine as it needs.
+    static EngineDocument openFile(EngineContext &context, const QString &path,
+                                   const std::optional<QString> &password = std::nullopt);
+
+    EngineDocument(EngineDocument &&other) noexcept;
+    EngineDocument &operator=(EngineDocument &&other) noexcept;
+    ~EngineDocument();
+
+    // The name the document was opened under (for logs).
+    const QString &sourceName() const;
+
+    // Encrypted and not unlocked: the page tree is unreadable, and every page
+    // call below throws EngineError(NeedsPassword) rather than show blank pages.
+    bool isLocked() const;
+
+    // Throws EngineError (Generic when the page tree is damaged).
+    int pageCount() const;
+
+    // The page size as displayed (after its /Rotate), in points. index is 0-based.
+    QSizeF pageSize(int index) const;
+
+    // Renders page `index` scaled to exactly width x height pixels into `dest`
+    // (4 bytes a pixel: blue, green, red, alpha; rows `stride` bytes apart),
+    // first cleared to opaque white, then drawn with its annotations and form
+    // fields in the page's own rotation. Throws EngineError; Cancelled when
+    // `cookie` was cancelled during the render.
+    void renderPage(int index, int width, int height, unsigned char *dest, qsizetype stride,
+                    RenderCookie *cookie = nullptr) const;
+
+    // Engine documents alive in the process, for leak checks in tests.
+    static int liveCount();
+
+    struct Impl;
+
+private:
+    explicit EngineDocument(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Lets another thread stop a running render. The render stops at the engine's
+// next check and throws EngineError(Cancelled).
+class RenderCookie {
+public:
+    RenderCookie();
+    ~RenderCookie();
+    RenderCookie(const RenderCookie &) = delete;
+    RenderCookie &operator=(const RenderCookie &) = delete;
+
+    void cancel();             // any thread
+    bool isCancelled() const;  // any thread
+
+    struct Impl;
+    Impl &impl() { return *m_impl; }
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace zuvo::pdf
