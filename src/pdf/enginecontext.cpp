@@ -47,13 +47,18 @@ EngineContext::~EngineContext()
     --g_liveContexts;
 }
 
+namespace {
+thread_local std::unique_ptr<EngineContext> t_context;
+}
+
 EngineContext &EngineContext::forThisThread()
 {
-    thread_local std::unique_ptr<EngineContext> context;
-    if (!context)
-        context = std::make_unique<EngineContext>();
-    return *context;
+    if (!t_context)
+        t_context = std::make_unique<EngineContext>();
+    return *t_context;
 }
+
+void EngineContext::releaseForThisThread() { t_context.reset(); }
 
 int EngineContext::liveCount() { return g_liveContexts.load(); }
 

@@ -47,11 +47,15 @@ void PdfWorker::shutdown()
         std::lock_guard lock(g_instanceMutex);
         worker = std::move(g_instance);
     }
-    // Queued jobs run before the quit event; the thread's context is dropped
-    // with its thread-local storage when the thread ends.
+    // Queued jobs run before this last one, which drops the context and ends the loop.
     if (worker) {
-        QMetaObject::invokeMethod(worker->m_impl->receiver, [] { QThread::currentThread()->quit(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            worker->m_impl->receiver,
+            [] {
+                EngineContext::releaseForThisThread();
+                QThread::currentThread()->quit();
+            },
+            Qt::QueuedConnection);
         worker->m_impl->thread.wait();
     }
 }

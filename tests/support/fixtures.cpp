@@ -1,0 +1,150 @@
+#include "fixtures.h"
+
+#include "pdfbuilder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace fixtures {
+namespace {
+
+QByteArray num(double v) { return QByteArray::number(v, 'f', 2); }
+
+QByteArray mediaBox(double w, double h) { return "[0 0 " + num(w) + " " + num(h) + "]"; }
+
+QByteArray cornerSquare() { return "0 0 0 rg 0 0 100 100 re f\n"; }
+
+QByteArray rect(const Box &b)
+{
+    return "[" + num(b.x0) + " " + num(b.y0) + " " + num(b.x1) + " " + num(b.y1) + "]";
+}
+
+// A form XObject that fills its whole box with one colour: an appearance.
+int addFilledAppearance(PdfBuilder &pdf, const Box &b, const QByteArray &rgb)
+{
+    const double w = b.x1 - b.x0;
+    const double h = b.y1 - b.y0;
+    return pdf.addStream("/Type /XObject /Subtype /Form /BBox [0 0 " + num(w) + " " + num(h) + "]",
+                         rgb + " rg 0 0 " + num(w) + " " + num(h) + " re f");
+}
+
+} // namespace
+
+QByteArray pages(const std::vector<PageSpec> &specs)
+{
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int tree = pdf.reserve();
+    QByteArray kids;
+    QByteArray inherited;
+    for (const PageSpec &spec : specs) {
+        const int content = pdf.addStream("", cornerSquare());
+        QByteArray page = "<< /Type /Page /Parent " + QByteArray::number(tree) + " 0 R /Contents "
+                          + QByteArray::number(content) + " 0 R";
+        if (spec.inheritMediaBox)
+            inherited = mediaBox(spec.width, spec.height);
+        else
+            page += " /MediaBox " + mediaBox(spec.width, spec.height);
+        if (spec.rotate)
+            page += " /Rotate " + QByteArray::number(spec.rotate);
+        kids += QByteArray::number(pdf.add(page + " >>")) + " 0 R ";
+    }
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(tree) + " 0 R >>");
+    pdf.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(specs.size())
+                      + (inherited.isEmpty() ? QByteArray() : " /MediaBox " + inherited) + " >>");
+    return pdf.build(catalog);
+}
+
+QByteArray simple(int pageCount) { return pages(std::vector<PageSpec>(size_t(pageCount))); }
+
+QByteArray mixed()
+{
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int tree = pdf.reserve();
+    const int form = pdf.reserve();
+    const QByteArray treeRef = QByteArray::number(tree) + " 0 R";
+
+    // Page 1: A4 with a link and a red square annotation.
+    const int page1 = pdf.reserve();
+    const int link = pdf.add("<< /Type /Annot /Subtype /Link /Rect [50 750 250 780] /Border [0 0 0]"
+                             " /A << /S /URI /URI (https://example.org/) >> >>");
+    const int square = pdf.add("<< /Type /Annot /Subtype /Square /Rect " + rect(kRedSquare)
+                               + " /F 4 /C [1 0 0] /IC [1 0 0] /AP << /N "
+                               + QByteArray::number(addFilledAppearance(pdf, kRedSquare, "1 0 0"))
+                               + " 0 R >> >>");
+    pdf.set(page1, "<< /Type /Page /Parent " + treeRef + " /MediaBox " + mediaBox(595.28, 841.89)
+                       + " /Contents " + QByteArray::number(pdf.addStream("", cornerSquare()))
+                       + " 0 R /Annots [" + QByteArray::number(link) + " 0 R "
+                       + QByteArray::number(square) + " 0 R] >>");
+
+    // Page 2: Letter, turned a quarter clockwise.
+    const int page2 = pdf.add("<< /Type /Page /Parent " + treeRef + " /MediaBox " + mediaBox(612, 792)
+                              + " /Rotate 90 /Contents "
+                              + QByteArray::number(pdf.addStream("", cornerSquare())) + " 0 R >>");
+
+    // Page 3: MediaBox inherited from the tree; one text field.
+    const int page3 = pdf.reserve();
+    const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int field = pdf.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ada) /F 4"
+                              " /Rect " + rect(kBlueField) + " /P " + QByteArray::number(page3)
+                              + " 0 R /DA (/Helv 12 Tf 0 g) /AP << /N "
+                              + QByteArray::number(addFilledAppearance(pdf, kBlueField, "0 0 1"))
+                              + " 0 R >> >>");
+    pdf.set(page3, "<< /Type /Page /Parent " + treeRef + " /Contents "
+                       + QByteArray::number(pdf.addStream("", cornerSquare())) + " 0 R /Annots ["
+                       + QByteArray::number(field) + " 0 R] >>");
+
+    pdf.set(form, "<< /Fields [" + QByteArray::number(field) + " 0 R] /DA (/Helv 0 Tf 0 g)"
+                      " /DR << /Font << /Helv " + QByteArray::number(font) + " 0 R >> >> >>");
+    pdf.set(tree, "<< /Type /Pages /Count 3 /MediaBox " + mediaBox(300, 200) + " /Kids ["
+                      + QByteArray::number(page1) + " 0 R " + QByteArray::number(page2) + " 0 R "
+                      + QByteArray::number(page3) + " 0 R] >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + treeRef + " /AcroForm "
+                         + QByteArray::number(form) + " 0 R >>");
+    return pdf.build(catalog);
+}
+
+QByteArray withoutPageTree()
+{
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int notATree = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(notATree) + " 0 R >>");
+    return pdf.build(catalog);
+}
+
+QByteArray encrypted(const QByteArray &plain, const QString &userPassword,
+                     const QString &ownerPassword, int keyBits)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.pdf"));
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    QFile inFile(in);
+    if (!inFile.open(QIODevice::WriteOnly) || inFile.write(plain) != plain.size())
+        throw std::runtime_error("cannot write fixture");
+    inFile.close();
+    QStringList args{QStringLiteral("--encrypt"), userPassword, ownerPassword,
+                     QString::number(keyBits)};
+    if (keyBits == 128)
+        args << QStringLiteral("--use-aes=y");
+    args << QStringLiteral("--") << in << out;
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), args);
+    if (!qpdf.waitForFinished(30000) || qpdf.exitCode() != 0)
+        throw std::runtime_error("qpdf failed: " + qpdf.readAllStandardError().toStdString());
+    QFile outFile(out);
+    if (!outFile.open(QIODevice::ReadOnly))
+        throw std::runtime_error("qpdf wrote nothing");
+    return outFile.readAll();
+}
+
+QByteArray textFile()
+{
+    return "Meeting notes\nThis is plain text saved with a .pdf name by mistake.\n";
+}
+
+} // namespace fixtures

@@ -1,0 +1,16 @@
+#include "pdf/pdfworker.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
+                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    const int result = RUN_ALL_TESTS();
+    zuvo::pdf::PdfWorker::shutdown();
+    return result;
+}
