@@ -7,37 +7,10 @@
 #include <atomic>
 
 namespace zuvo::pdf {
-namespace {
+namespace detail {
 std::atomic<int> g_liveDocuments{0};
 }
-
-struct EngineDocument::Impl {
-    EngineContext *context = nullptr;
-    pdf_document *doc = nullptr;
-    QByteArray bytes; // keeps shared engine buffers valid
-    QString sourceName;
-    bool locked = false;
-
-    ~Impl()
-    {
-        if (doc) {
-            pdf_drop_document(context->impl().ctx, doc);
-            --g_liveDocuments;
-        }
-    }
-
-    fz_context *ctx() const { return context->impl().ctx; }
-
-    void requireUnlocked() const
-    {
-        if (locked)
-            throw EngineError(EngineError::Kind::NeedsPassword, "document is locked");
-    }
-};
-
-struct RenderCookie::Impl {
-    fz_cookie cookie{};
-};
+using detail::g_liveDocuments;
 
 RenderCookie::RenderCookie() : m_impl(std::make_unique<Impl>()) {}
 RenderCookie::~RenderCookie() = default;

@@ -59,6 +59,7 @@ public:
     static int liveCount();
 
     struct Impl;
+    Impl &impl() const { return *m_impl; } // for the engine layer's own files
 
 private:
     explicit EngineDocument(std::unique_ptr<Impl> impl);

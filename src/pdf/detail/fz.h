@@ -8,8 +8,13 @@ extern "C" {
 }
 
 #include "../enginecontext.h"
+#include "../enginedocument.h"
 #include "../engineerror.h"
 
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -18,6 +23,39 @@ namespace zuvo::pdf {
 struct EngineContext::Impl {
     fz_context *ctx = nullptr;
     std::mutex locks[FZ_LOCK_MAX];
+};
+
+namespace detail {
+extern std::atomic<int> g_liveDocuments;
+}
+
+// Shared by the engine-layer files that work on open documents.
+struct EngineDocument::Impl {
+    EngineContext *context = nullptr;
+    pdf_document *doc = nullptr;
+    QByteArray bytes; // keeps shared engine buffers valid
+    QString sourceName;
+    bool locked = false;
+
+    ~Impl()
+    {
+        if (doc) {
+            pdf_drop_document(context->impl().ctx, doc);
+            --detail::g_liveDocuments;
+        }
+    }
+
+    fz_context *ctx() const { return context->impl().ctx; }
+
+    void requireUnlocked() const
+    {
+        if (locked)
+            throw EngineError(EngineError::Kind::NeedsPassword, "document is locked");
+    }
+};
+
+struct RenderCookie::Impl {
+    fz_cookie cookie{};
 };
 
 namespace detail {
@@ -40,6 +78,9 @@ struct Caught {
 // Throws the EngineError that matches a caught engine error. Never call it
 // inside an fz block.
 [[noreturn]] void throwCaught(const Caught &caught, const char *what);
+
+// The engine document behind one of ours (borrowed).
+inline pdf_document *docOf(const EngineDocument &d) { return d.impl().doc; }
 
 } // namespace detail
 } // namespace zuvo::pdf
