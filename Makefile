@@ -31,7 +31,7 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j2
 
 bench: build
-	./$(BUILD_DIR)/bench/zuvo_bench
+	@for b in $(BUILD_DIR)/bench/zuvo_bench_*; do "$$b"; done
 
 clean:
 	rm -rf $(BUILD_DIR)
