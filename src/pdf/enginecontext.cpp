@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-Q_LOGGING_CATEGORY(lcEngine, "zuvo.pdf.engine")
+Q_LOGGING_CATEGORY(lcEngine, "zuvo.pdf.engine", QtWarningMsg)
 
 namespace zuvo::pdf {
 namespace {
