@@ -28,10 +28,10 @@ run: build
 	fi
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j2
+	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error -j2
 
 bench: build
-	@for b in $(BUILD_DIR)/bench/zuvo_bench_*; do "$$b"; done
+	@for b in $$(find $(BUILD_DIR)/bench -maxdepth 1 -type f -perm -u+x -name 'zuvo_bench_*' | sort); do "$$b" || exit 1; done
 
 clean:
 	rm -rf $(BUILD_DIR)

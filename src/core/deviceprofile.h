@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace zuvo {
+
+// What kind of machine we run on, measured once per process.
+class DeviceProfile {
+public:
+    DeviceProfile(int cpuCount, int ramMb) : m_cpuCount(cpuCount), m_ramMb(ramMb) {}
+
+    // Detected on the first call, then the same object. Never fails.
+    static const DeviceProfile &current();
+
+    int cpuCount() const { return m_cpuCount; }
+    int ramMb() const { return m_ramMb; } // 0 when unknown
+
+    // At most 2 processors, or known memory of at most 4096 MiB.
+    bool isLowEnd() const { return m_cpuCount <= 2 || (m_ramMb > 0 && m_ramMb <= 4096); }
+
+    // The viewer's budget for cached page images.
+    qint64 pageCacheBytes() const { return isLowEnd() ? 41943040 : 104857600; }
+
+    // Total memory in MiB from a /proc/meminfo text; 0 when it is not there.
+    static int parseMemInfoMb(const QByteArray &meminfo);
+
+private:
+    int m_cpuCount;
+    int m_ramMb;
+};
+
+} // namespace zuvo

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QFuture>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+namespace zuvo {
+
+// The user's choices: one JSON file, every key behind a fixed prefix. Reads
+// are answered from memory; a write changes memory at once, then rewrites the
+// whole file atomically (mode 0600) on a background writer, in order. A failed
+// write keeps the new value in memory for this run. Interface thread.
+class PreferenceStore {
+public:
+    static constexpr const char *kKeyPrefix = "zuvo.";
+
+    // Opens the store at `filePath`; a missing or unreadable file is an empty
+    // store. Never fails.
+    static std::unique_ptr<PreferenceStore> open(const QString &filePath);
+
+    // The file in the user's data folder (named after the maker and product).
+    static QString defaultFilePath();
+
+    bool contains(const QString &key) const;
+    QString getString(const QString &key, const QString &fallback = {}) const;
+    bool getBool(const QString &key, bool fallback = false) const;
+    qint64 getInt(const QString &key, qint64 fallback = 0) const;
+    QStringList getStringList(const QString &key) const;
+
+    // Each answers whether the file was written.
+    QFuture<bool> setString(const QString &key, const QString &value);
+    QFuture<bool> setBool(const QString &key, bool value);
+    QFuture<bool> setInt(const QString &key, qint64 value);
+    QFuture<bool> setStringList(const QString &key, const QStringList &value);
+    QFuture<bool> remove(const QString &key);
+
+    const QString &filePath() const { return m_filePath; }
+
+private:
+    explicit PreferenceStore(QString filePath, QJsonObject values);
+    QFuture<bool> write();
+
+    QString m_filePath;
+    QJsonObject m_values; // keys with the prefix, as in the file
+};
+
+} // namespace zuvo
