@@ -1,4 +1,4 @@
-#include "pdf/pdfworker.h"
+#include "core/startup.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -9,16 +9,17 @@ Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv); // widgets: the print dialog needs them
+    // The maker and product name the data folders.
+    QApplication::setOrganizationName(QStringLiteral("Brontell Labs"));
     QApplication::setApplicationName(QStringLiteral("Zuvo PDF Desk"));
     QApplication::setApplicationVersion(QStringLiteral("1.7.0"));
 
     int code = 1;
     {
         QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/Zuvo/core/qml/Main.qml")));
-        if (!engine.rootObjects().isEmpty())
+        if (zuvo::startApplication(engine, QApplication::arguments().mid(1)))
             code = app.exec();
     }
-    zuvo::pdf::PdfWorker::shutdown();
+    zuvo::stopApplication();
     return code;
 }

@@ -1,6 +1,8 @@
 #include "applocalizations.h"
 #include "core/language.h"
 
+#include "support/qtprinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace zuvo;

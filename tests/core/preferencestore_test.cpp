@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "support/qtprinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace zuvo;

@@ -1,19 +1,207 @@
+#include "applocalizations.h"
+#include "core/appframe.h"
+#include "core/approuter.h"
+#include "core/appstate.h"
+#include "core/apptheme.h"
+#include "core/desktopsettings.h"
+#include "core/deviceprofile.h"
+#include "core/startup.h"
+#include "core/uimetrics.h"
+#include "features/viewer/viewerargs.h"
+
+#include "support/qtprinters.h"
+
+#include <QJSValue>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
 
-TEST(RootView, OpensTheMainWindowWhereTheHostPutsIt)
-{
+using namespace zuvo;
+
+namespace {
+
+class FakeDesktop : public DesktopSettings {
+public:
+    bool dark = false;
+    bool animations = true;
+    bool prefersDark() const override { return dark; }
+    bool animationsEnabled() const override { return animations; }
+};
+
+// The root view over a fresh profile, a fake desktop and a German system.
+class RootViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppState &state = AppState::install(PreferenceStore::open(dir.filePath("prefs.json")));
+        frame = std::make_unique<AppFrame>(state, desktop, device, [] { return QStringList{"de-DE"}; });
+        AppRouter::instance().go("/");
+        configureEngine(engine);
+        engine.load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
+        ASSERT_EQ(engine.rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        AppState::uninstall();
+    }
+
+    static QVariantMap routeOf(QQuickItem *item)
+    {
+        QVariant v = item->property("route");
+        if (v.canConvert<QJSValue>())
+            v = v.value<QJSValue>().toVariant();
+        return v.toMap();
+    }
+
+    // The screen shown by the top page of the top stack.
+    QString shownScreen()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QQuickItem *best = nullptr;
+        QList<QQuickItem *> items{window->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i)
+            items += items[i]->childItems(); // repeater pages have no QObject parent
+        for (QQuickItem *item : items) {
+            if (!item->isVisible() || item->property("screenItem").isValid())
+                continue;
+            const QString screen = routeOf(item).value("screen").toString();
+            if (!screen.isEmpty() && screen != "AppShell")
+                best = item;
+        }
+        return best ? routeOf(best).value("screen").toString() : QString();
+    }
+
+    QTemporaryDir dir;
+    FakeDesktop desktop;
+    DeviceProfile device{8, 16384};
+    std::unique_ptr<AppFrame> frame;
     QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/Zuvo/core/qml/Main.qml")));
-    ASSERT_EQ(engine.rootObjects().size(), 1);
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->title(), QStringLiteral("Zuvo PDF Desk"));
+    QQuickWindow *window = nullptr;
+};
+
+} // namespace
+
+TEST_F(RootViewTest, OpensWhereTheHostPutsItInTheSystemLanguage)
+{
+    EXPECT_EQ(window->title(), "Zuvo PDF Desk");
     EXPECT_EQ(window->geometry(), QRect(10, 10, 1280, 820));
-    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(L10n::instance().languageCode(), "es"); // German system: Spanish
+    AppState::instance().localeOverride()->set("en");
+    EXPECT_EQ(L10n::instance().done(), "Done");
+    AppState::instance().localeOverride()->set("");
+    EXPECT_EQ(L10n::instance().languageCode(), "es");
+}
+
+TEST_F(RootViewTest, WideWindowsAreLaidOutLargerAndScaled)
+{
+    auto *box = window->findChild<QQuickItem *>("desktopScaleBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_NEAR(box->width(), 1280 / 0.87, 0.01);
+    EXPECT_NEAR(box->scale(), 0.87, 1e-9);
+    EXPECT_TRUE(UiMetrics::instance().isWideLayout());
+
+    window->resize(899, 700);
+    QTest::qWaitFor([&] { return box->width() == 899; }, 1000);
+    EXPECT_EQ(box->width(), 899);
+    EXPECT_EQ(box->scale(), 1.0);
+    EXPECT_FALSE(UiMetrics::instance().isWideLayout());
+    window->resize(900, 700);
+    QTest::qWaitFor([&] { return box->scale() < 1; }, 1000);
+    EXPECT_NEAR(box->width(), 900 / 0.87, 0.01);
+    window->resize(1280, 820);
+    QTest::qWaitFor([&] { return box->width() > 1400; }, 1000);
+}
+
+TEST_F(RootViewTest, EveryRouteShowsItsScreen)
+{
+    for (const QString &path : AppRouter::shellPaths()) {
+        AppRouter::instance().go(path);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shownScreen(), AppRouter::match(path).screen) << path.toStdString();
+    }
+    AppRouter::instance().push("/viewer", QVariant::fromValue(ViewerArgs::fromBytes("a.pdf", "x")));
+    QTest::qWait(300); // the shell below hides once the viewer is in
+    EXPECT_EQ(shownScreen(), "ViewerScreen");
+    AppRouter::instance().go("/no-such-page");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownScreen(), "ErrorPage");
+    AppRouter::instance().go("/");
+}
+
+TEST_F(RootViewTest, PopupsFollowTheDesktopScaleAndLayersStandAboveDialogs)
+{
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Zuvo
+        Item {
+            property alias popup: popup
+            property alias dialog: dialog
+            property alias overlayLayer: overlayLayer
+            ZPopup { id: popup; width: 300; height: 200 }
+            ZDialog { id: dialog; width: 400; height: 100 }
+            OverlayLayer { id: overlayLayer }
+        })", QUrl::fromLocalFile(dir.filePath("Popups.qml")));
+    // Made inside the window, as every view is.
+    auto *root = qobject_cast<QQuickItem *>(component.beginCreate(engine.rootContext()));
+    ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+    root->setParentItem(window->findChild<QQuickItem *>("desktopScaleBox"));
+    component.completeCreate();
+    QObject *popup = root->property("popup").value<QObject *>();
+    QObject *dialog = root->property("dialog").value<QObject *>();
+    QMetaObject::invokeMethod(popup, "open");
+    QMetaObject::invokeMethod(dialog, "open");
+    QTest::qWait(300);
+
+    auto *background = popup->property("background").value<QQuickItem *>();
+    ASSERT_NE(background, nullptr);
+    const QRectF onScreen = background->mapRectToScene(QRectF(0, 0, 300, 200));
+    EXPECT_NEAR(onScreen.width(), 300 * 0.87, 0.5);
+    EXPECT_NEAR(onScreen.height(), 200 * 0.87, 0.5);
+
+    auto *dialogItem = dialog->property("background").value<QQuickItem *>()->parentItem();
+    auto *layer = root->property("overlayLayer").value<QQuickItem *>();
+    EXPECT_EQ(layer->parentItem(), dialogItem->parentItem()); // both in the window overlay
+    EXPECT_GT(layer->z(), dialogItem->z());
+    delete root;
+}
+
+TEST_F(RootViewTest, ThemeFollowsTheModeAndAnimatesUnlessMotionIsReduced)
+{
+    AppTheme &theme = AppTheme::instance();
+    EXPECT_EQ(theme.colors(), ZuvoColors::light());
+    AppState::instance().themeMode()->set(ThemeModeNotifier::Dark);
+    QTest::qWait(80);
+    const QColor mid = theme.colors().background;
+    EXPECT_NE(mid, ZuvoColors::light().background); // on its way...
+    EXPECT_NE(mid, ZuvoColors::dark().background);  // ...not there yet
+    QTest::qWait(250);
+    EXPECT_EQ(theme.colors(), ZuvoColors::dark());
+
+    // "system" follows the desktop; with animations off the change is instant.
+    desktop.animations = false;
+    emit desktop.changed();
+    AppState::instance().themeMode()->set(ThemeModeNotifier::System);
+    EXPECT_TRUE(UiMetrics::instance().reduceMotion());
+    EXPECT_EQ(theme.colors(), ZuvoColors::light());
+    desktop.dark = true;
+    emit desktop.changed();
+    EXPECT_EQ(theme.colors(), ZuvoColors::dark());
+    desktop.dark = false;
+    desktop.animations = true;
+    emit desktop.changed();
+    QTest::qWait(250);
 }

@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Window
+import Zuvo
 
+// ZuvoApp: the root view. Everything the router shows sits inside the
+// desktop scaler and the overlay host, once for the whole application.
 Window {
     id: root
     x: 10
@@ -8,13 +11,16 @@ Window {
     width: 1280
     height: 820
     visible: true
-    title: "Zuvo PDF Desk"
-    color: "#F7F8FC"
+    title: L10n.appTitle
+    color: AppTheme.colors.background
 
-    Text {
-        anchors.centerIn: parent
-        text: "Zuvo PDF Desk"
-        font.pixelSize: 32
-        color: "#1B1F2A"
+    DesktopScale {
+        anchors.fill: parent
+        AppOverlays {
+            RouterView {
+                anchors.fill: parent
+                stack: AppRouter.rootStack
+            }
+        }
     }
 }

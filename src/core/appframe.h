@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+namespace zuvo {
+
+class AppState;
+class DesktopSettings;
+class DeviceProfile;
+
+// Keeps the frame in step with the settings and the desktop: the theme mode
+// ("system" follows the desktop), the language (override or system) and
+// reduced motion (desktop setting or a low-end device). Interface thread.
+class AppFrame : public QObject {
+    Q_OBJECT
+public:
+    AppFrame(AppState &state, DesktopSettings &desktop, const DeviceProfile &device,
+             std::function<QStringList()> systemLanguages, QObject *parent = nullptr);
+
+private:
+    void applyTheme(bool animate);
+    void applyLanguage();
+    void applyMotion();
+
+    AppState &m_state;
+    DesktopSettings &m_desktop;
+    const DeviceProfile &m_device;
+    std::function<QStringList()> m_systemLanguages;
+};
+
+} // namespace zuvo

@@ -1,0 +1,264 @@
+#include "approuter.h"
+
+#include "features/editor/editorargs.h"
+#include "features/viewer/viewerargs.h"
+
+#include <QJSEngine>
+#include <QUrl>
+
+namespace zuvo {
+namespace {
+
+struct ShellRoute {
+    const char *path;
+    const char *screen;
+    QVariantMap args;
+};
+
+const std::vector<ShellRoute> &shellRoutes()
+{
+    static const std::vector<ShellRoute> routes = [] {
+        auto mode = [](const char *m) { return QVariantMap{{QStringLiteral("mode"), QString::fromLatin1(m)}}; };
+        auto favorites = [](bool f) { return QVariantMap{{QStringLiteral("favoritesOnly"), f}}; };
+        return std::vector<ShellRoute>{
+            {"/", "HomeScreen", {}},
+            {"/files", "FilesScreen", favorites(false)},
+            {"/favorites", "FilesScreen", favorites(true)},
+            {"/tools", "ToolsScreen", {}},
+            {"/convert", "ConverterScreen", {}},
+            {"/merge", "MergeScreen", {}},
+            {"/split", "SplitScreen", {}},
+            {"/organize", "OrganizeScreen", {}},
+            {"/pdf-to-images", "PdfToImagesScreen", {}},
+            {"/unlock", "UnlockScreen", {}},
+            {"/compress", "CompressScreen", {}},
+            {"/protect", "ProtectScreen", {}},
+            {"/convert-pdf", "ConvertPdfScreen", {}},
+            {"/ocr", "OcrScreen", {}},
+            {"/scan", "ScanScreen", {}},
+            {"/page-numbers", "PageNumbersScreen", {}},
+            {"/watermark", "WatermarkScreen", {}},
+            {"/crop", "CropPdfScreen", {}},
+            {"/rotate", "RotatePdfScreen", {}},
+            {"/delete-pages", "DeletePagesScreen", {}},
+            {"/repair", "RepairPdfScreen", {}},
+            {"/compare", "CompareScreen", {}},
+            {"/html-to-pdf", "HtmlToPdfScreen", {}},
+            {"/office-to-pdf", "OfficeToPdfScreen", {}},
+            {"/reverse", "ReversePagesScreen", {}},
+            {"/duplicate-pages", "DuplicatePagesScreen", {}},
+            {"/header-footer", "HeaderFooterScreen", {}},
+            {"/grayscale", "GrayscalePdfScreen", {}},
+            {"/flatten", "FlattenPdfScreen", {}},
+            {"/blank-pages", "BlankPagesScreen", {}},
+            {"/extract-text", "ExtractTextScreen", {}},
+            {"/clean-metadata", "CleanMetadataScreen", {}},
+            {"/find-redact", "FindRedactScreen", {}},
+            {"/image-compress", "ImageToolScreen", mode("compress")},
+            {"/image-resize", "ImageToolScreen", mode("resize")},
+            {"/image-crop", "ImageToolScreen", mode("crop")},
+            {"/image-rotate", "ImageToolScreen", mode("rotate")},
+            {"/image-watermark", "ImageToolScreen", mode("watermark")},
+            {"/image-meme", "ImageToolScreen", mode("meme")},
+            {"/image-pixelate", "ImageToolScreen", mode("pixelate")},
+            {"/photo-editor", "ImageToolScreen", mode("edit")},
+            {"/open-editor", "EditorStartScreen", {}},
+            {"/settings", "SettingsScreen", {}},
+        };
+    }();
+    return routes;
+}
+
+constexpr int kMaxRedirects = 5;
+
+// Screens with a view of their own; a feature adds its screen here.
+const QHash<QString, QString> &screenFiles()
+{
+    static const QHash<QString, QString> files{
+        {QStringLiteral("ErrorPage"), QStringLiteral("core/qml/ErrorPage.qml")},
+        {QStringLiteral("AppShell"), QStringLiteral("core/qml/AppShell.qml")},
+    };
+    return files;
+}
+
+} // namespace
+
+AppRouter::AppRouter(QObject *parent) : QObject(parent)
+{
+    m_root.push(shellFrame());
+    m_root.shellPages(0)->push(page(QStringLiteral("/"), {}, false));
+    connect(&m_root, &PageStackModel::countChanged, this, &AppRouter::locationChanged);
+}
+
+AppRouter &AppRouter::instance()
+{
+    static AppRouter *router = new AppRouter(nullptr); // lives for the process
+    return *router;
+}
+
+AppRouter *AppRouter::create(QQmlEngine *, QJSEngine *)
+{
+    AppRouter *router = &instance();
+    QJSEngine::setObjectOwnership(router, QJSEngine::CppOwnership);
+    return router;
+}
+
+QUrl AppRouter::screenSource(const QString &screen)
+{
+    return QUrl(QStringLiteral("qrc:/Zuvo/")
+                + screenFiles().value(screen, QStringLiteral("core/qml/PlaceholderScreen.qml")));
+}
+
+QStringList AppRouter::shellPaths()
+{
+    QStringList paths;
+    for (const ShellRoute &r : shellRoutes())
+        paths << QString::fromLatin1(r.path);
+    return paths;
+}
+
+RoutePage AppRouter::match(const QString &location, const QVariant &argument)
+{
+    QString current = location;
+    QVariant arg = argument;
+    for (int redirects = 0; redirects <= kMaxRedirects; ++redirects) {
+        const QUrl url(current);
+        RoutePage p;
+        p.path = url.path().isEmpty() ? QStringLiteral("/") : url.path();
+        p.location = current;
+        for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+            p.query.insert(key, value);
+        p.argument = arg;
+
+        if (p.path == QLatin1String("/viewer") || p.path == QLatin1String("/edit")) {
+            const bool viewer = p.path == QLatin1String("/viewer");
+            const bool typed = viewer ? arg.canConvert<ViewerArgs>() && arg.metaType() == QMetaType::fromType<ViewerArgs>()
+                                      : arg.metaType() == QMetaType::fromType<EditorArgs>();
+            if (!typed) {
+                current = QStringLiteral("/");
+                arg = {};
+                continue;
+            }
+            p.screen = viewer ? QStringLiteral("ViewerScreen") : QStringLiteral("EditorScreen");
+            return p;
+        }
+        for (const ShellRoute &r : shellRoutes()) {
+            if (p.path != QLatin1String(r.path))
+                continue;
+            p.screen = QString::fromLatin1(r.screen);
+            p.screenArgs = r.args;
+            p.shell = true;
+            p.argument = {};
+            if (p.screen == QLatin1String("EditorStartScreen"))
+                p.screenArgs.insert(QStringLiteral("tool"),
+                                    editorToolName(editorToolFromName(p.query.value(QStringLiteral("tool")).toString())));
+            return p;
+        }
+        p.screen = QStringLiteral("ErrorPage");
+        p.argument = {};
+        return p;
+    }
+    RoutePage error;
+    error.path = error.location = location;
+    error.screen = QStringLiteral("ErrorPage");
+    return error;
+}
+
+RoutePage AppRouter::page(const QString &location, const QVariant &argument, bool animate)
+{
+    RoutePage p = match(location, argument);
+    p.key = m_nextKey++;
+    p.animate = animate;
+    return p;
+}
+
+RoutePage AppRouter::shellFrame()
+{
+    RoutePage frame;
+    frame.key = m_nextKey++;
+    frame.path = frame.location = QStringLiteral("shell");
+    frame.screen = QString::fromLatin1(kShellScreen);
+    frame.animate = false;
+    return frame;
+}
+
+const RoutePage &AppRouter::topPage() const
+{
+    const int top = m_root.count() - 1;
+    if (PageStackModel *shell = m_root.shellPages(top))
+        return shell->top();
+    return m_root.top();
+}
+
+QString AppRouter::location() const { return topPage().location; }
+QString AppRouter::path() const { return topPage().path; }
+QVariantMap AppRouter::query() const { return topPage().query; }
+QVariant AppRouter::argument() const { return topPage().argument; }
+
+void AppRouter::go(const QString &location, const QVariant &argument)
+{
+    const RoutePage next = page(location, argument);
+    if (next.shell) {
+        RoutePage frame = m_root.at(0).screen == QLatin1String(kShellScreen) ? m_root.at(0) : shellFrame();
+        m_root.resetTo(frame);
+        m_root.shellPages(0)->resetTo(next);
+    } else {
+        m_root.resetTo(next);
+    }
+    emit locationChanged();
+}
+
+void AppRouter::push(const QString &location, const QVariant &argument)
+{
+    const RoutePage next = page(location, argument);
+    const int top = m_root.count() - 1;
+    if (next.shell) {
+        if (PageStackModel *shell = m_root.shellPages(top)) {
+            shell->push(next);
+        } else {
+            m_root.push(shellFrame());
+            m_root.shellPages(top + 1)->push(next);
+        }
+    } else {
+        m_root.push(next);
+    }
+    emit locationChanged();
+}
+
+void AppRouter::replace(const QString &location, const QVariant &argument)
+{
+    const RoutePage next = page(location, argument);
+    const int top = m_root.count() - 1;
+    PageStackModel *shell = m_root.shellPages(top);
+    if (next.shell && shell) {
+        shell->replaceTop(next);
+    } else if (next.shell) {
+        m_root.replaceTop(shellFrame());
+        m_root.shellPages(top)->push(next);
+    } else {
+        m_root.replaceTop(next);
+    }
+    emit locationChanged();
+}
+
+bool AppRouter::canPop() const
+{
+    const int top = m_root.count() - 1;
+    if (PageStackModel *shell = m_root.shellPages(top); shell && shell->count() > 1)
+        return true;
+    return m_root.count() > 1;
+}
+
+void AppRouter::pop()
+{
+    const int top = m_root.count() - 1;
+    if (PageStackModel *shell = m_root.shellPages(top); shell && shell->count() > 1)
+        shell->pop();
+    else if (m_root.count() > 1)
+        m_root.pop();
+    else
+        return;
+    emit locationChanged();
+}
+
+} // namespace zuvo

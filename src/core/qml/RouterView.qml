@@ -1,0 +1,38 @@
+import QtQuick
+import Zuvo
+
+// Shows a stack of pages. Pages below the top keep their state; only the top
+// page (and the one under it while the top comes in) is drawn.
+Item {
+    id: view
+    property PageStackModel stack
+    property bool topEntering: false
+
+    Repeater {
+        id: pages
+        model: view.stack
+        delegate: PageFrame {
+            required property int index
+            required property int pageKey
+            required property string path
+            required property string location
+            required property string screen
+            required property var screenArgs
+            required property var query
+            required property var argument
+            required property bool animate
+            required property var shellPages
+
+            width: view.width
+            height: view.height
+            z: index
+            visible: index === view.stack.count - 1 || (index === view.stack.count - 2 && view.topEntering)
+            enterAnimated: animate && !UiMetrics.reduceMotion
+            onEnteringChanged: if (index === view.stack.count - 1) view.topEntering = entering
+
+            source: AppRouter.screenSource(screen)
+            route: ({ key: pageKey, screen: screen, path: path, location: location, query: query,
+                      argument: argument, args: screenArgs, shellPages: shellPages })
+        }
+    }
+}

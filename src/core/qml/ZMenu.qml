@@ -1,0 +1,20 @@
+import QtQuick
+import QtQuick.Controls
+import Zuvo
+
+// Every pop-up menu of the app, scaled like the interface.
+Menu {
+    scale: UiMetrics.scale
+    transformOrigin: Popup.TopLeft
+    enter: Transition {
+        enabled: !UiMetrics.reduceMotion
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 120 }
+    }
+    exit: Transition {}
+    background: Rectangle {
+        implicitWidth: 200
+        color: AppTheme.colors.surface
+        radius: 12
+        border.color: AppTheme.colors.border
+    }
+}

@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls
+import Zuvo
+
+// Every popup of the app: popups live in the window's unscaled overlay, so
+// they carry the desktop scale themselves. Opening fades only, so the scale
+// is never animated away.
+Popup {
+    id: popup
+    scale: UiMetrics.scale
+    transformOrigin: Popup.TopLeft
+    padding: 12
+    enter: Transition {
+        enabled: !UiMetrics.reduceMotion
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.OutCubic }
+    }
+    exit: Transition {
+        enabled: !UiMetrics.reduceMotion
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100 }
+    }
+    background: Rectangle {
+        color: AppTheme.colors.surface
+        radius: 12
+        border.color: AppTheme.colors.border
+    }
+}

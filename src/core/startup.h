@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringList>
+
+class QQmlApplicationEngine;
+class QQmlEngine;
+
+namespace zuvo {
+
+// The application's start-up, in its order: the PDF engine, the device
+// profile, the preference store, the state container, the root view. Returns
+// false when the root view could not be created. `arguments` are the command
+// line after the program name. Interface thread.
+bool startApplication(QQmlApplicationEngine &engine, const QStringList &arguments);
+
+// Lets views outside the module's folder import it: its qmldir lives under
+// qrc:/Zuvo, which Qt 6.4 does not search by itself.
+void configureEngine(QQmlEngine &engine);
+
+// Before the process ends: stops the PDF worker.
+void stopApplication();
+
+} // namespace zuvo
