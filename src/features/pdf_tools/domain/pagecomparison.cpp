@@ -8,7 +8,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -30,18 +29,6 @@ constexpr int kJpegQuality = 80;
 // Page pairs in flight together may hold at most this many pixel bytes
 // (one pair is always allowed, however large).
 constexpr double kInFlightBytes = 512.0 * 1024 * 1024;
-
-// Page pairs are rendered and compared here. A pool of its own: the caller
-// may itself be a job of the global pool that waits for these.
-QThreadPool *comparisonPool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool; // lives for the process
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        return p;
-    }();
-    return pool;
-}
 
 QImage wrapBgra(const QByteArray &pixels, int width, int height)
 {
@@ -151,7 +138,7 @@ QList<PageDifference> comparePdfs(EngineContext &context, const PdfSource &first
     std::deque<Pending> inFlight;
     double bytesInFlight = 0;
     int nextToStart = 1;
-    const int maxInFlight = comparisonPool()->maxThreadCount();
+    const int maxInFlight = pdf::pagePool()->maxThreadCount();
 
     QList<PageDifference> results;
     try {
@@ -162,7 +149,7 @@ QList<PageDifference> comparePdfs(EngineContext &context, const PdfSource &first
                 if (!inFlight.empty() && bytesInFlight + bytes > kInFlightBytes)
                     break;
                 const int page = nextToStart++;
-                inFlight.push_back({pdf::runInBackground(comparisonPool(),
+                inFlight.push_back({pdf::runInBackground(pdf::pagePool(),
                                                          [first, second, page] {
                                                              return comparePage(first, second, page);
                                                          }),

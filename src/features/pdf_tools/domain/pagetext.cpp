@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <stdexcept>
+#include <type_traits>
 
 namespace zuvo {
 
@@ -141,6 +143,62 @@ QList<TextRun> cutRuns(const PageChars &chars)
     return runs;
 }
 
+// Pages a worker job reads: enough to pay for the job's own open.
+constexpr int kPagesPerJob = 8;
+
+// Calls perPage(document, index) for every page and hands each result to
+// take(index, result) in page order, on the calling thread. A long document
+// is spread over the page pool, kPagesPerJob pages a job; each job opens its
+// own document from the bytes with its thread's own engine context. When a
+// job or `take` throws, the jobs in flight are waited for before the
+// exception leaves, so no document outlives the call. `perPage` runs on
+// several threads at once: it must depend on its arguments only.
+template <class PerPage, class Take>
+void forEachPage(const EngineDocument &doc, const PdfSource &source, const PerPage &perPage,
+                 const Take &take)
+{
+    using Result = std::invoke_result_t<const PerPage &, const EngineDocument &, int>;
+    const int count = doc.pageCount();
+    const int threads = pdf::pagePool()->maxThreadCount();
+    if (count <= kPagesPerJob || threads < 2) {
+        for (int i = 0; i < count; ++i)
+            take(i, perPage(doc, i));
+        return;
+    }
+
+    std::deque<QFuture<QList<Result>>> inFlight;
+    int nextToStart = 0;
+    try {
+        for (int start = 0; start < count; start += kPagesPerJob) {
+            while (nextToStart < count && int(inFlight.size()) < 2 * threads) {
+                const int first = nextToStart;
+                const int end = std::min(count, first + kPagesPerJob);
+                nextToStart = end;
+                inFlight.push_back(pdf::runInBackground(pdf::pagePool(), [source, perPage, first, end] {
+                    const EngineDocument own = _open(EngineContext::forThisThread(), source);
+                    QList<Result> results;
+                    for (int i = first; i < end; ++i)
+                        results.append(perPage(own, i));
+                    return results;
+                }));
+            }
+            QList<Result> results = inFlight.front().result(); // rethrows the job's exception
+            inFlight.pop_front();
+            for (qsizetype k = 0; k < results.size(); ++k)
+                take(start + int(k), std::move(results[k]));
+        }
+    } catch (...) {
+        for (auto &future : inFlight) {
+            try {
+                future.waitForFinished();
+            } catch (...) {
+                // The first failure is the one reported.
+            }
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 QString readPageText(EngineContext &context, const PdfSource &source, int page)
@@ -156,15 +214,17 @@ QString readAllText(EngineContext &context, const PdfSource &source, const TextP
     const EngineDocument doc = _open(context, source);
     const int count = doc.pageCount();
     QString all;
-    for (int i = 0; i < count; ++i) {
-        const QString text = loadText(doc, source, i, false).text.trimmed();
-        if (!text.isEmpty()) {
-            if (!all.isEmpty())
-                all += QStringLiteral("\n\n");
-            all += text;
-        }
-        onProgress(i + 1, count);
-    }
+    forEachPage(
+        doc, source,
+        [source](const EngineDocument &d, int i) { return loadText(d, source, i, false).text.trimmed(); },
+        [&](int i, QString &&text) {
+            if (!text.isEmpty()) {
+                if (!all.isEmpty())
+                    all += QStringLiteral("\n\n");
+                all += text;
+            }
+            onProgress(i + 1, count);
+        });
     return all;
 }
 
@@ -183,28 +243,33 @@ QList<TextHit> findTextHits(EngineContext &context, const PdfSource &source,
 
     const EngineDocument doc = _open(context, source);
     const int count = doc.pageCount();
-    QList<TextHit> hits;
-    for (int i = 0; i < count; ++i) {
-        const PageChars chars = loadText(doc, source, i, true);
-        if (hasGeometry(chars.pageSize)) {
-            const QString haystack = foldCase(chars.text);
-            for (const QString &needle : needles) {
-                for (qsizetype k = haystack.indexOf(needle); k >= 0;
-                     k = haystack.indexOf(needle, k + needle.size())) {
-                    QRectF united;
-                    for (qsizetype j = k; j < k + needle.size() && j < chars.boxes.size(); ++j) {
-                        if (hasBox(chars.boxes[j]))
-                            united = united.isNull() ? chars.boxes[j] : united.united(chars.boxes[j]);
-                    }
-                    if (united.isNull())
-                        continue;
-                    const Fractions f = toFractions(united, chars.pageSize);
-                    hits.append(TextHit{i + 1, f.left, f.top, f.right, f.bottom});
+    const auto pageHits = [source, needles](const EngineDocument &d, int i) {
+        QList<TextHit> hits;
+        const PageChars chars = loadText(d, source, i, true);
+        if (!hasGeometry(chars.pageSize))
+            return hits;
+        const QString haystack = foldCase(chars.text);
+        for (const QString &needle : needles) {
+            for (qsizetype k = haystack.indexOf(needle); k >= 0;
+                 k = haystack.indexOf(needle, k + needle.size())) {
+                QRectF united;
+                for (qsizetype j = k; j < k + needle.size() && j < chars.boxes.size(); ++j) {
+                    if (hasBox(chars.boxes[j]))
+                        united = united.isNull() ? chars.boxes[j] : united.united(chars.boxes[j]);
                 }
+                if (united.isNull())
+                    continue; // an occurrence without any box cannot be shown
+                const Fractions f = toFractions(united, chars.pageSize);
+                hits.append(TextHit{i + 1, f.left, f.top, f.right, f.bottom});
             }
         }
+        return hits;
+    };
+    QList<TextHit> hits;
+    forEachPage(doc, source, pageHits, [&](int i, QList<TextHit> &&page) {
+        hits.append(std::move(page));
         onProgress(i + 1, count);
-    }
+    });
     return hits;
 }
 

@@ -189,6 +189,50 @@ TEST_F(PageText, FindsEveryOccurrenceOfEveryTermInOrder)
     EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
 }
 
+TEST_F(PageText, LongDocumentsAreReadInPageOrder)
+{
+    // Long enough to be spread over workers: results still come page by page.
+    std::vector<TextPage> pages;
+    QStringList expectedTexts;
+    QList<int> expectedHitPages;
+    for (int n = 1; n <= 30; ++n) {
+        const QByteArray text = n == 17 ? QByteArray() : "page " + QByteArray::number(n);
+        pages.push_back({300, 100, 0, {}});
+        if (!text.isEmpty()) {
+            pages.back().items.push_back({10, 50, 10, text});
+            expectedTexts << QString::fromLatin1(text);
+        }
+        if (n == 2 || (n >= 20 && n <= 29))
+            expectedHitPages << n;
+    }
+    const PdfSource doc = source(fixtures::textPages(pages));
+
+    QList<int> progress;
+    const auto record = [&](int done, int count) {
+        EXPECT_EQ(count, 30);
+        progress << done;
+    };
+    EXPECT_EQ(readAllText(ctx(), doc, record), expectedTexts.join("\n\n"));
+    QList<int> everyPage;
+    for (int n = 1; n <= 30; ++n)
+        everyPage << n;
+    EXPECT_EQ(progress, everyPage);
+
+    progress.clear();
+    QList<int> hitPages;
+    for (const TextHit &hit : findTextHits(ctx(), doc, {"PAGE 2"}, record))
+        hitPages << hit.page;
+    EXPECT_EQ(hitPages, expectedHitPages);
+    EXPECT_EQ(progress, everyPage);
+
+    // Stopping part-way leaves no worker holding a document (checked on teardown).
+    EXPECT_THROW(readAllText(ctx(), doc, [](int done, int) {
+                     if (done == 5)
+                         throw std::runtime_error("stop");
+                 }),
+                 std::runtime_error);
+}
+
 TEST_F(PageText, BlankTermsOpenNothing)
 {
     const PdfSource notAPdf{QStringLiteral("notes.pdf"), fixtures::textFile()};
