@@ -12,4 +12,14 @@ QThreadPool *codecPool()
     return pool;
 }
 
+QThreadPool *pagePool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool; // lives for the process
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        return p;
+    }();
+    return pool;
+}
+
 } // namespace zuvo::pdf

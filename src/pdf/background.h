@@ -49,4 +49,9 @@ auto runWithOwnContext(Job job)
 // work on the global pool may wait for it.
 QThreadPool *codecPool();
 
+// A pool for page-by-page engine work spread over threads (each with its own
+// engine context, see runWithOwnContext), apart from the global pool so that
+// work on the global pool may wait for it.
+QThreadPool *pagePool();
+
 } // namespace zuvo::pdf

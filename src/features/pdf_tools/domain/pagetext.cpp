@@ -1,0 +1,328 @@
+#include "pagetext.h"
+
+#include "documentaccess.h"
+#include "pdf/background.h"
+#include "pdf/enginecontext.h"
+#include "pdf/enginedocument.h"
+#include "pdf/engineerror.h"
+#include "pdf/enginetext.h"
+#include "pdf/pdfworker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <stdexcept>
+#include <type_traits>
+
+namespace zuvo {
+
+using pdf::EngineContext;
+using pdf::EngineDocument;
+using pdf::PageChars;
+
+namespace {
+
+void checkPage(int page, int count)
+{
+    if (page < 1 || page > count)
+        throw std::out_of_range("Page " + std::to_string(page) + " outside 1.."
+                                + std::to_string(count));
+}
+
+void requireProgress(const TextProgress &onProgress)
+{
+    if (!onProgress)
+        throw std::invalid_argument("a progress callback is required");
+}
+
+// A page whose text the engine cannot read or allocate is the document's
+// fault: unreadable, as a page that fails to render.
+PageChars loadText(const EngineDocument &doc, const PdfSource &source, int index, bool withBoxes)
+{
+    try {
+        return pdf::loadPageText(doc, index, withBoxes);
+    } catch (const pdf::EngineError &) {
+        throw PdfToolException(PdfToolFailure::unreadable, source.name);
+    } catch (const std::bad_alloc &) {
+        throw PdfToolException(PdfToolFailure::unreadable, source.name);
+    }
+}
+
+bool hasBox(const QRectF &box) { return box.width() > 0 && box.height() > 0; }
+
+// The simple lower case of one character. Qt leaves "İ" (U+0130) as it is,
+// since its full lower case is two characters; its simple one is "i".
+char32_t lowerOf(char32_t c) { return c == U'\u0130' ? U'i' : QChar::toLower(c); }
+
+// Lower-cases one character at a time. Folding the whole text at once may
+// change its length ("İ" becomes "i" + a combining dot), which would move
+// every later index off its box; a character whose lower case would need
+// another number of UTF-16 units is kept as it is.
+QString foldCase(const QString &text)
+{
+    QString folded = text;
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        const QChar unit = folded[i];
+        if (unit.isHighSurrogate() && i + 1 < folded.size() && folded[i + 1].isLowSurrogate()) {
+            const char32_t lower = lowerOf(QChar::surrogateToUcs4(unit, folded[i + 1]));
+            if (QChar::requiresSurrogates(lower)) {
+                folded[i] = QChar(QChar::highSurrogate(lower));
+                folded[i + 1] = QChar(QChar::lowSurrogate(lower));
+            }
+            ++i;
+        } else if (!unit.isSurrogate()) {
+            const char32_t lower = lowerOf(char32_t(unit.unicode()));
+            if (!QChar::requiresSurrogates(lower))
+                folded[i] = QChar(char16_t(lower));
+        }
+    }
+    return folded;
+}
+
+// A box in points on the displayed page, as fractions of its size.
+struct Fractions {
+    double left, top, right, bottom;
+};
+Fractions toFractions(const QRectF &box, const QSizeF &page)
+{
+    return {box.left() / page.width(), box.top() / page.height(), box.right() / page.width(),
+            box.bottom() / page.height()};
+}
+
+bool hasGeometry(const QSizeF &page) { return page.width() > 0 && page.height() > 0; }
+
+// Cuts the characters into runs: a line break, a move to another line, a
+// wide gap or a jump back ends a run. Distances are relative to the height
+// of the previous boxed character.
+QList<TextRun> cutRuns(const PageChars &chars)
+{
+    QList<TextRun> runs;
+    if (!hasGeometry(chars.pageSize))
+        return runs;
+    QString buffer;
+    QRectF box; // null while the run has no box
+    double prevHeight = 0, prevCentre = 0, prevRight = 0;
+
+    const auto flush = [&] {
+        if (!buffer.trimmed().isEmpty() && !box.isNull()) {
+            const Fractions f = toFractions(box, chars.pageSize);
+            runs.append(TextRun{f.left, f.top, f.right, f.bottom, buffer});
+        }
+        buffer.clear();
+        box = QRectF();
+    };
+
+    const qsizetype count = std::min(chars.text.size(), chars.boxes.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const QChar ch = chars.text[i];
+        if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
+            flush();
+            continue;
+        }
+        const QRectF &charBox = chars.boxes[i];
+        if (!hasBox(charBox)) {
+            if (ch == QLatin1Char(' ') && !buffer.isEmpty())
+                buffer.append(ch);
+            continue;
+        }
+        const double height = charBox.height();
+        const double centre = charBox.center().y();
+        if (!box.isNull()) {
+            const double gap = charBox.left() - prevRight;
+            if (std::abs(centre - prevCentre) >= 0.6 * prevHeight || gap > 1.8 * prevHeight
+                || gap < -3 * prevHeight)
+                flush();
+        }
+        buffer.append(ch);
+        box = box.isNull() ? charBox : box.united(charBox);
+        prevHeight = height;
+        prevCentre = centre;
+        prevRight = charBox.right();
+    }
+    flush();
+    return runs;
+}
+
+// Pages a worker job reads: enough to pay for the job's own open.
+constexpr int kPagesPerJob = 8;
+
+// Calls perPage(document, index) for every page and hands each result to
+// take(index, result) in page order, on the calling thread. A long document
+// is spread over the page pool, kPagesPerJob pages a job; each job opens its
+// own document from the bytes with its thread's own engine context. When a
+// job or `take` throws, the jobs in flight are waited for before the
+// exception leaves, so no document outlives the call. `perPage` runs on
+// several threads at once: it must depend on its arguments only.
+template <class PerPage, class Take>
+void forEachPage(const EngineDocument &doc, const PdfSource &source, const PerPage &perPage,
+                 const Take &take)
+{
+    using Result = std::invoke_result_t<const PerPage &, const EngineDocument &, int>;
+    const int count = doc.pageCount();
+    const int threads = pdf::pagePool()->maxThreadCount();
+    if (count <= kPagesPerJob || threads < 2) {
+        for (int i = 0; i < count; ++i)
+            take(i, perPage(doc, i));
+        return;
+    }
+
+    std::deque<QFuture<QList<Result>>> inFlight;
+    int nextToStart = 0;
+    try {
+        for (int start = 0; start < count; start += kPagesPerJob) {
+            while (nextToStart < count && int(inFlight.size()) < 2 * threads) {
+                const int first = nextToStart;
+                const int end = std::min(count, first + kPagesPerJob);
+                nextToStart = end;
+                inFlight.push_back(pdf::runInBackground(pdf::pagePool(), [source, perPage, first, end] {
+                    const EngineDocument own = _open(EngineContext::forThisThread(), source);
+                    QList<Result> results;
+                    for (int i = first; i < end; ++i)
+                        results.append(perPage(own, i));
+                    return results;
+                }));
+            }
+            QList<Result> results = inFlight.front().result(); // rethrows the job's exception
+            inFlight.pop_front();
+            for (qsizetype k = 0; k < results.size(); ++k)
+                take(start + int(k), std::move(results[k]));
+        }
+    } catch (...) {
+        for (auto &future : inFlight) {
+            try {
+                future.waitForFinished();
+            } catch (...) {
+                // The first failure is the one reported.
+            }
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+QString readPageText(EngineContext &context, const PdfSource &source, int page)
+{
+    const EngineDocument doc = _open(context, source);
+    checkPage(page, doc.pageCount());
+    return loadText(doc, source, page - 1, false).text;
+}
+
+QString readAllText(EngineContext &context, const PdfSource &source, const TextProgress &onProgress)
+{
+    requireProgress(onProgress);
+    const EngineDocument doc = _open(context, source);
+    const int count = doc.pageCount();
+    QString all;
+    forEachPage(
+        doc, source,
+        [source](const EngineDocument &d, int i) { return loadText(d, source, i, false).text.trimmed(); },
+        [&](int i, QString &&text) {
+            if (!text.isEmpty()) {
+                if (!all.isEmpty())
+                    all += QStringLiteral("\n\n");
+                all += text;
+            }
+            onProgress(i + 1, count);
+        });
+    return all;
+}
+
+QList<TextHit> findTextHits(EngineContext &context, const PdfSource &source,
+                            const QStringList &terms, const TextProgress &onProgress)
+{
+    requireProgress(onProgress);
+    QStringList needles;
+    for (const QString &term : terms) {
+        const QString trimmed = term.trimmed();
+        if (!trimmed.isEmpty())
+            needles.append(foldCase(trimmed));
+    }
+    if (needles.isEmpty())
+        return {};
+
+    const EngineDocument doc = _open(context, source);
+    const int count = doc.pageCount();
+    const auto pageHits = [source, needles](const EngineDocument &d, int i) {
+        QList<TextHit> hits;
+        const PageChars chars = loadText(d, source, i, true);
+        if (!hasGeometry(chars.pageSize))
+            return hits;
+        const QString haystack = foldCase(chars.text);
+        for (const QString &needle : needles) {
+            for (qsizetype k = haystack.indexOf(needle); k >= 0;
+                 k = haystack.indexOf(needle, k + needle.size())) {
+                QRectF united;
+                for (qsizetype j = k; j < k + needle.size() && j < chars.boxes.size(); ++j) {
+                    if (hasBox(chars.boxes[j]))
+                        united = united.isNull() ? chars.boxes[j] : united.united(chars.boxes[j]);
+                }
+                if (united.isNull())
+                    continue; // an occurrence without any box cannot be shown
+                const Fractions f = toFractions(united, chars.pageSize);
+                hits.append(TextHit{i + 1, f.left, f.top, f.right, f.bottom});
+            }
+        }
+        return hits;
+    };
+    QList<TextHit> hits;
+    forEachPage(doc, source, pageHits, [&](int i, QList<TextHit> &&page) {
+        hits.append(std::move(page));
+        onProgress(i + 1, count);
+    });
+    return hits;
+}
+
+QList<TextRun> readTextRuns(EngineContext &context, const PdfSource &source, int page)
+{
+    const EngineDocument doc = _open(context, source);
+    checkPage(page, doc.pageCount());
+    return cutRuns(loadText(doc, source, page - 1, true));
+}
+
+PageTextBlocks readTextBlocks(EngineContext &context, const PdfSource &source, int page)
+{
+    // One open gives both the runs and the displayed page size.
+    const EngineDocument doc = _open(context, source);
+    checkPage(page, doc.pageCount());
+    const PageChars chars = loadText(doc, source, page - 1, true);
+    return groupTextBlocks(cutRuns(chars), chars.pageSize.width(), chars.pageSize.height());
+}
+
+QFuture<QString> readPageText(const PdfSource &source, int page)
+{
+    return pdf::PdfWorker::instance().submit(
+        [source, page](EngineContext &context) { return readPageText(context, source, page); });
+}
+
+QFuture<QList<TextRun>> readTextRuns(const PdfSource &source, int page)
+{
+    return pdf::PdfWorker::instance().submit(
+        [source, page](EngineContext &context) { return readTextRuns(context, source, page); });
+}
+
+QFuture<PageTextBlocks> readTextBlocks(const PdfSource &source, int page)
+{
+    return pdf::PdfWorker::instance().submit(
+        [source, page](EngineContext &context) { return readTextBlocks(context, source, page); });
+}
+
+QFuture<QString> readAllText(const PdfSource &source, TextProgress onProgress)
+{
+    requireProgress(onProgress);
+    return pdf::runWithOwnContext([source, onProgress = std::move(onProgress)](EngineContext &context) {
+        return readAllText(context, source, onProgress);
+    });
+}
+
+QFuture<QList<TextHit>> findTextHits(const PdfSource &source, const QStringList &terms,
+                                     TextProgress onProgress)
+{
+    requireProgress(onProgress);
+    return pdf::runWithOwnContext(
+        [source, terms, onProgress = std::move(onProgress)](EngineContext &context) {
+            return findTextHits(context, source, terms, onProgress);
+        });
+}
+
+} // namespace zuvo

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "pdfsource.h"
+#include "textblocks.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace zuvo::pdf {
+class EngineContext;
+}
+
+namespace zuvo {
+
+// Reading the text layer of pages. The functions taking an EngineContext run
+// on the calling thread with that context; every document they open is
+// released before they return, on every path (also when a callback throws).
+// Open failures throw PdfToolException as _open decides; a page whose text
+// cannot be allocated throws PdfToolException(unreadable).
+
+// (pages done, page count), called after every page on the working thread.
+using TextProgress = std::function<void(int, int)>;
+
+// One occurrence of a search term on the displayed page (fractions).
+struct TextHit {
+    int page = 0; // 1-based
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
+
+// The page's text as the engine reads it (lines end in "\n"); "" without a
+// text layer. Throws std::out_of_range "Page N outside 1..M".
+QString readPageText(pdf::EngineContext &context, const PdfSource &source, int page);
+
+// Each page's text trimmed; the non-empty ones joined by one empty line.
+// Throws std::invalid_argument without an onProgress.
+QString readAllText(pdf::EngineContext &context, const PdfSource &source,
+                    const TextProgress &onProgress);
+
+// Every occurrence of each term, ignoring letter case: page by page, term by
+// term in the given order, occurrences in text order, not overlapping. Terms
+// are trimmed; with no term left nothing is opened. Letter case is folded
+// one character at a time so folding never moves the hit boxes. Throws
+// std::invalid_argument without an onProgress.
+QList<TextHit> findTextHits(pdf::EngineContext &context, const PdfSource &source,
+                            const QStringList &terms, const TextProgress &onProgress);
+
+// The page's characters cut into runs on one line, in reading order.
+// Throws std::out_of_range "Page N outside 1..M".
+QList<TextRun> readTextRuns(pdf::EngineContext &context, const PdfSource &source, int page);
+
+// groupTextBlocks of the page's runs, with the page's displayed size.
+// Throws std::out_of_range "Page N outside 1..M".
+PageTextBlocks readTextBlocks(pdf::EngineContext &context, const PdfSource &source, int page);
+
+// The short reads run on the PDF worker, in order with the viewer's jobs.
+QFuture<QString> readPageText(const PdfSource &source, int page);
+QFuture<QList<TextRun>> readTextRuns(const PdfSource &source, int page);
+QFuture<PageTextBlocks> readTextBlocks(const PdfSource &source, int page);
+
+// The whole-document reads run on a background thread with its own engine
+// context, so they never hold up the viewer; onProgress runs on that thread.
+QFuture<QString> readAllText(const PdfSource &source, TextProgress onProgress);
+QFuture<QList<TextHit>> findTextHits(const PdfSource &source, const QStringList &terms,
+                                     TextProgress onProgress);
+
+} // namespace zuvo

@@ -1,0 +1,114 @@
+#include "enginetext.h"
+
+#include "detail/fz.h"
+
+#include <QChar>
+
+#include <cmath>
+#include <memory>
+
+namespace zuvo::pdf {
+namespace {
+
+struct StextDrop {
+    fz_context *ctx;
+    void operator()(fz_stext_page *page) const { fz_drop_stext_page(ctx, page); }
+};
+using StextHolder = std::unique_ptr<fz_stext_page, StextDrop>;
+
+float dot(fz_point a, fz_point b) { return a.x * b.x + a.y * b.y; }
+fz_point minus(fz_point a, fz_point b) { return {a.x - b.x, a.y - b.y}; }
+fz_point shifted(fz_point p, fz_point unit, float by) { return {p.x + unit.x * by, p.y + unit.y * by}; }
+
+// The engine's quad spans the font's ascender to descender, well above the
+// glyphs. Scale it across the baseline to the font size, keeping the
+// font's split between ascent and descent; along the baseline it stays as
+// it is. Works for any text direction, so rotated pages and turned text
+// keep their boxes on the displayed page.
+fz_rect glyphBox(const fz_stext_char &ch)
+{
+    const fz_quad &q = ch.quad;
+    const fz_point up = minus(q.ul, q.ll);
+    const float height = std::hypot(up.x, up.y);
+    if (!(height > 0) || !(ch.size > 0))
+        return fz_rect_from_quad(q);
+    const fz_point unit{up.x / height, up.y / height};
+    const float below = dot(minus(q.ll, ch.origin), unit); // usually negative
+    const float above = dot(minus(q.ul, ch.origin), unit);
+    const float k = ch.size / height;
+    const float lowShift = below * k - below;
+    const float highShift = above * k - above;
+    const fz_quad adapted{shifted(q.ul, unit, highShift), shifted(q.ur, unit, highShift),
+                          shifted(q.ll, unit, lowShift), shifted(q.lr, unit, lowShift)};
+    return fz_rect_from_quad(adapted);
+}
+
+void append(PageChars &out, char32_t c, const QRectF &box, bool withBoxes)
+{
+    if (QChar::requiresSurrogates(c)) {
+        out.text.append(QChar(QChar::highSurrogate(c)));
+        out.text.append(QChar(QChar::lowSurrogate(c)));
+        if (withBoxes)
+            out.boxes.append({box, box});
+    } else {
+        out.text.append(QChar(char16_t(c)));
+        if (withBoxes)
+            out.boxes.append(box);
+    }
+}
+
+} // namespace
+
+PageChars loadPageText(const EngineDocument &doc, int index, bool withBoxes)
+{
+    auto &impl = doc.impl();
+    impl.requireUnlocked();
+    fz_context *ctx = impl.ctx();
+    detail::Caught caught;
+    fz_page *page = nullptr;
+    fz_stext_page *stext = nullptr;
+    fz_rect bounds = fz_empty_rect;
+    // Inferred spaces are kept (the text reads as words) but get no box
+    // below, like written ones.
+    const fz_stext_options options{0, 1.0f};
+    fz_var(page);
+    fz_var(stext);
+    fz_try(ctx)
+    {
+        page = fz_load_page(ctx, &impl.doc->super, index);
+        bounds = fz_bound_page(ctx, page);
+        stext = fz_new_stext_page_from_page(ctx, page, &options);
+    }
+    fz_always(ctx) { fz_drop_page(ctx, page); }
+    fz_catch(ctx) { caught.record(ctx); }
+    if (caught)
+        detail::throwCaught(caught, "load page text");
+    const StextHolder holder(stext, StextDrop{ctx});
+
+    PageChars out;
+    out.pageSize = QSizeF(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
+    for (const fz_stext_block *block = stext->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (const fz_stext_line *line = block->u.t.first_line; line; line = line->next) {
+            if (!line->first_char)
+                continue;
+            if (!out.text.isEmpty())
+                append(out, U'\n', QRectF(), withBoxes);
+            for (const fz_stext_char *ch = line->first_char; ch; ch = ch->next) {
+                const bool valid = ch->c > 0 && ch->c <= 0x10FFFF && !(ch->c >= 0xD800 && ch->c <= 0xDFFF);
+                const char32_t c = valid ? char32_t(ch->c) : U'\uFFFD';
+                QRectF box;
+                if (withBoxes && !QChar::isSpace(c)) {
+                    const fz_rect r = glyphBox(*ch);
+                    box = QRectF(QPointF(r.x0 - bounds.x0, r.y0 - bounds.y0),
+                                 QPointF(r.x1 - bounds.x0, r.y1 - bounds.y0));
+                }
+                append(out, c, box, withBoxes);
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace zuvo::pdf

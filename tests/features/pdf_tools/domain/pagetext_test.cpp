@@ -1,0 +1,337 @@
+#include "pagetext.h"
+
+#include "documentaccess.h"
+#include "pdf/enginecontext.h"
+#include "pdf/enginedocument.h"
+#include "support/fixtures.h"
+#include "support/textfixtures.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace zuvo;
+using fixtures::kAdvance;
+using fixtures::TextPage;
+using zuvo::pdf::EngineContext;
+using zuvo::pdf::EngineDocument;
+
+namespace {
+
+EngineContext &ctx() { return EngineContext::forThisThread(); }
+
+PdfSource source(const QByteArray &bytes) { return {QStringLiteral("text.pdf"), bytes}; }
+
+void ignoreProgress(int, int) {}
+
+// Every test ends with no engine document open, whatever path it took.
+class PageText : public ::testing::Test {
+protected:
+    void SetUp() override { m_documents = EngineDocument::liveCount(); }
+    void TearDown() override { EXPECT_EQ(EngineDocument::liveCount(), m_documents); }
+
+private:
+    int m_documents = 0;
+};
+
+// A 500 x 800 page: a heading, a two-line paragraph with a far-off word on
+// its first baseline, and a paragraph well below, written with spaces around.
+const TextPage kLayout{500, 800, 0, {
+    {50, 740, 24, "Title"},
+    {50, 700, 12, "alpha beta"},
+    {50, 686, 12, "gamma"},
+    {300, 700, 12, "delta"},
+    {50, 600, 12, "  omega  "},
+}};
+
+} // namespace
+
+TEST_F(PageText, CutsRunsAndGroupsLinesAndParagraphsOnAKnownLayout)
+{
+    const PdfSource doc = source(fixtures::textPages({kLayout}));
+    const double w = kLayout.width, h = kLayout.height;
+
+    const QList<TextRun> runs = readTextRuns(ctx(), doc, 1);
+    ASSERT_EQ(runs.size(), 5);
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const fixtures::TextItem &item = kLayout.items[size_t(i)];
+        SCOPED_TRACE(item.text.constData());
+        // Spaces have no box: inner and trailing ones stay in the text, a
+        // leading one is dropped, and none widens the box.
+        const QString written = QString::fromLatin1(item.text);
+        const qsizetype leading = written.size() - QString(written).remove(QRegularExpression("^ +")).size();
+        const qsizetype inked = written.trimmed().size();
+        EXPECT_EQ(runs[i].text, written.mid(leading));
+        EXPECT_NEAR(runs[i].left * w, item.x + leading * kAdvance * item.size, 1e-3);
+        EXPECT_NEAR(runs[i].right * w, item.x + (leading + inked) * kAdvance * item.size, 1e-3);
+        // Glyph-height boxes: as tall as the font size, across the baseline.
+        EXPECT_NEAR((runs[i].bottom - runs[i].top) * h, item.size, 1e-3);
+        const double baseline = h - item.y;
+        EXPECT_GT(runs[i].bottom * h, baseline);
+        EXPECT_LT(runs[i].bottom * h, baseline + 0.35 * item.size);
+    }
+
+    const PageTextBlocks blocks = readTextBlocks(ctx(), doc, 1);
+    ASSERT_EQ(blocks.words.size(), 5);
+    EXPECT_EQ(blocks.words[1].text, u"alpha beta");
+    EXPECT_NEAR(blocks.words[1].left(), runs[1].left, 1e-9);
+
+    QStringList lines;
+    for (const TextBlock &line : blocks.lines)
+        lines << line.text;
+    EXPECT_EQ(lines, (QStringList{"Title", "alpha beta", "delta", "gamma", "omega"}));
+
+    QStringList paragraphs;
+    for (const TextBlock &paragraph : blocks.paragraphs)
+        paragraphs << paragraph.text;
+    EXPECT_EQ(paragraphs, (QStringList{"Title", "alpha beta gamma", "delta", "omega"}));
+    ASSERT_EQ(blocks.paragraphs[1].rects.size(), 2);
+    EXPECT_NEAR(blocks.paragraphs[1].lineHeight() * h, 12, 1e-3);
+    EXPECT_NEAR(blocks.paragraphs[1].pitch() * h, 14, 1e-3);
+
+    // The page text keeps what is written, spaces included, one line a line.
+    EXPECT_EQ(readPageText(ctx(), doc, 1).toStdString(), "Title\nalpha beta\ngamma\ndelta\n  omega  ");
+}
+
+TEST_F(PageText, HitBoxesLandOnTheDisplayedPageOfRotatedPages)
+{
+    // The same 200 x 100 page at each rotation; "Target" starts at (20, 30).
+    const int rotations[] = {0, 90, 180, 270};
+    std::vector<TextPage> pages;
+    for (int rotate : rotations)
+        pages.push_back({200, 100, rotate, {{20, 30, 10, "Target"}, {120, 70, 10, "other"}}});
+    const PdfSource doc = source(fixtures::textPages(pages));
+
+    const QList<TextHit> hits = findTextHits(ctx(), doc, {"target"}, ignoreProgress);
+    ASSERT_EQ(hits.size(), 4);
+
+    // The unrotated hit, back in user space (origin lower left).
+    const TextHit &upright = hits[0];
+    EXPECT_NEAR(upright.left * 200, 20, 1e-3);
+    EXPECT_NEAR(upright.right * 200, 20 + 6 * kAdvance * 10, 1e-3);
+    EXPECT_NEAR((upright.bottom - upright.top) * 100, 10, 1e-3);
+    const double x0 = upright.left * 200, x1 = upright.right * 200;
+    const double y0 = 100 - upright.bottom * 100, y1 = 100 - upright.top * 100;
+
+    struct Expected {
+        double left, top, right, bottom; // points on the displayed page
+        double width, height;            // displayed page size
+    };
+    const Expected expected[] = {
+        {x0, 100 - y1, x1, 100 - y0, 200, 100},
+        {y0, x0, y1, x1, 100, 200},             // a quarter turn clockwise: (x, y) shows at (y, x)
+        {200 - x1, y0, 200 - x0, y1, 200, 100}, // half a turn: (200 - x, y)
+        {100 - y1, 200 - x1, 100 - y0, 200 - x0, 100, 200},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(rotations[i]);
+        const TextHit &hit = hits[i];
+        const Expected &e = expected[i];
+        EXPECT_EQ(hit.page, i + 1);
+        EXPECT_NEAR(hit.left, e.left / e.width, 1e-6);
+        EXPECT_NEAR(hit.right, e.right / e.width, 1e-6);
+        EXPECT_NEAR(hit.top, e.top / e.height, 1e-6);
+        EXPECT_NEAR(hit.bottom, e.bottom / e.height, 1e-6);
+    }
+}
+
+TEST_F(PageText, CaseFoldingAndCharactersOutsideTheBmpKeepHitsOnTheirCharacters)
+{
+    // Drawn as "Istanbul A Izmir", read as "İstanbul 𝐀 İzmir": one glyph
+    // each, but "İ" lower-cases to two characters and "𝐀" takes two UTF-16 units.
+    const double x = 10, size = 10, width = 300;
+    const PdfSource doc = source(fixtures::textPages(
+        {{width, 100, 0, {{x, 50, size, "Istanbul A Izmir"}}}}, true));
+    EXPECT_EQ(readPageText(ctx(), doc, 1), QStringLiteral(u"\u0130stanbul \U0001D400 \u0130zmir"));
+
+    struct {
+        QString term;
+        int first, end; // drawn character positions the hit must cover
+    } cases[] = {
+        {"TANBUL", 2, 8},
+        {"bul", 5, 8},                            // after "İ"
+        {QStringLiteral(u"\U0001D400"), 9, 10},   // the character outside the BMP itself
+        {"izm", 11, 14},                          // after "İ" and "𝐀"
+        {QStringLiteral(u"\u0130ZM\u0130R"), 11, 16},
+    };
+    QStringList terms;
+    for (const auto &c : cases)
+        terms << c.term;
+    const QList<TextHit> hits = findTextHits(ctx(), doc, terms, ignoreProgress);
+    ASSERT_EQ(hits.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].term.toStdString());
+        EXPECT_NEAR(hits[qsizetype(i)].left * width, x + cases[i].first * kAdvance * size, 1e-3);
+        EXPECT_NEAR(hits[qsizetype(i)].right * width, x + cases[i].end * kAdvance * size, 1e-3);
+    }
+}
+
+TEST_F(PageText, FindsEveryOccurrenceOfEveryTermInOrder)
+{
+    const PdfSource doc = source(fixtures::textPages({
+        {300, 100, 0, {{10, 50, 10, "Total: total aaaa"}}},
+        {300, 100, 0, {}},
+        {300, 100, 0, {{10, 50, 10, "TOTAL"}}},
+    }));
+    QList<std::pair<int, int>> progress;
+    const QList<TextHit> hits = findTextHits(ctx(), doc, {"  Total ", "total", "aa", " "},
+                                             [&](int done, int count) { progress.append({done, count}); });
+    // Page by page, term by term; "aa" twice in "aaaa", never overlapping.
+    const std::pair<int, int> expected[] = {{1, 0}, {1, 7}, {1, 0}, {1, 7}, {1, 13}, {1, 15},
+                                            {3, 0}, {3, 0}};
+    ASSERT_EQ(hits.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(hits[qsizetype(i)].page, expected[i].first);
+        EXPECT_NEAR(hits[qsizetype(i)].left * 300, 10 + expected[i].second * kAdvance * 10, 1e-3);
+    }
+    EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+}
+
+TEST_F(PageText, LongDocumentsAreReadInPageOrder)
+{
+    // Long enough to be spread over workers: results still come page by page.
+    std::vector<TextPage> pages;
+    QStringList expectedTexts;
+    QList<int> expectedHitPages;
+    for (int n = 1; n <= 30; ++n) {
+        const QByteArray text = n == 17 ? QByteArray() : "page " + QByteArray::number(n);
+        pages.push_back({300, 100, 0, {}});
+        if (!text.isEmpty()) {
+            pages.back().items.push_back({10, 50, 10, text});
+            expectedTexts << QString::fromLatin1(text);
+        }
+        if (n == 2 || (n >= 20 && n <= 29))
+            expectedHitPages << n;
+    }
+    const PdfSource doc = source(fixtures::textPages(pages));
+
+    QList<int> progress;
+    const auto record = [&](int done, int count) {
+        EXPECT_EQ(count, 30);
+        progress << done;
+    };
+    EXPECT_EQ(readAllText(ctx(), doc, record), expectedTexts.join("\n\n"));
+    QList<int> everyPage;
+    for (int n = 1; n <= 30; ++n)
+        everyPage << n;
+    EXPECT_EQ(progress, everyPage);
+
+    progress.clear();
+    QList<int> hitPages;
+    for (const TextHit &hit : findTextHits(ctx(), doc, {"PAGE 2"}, record))
+        hitPages << hit.page;
+    EXPECT_EQ(hitPages, expectedHitPages);
+    EXPECT_EQ(progress, everyPage);
+
+    // Stopping part-way leaves no worker holding a document (checked on teardown).
+    EXPECT_THROW(readAllText(ctx(), doc, [](int done, int) {
+                     if (done == 5)
+                         throw std::runtime_error("stop");
+                 }),
+                 std::runtime_error);
+}
+
+TEST_F(PageText, BlankTermsOpenNothing)
+{
+    const PdfSource notAPdf{QStringLiteral("notes.pdf"), fixtures::textFile()};
+    int calls = 0;
+    const int before = takeSourceNumber();
+    EXPECT_TRUE(findTextHits(ctx(), notAPdf, {"", "  ", "\t\n"}, [&](int, int) { ++calls; }).isEmpty());
+    EXPECT_TRUE(findTextHits(ctx(), notAPdf, {}, [&](int, int) { ++calls; }).isEmpty());
+    EXPECT_EQ(takeSourceNumber(), before + 1); // no source name was taken in between
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(PageText, ReadAllTextJoinsTrimmedPagesAndSkipsBlankOnes)
+{
+    struct {
+        const char *why;
+        std::vector<TextPage> pages;
+        QString expected;
+    } cases[] = {
+        {"blank and whitespace-only pages add nothing",
+         {{300, 100, 0, {{10, 50, 10, "  A "}}}, {300, 100, 0, {}}, {300, 100, 0, {{10, 50, 10, "   "}}},
+          {300, 100, 0, {{10, 50, 10, "B"}}}},
+         "A\n\nB"},
+        {"lines of one page stay lines", {{300, 100, 0, {{10, 50, 10, "one"}, {10, 30, 10, "two"}}}}, "one\ntwo"},
+        {"a gap reads as a space, an overlap as none, a wide gap as a new line",
+         {{300, 100, 0, {{10, 50, 10, "one"}, {31, 50, 10, "two"}, {47, 50, 10, "three"}, {90, 50, 10, "four"}}}},
+         "one twothree\nfour"},
+        {"no text at all", {{300, 100, 0, {}}, {300, 100, 0, {}}}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        QList<std::pair<int, int>> progress;
+        const QString text = readAllText(ctx(), source(fixtures::textPages(c.pages)),
+                                         [&](int done, int count) { progress.append({done, count}); });
+        EXPECT_EQ(text, c.expected);
+        ASSERT_EQ(progress.size(), qsizetype(c.pages.size()));
+        EXPECT_EQ(progress.back(), std::make_pair(int(c.pages.size()), int(c.pages.size())));
+    }
+    EXPECT_EQ(readPageText(ctx(), source(fixtures::simple(1)), 1), u"");
+    EXPECT_TRUE(readTextBlocks(ctx(), source(fixtures::simple(1)), 1).paragraphs.isEmpty());
+}
+
+TEST_F(PageText, PageOutsideTheDocumentIsARangeError)
+{
+    const PdfSource doc = source(fixtures::textPages({{}, {}, {}}));
+    struct {
+        const char *call;
+        std::function<void()> run;
+        const char *message;
+    } cases[] = {
+        {"readPageText", [&] { readPageText(ctx(), doc, 0); }, "Page 0 outside 1..3"},
+        {"readTextRuns", [&] { readTextRuns(ctx(), doc, 4); }, "Page 4 outside 1..3"},
+        {"readTextBlocks", [&] { readTextBlocks(ctx(), doc, -1); }, "Page -1 outside 1..3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        try {
+            c.run();
+            ADD_FAILURE() << "no range error";
+        } catch (const std::out_of_range &error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
+}
+
+TEST_F(PageText, FailuresReachTheCallerAndReleaseTheDocument)
+{
+    const PdfSource damaged{QStringLiteral("notes.pdf"), fixtures::textFile()};
+    const PdfSource locked{QStringLiteral("locked.pdf"),
+                           fixtures::encrypted(fixtures::textPages({{}}), "secret", "owner")};
+    const struct {
+        const PdfSource &source;
+        PdfToolFailure failure;
+    } opens[] = {{damaged, PdfToolFailure::unreadable}, {locked, PdfToolFailure::protectedByPassword}};
+    for (const auto &c : opens) {
+        try {
+            findTextHits(ctx(), c.source, {"x"}, ignoreProgress);
+            ADD_FAILURE() << "opened " << c.source.name.toStdString();
+        } catch (const PdfToolException &error) {
+            EXPECT_EQ(error.failure(), c.failure);
+            EXPECT_EQ(error.fileName(), c.source.name);
+        }
+    }
+
+    const PdfSource doc = source(fixtures::textPages({{300, 100, 0, {{10, 50, 10, "x"}}}, {}}));
+    const auto stop = [](int, int) { throw std::runtime_error("stop"); };
+    EXPECT_THROW(readAllText(ctx(), doc, stop), std::runtime_error);
+    EXPECT_THROW(findTextHits(ctx(), doc, {"x"}, stop), std::runtime_error);
+    EXPECT_THROW(readAllText(ctx(), doc, {}), std::invalid_argument);
+}
+
+TEST_F(PageText, BackgroundFormsGiveTheSameAnswers)
+{
+    const PdfSource doc = source(fixtures::textPages({kLayout}));
+    EXPECT_EQ(readTextBlocks(doc, 1).result().paragraphs.size(), 4);
+    EXPECT_EQ(readTextRuns(doc, 1).result().size(), 5);
+    EXPECT_EQ(readPageText(doc, 1).result(), readPageText(ctx(), doc, 1));
+    int pagesSeen = 0;
+    EXPECT_EQ(readAllText(doc, [&](int done, int) { pagesSeen = done; }).result(),
+              readAllText(ctx(), doc, ignoreProgress));
+    EXPECT_EQ(pagesSeen, 1);
+    EXPECT_EQ(findTextHits(doc, {"gamma"}, ignoreProgress).result().size(), 1);
+}
