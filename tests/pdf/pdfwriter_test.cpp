@@ -125,6 +125,7 @@ TEST(PdfWriter, JpegsAreEmbeddedUnchangedAndStretchedToTheirBox)
         {"colour", fixtures::jpeg({40, 20}, Qt::red, Qt::blue), qRgb(255, 0, 0), qRgb(0, 0, 255)},
         {"grey", fixtures::jpeg({30, 30}, Qt::black, Qt::white, true), qRgb(0, 0, 0), qRgb(255, 255, 255)},
         {"progressive", fixtures::jpeg({64, 8}, Qt::green, Qt::black, false, true), qRgb(0, 255, 0), qRgb(0, 0, 0)},
+        {"CMYK, inverted", fixtures::cmykJpeg({40, 20}, Qt::red, Qt::blue), qRgb(255, 0, 0), qRgb(0, 0, 255)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -335,6 +336,7 @@ TEST(JpegInfo, ReadsTheFrameHeader)
         {"baseline colour", fixtures::jpeg({37, 11}, Qt::red, Qt::blue), 37, 11, 3},
         {"grey", fixtures::jpeg({5, 300}, Qt::black, Qt::white, true), 5, 300, 1},
         {"progressive", fixtures::jpeg({640, 480}, Qt::red, Qt::blue, false, true), 640, 480, 3},
+        {"CMYK", fixtures::cmykJpeg({40, 20}, Qt::red, Qt::blue), 40, 20, 4},
         {"fill bytes before a marker", fixtures::jpeg({9, 9}, Qt::red, Qt::blue).insert(2, "\xFF\xFF"), 9, 9, 3},
     };
     for (const auto &c : cases) {
@@ -344,6 +346,6 @@ TEST(JpegInfo, ReadsTheFrameHeader)
         EXPECT_EQ(info.height, c.height);
         EXPECT_EQ(info.components, c.components);
         EXPECT_EQ(info.bitsPerComponent, 8);
-        EXPECT_FALSE(info.adobeInverted);
+        EXPECT_EQ(info.adobeInverted, c.components == 4);
     }
 }

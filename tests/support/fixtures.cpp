@@ -166,6 +166,19 @@ QByteArray jpeg(QSize size, QColor left, QColor right, bool grey, bool progressi
     return out;
 }
 
+QByteArray cmykJpeg(QSize size, QColor left, QColor right)
+{
+    const QString half = QStringLiteral("%1x%2").arg(size.width() / 2).arg(size.height());
+    QProcess convert;
+    convert.start(QStringLiteral("convert"),
+                  {QStringLiteral("-size"), half, QStringLiteral("xc:") + left.name(),
+                   QStringLiteral("xc:") + right.name(), QStringLiteral("+append"),
+                   QStringLiteral("-colorspace"), QStringLiteral("CMYK"), QStringLiteral("jpg:-")});
+    if (!convert.waitForFinished(30000) || convert.exitCode() != 0)
+        throw std::runtime_error("convert failed: " + convert.readAllStandardError().toStdString());
+    return convert.readAllStandardOutput();
+}
+
 QByteArray textFile()
 {
     return "Meeting notes\nThis is plain text saved with a .pdf name by mistake.\n";

@@ -43,5 +43,8 @@ QByteArray textFile();
 // A JPEG of `size` pixels, its left half `left` and its right half `right`;
 // grey (one component) when `grey`, progressive when `progressive`.
 QByteArray jpeg(QSize size, QColor left, QColor right, bool grey = false, bool progressive = false);
+// The same as a CMYK JPEG with Adobe's marker (inverted ink), made by
+// ImageMagick: Qt writes no CMYK.
+QByteArray cmykJpeg(QSize size, QColor left, QColor right);
 
 } // namespace fixtures
