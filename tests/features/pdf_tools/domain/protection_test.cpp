@@ -214,6 +214,12 @@ TEST(ProtectPdf, TheCopyOpensWithItsPasswordInEveryReaderAndNotWithoutIt)
             EXPECT_NEAR(opened.pageSize(i).width(), sizes[size_t(i)].width, 0.01);
             EXPECT_NEAR(opened.pageSize(i).height(), sizes[size_t(i)].height, 0.01);
         }
+        // Its streams decrypt: page 1 shows the source's black corner square on white.
+        const int w = 119, h = 168; // A4 at 0.2
+        QByteArray bgra(w * h * 4, Qt::Uninitialized);
+        opened.renderPage(0, w, h, reinterpret_cast<unsigned char *>(bgra.data()), w * 4);
+        EXPECT_LT(uchar(bgra[((h - 5) * w + 5) * 4]), 60);
+        EXPECT_GT(uchar(bgra[((h / 2) * w + w / 2) * 4]), 200);
         EXPECT_TRUE(EngineDocument::openBytes(ctx(), pdf, QStringLiteral("p")).isLocked());
         for (const QString &wrong : {QStringLiteral("wrong"), QString()}) {
             try {
