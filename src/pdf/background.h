@@ -6,6 +6,7 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <exception>
 #include <memory>
 #include <type_traits>
 
@@ -43,6 +44,19 @@ auto runWithOwnContext(Job job)
 {
     return runInBackground(QThreadPool::globalInstance(),
                            [job = std::move(job)]() mutable { return job(EngineContext::forThisThread()); });
+}
+
+// A future that has already failed with `error`: for async entry points that
+// reject their arguments before any work is queued.
+template <class R>
+QFuture<R> failedFuture(std::exception_ptr error)
+{
+    QPromise<R> promise;
+    QFuture<R> future = promise.future();
+    promise.start();
+    promise.setException(error);
+    promise.finish();
+    return future;
 }
 
 // A pool for pixel encoding and decoding, apart from the global pool so that

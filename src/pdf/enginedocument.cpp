@@ -1,6 +1,7 @@
 #include "enginedocument.h"
 
 #include "detail/fz.h"
+#include "pdfpassword.h"
 
 #include <QFile>
 
@@ -27,6 +28,18 @@ bool RenderCookie::isCancelled() const
 
 namespace {
 
+// Up to revision 4 the engine maps the password it is given to
+// PDFDocEncoding and silently drops what it cannot map (a Cyrillic password
+// became the empty one). Handing it, for each password byte, the character
+// that PDFDocEncoding maps back to that byte gets the exact bytes through.
+QByteArray legacyPasswordArgument(const QString &password)
+{
+    QString spelled;
+    for (const char c : standardPasswordBytes(password))
+        spelled += QChar(fz_unicode_from_pdf_doc_encoding[static_cast<unsigned char>(c)]);
+    return spelled.toUtf8();
+}
+
 // Tries the password once and classifies the result. Authentication is never
 // repeated on one document: a failed try after a success clobbers its key.
 std::unique_ptr<EngineDocument::Impl> finishOpen(std::unique_ptr<EngineDocument::Impl> impl,
@@ -37,13 +50,17 @@ std::unique_ptr<EngineDocument::Impl> finishOpen(std::unique_ptr<EngineDocument:
     int needs = 0;
     int authenticated = 0;
     const QByteArray utf8 = password ? password->toUtf8() : QByteArray();
+    const QByteArray legacy = password ? legacyPasswordArgument(*password) : QByteArray();
     fz_var(needs);
     fz_var(authenticated);
     fz_try(ctx)
     {
         needs = pdf_needs_password(ctx, impl->doc);
-        if (needs && password)
-            authenticated = pdf_authenticate_password(ctx, impl->doc, utf8.constData());
+        if (needs && password) {
+            const bool legacyRevision = impl->doc->crypt && pdf_crypt_revision(ctx, impl->doc->crypt) <= 4;
+            authenticated = pdf_authenticate_password(
+                ctx, impl->doc, legacyRevision ? legacy.constData() : utf8.constData());
+        }
     }
     fz_catch(ctx) { caught.record(ctx); }
     if (caught)

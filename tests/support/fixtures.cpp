@@ -2,7 +2,11 @@
 
 #include "pdfbuilder.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -140,6 +144,39 @@ QByteArray encrypted(const QByteArray &plain, const QString &userPassword,
     if (!outFile.open(QIODevice::ReadOnly))
         throw std::runtime_error("qpdf wrote nothing");
     return outFile.readAll();
+}
+
+QByteArray jpeg(QSize size, QColor left, QColor right, bool grey, bool progressive)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, size.width() / 2, size.height()), left);
+    painter.fillRect(QRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height()), right);
+    painter.end();
+    if (grey)
+        image = image.convertToFormat(QImage::Format_Grayscale8);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(95);
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(image))
+        throw std::runtime_error("cannot encode the JPEG fixture");
+    return out;
+}
+
+QByteArray cmykJpeg(QSize size, QColor left, QColor right)
+{
+    const QString half = QStringLiteral("%1x%2").arg(size.width() / 2).arg(size.height());
+    QProcess convert;
+    convert.start(QStringLiteral("convert"),
+                  {QStringLiteral("-size"), half, QStringLiteral("xc:") + left.name(),
+                   QStringLiteral("xc:") + right.name(), QStringLiteral("+append"),
+                   QStringLiteral("-colorspace"), QStringLiteral("CMYK"), QStringLiteral("jpg:-")});
+    if (!convert.waitForFinished(30000) || convert.exitCode() != 0)
+        throw std::runtime_error("convert failed: " + convert.readAllStandardError().toStdString());
+    return convert.readAllStandardOutput();
 }
 
 QByteArray textFile()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
+#include <QSize>
 #include <QString>
 
 #include <vector>
@@ -37,5 +39,12 @@ QByteArray encrypted(const QByteArray &plain, const QString &userPassword,
                      const QString &ownerPassword, int keyBits = 256);
 
 QByteArray textFile();
+
+// A JPEG of `size` pixels, its left half `left` and its right half `right`;
+// grey (one component) when `grey`, progressive when `progressive`.
+QByteArray jpeg(QSize size, QColor left, QColor right, bool grey = false, bool progressive = false);
+// The same as a CMYK JPEG with Adobe's marker (inverted ink), made by
+// ImageMagick: Qt writes no CMYK.
+QByteArray cmykJpeg(QSize size, QColor left, QColor right);
 
 } // namespace fixtures
