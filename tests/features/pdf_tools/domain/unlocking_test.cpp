@@ -23,6 +23,18 @@ PdfSource source(const QByteArray &bytes) { return {QStringLiteral("doc.pdf"), b
 QByteArray utf8(const char *text) { return QByteArray(text); }
 QByteArray latin1(const char *text) { return QString::fromUtf8(text).toLatin1(); }
 
+// qpdf's own encryption with a text password (owner password "o").
+QByteArray aes256(const QByteArray &plain, const char *user)
+{
+    return fixtures::encrypted(plain, QString::fromUtf8(user), QStringLiteral("o"));
+}
+
+// qpdf's encryption with exactly these user password bytes.
+QByteArray withBytes(const QByteArray &plain, const QByteArray &user, int keyBits)
+{
+    return fixtures::encryptedWithBytes(plain, user, "o", keyBits);
+}
+
 } // namespace
 
 TEST(Unlocking, PasswordFormsTheEngineTurnsIntoTheStoredBytes)
@@ -52,13 +64,13 @@ TEST(Unlocking, OpensWithEveryByteFormOfThePassword)
         const char *password;
     } cases[] = {
         {"no password at all", plain, "anything"},
-        {"owner password only", fixtures::encrypted(plain, QString(), QStringLiteral("owner")), ""},
-        {"AES-256, ASCII", fixtures::encrypted(plain, QStringLiteral("secret"), QStringLiteral("o")), "secret"},
-        {"AES-256, the owner password opens too", fixtures::encrypted(plain, QStringLiteral("secret"), QStringLiteral("o")), "o"},
-        {"AES-128, Latin-1 bytes", fixtures::encryptedWithBytes(plain, latin1("café"), "o", 128), "café"},
-        {"AES-128, UTF-8 bytes", fixtures::encryptedWithBytes(plain, utf8("café"), "o", 128), "café"},
-        {"AES-128, Cyrillic as UTF-8", fixtures::encryptedWithBytes(plain, utf8("пароль"), "o", 128), "пароль"},
-        {"AES-256, Cyrillic as UTF-8", fixtures::encryptedWithBytes(plain, utf8("пароль"), "o", 256), "пароль"},
+        {"owner password only", aes256(plain, ""), ""},
+        {"AES-256, ASCII", aes256(plain, "secret"), "secret"},
+        {"AES-256, the owner password opens too", aes256(plain, "secret"), "o"},
+        {"AES-128, Latin-1 bytes", withBytes(plain, latin1("café"), 128), "café"},
+        {"AES-128, UTF-8 bytes", withBytes(plain, utf8("café"), 128), "café"},
+        {"AES-128, Cyrillic as UTF-8", withBytes(plain, utf8("пароль"), 128), "пароль"},
+        {"AES-256, Cyrillic as UTF-8", withBytes(plain, utf8("пароль"), 256), "пароль"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -81,10 +93,12 @@ TEST(Unlocking, RefusedPasswordsAndDamagedFiles)
         const char *password;
         PdfToolFailure failure;
     } cases[] = {
-        {"wrong password", fixtures::encrypted(plain, QStringLiteral("secret"), QStringLiteral("o")), "Secret", PdfToolFailure::protectedByPassword},
-        {"empty password", fixtures::encrypted(plain, QStringLiteral("secret"), QStringLiteral("o")), "", PdfToolFailure::protectedByPassword},
-        {"Latin-1 bytes, one letter off", fixtures::encryptedWithBytes(plain, latin1("café"), "o", 128), "cafe", PdfToolFailure::protectedByPassword},
-        {"UTF-8 bytes, one letter off", fixtures::encryptedWithBytes(plain, utf8("пароль"), "o", 128), "пароль1", PdfToolFailure::protectedByPassword},
+        {"wrong password", aes256(plain, "secret"), "Secret", PdfToolFailure::protectedByPassword},
+        {"empty password", aes256(plain, "secret"), "", PdfToolFailure::protectedByPassword},
+        {"Latin-1 bytes, one letter off", withBytes(plain, latin1("café"), 128), "cafe",
+         PdfToolFailure::protectedByPassword},
+        {"UTF-8 bytes, one letter more", withBytes(plain, utf8("пароль"), 128), "пароль1",
+         PdfToolFailure::protectedByPassword},
         {"damaged, no /Encrypt", fixtures::textFile(), "x", PdfToolFailure::unreadable},
         {"no page tree", fixtures::withoutPageTree(), "x", PdfToolFailure::unreadable},
     };
@@ -100,7 +114,7 @@ TEST(Unlocking, RefusedPasswordsAndDamagedFiles)
     }
     EXPECT_EQ(EngineDocument::liveCount(), 0);
 
-    auto failing = unlockPdf(source(fixtures::encrypted(plain, QStringLiteral("a"), QStringLiteral("b"))), QStringLiteral("c"));
+    auto failing = unlockPdf(source(aes256(plain, "a")), QStringLiteral("c"));
     EXPECT_THROW(failing.waitForFinished(), PdfToolException);
     EXPECT_FALSE(_looksEncrypted(unlockPdf(source(plain), QString()).result()));
 }
