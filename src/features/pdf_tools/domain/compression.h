@@ -1,0 +1,52 @@
+#pragma once
+
+#include "pdfsource.h"
+
+#include <QByteArray>
+#include <QFuture>
+
+#include <functional>
+
+namespace zuvo::pdf {
+class EngineContext;
+}
+
+namespace zuvo {
+
+struct CompressResult {
+    QByteArray bytes;      // the output; the input's own bytes when nothing was gained
+    qint64 inputSize = 0;  // bytes
+    int replacedPages = 0; // pages that are pictures in the output; 0 when the input is returned
+    int pageCount = 0;     // of the input
+};
+
+// Whether a page picture of `jpegSize` bytes is worth more than the page's
+// own one-page PDF of `pageSize` bytes: under 85 % of it.
+bool _worthReplacing(qint64 jpegSize, qint64 pageSize);
+
+// Replaces every page whose JPEG picture (at `scale` pixels per point and
+// `jpegQuality`) is under 85 % of the page as a one-page PDF, and keeps the
+// result only when the whole file got smaller. `isCancelled` is asked before
+// each page; a cancel is no error: the pages examined so far decide.
+// `onProgress` gets (page, page count) after each page. Throws
+// PdfToolException (open failures, a page that cannot be rendered); an
+// exception from a callback passes through.
+CompressResult compressPdf(pdf::EngineContext &context, const PdfSource &source,
+                           const std::function<bool()> &isCancelled,
+                           const std::function<void(int, int)> &onProgress, int jpegQuality,
+                           double scale);
+
+// Every page becomes a JPEG picture (scale 2, quality 88) of its displayed
+// size, which burns annotations and form fields into it. `onProgress` gets
+// (pages done, page count) after each page. Throws as compressPdf.
+QByteArray flattenPdf(pdf::EngineContext &context, const PdfSource &source,
+                      const std::function<void(int, int)> &onProgress);
+
+// The same on a background thread with its own engine context, so that long
+// runs never hold up the viewer. The callbacks are called on that thread.
+QFuture<CompressResult> compressPdf(const PdfSource &source, std::function<bool()> isCancelled,
+                                    std::function<void(int, int)> onProgress, int jpegQuality,
+                                    double scale);
+QFuture<QByteArray> flattenPdf(const PdfSource &source, std::function<void(int, int)> onProgress);
+
+} // namespace zuvo
