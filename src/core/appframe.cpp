@@ -8,7 +8,16 @@
 #include "language.h"
 #include "uimetrics.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+
 namespace zuvo {
+
+AppFrame::~AppFrame()
+{
+    if (m_toolkitTexts)
+        QCoreApplication::removeTranslator(m_toolkitTexts.get());
+}
 
 AppFrame::AppFrame(AppState &state, DesktopSettings &desktop, const DeviceProfile &device,
                    std::function<QStringList()> systemLanguages, QObject *parent)
@@ -36,8 +45,23 @@ void AppFrame::applyTheme(bool animate)
 
 void AppFrame::applyLanguage()
 {
-    L10n::instance().setLanguage(
-        resolveLanguage(m_state.localeOverride()->languageOverride(), m_systemLanguages()));
+    const QString language =
+        resolveLanguage(m_state.localeOverride()->languageOverride(), m_systemLanguages());
+    L10n::instance().setLanguage(language);
+
+    // The toolkit's built-in texts (file dialogs, standard buttons) in the same language.
+    if (m_toolkitTexts) {
+        QCoreApplication::removeTranslator(m_toolkitTexts.get());
+        m_toolkitTexts.reset();
+    }
+    if (language != QLatin1String("en")) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(QStringLiteral("qt_") + language,
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(translator.get());
+            m_toolkitTexts = std::move(translator);
+        }
+    }
 }
 
 void AppFrame::applyMotion()

@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTranslator>
+
+#include <memory>
 
 #include <functional>
 
@@ -19,6 +22,7 @@ class AppFrame : public QObject {
 public:
     AppFrame(AppState &state, DesktopSettings &desktop, const DeviceProfile &device,
              std::function<QStringList()> systemLanguages, QObject *parent = nullptr);
+    ~AppFrame() override;
 
 private:
     void applyTheme(bool animate);
@@ -29,6 +33,7 @@ private:
     DesktopSettings &m_desktop;
     const DeviceProfile &m_device;
     std::function<QStringList()> m_systemLanguages;
+    std::unique_ptr<QTranslator> m_toolkitTexts; // Qt's own dialogs and buttons
 };
 
 } // namespace zuvo

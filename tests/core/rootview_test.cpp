@@ -99,8 +99,11 @@ TEST_F(RootViewTest, OpensWhereTheHostPutsItInTheSystemLanguage)
     EXPECT_EQ(window->title(), "Zuvo PDF Desk");
     EXPECT_EQ(window->geometry(), QRect(10, 10, 1280, 820));
     EXPECT_EQ(L10n::instance().languageCode(), "es"); // German system: Spanish
+    // The toolkit's own texts follow.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancelar");
     AppState::instance().localeOverride()->set("en");
     EXPECT_EQ(L10n::instance().done(), "Done");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
     AppState::instance().localeOverride()->set("");
     EXPECT_EQ(L10n::instance().languageCode(), "es");
 }
@@ -114,15 +117,15 @@ TEST_F(RootViewTest, WideWindowsAreLaidOutLargerAndScaled)
     EXPECT_TRUE(UiMetrics::instance().isWideLayout());
 
     window->resize(899, 700);
-    QTest::qWaitFor([&] { return box->width() == 899; }, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->width() == 899; }, 1000));
     EXPECT_EQ(box->width(), 899);
     EXPECT_EQ(box->scale(), 1.0);
     EXPECT_FALSE(UiMetrics::instance().isWideLayout());
     window->resize(900, 700);
-    QTest::qWaitFor([&] { return box->scale() < 1; }, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->scale() < 1; }, 1000));
     EXPECT_NEAR(box->width(), 900 / 0.87, 0.01);
     window->resize(1280, 820);
-    QTest::qWaitFor([&] { return box->width() > 1400; }, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->width() > 1400; }, 1000));
 }
 
 TEST_F(RootViewTest, EveryRouteShowsItsScreen)

@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Window
+import QtQuick.Controls
 import Zuvo
 
 // ZuvoApp: the root view. Everything the router shows sits inside the
 // desktop scaler and the overlay host, once for the whole application.
-Window {
+ApplicationWindow {
     id: root
     x: 10
     y: 10
@@ -13,6 +13,28 @@ Window {
     visible: true
     title: L10n.appTitle
     color: AppTheme.colors.background
+
+    // The Basic controls take their colours from the theme.
+    palette {
+        window: AppTheme.colors.background
+        windowText: AppTheme.colors.text
+        base: AppTheme.colors.surfaceVariant
+        alternateBase: AppTheme.colors.surfaceAlt
+        text: AppTheme.colors.text
+        placeholderText: AppTheme.colors.textFaint
+        button: AppTheme.colors.surface
+        buttonText: AppTheme.colors.text
+        brightText: "white"
+        highlight: AppTheme.colors.primary
+        highlightedText: "white"
+        link: AppTheme.colors.accent
+        mid: AppTheme.colors.border
+        dark: AppTheme.colors.textFaint
+        light: AppTheme.colors.surface
+        shadow: "#33000000"
+        toolTipBase: "#26262B"
+        toolTipText: "white"
+    }
 
     DesktopScale {
         anchors.fill: parent

@@ -1,0 +1,67 @@
+// Renders the app at a given size, theme, language and route and saves a PNG,
+// for looking at views under xvfb-run (real OpenGL).
+//   zuvo_screenshot --out shot.png [--size 1280x820] [--theme light|dark]
+//                   [--lang en|es] [--route /path] [--wait 600]
+#include "core/appframe.h"
+#include "core/approuter.h"
+#include "core/appstate.h"
+#include "core/desktopsettings.h"
+#include "core/deviceprofile.h"
+#include "core/startup.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
+
+namespace {
+class FixedDesktop : public zuvo::DesktopSettings {
+public:
+    bool prefersDark() const override { return false; }
+    bool animationsEnabled() const override { return false; }
+};
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption out("out", "PNG to write", "file");
+    const QCommandLineOption size("size", "window size", "WxH", "1280x820");
+    const QCommandLineOption theme("theme", "light or dark", "mode", "light");
+    const QCommandLineOption lang("lang", "en or es", "code", "en");
+    const QCommandLineOption route("route", "location to show", "path", "/");
+    const QCommandLineOption wait("wait", "ms before the grab", "ms", "600");
+    parser.addOptions({out, size, theme, lang, route, wait});
+    parser.process(app);
+
+    QTemporaryDir profile;
+    zuvo::AppState &state = zuvo::AppState::install(
+        zuvo::PreferenceStore::open(profile.filePath("preferences.json")));
+    FixedDesktop desktop;
+    zuvo::AppFrame frame(state, desktop, zuvo::DeviceProfile::current(), [] { return QStringList{"en"}; });
+    state.themeMode()->set(parser.value(theme) == "dark" ? zuvo::ThemeModeNotifier::Dark
+                                                         : zuvo::ThemeModeNotifier::Light);
+    state.localeOverride()->set(parser.value(lang));
+
+    QQmlApplicationEngine engine;
+    zuvo::configureEngine(engine);
+    engine.load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    const QStringList wh = parser.value(size).split('x');
+    window->resize(wh.value(0).toInt(), wh.value(1).toInt());
+    zuvo::AppRouter::instance().go(parser.value(route));
+
+    QTimer::singleShot(parser.value(wait).toInt(), [&] {
+        const bool ok = window->grabWindow().save(parser.value(out));
+        QCoreApplication::exit(ok ? 0 : 2);
+    });
+    return app.exec();
+}
