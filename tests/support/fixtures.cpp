@@ -1,5 +1,6 @@
 #include "fixtures.h"
 
+#include "pagefixtures.h"
 #include "pdfbuilder.h"
 
 #include <QBuffer>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace fixtures {
@@ -124,26 +126,13 @@ QByteArray withoutPageTree()
 QByteArray encrypted(const QByteArray &plain, const QString &userPassword,
                      const QString &ownerPassword, int keyBits)
 {
-    QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("in.pdf"));
-    const QString out = dir.filePath(QStringLiteral("out.pdf"));
-    QFile inFile(in);
-    if (!inFile.open(QIODevice::WriteOnly) || inFile.write(plain) != plain.size())
-        throw std::runtime_error("cannot write fixture");
-    inFile.close();
-    QStringList args{QStringLiteral("--encrypt"), userPassword, ownerPassword,
-                     QString::number(keyBits)};
-    if (keyBits == 128)
-        args << QStringLiteral("--use-aes=y");
-    args << QStringLiteral("--") << in << out;
-    QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), args);
-    if (!qpdf.waitForFinished(30000) || qpdf.exitCode() != 0)
-        throw std::runtime_error("qpdf failed: " + qpdf.readAllStandardError().toStdString());
-    QFile outFile(out);
-    if (!outFile.open(QIODevice::ReadOnly))
-        throw std::runtime_error("qpdf wrote nothing");
-    return outFile.readAll();
+    // The bytes qpdf itself would take: UTF-8 for AES-256, else Latin-1 where it fits.
+    auto bytes = [keyBits](const QString &password) {
+        const bool latin1 = std::all_of(password.begin(), password.end(),
+                                        [](QChar c) { return c.unicode() < 0x100; });
+        return keyBits == 128 && latin1 ? password.toLatin1() : password.toUtf8();
+    };
+    return encryptedWithBytes(plain, bytes(userPassword), bytes(ownerPassword), keyBits);
 }
 
 QByteArray jpeg(QSize size, QColor left, QColor right, bool grey, bool progressive)
