@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <optional>
 
 namespace zuvo::pdf {
 namespace detail {
@@ -28,29 +29,48 @@ bool RenderCookie::isCancelled() const
 
 namespace {
 
-// Up to revision 4 the engine maps the password it is given to
-// PDFDocEncoding and silently drops what it cannot map (a Cyrillic password
-// became the empty one). Handing it, for each password byte, the character
-// that PDFDocEncoding maps back to that byte gets the exact bytes through.
-QByteArray legacyPasswordArgument(const QString &password)
+// A password as bytes for each kind of security handler.
+struct PasswordInput {
+    QByteArray legacy; // revisions 2-4: the stored bytes themselves
+    QByteArray modern; // revisions 5-6: UTF-8, which the engine prepares itself
+};
+
+PasswordInput fromText(const QString &password)
 {
-    QString spelled;
-    for (const char c : standardPasswordBytes(password))
-        spelled += QChar(fz_unicode_from_pdf_doc_encoding[static_cast<unsigned char>(c)]);
-    return spelled.toUtf8();
+    return {standardPasswordBytes(password), password.toUtf8()};
+}
+
+// Up to revision 4 the engine maps the text it is given to PDFDocEncoding
+// and drops what it cannot map (a Cyrillic password became the empty one).
+// The text whose PDFDocEncoding is exactly `bytes` gets them through; none
+// when a byte has no character of its own there.
+std::optional<QByteArray> spelledForEngine(const QByteArray &bytes)
+{
+    QString text;
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        const char16_t ch = fz_unicode_from_pdf_doc_encoding[code];
+        if (ch == 0)
+            return std::nullopt;
+        for (int k = 0; k < code; ++k)
+            if (fz_unicode_from_pdf_doc_encoding[k] == ch)
+                return std::nullopt; // an earlier code would win
+        text.append(QChar(ch));
+    }
+    return text.toUtf8();
 }
 
 // Tries the password once and classifies the result. Authentication is never
 // repeated on one document: a failed try after a success clobbers its key.
 std::unique_ptr<EngineDocument::Impl> finishOpen(std::unique_ptr<EngineDocument::Impl> impl,
-                                                 const std::optional<QString> &password)
+                                                 const std::optional<PasswordInput> &password)
 {
     fz_context *ctx = impl->ctx();
     detail::Caught caught;
     int needs = 0;
     int authenticated = 0;
-    const QByteArray utf8 = password ? password->toUtf8() : QByteArray();
-    const QByteArray legacy = password ? legacyPasswordArgument(*password) : QByteArray();
+    const QByteArray modern = password ? password->modern : QByteArray();
+    const std::optional<QByteArray> legacy = password ? spelledForEngine(password->legacy) : std::nullopt;
     fz_var(needs);
     fz_var(authenticated);
     fz_try(ctx)
@@ -58,8 +78,10 @@ std::unique_ptr<EngineDocument::Impl> finishOpen(std::unique_ptr<EngineDocument:
         needs = pdf_needs_password(ctx, impl->doc);
         if (needs && password) {
             const bool legacyRevision = impl->doc->crypt && pdf_crypt_revision(ctx, impl->doc->crypt) <= 4;
-            authenticated = pdf_authenticate_password(
-                ctx, impl->doc, legacyRevision ? legacy.constData() : utf8.constData());
+            if (!legacyRevision)
+                authenticated = pdf_authenticate_password(ctx, impl->doc, modern.constData());
+            else if (legacy)
+                authenticated = pdf_authenticate_password(ctx, impl->doc, legacy->constData());
         }
     }
     fz_catch(ctx) { caught.record(ctx); }
@@ -73,11 +95,13 @@ std::unique_ptr<EngineDocument::Impl> finishOpen(std::unique_ptr<EngineDocument:
 
 } // namespace
 
-EngineDocument EngineDocument::openBytes(EngineContext &context, const QByteArray &bytes,
-                                         const QString &sourceName,
-                                         const std::optional<QString> &password)
+namespace {
+
+// Opens the bytes without authenticating; the caller finishes the open.
+std::unique_ptr<EngineDocument::Impl> openMemory(EngineContext &context, const QByteArray &bytes,
+                                                 const QString &sourceName)
 {
-    auto impl = std::make_unique<Impl>();
+    auto impl = std::make_unique<EngineDocument::Impl>();
     impl->context = &context;
     impl->bytes = bytes;
     impl->sourceName = sourceName;
@@ -109,7 +133,27 @@ EngineDocument EngineDocument::openBytes(EngineContext &context, const QByteArra
 
     impl->doc = doc;
     ++g_liveDocuments;
-    return EngineDocument(finishOpen(std::move(impl), password));
+    return impl;
+}
+
+} // namespace
+
+EngineDocument EngineDocument::openBytes(EngineContext &context, const QByteArray &bytes,
+                                         const QString &sourceName,
+                                         const std::optional<QString> &password)
+{
+    auto impl = openMemory(context, bytes, sourceName);
+    return EngineDocument(finishOpen(std::move(impl), password ? std::optional(fromText(*password))
+                                                               : std::nullopt));
+}
+
+EngineDocument EngineDocument::openBytesWithPasswordBytes(EngineContext &context,
+                                                          const QByteArray &bytes,
+                                                          const QString &sourceName,
+                                                          const QByteArray &passwordBytes)
+{
+    auto impl = openMemory(context, bytes, sourceName);
+    return EngineDocument(finishOpen(std::move(impl), PasswordInput{passwordBytes, passwordBytes}));
 }
 
 EngineDocument EngineDocument::openFile(EngineContext &context, const QString &path,
@@ -138,7 +182,8 @@ EngineDocument EngineDocument::openFile(EngineContext &context, const QString &p
 
     impl->doc = doc;
     ++g_liveDocuments;
-    return EngineDocument(finishOpen(std::move(impl), password));
+    return EngineDocument(finishOpen(std::move(impl), password ? std::optional(fromText(*password))
+                                                               : std::nullopt));
 }
 
 EngineDocument::EngineDocument(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}

@@ -26,6 +26,12 @@ public:
                                     const QString &sourceName,
                                     const std::optional<QString> &password = std::nullopt);
 
+    // The same with the password as the exact bytes a writer stored, for
+    // unlocking files whose byte form is not known. Throws as openBytes.
+    static EngineDocument openBytesWithPasswordBytes(EngineContext &context, const QByteArray &bytes,
+                                                     const QString &sourceName,
+                                                     const QByteArray &passwordBytes);
+
     // The same for a file on disk, read by the engine as it needs.
     static EngineDocument openFile(EngineContext &context, const QString &path,
                                    const std::optional<QString> &password = std::nullopt);

@@ -13,4 +13,16 @@ QByteArray standardPasswordBytes(const QString &password)
     return latin1 ? password.toLatin1() : password.toUtf8();
 }
 
+std::vector<QByteArray> passwordByteForms(const QString &password)
+{
+    std::vector<QByteArray> forms{standardPasswordBytes(password), password.toUtf8()};
+    if (std::all_of(password.cbegin(), password.cend(), [](QChar c) { return c.unicode() < 0x100; }))
+        forms.push_back(password.toLatin1());
+    std::vector<QByteArray> unique;
+    for (const QByteArray &form : forms)
+        if (std::find(unique.begin(), unique.end(), form) == unique.end())
+            unique.push_back(form);
+    return unique;
+}
+
 } // namespace zuvo::pdf

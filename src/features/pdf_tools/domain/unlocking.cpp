@@ -4,7 +4,7 @@
 #include "pdf/documentsaving.h"
 #include "pdf/enginedocument.h"
 #include "pdf/engineerror.h"
-#include "pdf/passwordforms.h"
+#include "pdf/pdfpassword.h"
 #include "pdf/pdfworker.h"
 
 
@@ -23,9 +23,10 @@ EngineDocument openUnlocked(EngineContext &context, const PdfSource &source, con
                             const QString &password)
 {
     try {
-        for (const QString &candidate : pdf::passwordCandidates(password)) {
+        for (const QByteArray &form : pdf::passwordByteForms(password)) {
             try {
-                EngineDocument doc = EngineDocument::openBytes(context, source.bytes, name, candidate);
+                EngineDocument doc =
+                    EngineDocument::openBytesWithPasswordBytes(context, source.bytes, name, form);
                 if (doc.pageCount() <= 0)
                     break;
                 return doc;

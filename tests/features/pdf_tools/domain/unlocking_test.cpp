@@ -3,7 +3,7 @@
 #include "documentaccess.h"
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
-#include "pdf/passwordforms.h"
+#include "pdf/pdfpassword.h"
 #include "support/fixtures.h"
 #include "support/pagefixtures.h"
 #include "support/pdftools.h"
@@ -37,22 +37,16 @@ QByteArray withBytes(const QByteArray &plain, const QByteArray &user, int keyBit
 
 } // namespace
 
-TEST(Unlocking, PasswordFormsTheEngineTurnsIntoTheStoredBytes)
+TEST(Unlocking, PasswordByteFormsOfferEveryStoredEncoding)
 {
-    using Candidates = std::vector<QString>;
-    // ASCII has one form; for "café" the UTF-8 bytes C3 A9 are offered as the
-    // characters of those codes, its Latin-1 form is the text itself.
-    EXPECT_EQ(pdf::passwordCandidates(QStringLiteral("secret")), Candidates{QStringLiteral("secret")});
-    EXPECT_EQ(pdf::passwordCandidates(QString()), Candidates{QString()});
-    EXPECT_EQ(pdf::passwordCandidates(QStringLiteral("café")),
-              (Candidates{QStringLiteral("café"), QStringLiteral("cafÃ©")}));
-    // Cyrillic: the text and one character per UTF-8 byte; 0x80 and 0x8C have
-    // PDFDocEncoding characters of their own, not U+0080 and U+008C.
-    const Candidates cyrillic = pdf::passwordCandidates(QStringLiteral("пароль"));
-    ASSERT_EQ(cyrillic.size(), 2u);
-    EXPECT_EQ(cyrillic[1].size(), 12);
-    EXPECT_TRUE(cyrillic[1].startsWith(QStringLiteral("Ð¿Ð°Ñ")));
-    EXPECT_NE(cyrillic[1][5], QChar(0x80));
+    using Forms = std::vector<QByteArray>;
+    EXPECT_EQ(pdf::passwordByteForms(QStringLiteral("secret")), Forms{"secret"});
+    EXPECT_EQ(pdf::passwordByteForms(QString()), Forms{QByteArray()});
+    // "café": Latin-1 first (what our writer stores), then UTF-8.
+    EXPECT_EQ(pdf::passwordByteForms(QStringLiteral("café")), (Forms{"caf\xE9", "caf\xC3\xA9"}));
+    // Cyrillic has one form only: UTF-8.
+    EXPECT_EQ(pdf::passwordByteForms(QStringLiteral("пароль")),
+              Forms{QStringLiteral("пароль").toUtf8()});
 }
 
 TEST(Unlocking, OpensWithEveryByteFormOfThePassword)
