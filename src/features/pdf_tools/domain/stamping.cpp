@@ -7,6 +7,7 @@
 #include "pdf/background.h"
 #include "pdf/enginecontext.h"
 
+#include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -15,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace zuvo {
