@@ -1,0 +1,49 @@
+// Every page of a PDF stamped with a page number (scale 2.2, JPEG quality 90,
+// the pages then replaced by their pictures), against
+// `pdftoppm -r 158.4 -jpeg -jpegopt quality=90`, which only renders and
+// encodes the same pages. Also run with one page worker, to show what
+// spreading the pages over workers gains.
+#include "benchutil.h"
+
+#include "documentaccess.h"
+#include "pdf/background.h"
+#include "pdf/enginecontext.h"
+#include "stamping.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QString path = bench::defaultPdf(argc, argv);
+    const zuvo::PdfSource source{path, bench::readAll(path)};
+    auto &context = zuvo::pdf::EngineContext::forThisThread();
+    const int pages = zuvo::readPageCount(context, source);
+    const auto painter = [](QPainter &canvas, QSizeF size, int page, int total) {
+        zuvo::paintPageNumber(canvas, size, zuvo::NumberPosition::bottomCenter,
+                              zuvo::formatPageNumber(page, total, zuvo::NumberStyle::nOfTotal, {}),
+                              0.02);
+    };
+
+    std::printf("%s: %d pages, %d page workers\n", qPrintable(path), pages,
+                zuvo::pdf::pagePool()->maxThreadCount());
+    const double ours = bench::medianMs(3, [&] { zuvo::stampPages(context, source, painter); });
+    QTemporaryDir dir;
+    const double peer = bench::medianMs(3, [&] {
+        bench::runTool(QStringLiteral("pdftoppm"),
+                       {QStringLiteral("-r"), QStringLiteral("158.4"), QStringLiteral("-jpeg"),
+                        QStringLiteral("-jpegopt"), QStringLiteral("quality=90"), path,
+                        dir.filePath(QStringLiteral("page"))});
+    });
+    bench::report("stamp all pages, scale 2.2, JPEG q90", ours, "pdftoppm", peer);
+
+    const int workers = zuvo::pdf::pagePool()->maxThreadCount();
+    zuvo::pdf::pagePool()->setMaxThreadCount(1);
+    const double serial = bench::medianMs(3, [&] { zuvo::stampPages(context, source, painter); });
+    zuvo::pdf::pagePool()->setMaxThreadCount(workers);
+    bench::report("stamp all pages, 1 worker", serial, "pdftoppm", peer);
+    return 0;
+}
