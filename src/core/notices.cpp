@@ -13,7 +13,7 @@ Notices::Notices(QObject *parent) : QObject(parent)
 
 Notices &Notices::instance()
 {
-    static Notices *notices = new Notices; // lives for the process
+    static Notices *notices = new Notices(nullptr); // lives for the process
     return *notices;
 }
 

@@ -26,7 +26,8 @@ public:
 
     static Notices &instance();
     static Notices *create(QQmlEngine *, QJSEngine *);
-    explicit Notices(QObject *parent = nullptr);
+    // Not default-constructible, so QML takes instance().
+    explicit Notices(QObject *parent);
 
     bool shown() const { return m_shown; }
     QString text() const { return m_text; }

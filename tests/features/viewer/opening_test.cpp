@@ -181,7 +181,7 @@ protected:
     std::unique_ptr<PreferenceStore> store;
     std::unique_ptr<RecentFilesNotifier> recent;
     AppRouter router{nullptr};
-    Notices notices;
+    Notices notices{nullptr};
     QQuickItem view;
     std::unique_ptr<DocumentOpener> opener;
 };
