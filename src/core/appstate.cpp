@@ -75,4 +75,25 @@ TourRequestNotifier *AppState::tourRequest()
     return m_tourRequest;
 }
 
+RecentFilesNotifier *AppState::recentFiles()
+{
+    if (!m_recentFiles)
+        m_recentFiles = new RecentFilesNotifier(sharedPrefs(), Clock::system(), this);
+    return m_recentFiles;
+}
+
+SearchQueryNotifier *AppState::searchQuery()
+{
+    if (!m_searchQuery)
+        m_searchQuery = new SearchQueryNotifier(this);
+    return m_searchQuery;
+}
+
+OpenDocumentsNotifier *AppState::openDocuments()
+{
+    if (!m_openDocuments)
+        m_openDocuments = new OpenDocumentsNotifier(this);
+    return m_openDocuments;
+}
+
 } // namespace zuvo

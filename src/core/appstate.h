@@ -1,6 +1,8 @@
 #pragma once
 
+#include "features/viewer/opendocumentsnotifier.h"
 #include "preferencestore.h"
+#include "recentfiles.h"
 #include "settingsstate.h"
 
 #include <QObject>
@@ -23,6 +25,9 @@ class AppState : public QObject {
     Q_PROPERTY(zuvo::OnboardingDoneNotifier *onboardingDone READ onboardingDone CONSTANT)
     Q_PROPERTY(zuvo::TourDoneNotifier *tourDone READ tourDone CONSTANT)
     Q_PROPERTY(zuvo::TourRequestNotifier *tourRequest READ tourRequest CONSTANT)
+    Q_PROPERTY(zuvo::RecentFilesNotifier *recentFiles READ recentFiles CONSTANT)
+    Q_PROPERTY(zuvo::SearchQueryNotifier *searchQuery READ searchQuery CONSTANT)
+    Q_PROPERTY(zuvo::OpenDocumentsNotifier *openDocuments READ openDocuments CONSTANT)
 public:
     // Makes the container with its one preset, the opened store. Replaces any
     // earlier container (tests start fresh ones).
@@ -42,6 +47,9 @@ public:
     OnboardingDoneNotifier *onboardingDone();
     TourDoneNotifier *tourDone();
     TourRequestNotifier *tourRequest();
+    RecentFilesNotifier *recentFiles();
+    SearchQueryNotifier *searchQuery();
+    OpenDocumentsNotifier *openDocuments();
 
 private:
     explicit AppState(std::unique_ptr<PreferenceStore> store);
@@ -52,6 +60,9 @@ private:
     OnboardingDoneNotifier *m_onboardingDone = nullptr;
     TourDoneNotifier *m_tourDone = nullptr;
     TourRequestNotifier *m_tourRequest = nullptr;
+    RecentFilesNotifier *m_recentFiles = nullptr;
+    SearchQueryNotifier *m_searchQuery = nullptr;
+    OpenDocumentsNotifier *m_openDocuments = nullptr;
 };
 
 } // namespace zuvo

@@ -1,17 +1,23 @@
 #include "startup.h"
 
 #include "appframe.h"
+#include "approuter.h"
 #include "appstate.h"
 #include "desktopsettings.h"
 #include "deviceprofile.h"
+#include "features/viewer/documentopener.h"
+#include "features/viewer/incomingfiles.h"
+#include "notices.h"
 #include "pdf/pdfworker.h"
 #include "preferencestore.h"
+#include "quickfiledialogs.h"
 
 #include <QFontDatabase>
 #include <QLocale>
 #include <QPixmapCache>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QWindow>
 
 namespace zuvo {
 
@@ -23,7 +29,6 @@ void configureEngine(QQmlEngine &engine)
 
 bool startApplication(QQmlApplicationEngine &engine, const QStringList &arguments)
 {
-    Q_UNUSED(arguments) // the command-line opener takes them once it exists
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
 
     // The PDF engine first: its worker and context are up before any view.
@@ -37,9 +42,19 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
     auto *desktop = new PortalDesktopSettings(&state);
     new AppFrame(state, *desktop, device, [] { return QLocale::system().uiLanguages(); }, &state);
 
+    FileDialogService::install(std::make_unique<QuickFileDialogs>(engine, [&engine] {
+        return engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QWindow *>(engine.rootObjects().first());
+    }));
+    new DocumentOpener(FileDialogService::current(), *state.recentFiles(), RecentCache(), AppRouter::instance(),
+                       Notices::instance(), &state);
+    auto *incoming = new IncomingFiles(AppRouter::instance(), &state);
+
     configureEngine(engine);
     engine.load(QUrl(QStringLiteral("qrc:/Zuvo/core/qml/Main.qml")));
-    return !engine.rootObjects().isEmpty();
+    if (engine.rootObjects().isEmpty())
+        return false;
+    incoming->start(arguments);
+    return true;
 }
 
 void stopApplication()

@@ -5,6 +5,9 @@
 #include "core/apptheme.h"
 #include "core/desktopsettings.h"
 #include "core/deviceprofile.h"
+#include "core/notices.h"
+#include "core/quickfiledialogs.h"
+#include "core/saveddialogcontroller.h"
 #include "core/startup.h"
 #include "core/uimetrics.h"
 #include "features/viewer/viewerargs.h"
@@ -207,4 +210,92 @@ TEST_F(RootViewTest, ThemeFollowsTheModeAndAnimatesUnlessMotionIsReduced)
     desktop.animations = true;
     emit desktop.changed();
     QTest::qWait(250);
+}
+
+TEST_F(RootViewTest, SavedDialogOffersAFreshStartOnlyOnToolScreens)
+{
+    AppState::instance().localeOverride()->set("en");
+    QObject *dialog = engine.rootObjects().first()->findChild<QObject *>("savedDialog");
+    ASSERT_NE(dialog, nullptr);
+    auto *content = dialog->property("contentItem").value<QQuickItem *>();
+    auto *startAgain = content->findChild<QQuickItem *>("startNewOneButton");
+    auto *keepEditing = content->findChild<QQuickItem *>("keepEditingButton");
+    ASSERT_TRUE(startAgain && keepEditing);
+    const auto click = [&](QQuickItem *button) {
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    };
+    const auto opened = [&] { return QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 2000); };
+    const auto closed = [&] { return QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 2000); };
+    PageStackModel *shell = AppRouter::instance().rootStack()->shellPages(0);
+
+    AppRouter::instance().go("/compress");
+    const int firstPage = shell->top().key;
+    showSaved(window->contentItem(), "Compressed\nSaved to Docs");
+    ASSERT_TRUE(opened());
+    EXPECT_EQ(content->findChild<QQuickItem *>("savedMessage")->property("text"), "Compressed\nSaved to Docs");
+    EXPECT_TRUE(startAgain->isVisible());
+    click(startAgain);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(AppRouter::instance().location(), "/compress");
+    EXPECT_NE(shell->top().key, firstPage); // a new, empty page of the tool
+    EXPECT_EQ(shell->count(), 1);
+
+    AppRouter::instance().go("/");
+    showSaved(window->contentItem(), "Saved");
+    ASSERT_TRUE(opened());
+    EXPECT_FALSE(startAgain->isVisible());
+    click(keepEditing);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(AppRouter::instance().location(), "/");
+
+    QQuickItem hidden;
+    hidden.setVisible(false);
+    showSaved(&hidden, "Saved");
+    showSaved(nullptr, "Saved");
+    QTest::qWait(50);
+    EXPECT_FALSE(dialog->property("visible").toBool());
+}
+
+TEST_F(RootViewTest, NoticesShowAtTheBottomUntilDismissed)
+{
+    auto *bar = window->findChild<QQuickItem *>("noticeBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    bool chosen = false;
+    Notices::instance().show("Pick it again once.", "Choose", [&] { chosen = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->opacity() == 1.0; }, 2000));
+    auto *action = bar->findChild<QQuickItem *>("noticeAction");
+    ASSERT_TRUE(action && action->isVisible());
+    const QPointF bottom = bar->mapToScene(QPointF(0, bar->height()));
+    EXPECT_GT(bottom.y(), window->height() - 40);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      action->mapToScene(QPointF(action->width() / 2, action->height() / 2)).toPoint());
+    EXPECT_TRUE(chosen);
+    EXPECT_FALSE(Notices::instance().shown());
+}
+
+TEST_F(RootViewTest, FileDialogsAreQtQuickDialogsOverTheWindow)
+{
+    QuickFileDialogs dialogs(engine, [this] { return window; });
+    QFuture<QList<QUrl>> open = dialogs.openFiles({"Select File", "Files (*.[pP][dD][fF])", true});
+    QObject *dialog = dialogs.openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property("title"), "Select File");
+    EXPECT_EQ(dialog->property("nameFilters").toStringList(), QStringList{"Files (*.[pP][dD][fF])"});
+    EXPECT_EQ(dialog->property("fileMode").toInt(), 1); // OpenFiles
+    EXPECT_EQ(dialog->property("parentWindow").value<QWindow *>(), window);
+    QMetaObject::invokeMethod(dialog, "reject");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open.isFinished(); }, 2000));
+    EXPECT_TRUE(open.result().isEmpty());
+
+    QFuture<std::optional<QUrl>> save = dialogs.saveFile({"Save File", "All Files (*)", "merged.pdf", "pdf"});
+    dialog = dialogs.openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property("fileMode").toInt(), 2); // SaveFile
+    EXPECT_EQ(dialog->property("defaultSuffix"), "pdf");
+    EXPECT_EQ(dialog->property("selectedFile").toUrl().fileName(), "merged.pdf");
+    QMetaObject::invokeMethod(dialog, "reject");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return save.isFinished(); }, 2000));
+    EXPECT_FALSE(save.result());
 }

@@ -13,4 +13,6 @@ Item {
         id: page
         anchors.fill: parent
     }
+    NoticeBar {}
+    SavedDialog {}
 }

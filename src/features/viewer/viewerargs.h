@@ -31,11 +31,12 @@ public:
     bool hasPath() const { return m_path.has_value(); }
     QString pathText() const { return m_path.value_or(QString()); }
 
-    // The path, or "mem:" + name + ":" + byte length.
+    // The path, or "mem:" + name + ":" + byte length (0 without bytes).
     QString key() const
     {
         return m_path ? *m_path
-                      : QStringLiteral("mem:") + m_name + QLatin1Char(':') + QString::number(m_bytes->size());
+                      : QStringLiteral("mem:") + m_name + QLatin1Char(':')
+                            + QString::number(m_bytes ? m_bytes->size() : 0);
     }
 
     bool operator==(const ViewerArgs &o) const { return m_name == o.m_name && m_path == o.m_path && m_bytes == o.m_bytes; }

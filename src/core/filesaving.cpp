@@ -1,0 +1,120 @@
+#include "filesaving.h"
+
+#include "applocalizations.h"
+#include "pdf/background.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <filesystem>
+
+namespace zuvo {
+namespace {
+
+bool entryExists(const QString &path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(QFile::encodeName(path).toStdString(), error);
+    // A missing entry comes back as not_found with its errno set: not a failure.
+    if (status.type() == std::filesystem::file_type::not_found)
+        return false;
+    if (error)
+        throw FileSaveError("Cannot check existence of file");
+    return true;
+}
+
+std::optional<QString> nonEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+SaveOutcome saveOne(const std::optional<QUrl> &chosen, const QByteArray &bytes)
+{
+    if (!chosen)
+        return {};
+    if (!chosen->isLocalFile())
+        throw FileSaveError("Cannot write to " + chosen->toString().toStdString());
+    const QString path = chosen->toLocalFile();
+    writeFileAtomically(path, bytes);
+    return {1, nonEmpty(QFileInfo(QFileInfo(path).absolutePath()).fileName())};
+}
+
+SaveOutcome saveAll(const std::optional<QUrl> &chosen, const QList<NamedBytes> &files)
+{
+    if (!chosen)
+        return {};
+    if (!chosen->isLocalFile())
+        throw FileSaveError("Cannot write to " + chosen->toString().toStdString());
+    const QDir folder(chosen->toLocalFile());
+    for (const NamedBytes &file : files)
+        writeFileAtomically(folder.filePath(uniqueFileName(folder.path(), file.name)), file.bytes);
+    return {int(files.size()), nonEmpty(folder.dirName())};
+}
+
+} // namespace
+
+bool isValidFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+QString uniqueFileName(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    if (!entryExists(dir.filePath(name)))
+        return name;
+    // A leading dot starts a hidden name, not an extension.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 1;; ++n) {
+        const QString candidate = stem + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension;
+        if (!entryExists(dir.filePath(candidate)))
+            return candidate;
+    }
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw FileSaveError(("Cannot write " + path + ": " + file.errorString()).toStdString());
+}
+
+QFuture<SaveOutcome> saveFiles(FileDialogService &dialogs, QList<NamedBytes> files)
+{
+    if (files.isEmpty())
+        return QtFuture::makeReadyFuture(SaveOutcome{});
+    for (const NamedBytes &file : files) {
+        if (!isValidFileName(file.name))
+            return pdf::failedFuture<SaveOutcome>(std::make_exception_ptr(
+                std::invalid_argument("Invalid file name: " + file.name.toStdString())));
+    }
+    // The writes run on a worker: a large output must not stall the interface.
+    if (files.size() == 1) {
+        const NamedBytes file = files.first();
+        const QString suffix = QFileInfo(file.name).suffix();
+        return dialogs.saveFile({QStringLiteral("Save File"), QStringLiteral("All Files (*)"), file.name, suffix})
+            .then(QtFuture::Launch::Async,
+                  [bytes = file.bytes](const std::optional<QUrl> &chosen) { return saveOne(chosen, bytes); });
+    }
+    return dialogs.pickFolder(QStringLiteral("Select Folder"))
+        .then(QtFuture::Launch::Async,
+              [files = std::move(files)](const std::optional<QUrl> &chosen) { return saveAll(chosen, files); });
+}
+
+QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files)
+{
+    return saveFiles(FileDialogService::current(), std::move(files));
+}
+
+QString describeSave(const AppLocalizations &messages, const SaveOutcome &outcome, const QString &message)
+{
+    if (!outcome.folderName || outcome.folderName->isEmpty())
+        return message;
+    return message + QLatin1Char('\n') + messages.savedTo(*outcome.folderName);
+}
+
+} // namespace zuvo

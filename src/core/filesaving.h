@@ -1,0 +1,63 @@
+#pragma once
+
+#include "filedialogservice.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace zuvo {
+
+class AppLocalizations;
+
+// One output to save: a file name with its extension (no folder) and the
+// bytes, which stay the producer's.
+struct NamedBytes {
+    QString name;
+    QByteArray bytes;
+};
+
+// What saveFiles wrote: 0 files when nothing was (no input, or cancelled), and
+// the last component of the folder written to, when there is one.
+struct SaveOutcome {
+    int count = 0;
+    std::optional<QString> folderName;
+};
+
+// A write failed, or the existence of a file could not be tested.
+class FileSaveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Whether `name` can name a file inside a folder on this system: not empty,
+// not "." or "..", no "/" and no NUL.
+bool isValidFileName(const QString &name);
+
+// `name`, or "stem (n).ext" with the first n from 1 under which nothing
+// exists in `folder` (any entry counts, a dangling link too). Throws
+// FileSaveError "Cannot check existence of file" when the test itself fails.
+QString uniqueFileName(const QString &folder, const QString &name);
+
+// Writes `bytes` to `path` atomically: the old file stays intact when any
+// step fails. Throws FileSaveError.
+void writeFileAtomically(const QString &path, const QByteArray &bytes);
+
+// Saves the outputs: one through the Save-as dialog, several into a picked
+// folder under unique names, written one after another. The future fails
+// with std::invalid_argument for a name isValidFileName refuses (before any
+// dialog opens) and with FileSaveError for a failed write; files written
+// before it stay. Call on the interface thread; the result may arrive on a
+// worker, so continue with a context object.
+QFuture<SaveOutcome> saveFiles(FileDialogService &dialogs, QList<NamedBytes> files);
+QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files); // through the installed dialogs
+
+// The success text: `message`, then a line "Saved to <folder>" when the
+// outcome names a folder.
+QString describeSave(const AppLocalizations &messages, const SaveOutcome &outcome, const QString &message);
+
+} // namespace zuvo

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "clock.h"
+
+#include <QString>
+
+namespace zuvo {
+
+class AppLocalizations;
+
+// "512 B", "1.5 KB", "12 KB", "1.0 MB", "1.00 GB": the same in every language.
+QString formatBytes(qint64 count);
+
+// The age of `time` in whole units rounded down: "Just now" (also for a time
+// in the future), then minutes, hours, days.
+QString formatRelative(const AppLocalizations &messages, const QDateTime &time,
+                       const Clock &clock = Clock::system());
+
+} // namespace zuvo

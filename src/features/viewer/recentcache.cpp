@@ -1,0 +1,89 @@
+#include "recentcache.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace zuvo {
+
+RecentCache::RecentCache(std::function<std::optional<QString>()> supportFolder)
+    : m_supportFolder(std::move(supportFolder))
+{
+}
+
+std::optional<QString> RecentCache::defaultSupportFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+}
+
+QString RecentCache::cacheFileName(const QString &path)
+{
+    QByteArray bytes(path.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < path.size(); ++i)
+        bytes[i] = char(path.at(i).unicode() & 0xFF);
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex())
+           + QStringLiteral(".pdf");
+}
+
+std::optional<QString> RecentCache::folder() const
+{
+    const std::optional<QString> support = m_supportFolder ? m_supportFolder() : std::nullopt;
+    if (!support)
+        return std::nullopt;
+    const QString folder = QDir(*support).filePath(QStringLiteral("recent_cache"));
+    if (!QDir().mkpath(folder))
+        return std::nullopt;
+    return folder;
+}
+
+QFuture<void> RecentCache::store(const QString &path) const
+{
+    return QtConcurrent::run([cache = *this, path] { cache.storeNow(path); });
+}
+
+void RecentCache::storeNow(const QString &path) const
+{
+    const std::optional<QString> dir = folder();
+    if (!dir)
+        return;
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly) || source.size() > kMaxFileBytes)
+        return;
+    // A new file each time: its modification time is the copy's time, which
+    // the prune orders by.
+    QSaveFile copy(QDir(*dir).filePath(cacheFileName(path)));
+    if (!copy.open(QIODevice::WriteOnly))
+        return;
+    QByteArray chunk;
+    while (!(chunk = source.read(1 << 20)).isEmpty())
+        if (copy.write(chunk) != chunk.size())
+            return; // the unfinished copy is discarded
+    if (source.error() != QFileDevice::NoError || !copy.commit())
+        return;
+
+    const QFileInfoList files = QDir(*dir).entryInfoList(
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Time);
+    for (qsizetype i = kKeptFiles; i < files.size(); ++i)
+        QFile::remove(files.at(i).filePath()); // a failed deletion is ignored
+}
+
+std::optional<QByteArray> RecentCache::read(const QString &path) const
+{
+    const std::optional<QString> dir = folder();
+    if (!dir)
+        return std::nullopt;
+    QFile copy(QDir(*dir).filePath(cacheFileName(path)));
+    if (!copy.exists() || !copy.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = copy.readAll();
+    if (copy.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace zuvo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace zuvo {
+
+// Byte copies of recently opened files, so an entry of the recent-files list
+// still opens when its path can no longer be read. One copy per path in the
+// folder "recent_cache" of the application-support folder; the 25 newest by
+// modification time stay. Never throws.
+class RecentCache {
+public:
+    static constexpr qint64 kMaxFileBytes = 83'886'080; // 80 MiB; larger files are not copied
+    static constexpr int kKeptFiles = 25;
+
+    // `supportFolder` answers the application-support folder, or none.
+    explicit RecentCache(std::function<std::optional<QString>()> supportFolder = defaultSupportFolder);
+
+    static std::optional<QString> defaultSupportFolder();
+
+    // SHA-1, in lower-case hex, of one byte per UTF-16 code unit of `path`
+    // (its low 8 bits), then ".pdf". Other features find the copy by it.
+    static QString cacheFileName(const QString &path);
+
+    // The cache folder, created with its parents; none when that fails.
+    std::optional<QString> folder() const;
+
+    // Copies the file at `path` (atomically, so a reader never sees half a
+    // copy), then prunes. Any failure just ends it. Runs on a worker.
+    QFuture<void> store(const QString &path) const;
+    void storeNow(const QString &path) const; // the same, on this thread
+
+    // The copy of `path`, or none.
+    std::optional<QByteArray> read(const QString &path) const;
+
+private:
+    std::function<std::optional<QString>()> m_supportFolder;
+};
+
+} // namespace zuvo

@@ -1,0 +1,228 @@
+#include "applocalizations.h"
+#include "core/filechooser.h"
+#include "core/filesaving.h"
+
+#include "support/fakefiledialogs.h"
+#include "support/qtprinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace zuvo;
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFixture(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Writes past `bytes` fail for this process (EFBIG), even as root: the
+// stand-in for a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old{};
+};
+
+SaveOutcome saved(QFuture<SaveOutcome> future)
+{
+    future.waitForFinished();
+    return future.result();
+}
+
+class SaveFilesTest : public ::testing::Test {
+protected:
+    QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
+    QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    QTemporaryDir dir;
+    FakeFileDialogs dialogs;
+};
+
+} // namespace
+
+TEST_F(SaveFilesTest, NothingToSaveOpensNoDialog)
+{
+    const SaveOutcome outcome = saved(saveFiles(dialogs, {}));
+    EXPECT_EQ(outcome.count, 0);
+    EXPECT_FALSE(outcome.folderName);
+    EXPECT_EQ(dialogs.requestCount(), 0);
+}
+
+TEST_F(SaveFilesTest, CancelledDialogsWriteNothing)
+{
+    EXPECT_EQ(saved(saveFiles(dialogs, {{"a.pdf", "A"}})).count, 0);
+    EXPECT_EQ(saved(saveFiles(dialogs, {{"a.pdf", "A"}, {"b.pdf", "B"}})).count, 0);
+    EXPECT_EQ(dialogs.saveRequests.size(), 1);
+    EXPECT_EQ(dialogs.folderTitles, QStringList{"Select Folder"});
+    EXPECT_TRUE(entries().isEmpty());
+}
+
+TEST_F(SaveFilesTest, OneFileGoesWhereTheSaveDialogSaysReplacingWhatIsThere)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Reports"));
+    writeFixture(path("Reports/merged.pdf"), "old");
+    dialogs.saveAnswer = QUrl::fromLocalFile(path("Reports/merged.pdf"));
+
+    const SaveOutcome outcome = saved(saveFiles(dialogs, {{"merged.pdf", "new bytes"}}));
+    EXPECT_EQ(outcome.count, 1);
+    EXPECT_EQ(outcome.folderName, "Reports");
+    EXPECT_EQ(contentOf(path("Reports/merged.pdf")), "new bytes");
+
+    ASSERT_EQ(dialogs.saveRequests.size(), 1);
+    const auto &request = dialogs.saveRequests.first();
+    EXPECT_EQ(request.title, "Save File");
+    EXPECT_EQ(request.nameFilter, "All Files (*)");
+    EXPECT_EQ(request.proposedName, "merged.pdf");
+    EXPECT_EQ(request.defaultSuffix, "pdf");
+}
+
+TEST_F(SaveFilesTest, SeveralFilesTakeFreeNamesInThePickedFolder)
+{
+    writeFixture(path("a.pdf"), "existing");
+    dialogs.folderAnswer = QUrl::fromLocalFile(dir.path());
+
+    const SaveOutcome outcome = saved(saveFiles(dialogs, {{"a.pdf", "1"}, {"a.pdf", "2"}, {"b.pdf", "3"}}));
+    EXPECT_EQ(outcome.count, 3);
+    EXPECT_EQ(outcome.folderName, QDir(dir.path()).dirName());
+    EXPECT_EQ(entries(), (QStringList{"a (1).pdf", "a (2).pdf", "a.pdf", "b.pdf"}));
+    EXPECT_EQ(contentOf(path("a.pdf")), "existing");
+    EXPECT_EQ(contentOf(path("a (1).pdf")), "1");
+    EXPECT_EQ(contentOf(path("a (2).pdf")), "2");
+    EXPECT_EQ(contentOf(path("b.pdf")), "3");
+    EXPECT_TRUE(dialogs.saveRequests.isEmpty());
+
+    const AppLocalizationsEn en;
+    EXPECT_EQ(describeSave(en, outcome, "Merged"), "Merged\nSaved to " + QDir(dir.path()).dirName());
+    EXPECT_EQ(describeSave(AppLocalizationsEs(), SaveOutcome{1, "Docs"}, "Listo"), "Listo\nGuardado en Docs");
+    EXPECT_EQ(describeSave(en, SaveOutcome{1, std::nullopt}, "Merged"), "Merged");
+}
+
+TEST_F(SaveFilesTest, NamesThatCannotNameAFileAreRefusedBeforeAnyDialog)
+{
+    const QString nul = QString("a") + QChar(0) + "b.pdf";
+    for (const QString &bad : {QString(""), QString("."), QString(".."), QString("../up.pdf"), QString("x/y.pdf"), nul}) {
+        QFuture<SaveOutcome> one = saveFiles(dialogs, {{bad, "x"}});
+        EXPECT_THROW(saved(one), std::invalid_argument) << bad.toStdString();
+        QFuture<SaveOutcome> many = saveFiles(dialogs, {{"fine.pdf", "x"}, {bad, "y"}});
+        EXPECT_THROW(saved(many), std::invalid_argument) << bad.toStdString();
+    }
+    EXPECT_EQ(dialogs.requestCount(), 0);
+    // Characters Windows reserves are ordinary on Linux.
+    EXPECT_TRUE(isValidFileName(R"(a<b>c:d\e|f?g*h"i.pdf)"));
+}
+
+TEST_F(SaveFilesTest, AFailedWriteKeepsTheOldFileWhole)
+{
+    writeFixture(path("report.pdf"), "the old report");
+    dialogs.saveAnswer = QUrl::fromLocalFile(path("report.pdf"));
+    {
+        FileSizeLimit limit(4096);
+        QFuture<SaveOutcome> future = saveFiles(dialogs, {{"report.pdf", QByteArray(64 * 1024, 'x')}});
+        EXPECT_THROW(saved(future), FileSaveError);
+    }
+    EXPECT_EQ(contentOf(path("report.pdf")), "the old report");
+    EXPECT_EQ(entries(), QStringList{"report.pdf"}); // no temporary left behind
+}
+
+TEST_F(SaveFilesTest, AFailureInTheMiddleKeepsTheFilesBeforeIt)
+{
+    dialogs.folderAnswer = QUrl::fromLocalFile(dir.path());
+    {
+        FileSizeLimit limit(4096);
+        QFuture<SaveOutcome> future =
+            saveFiles(dialogs, {{"1.pdf", "small"}, {"2.pdf", QByteArray(64 * 1024, 'x')}, {"3.pdf", "small"}});
+        EXPECT_THROW(saved(future), FileSaveError);
+    }
+    EXPECT_EQ(entries(), QStringList{"1.pdf"});
+}
+
+TEST(UniqueFileName, CountsEveryKindOfEntryAndKeepsTheLastExtension)
+{
+    QTemporaryDir dir;
+    QDir folder(dir.path());
+    writeFixture(folder.filePath("notes"), "");
+    writeFixture(folder.filePath("notes (1)"), "");
+    ASSERT_TRUE(folder.mkdir("scan.pdf"));
+    ASSERT_TRUE(QFile::link(folder.filePath("nowhere"), folder.filePath("link.pdf"))); // dangling
+    writeFixture(folder.filePath("archive.tar.gz"), "");
+    writeFixture(folder.filePath(".hidden"), "");
+
+    const struct {
+        const char *name;
+        const char *unique;
+    } cases[] = {
+        {"free.pdf", "free.pdf"},
+        {"notes", "notes (2)"},
+        {"scan.pdf", "scan (1).pdf"},
+        {"link.pdf", "link (1).pdf"},
+        {"archive.tar.gz", "archive.tar (1).gz"},
+        {".hidden", ".hidden (1)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(uniqueFileName(dir.path(), c.name), c.unique) << c.name;
+
+    // The existence test itself fails: a name longer than the system allows.
+    EXPECT_THROW(uniqueFileName(dir.path(), QString(300, 'n') + ".pdf"), FileSaveError);
+}
+
+TEST(FileChooser, FiltersMatchTheirExtensionsInAnyCaseAndPickedFilesReadLate)
+{
+    const QString pdf = FileChooser::nameFilter(FileChooser::FileType::custom, {"pdf"});
+    EXPECT_EQ(pdf, "Files (*.[pP][dD][fF])");
+    const QString images = FileChooser::nameFilter(FileChooser::FileType::image, {});
+    EXPECT_TRUE(images.startsWith("Images (*.[bB][mM][pP] *.[gG][iI][fF] *.[jJ][pP][eE][gG]")) << images.toStdString();
+    const QString office = FileChooser::nameFilter(FileChooser::FileType::custom, {"docx", "md"});
+    EXPECT_EQ(office, "Files (*.[dD][oO][cC][xX] *.[mM][dD])");
+
+    // As the dialogs apply them: Qt's wildcard match over the parenthesised list.
+    const QStringList patterns = pdf.mid(7, pdf.size() - 8).split(' ');
+    for (const char *name : {"a.pdf", "B.PDF", "c.Pdf"})
+        EXPECT_TRUE(QDir::match(patterns, name)) << name;
+    for (const char *name : {"a.pdfx", "pdf", "a.pd"})
+        EXPECT_FALSE(QDir::match(patterns, name)) << name;
+
+    QTemporaryDir dir;
+    FakeFileDialogs dialogs;
+    FileChooser chooser(dialogs);
+    QFuture<std::optional<PickedFile>> cancelled = chooser.pickFile(FileChooser::FileType::custom, {"pdf"});
+    EXPECT_FALSE(cancelled.result());
+    EXPECT_EQ(dialogs.openRequests.first().title, "Select File");
+    EXPECT_FALSE(dialogs.openRequests.first().multiple);
+
+    const QString a = QDir(dir.path()).filePath("a.pdf"), b = QDir(dir.path()).filePath("b.pdf");
+    dialogs.openAnswer = {QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)};
+    QFuture<QList<PickedFile>> picked = chooser.pickFiles(FileChooser::FileType::custom, {"pdf"});
+    ASSERT_EQ(picked.result().size(), 2);
+    EXPECT_TRUE(dialogs.openRequests.last().multiple);
+    const PickedFile first = picked.result().first();
+    EXPECT_EQ(first.name, "a.pdf");
+    EXPECT_EQ(first.path, a);
+    writeFixture(a, "written after the pick"); // bytes are read only when asked for
+    EXPECT_EQ(first.readBytes(), "written after the pick");
+}

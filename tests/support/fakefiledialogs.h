@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/filedialogservice.h"
+
+#include <QtCore/qfuture.h>
+
+// Answers each dialog at once with what the test set, and keeps the requests.
+class FakeFileDialogs : public zuvo::FileDialogService {
+public:
+    std::optional<QUrl> saveAnswer;
+    std::optional<QUrl> folderAnswer;
+    QList<QUrl> openAnswer;
+
+    QList<SaveRequest> saveRequests;
+    QStringList folderTitles;
+    QList<OpenRequest> openRequests;
+
+    int requestCount() const { return int(saveRequests.size() + folderTitles.size() + openRequests.size()); }
+
+    QFuture<std::optional<QUrl>> saveFile(const SaveRequest &request) override
+    {
+        saveRequests << request;
+        return QtFuture::makeReadyFuture(saveAnswer);
+    }
+    QFuture<std::optional<QUrl>> pickFolder(const QString &title) override
+    {
+        folderTitles << title;
+        return QtFuture::makeReadyFuture(folderAnswer);
+    }
+    QFuture<QList<QUrl>> openFiles(const OpenRequest &request) override
+    {
+        openRequests << request;
+        return QtFuture::makeReadyFuture(openAnswer);
+    }
+};
