@@ -44,7 +44,8 @@ QStringList paragraphsOf(const QString &pageText);
 // The text without the characters XML 1.0 does not allow (controls other
 // than tab, line feed and carriage return; U+FFFE, U+FFFF).
 QString _clean(const QString &text);
-// The text with & < > and double quotes escaped.
+// The text with & < > and double quotes escaped: the escaping the parts'
+// XML writer applies to every text it writes.
 QString _xml(const QString &text);
 // A package entry holding the UTF-8 of `text`.
 ZipEntry _file(const QString &name, const QString &text);

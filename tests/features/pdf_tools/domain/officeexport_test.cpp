@@ -122,6 +122,15 @@ TEST(OfficeExport, JoinsWrappedLinesIntoParagraphs)
         EXPECT_EQ(paragraphsOf(c.page), c.paragraphs) << c.why;
 }
 
+TEST(OfficeExport, EscapesTextAndMakesUtf8Entries)
+{
+    EXPECT_EQ(_xml(QStringLiteral("a & <b> \"c\" 'd' &amp;")),
+              QStringLiteral("a &amp; &lt;b&gt; &quot;c&quot; 'd' &amp;amp;"));
+    const ZipEntry entry = _file(QStringLiteral("x.txt"), QStringLiteral("caf\u00E9"));
+    EXPECT_EQ(entry.name, QStringLiteral("x.txt"));
+    EXPECT_EQ(entry.data, QByteArray("caf\xC3\xA9"));
+}
+
 TEST(OfficeExport, PlainTextAndMarkdown)
 {
     struct Case {
