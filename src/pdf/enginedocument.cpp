@@ -1,6 +1,7 @@
 #include "enginedocument.h"
 
 #include "detail/fz.h"
+#include "enginethreadguard.h"
 #include "pdfpassword.h"
 
 #include <QFile>
@@ -77,6 +78,7 @@ EngineDocument EngineDocument::openBytes(EngineContext &context, const QByteArra
                                          const QString &sourceName,
                                          const std::optional<QString> &password)
 {
+    requireEngineThread("open");
     auto impl = std::make_unique<Impl>();
     impl->context = &context;
     impl->bytes = bytes;
@@ -115,6 +117,7 @@ EngineDocument EngineDocument::openBytes(EngineContext &context, const QByteArra
 EngineDocument EngineDocument::openFile(EngineContext &context, const QString &path,
                                         const std::optional<QString> &password)
 {
+    requireEngineThread("open file");
     auto impl = std::make_unique<Impl>();
     impl->context = &context;
     impl->sourceName = path;
@@ -186,8 +189,9 @@ QSizeF EngineDocument::pageSize(int index) const
 }
 
 void EngineDocument::renderPage(int index, int width, int height, unsigned char *dest,
-                                qsizetype stride, RenderCookie *cookie) const
+                                qsizetype stride, RenderCookie *cookie, bool withAnnotations) const
 {
+    requireEngineThread("render");
     m_impl->requireUnlocked();
     if (width <= 0 || height <= 0 || stride < qsizetype(width) * 4 || !dest)
         throw std::invalid_argument("renderPage: bad target");
@@ -215,7 +219,10 @@ void EngineDocument::renderPage(int index, int width, int height, unsigned char 
                                          int(stride), dest);
         fz_clear_pixmap_with_value(ctx, pixmap, 255);
         device = fz_new_draw_device(ctx, fz_identity, pixmap);
-        fz_run_page(ctx, page, device, ctm, fzCookie);
+        if (withAnnotations)
+            fz_run_page(ctx, page, device, ctm, fzCookie);
+        else
+            fz_run_page_contents(ctx, page, device, ctm, fzCookie);
         fz_close_device(ctx, device);
     }
     fz_always(ctx)

@@ -114,15 +114,15 @@ TEST_F(RootViewTest, WideWindowsAreLaidOutLargerAndScaled)
     EXPECT_TRUE(UiMetrics::instance().isWideLayout());
 
     window->resize(899, 700);
-    QTest::qWaitFor([&] { return box->width() == 899; }, 1000);
+    (void)QTest::qWaitFor([&] { return box->width() == 899; }, 1000);
     EXPECT_EQ(box->width(), 899);
     EXPECT_EQ(box->scale(), 1.0);
     EXPECT_FALSE(UiMetrics::instance().isWideLayout());
     window->resize(900, 700);
-    QTest::qWaitFor([&] { return box->scale() < 1; }, 1000);
+    (void)QTest::qWaitFor([&] { return box->scale() < 1; }, 1000);
     EXPECT_NEAR(box->width(), 900 / 0.87, 0.01);
     window->resize(1280, 820);
-    QTest::qWaitFor([&] { return box->width() > 1400; }, 1000);
+    (void)QTest::qWaitFor([&] { return box->width() > 1400; }, 1000);
 }
 
 TEST_F(RootViewTest, EveryRouteShowsItsScreen)
