@@ -4,6 +4,7 @@
 #include "appstate.h"
 #include "desktopsettings.h"
 #include "deviceprofile.h"
+#include "pdf/enginethreadguard.h"
 #include "pdf/pdfworker.h"
 #include "preferencestore.h"
 
@@ -28,6 +29,7 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
 
     // The PDF engine first: its worker and context are up before any view.
     pdf::PdfWorker::instance().submit([](pdf::EngineContext &) {}).waitForFinished();
+    pdf::setInterfaceThreadGuard(true); // from here on the interface thread never calls the engine
 
     const DeviceProfile &device = DeviceProfile::current();
     if (device.isLowEnd())
