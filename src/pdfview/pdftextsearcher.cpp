@@ -17,6 +17,7 @@ struct SearchStopped {};
 
 PdfTextSearcher::PdfTextSearcher(QObject *parent) : QObject(parent)
 {
+    m_debounce.setParent(this); // a member: it leaves its parent before the parent goes
     m_debounce.setObjectName(QStringLiteral("searchDebounce"));
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(kDebounceMs);
@@ -72,10 +73,7 @@ void PdfTextSearcher::stopRunning()
 {
     if (m_stop)
         m_stop->store(true);
-    m_stop.reset();
-    m_watcher.disconnect(this);
-    m_watcher.setFuture(QFuture<QList<TextHit>>());
-    connect(&m_watcher, &QFutureWatcherBase::finished, this, &PdfTextSearcher::onFinished);
+    m_stop.reset(); // its answer, should it still come, is not heard
 }
 
 void PdfTextSearcher::runSearch()
@@ -111,7 +109,7 @@ void PdfTextSearcher::runSearch()
 
 void PdfTextSearcher::onFinished()
 {
-    if (!m_searching)
+    if (!m_stop || !m_searching)
         return;
     m_searching = false;
     m_stop.reset();

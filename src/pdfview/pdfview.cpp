@@ -150,6 +150,7 @@ void PdfView::setCustomLayout(const QVariant &layout)
 {
     m_customLayoutValue = layout;
     m_customLayout = parseLayout(layout);
+    m_zoomFollowsCover = true; // another layout: show it at its own cover scale
     rebuildLayout();
     emit settingsChanged();
 }

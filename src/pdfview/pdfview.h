@@ -115,6 +115,8 @@ public:
     // Moves the view, over 200 ms unless motion is reduced or `animate` is false.
     void moveTo(const pdf::ViewState &target, bool animate);
     bool isMoving() const { return m_animation.state() == QAbstractAnimation::Running; }
+    // Where the view is going: the end of a running move, else where it is.
+    const pdf::ViewState &targetState() const { return isMoving() ? m_animTarget : m_state; }
 
     // The controller's painters changed their marks: draw again.
     void pagePaintersChanged() { polish(); }

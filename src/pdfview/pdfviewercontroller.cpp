@@ -94,7 +94,7 @@ void PdfViewerController::zoomUp()
     if (!isReady())
         return;
     const QPointF centre(m_view->width() / 2, m_view->height() / 2);
-    setZoom(pdf::nextZoomStep(m_view->zoom(), coverScale(), true), centre, true);
+    setZoom(pdf::nextZoomStep(m_view->targetState().zoom, coverScale(), true), centre, true);
 }
 
 void PdfViewerController::zoomDown()
@@ -102,7 +102,7 @@ void PdfViewerController::zoomDown()
     if (!isReady())
         return;
     const QPointF centre(m_view->width() / 2, m_view->height() / 2);
-    setZoom(pdf::nextZoomStep(m_view->zoom(), coverScale(), false), centre, true);
+    setZoom(pdf::nextZoomStep(m_view->targetState().zoom, coverScale(), false), centre, true);
 }
 
 void PdfViewerController::setZoom(qreal zoom, QPointF viewPoint, bool animate)
@@ -110,7 +110,8 @@ void PdfViewerController::setZoom(qreal zoom, QPointF viewPoint, bool animate)
     if (!isReady() || !(zoom > 0))
         return;
     const qreal clamped = pdf::clampZoom(zoom, coverScale());
-    m_view->moveTo(pdf::zoomAround(m_view->viewState(), clamped, viewPoint), animate);
+    // Steps pressed during a move build on where it is going.
+    m_view->moveTo(pdf::zoomAround(m_view->targetState(), clamped, viewPoint), animate);
 }
 
 PdfViewPosition PdfViewerController::fitWidthPosition(int page) const

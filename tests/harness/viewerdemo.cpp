@@ -1,8 +1,11 @@
-// Shows the viewer component on a document: zuvo_viewer_demo [file.pdf]
-// (a real multi-page PDF from the system by default).
+// Shows the viewer component on a document:
+//   zuvo_viewer_demo [file.pdf] [--two-columns] [--search TEXT] [--zoom-up N]
+// (a real multi-page PDF from the system by default). The options press the
+// demo's own buttons once the document is shown, for screenshots.
 #include "core/startup.h"
 #include "pdf/enginethreadguard.h"
 #include "pdf/pdfworker.h"
+#include "pdfview/pdfview.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -10,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
@@ -17,8 +21,19 @@ Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString path = argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath()
-                                  : QStringLiteral("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf");
+    QStringList args = QApplication::arguments().mid(1);
+    const auto option = [&](const QString &name) {
+        const qsizetype i = args.indexOf(name);
+        const QString value = i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
+        if (i >= 0)
+            args.remove(i, value.isEmpty() || name == QLatin1String("--two-columns") ? 1 : 2);
+        return i >= 0 ? (value.isEmpty() ? QStringLiteral("1") : value) : QString();
+    };
+    const bool twoColumns = !option(QStringLiteral("--two-columns")).isEmpty();
+    const QString search = option(QStringLiteral("--search"));
+    const int zoomUps = option(QStringLiteral("--zoom-up")).toInt();
+    const QString path = !args.isEmpty() ? QFileInfo(args.first()).absoluteFilePath()
+                                         : QStringLiteral("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf");
     zuvo::pdf::setInterfaceThreadGuard(true);
     int code = 1;
     {
@@ -38,6 +53,14 @@ int main(int argc, char **argv)
         QObject::connect(&window, &QQuickWindow::widthChanged, page, [&] { page->setSize(window.size()); });
         QObject::connect(&window, &QQuickWindow::heightChanged, page, [&] { page->setSize(window.size()); });
         window.show();
+        auto *view = page->findChild<zuvo::PdfView *>(QStringLiteral("pdfView"));
+        QObject::connect(view, &zuvo::PdfView::viewerReady, page, [=] {
+            // After the demo's own fit-width move.
+            QTimer::singleShot(300, page, [=] {
+                QMetaObject::invokeMethod(page, "apply", Q_ARG(QVariant, twoColumns), Q_ARG(QVariant, search),
+                                          Q_ARG(QVariant, zoomUps));
+            });
+        }, Qt::SingleShotConnection);
         code = app.exec();
         delete page;
     }

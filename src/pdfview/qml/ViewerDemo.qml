@@ -17,8 +17,18 @@ Rectangle {
         controller: controller
     }
 
+    // Presses the demo's buttons: for screenshots from the command line.
+    function apply(twoColumns, search, zoomUps) {
+        if (twoColumns)
+            viewer.view.customLayout = twoColumnLayout(controller.pageSizes, 14)
+        for (let i = 0; i < zoomUps; ++i)
+            controller.zoomUp()
+        if (search)
+            searchField.text = search
+    }
+
     // Two pages a row, left-aligned, each centred in its row's height.
-    function twoColumns(sizes, m) {
+    function twoColumnLayout(sizes, m) {
         const rects = []
         let y = m, widest = 0
         for (let i = 0; i < sizes.length; i += 2) {
@@ -48,7 +58,7 @@ Rectangle {
             Button {
                 objectName: "twoColumnsButton"
                 text: "Two columns"
-                onClicked: viewer.view.customLayout = demo.twoColumns(controller.pageSizes, 14)
+                onClicked: viewer.view.customLayout = demo.twoColumnLayout(controller.pageSizes, 14)
             }
             Button { text: "−"; onClicked: controller.zoomDown() }
             Label {
