@@ -8,6 +8,7 @@
 #include "features/viewer/documentopener.h"
 #include "features/viewer/incomingfiles.h"
 #include "notices.h"
+#include "pdf/enginethreadguard.h"
 #include "pdf/pdfworker.h"
 #include "preferencestore.h"
 #include "quickfiledialogs.h"
@@ -34,6 +35,7 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
 
     // The PDF engine first: its worker and context are up before any view.
     pdf::PdfWorker::instance().submit([](pdf::EngineContext &) {}).waitForFinished();
+    pdf::setInterfaceThreadGuard(true); // from here on the interface thread never calls the engine
 
     const DeviceProfile &device = DeviceProfile::current();
     if (device.isLowEnd())

@@ -1,6 +1,7 @@
 #include "enginecontext.h"
 
 #include "detail/fz.h"
+#include "enginethreadguard.h"
 
 #include <QLoggingCategory>
 
@@ -53,6 +54,7 @@ thread_local std::unique_ptr<EngineContext> t_context;
 
 EngineContext &EngineContext::forThisThread()
 {
+    requireEngineThread("context");
     if (!t_context)
         t_context = std::make_unique<EngineContext>();
     return *t_context;

@@ -1,6 +1,7 @@
 #include "enginedocument.h"
 
 #include "detail/fz.h"
+#include "enginethreadguard.h"
 #include "pdfpassword.h"
 
 #include <QFile>
@@ -101,6 +102,7 @@ namespace {
 std::unique_ptr<EngineDocument::Impl> openMemory(EngineContext &context, const QByteArray &bytes,
                                                  const QString &sourceName)
 {
+    requireEngineThread("open");
     auto impl = std::make_unique<EngineDocument::Impl>();
     impl->context = &context;
     impl->bytes = bytes;
@@ -159,6 +161,7 @@ EngineDocument EngineDocument::openBytesWithPasswordBytes(EngineContext &context
 EngineDocument EngineDocument::openFile(EngineContext &context, const QString &path,
                                         const std::optional<QString> &password)
 {
+    requireEngineThread("open file");
     auto impl = std::make_unique<Impl>();
     impl->context = &context;
     impl->sourceName = path;
@@ -231,8 +234,9 @@ QSizeF EngineDocument::pageSize(int index) const
 }
 
 void EngineDocument::renderPage(int index, int width, int height, unsigned char *dest,
-                                qsizetype stride, RenderCookie *cookie) const
+                                qsizetype stride, RenderCookie *cookie, bool withAnnotations) const
 {
+    requireEngineThread("render");
     m_impl->requireUnlocked();
     if (width <= 0 || height <= 0 || stride < qsizetype(width) * 4 || !dest)
         throw std::invalid_argument("renderPage: bad target");
@@ -260,7 +264,10 @@ void EngineDocument::renderPage(int index, int width, int height, unsigned char 
                                          int(stride), dest);
         fz_clear_pixmap_with_value(ctx, pixmap, 255);
         device = fz_new_draw_device(ctx, fz_identity, pixmap);
-        fz_run_page(ctx, page, device, ctm, fzCookie);
+        if (withAnnotations)
+            fz_run_page(ctx, page, device, ctm, fzCookie);
+        else
+            fz_run_page_contents(ctx, page, device, ctm, fzCookie);
         fz_close_device(ctx, device);
     }
     fz_always(ctx)

@@ -56,10 +56,11 @@ public:
     // Renders page `index` scaled to exactly width x height pixels into `dest`
     // (4 bytes a pixel: blue, green, red, alpha; rows `stride` bytes apart),
     // first cleared to opaque white, then drawn with its annotations and form
-    // fields in the page's own rotation. Throws EngineError; Cancelled when
-    // `cookie` was cancelled during the render.
+    // fields in the page's own rotation (only its contents without
+    // `withAnnotations`). Throws EngineError; Cancelled when `cookie` was
+    // cancelled during the render.
     void renderPage(int index, int width, int height, unsigned char *dest, qsizetype stride,
-                    RenderCookie *cookie = nullptr) const;
+                    RenderCookie *cookie = nullptr, bool withAnnotations = true) const;
 
     // Engine documents alive in the process, for leak checks in tests.
     static int liveCount();

@@ -1,6 +1,7 @@
 #include "enginetext.h"
 
 #include "detail/fz.h"
+#include "enginethreadguard.h"
 
 #include <QChar>
 
@@ -61,6 +62,7 @@ void append(PageChars &out, char32_t c, const QRectF &box, bool withBoxes)
 
 PageChars loadPageText(const EngineDocument &doc, int index, bool withBoxes)
 {
+    requireEngineThread("page text");
     auto &impl = doc.impl();
     impl.requireUnlocked();
     fz_context *ctx = impl.ctx();

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+namespace zuvo::pdf {
+
+class EngineDocument;
+
+// One entry of a document's outline (its bookmarks), with its children.
+struct OutlineNode {
+    QString title;
+    int page = 0; // 1-based target page; 0 when it points nowhere in the document
+    QList<OutlineNode> children;
+};
+bool operator==(const OutlineNode &a, const OutlineNode &b);
+
+// The outline tree in document order; empty when the document has none.
+// Calling thread must own the document's context. Throws EngineError.
+QList<OutlineNode> loadOutline(const EngineDocument &doc);
+
+// Every page's displayed size (after /Rotate) in points, read from the page
+// dictionaries without loading the pages' contents. Throws EngineError.
+QList<QSizeF> loadPageSizes(const EngineDocument &doc);
+
+} // namespace zuvo::pdf

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "pdf/enginenavigation.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+
+namespace zuvo::pdf {
+
+class RenderCookie;
+
+// Where the viewer reads a document from: a file, or bytes with the name
+// they are shown under.
+struct ViewerSource {
+    QString name;
+    QString path;     // used when not empty
+    QByteArray bytes; // used when there is no path
+
+    bool isEmpty() const { return path.isEmpty() && bytes.isEmpty(); }
+    bool operator==(const ViewerSource &) const = default;
+};
+
+// What the viewer learns about a document when it opens.
+struct OpenedDocument {
+    QList<QSizeF> pageSizes; // displayed sizes in points
+    QList<OutlineNode> outline;
+};
+
+// One document held open on the PDF worker for a view: opened by open(),
+// rendered page by page, released by close() or the destructor. Every engine
+// call runs on the worker; this object only queues jobs and never waits, so
+// it is safe on the interface thread. Jobs keep their order, so a render
+// queued after open() sees the opened document.
+class ViewerDocument {
+public:
+    ViewerDocument();
+    ~ViewerDocument(); // queues the release
+    ViewerDocument(const ViewerDocument &) = delete;
+    ViewerDocument &operator=(const ViewerDocument &) = delete;
+
+    // Opens `source` (any earlier document of this object is released
+    // first). The future fails with EngineError (NeedsPassword for an
+    // encrypted document) when it cannot be opened.
+    QFuture<OpenedDocument> open(const ViewerSource &source);
+
+    // Page `page` (0-based) at exactly `pixels`, as an opaque image. Fails
+    // with EngineError (Cancelled when `cookie` was cancelled), also when no
+    // document is open.
+    QFuture<QImage> render(int page, QSize pixels, std::shared_ptr<RenderCookie> cookie,
+                           bool withAnnotations = true);
+
+    // Queues the release of the document.
+    void close();
+
+private:
+    struct Slot;
+    std::shared_ptr<Slot> m_slot;
+};
+
+// A thumbnail of page `page` (0-based) fitted into `box` logical pixels at
+// `dpr`, no finer than `dpiCap` dots per inch. One job on the PDF worker that
+// opens and releases its own document.
+QFuture<QImage> renderThumbnail(const ViewerSource &source, int page, QSizeF box, double dpr,
+                                double dpiCap);
+
+} // namespace zuvo::pdf

@@ -1,0 +1,69 @@
+// Shows the viewer component on a document:
+//   zuvo_viewer_demo [file.pdf] [--two-columns] [--search TEXT] [--zoom-up N]
+// (a real multi-page PDF from the system by default). The options press the
+// demo's own buttons once the document is shown, for screenshots.
+#include "core/startup.h"
+#include "pdf/enginethreadguard.h"
+#include "pdf/pdfworker.h"
+#include "pdfview/pdfview.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QStringList args = QApplication::arguments().mid(1);
+    const auto option = [&](const QString &name) {
+        const qsizetype i = args.indexOf(name);
+        const QString value = i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
+        if (i >= 0)
+            args.remove(i, value.isEmpty() || name == QLatin1String("--two-columns") ? 1 : 2);
+        return i >= 0 ? (value.isEmpty() ? QStringLiteral("1") : value) : QString();
+    };
+    const bool twoColumns = !option(QStringLiteral("--two-columns")).isEmpty();
+    const QString search = option(QStringLiteral("--search"));
+    const int zoomUps = option(QStringLiteral("--zoom-up")).toInt();
+    const QString path = !args.isEmpty() ? QFileInfo(args.first()).absoluteFilePath()
+                                         : QStringLiteral("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf");
+    zuvo::pdf::setInterfaceThreadGuard(true);
+    int code = 1;
+    {
+        QQmlEngine engine;
+        zuvo::configureEngine(engine);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zuvo/pdfview/qml/ViewerDemo.qml")));
+        auto *page = qobject_cast<QQuickItem *>(component.createWithInitialProperties({{"documentPath", path}}));
+        if (!page) {
+            qCritical("%s", qPrintable(component.errorString()));
+            return 1;
+        }
+        QQuickWindow window;
+        window.setTitle(QStringLiteral("Viewer demo"));
+        window.resize(1400, 900);
+        page->setParentItem(window.contentItem());
+        page->setSize(window.size());
+        QObject::connect(&window, &QQuickWindow::widthChanged, page, [&] { page->setSize(window.size()); });
+        QObject::connect(&window, &QQuickWindow::heightChanged, page, [&] { page->setSize(window.size()); });
+        window.show();
+        auto *view = page->findChild<zuvo::PdfView *>(QStringLiteral("pdfView"));
+        QObject::connect(view, &zuvo::PdfView::viewerReady, page, [=] {
+            // After the demo's own fit-width move.
+            QTimer::singleShot(300, page, [=] {
+                QMetaObject::invokeMethod(page, "apply", Q_ARG(QVariant, twoColumns), Q_ARG(QVariant, search),
+                                          Q_ARG(QVariant, zoomUps));
+            });
+        }, Qt::SingleShotConnection);
+        code = app.exec();
+        delete page;
+    }
+    zuvo::pdf::PdfWorker::shutdown();
+    return code;
+}

@@ -1,0 +1,166 @@
+#include "core/uimetrics.h"
+#include "pdf/enginethreadguard.h"
+#include "pdfview/pdftextsearcher.h"
+#include "pdfview/pdfview.h"
+#include "pdfview/pdfviewercontroller.h"
+
+#include "support/fixtures.h"
+#include "support/textfixtures.h"
+
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace zuvo;
+
+namespace {
+
+// A view in a window, with the engine guard on: every engine call of the
+// component must happen off the interface thread, or the test fails.
+class PdfViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pdf::setInterfaceThreadGuard(true);
+        UiMetrics::instance().setReduceMotion(true); // moves land at once
+        window.resize(400, 300);
+        view = new PdfView(window.contentItem());
+        view->setSize(QSizeF(400, 300));
+        view->setMargin(10);
+        view->setController(&controller);
+        window.show();
+    }
+    void TearDown() override
+    {
+        delete view;
+        UiMetrics::instance().setReduceMotion(false);
+        pdf::setInterfaceThreadGuard(false);
+    }
+
+    bool load(const QByteArray &bytes)
+    {
+        view->setSourceName("test.pdf");
+        view->setBytes(bytes);
+        return QTest::qWaitFor([&] { return view->status() != PdfView::Status::Loading
+                                            && view->status() != PdfView::Status::Empty; }, 10000)
+               && view->status() == PdfView::Status::Ready;
+    }
+
+    QQuickWindow window;
+    PdfView *view = nullptr;
+    PdfViewerController controller;
+};
+
+fixtures::TextPage page(std::vector<fixtures::TextItem> items) { return {595.28, 841.89, 0, std::move(items)}; }
+
+} // namespace
+
+TEST_F(PdfViewTest, LoadsRendersVisiblePagesAndReloadsOnIdentity)
+{
+    QSignalSpy ready(view, &PdfView::viewerReady);
+    ASSERT_TRUE(load(fixtures::simple(5)));
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_TRUE(controller.isReady());
+    EXPECT_EQ(controller.pageCount(), 5);
+    EXPECT_DOUBLE_EQ(controller.currentZoom(), controller.coverScale()) << "opens at the cover scale";
+    EXPECT_EQ(view->currentPage(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->cache().count() >= 1; }, 10000)) << "visible page rendered";
+
+    const quint64 first = view->documentId();
+    view->setIdentity(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->documentId() != first && view->status() == PdfView::Status::Ready; }, 10000));
+    EXPECT_EQ(ready.count(), 2);
+}
+
+TEST_F(PdfViewTest, ADocumentThatCannotOpenShowsTheErrorState)
+{
+    EXPECT_FALSE(load("%PDF-1.7 this is not a document"));
+    EXPECT_EQ(view->status(), PdfView::Status::Error);
+    EXPECT_FALSE(controller.isReady());
+    controller.goToPage(3); // nothing happens before ready
+    controller.zoomUp();
+    EXPECT_FALSE(controller.fitWidthPosition(1).valid);
+}
+
+TEST_F(PdfViewTest, ControllerMovesZoomsAndClampsPages)
+{
+    ASSERT_TRUE(load(fixtures::simple(5)));
+    QSignalSpy pages(view, &PdfView::pageChanged);
+    struct Case { int asked; int shown; const char *why; };
+    const Case cases[] = {{3, 3, "in range"}, {0, 1, "below 1 goes to the first"}, {-4, 1, "negative"},
+                          {99, 5, "above the count goes to the last"}};
+    for (const Case &c : cases) {
+        controller.goToPage(c.asked);
+        QCoreApplication::processEvents();
+        view->polish();
+        (void)QTest::qWaitFor([&] { return view->currentPage() == c.shown; }, 2000);
+        EXPECT_EQ(view->currentPage(), c.shown) << c.why;
+    }
+    EXPECT_GE(pages.count(), 3);
+
+    const double cover = controller.coverScale();
+    controller.zoomUp();
+    EXPECT_NEAR(controller.currentZoom(), cover * 1.1, 1e-9);
+    controller.zoomDown();
+    controller.zoomDown();
+    EXPECT_NEAR(controller.currentZoom(), cover * 0.9, 1e-9);
+
+    const PdfViewPosition width = controller.fitWidthPosition(2);
+    ASSERT_TRUE(width.valid);
+    EXPECT_NEAR(width.zoom, 400.0 / (595.28 + 20), 1e-6);
+    controller.goToPosition(width);
+    EXPECT_NEAR(controller.currentZoom(), width.zoom, 1e-9);
+    const PdfViewPosition whole = controller.fitPagePosition(2);
+    ASSERT_TRUE(whole.valid);
+    EXPECT_NEAR(whole.zoom, 300.0 / (841.89 + 20), 1e-6);
+    EXPECT_FALSE(controller.fitPagePosition(6).valid);
+}
+
+TEST_F(PdfViewTest, SearcherWaitsForThePauseThenFindsAndNavigates)
+{
+    // "needle" twice on page 1, none on page 2, once on page 3.
+    const QByteArray pdf = fixtures::textPages({page({{72, 700, 12, "a needle and a NEEDLE"}}),
+                                                page({{72, 700, 12, "nothing here"}}),
+                                                page({{72, 100, 12, "Needle at the bottom"}})});
+    ASSERT_TRUE(load(pdf));
+    PdfTextSearcher searcher;
+    searcher.setController(&controller);
+    auto *debounce = searcher.findChild<QTimer *>("searchDebounce");
+    ASSERT_NE(debounce, nullptr);
+
+    searcher.startTextSearch("nee");
+    searcher.startTextSearch("  needle ");
+    EXPECT_TRUE(searcher.isSearching());
+    EXPECT_EQ(debounce->interval(), 500);
+    EXPECT_TRUE(debounce->isActive()) << "each change restarts the pause; nothing runs yet";
+    EXPECT_EQ(searcher.text(), "needle");
+    EXPECT_EQ(searcher.matchCount(), 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !searcher.isSearching(); }, 10000));
+    ASSERT_EQ(searcher.matchCount(), 3) << "letter case ignored";
+    EXPECT_EQ(searcher.currentIndex(), 0);
+    EXPECT_EQ(view->currentPage(), 1);
+
+    QList<PageMark> marks;
+    searcher.paintPage(1, marks);
+    EXPECT_EQ(marks.size(), 2);
+
+    searcher.goToNextMatch();
+    searcher.goToNextMatch();
+    EXPECT_EQ(searcher.currentIndex(), 2);
+    view->polish();
+    (void)QTest::qWaitFor([&] { return view->currentPage() == 3; }, 2000);
+    EXPECT_EQ(view->currentPage(), 3) << "the view follows the match";
+    searcher.goToNextMatch();
+    EXPECT_EQ(searcher.currentIndex(), 0) << "wraps to the first";
+    searcher.goToPreviousMatch();
+    EXPECT_EQ(searcher.currentIndex(), 2) << "wraps to the last";
+
+    searcher.resetTextSearch();
+    EXPECT_FALSE(searcher.isSearching());
+    EXPECT_EQ(searcher.matchCount(), 0);
+    EXPECT_EQ(searcher.currentIndex(), -1);
+    EXPECT_FALSE(debounce->isActive());
+}

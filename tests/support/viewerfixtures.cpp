@@ -1,0 +1,41 @@
+#include "viewerfixtures.h"
+
+#include "pdfbuilder.h"
+
+namespace fixtures {
+namespace {
+QByteArray ref(int n) { return QByteArray::number(n) + " 0 R"; }
+} // namespace
+
+QByteArray outlined()
+{
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int tree = pdf.reserve();
+    QList<int> pages;
+    QByteArray kids;
+    for (int i = 0; i < 4; ++i) {
+        const int content = pdf.addStream("", "0 0 0 rg 0 0 100 100 re f\n");
+        pages.append(pdf.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 595 842] /Contents "
+                             + ref(content) + " >>"));
+        kids += ref(pages.last()) + " ";
+    }
+    const int root = pdf.reserve();
+    const int ch1 = pdf.reserve(), sec = pdf.reserve(), detail = pdf.reserve(), ch2 = pdf.reserve(),
+              nowhere = pdf.reserve();
+    const auto dest = [&](int page) { return " /Dest [" + ref(pages[page]) + " /Fit]"; };
+    pdf.set(root, "<< /Type /Outlines /First " + ref(ch1) + " /Last " + ref(nowhere) + " /Count 5 >>");
+    pdf.set(ch1, "<< /Title (Chapter 1) /Parent " + ref(root) + " /Next " + ref(ch2) + " /First "
+                     + ref(sec) + " /Last " + ref(sec) + " /Count 2" + dest(0) + " >>");
+    pdf.set(sec, "<< /Title (Section 1.1) /Parent " + ref(ch1) + " /First " + ref(detail) + " /Last "
+                     + ref(detail) + " /Count 1" + dest(1) + " >>");
+    pdf.set(detail, "<< /Title (Detail) /Parent " + ref(sec) + dest(2) + " >>");
+    pdf.set(ch2, "<< /Title (Chapter 2) /Parent " + ref(root) + " /Prev " + ref(ch1) + " /Next "
+                     + ref(nowhere) + dest(3) + " >>");
+    pdf.set(nowhere, "<< /Title (Nowhere) /Parent " + ref(root) + " /Prev " + ref(ch2) + " >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " /Outlines " + ref(root) + " >>");
+    pdf.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count 4 >>");
+    return pdf.build(catalog);
+}
+
+} // namespace fixtures
