@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "appfonts.h"
 #include "appframe.h"
 #include "appstate.h"
 #include "desktopsettings.h"
@@ -7,7 +8,6 @@
 #include "pdf/pdfworker.h"
 #include "preferencestore.h"
 
-#include <QFontDatabase>
 #include <QLocale>
 #include <QPixmapCache>
 #include <QQmlApplicationEngine>
@@ -24,7 +24,7 @@ void configureEngine(QQmlEngine &engine)
 bool startApplication(QQmlApplicationEngine &engine, const QStringList &arguments)
 {
     Q_UNUSED(arguments) // the command-line opener takes them once it exists
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    loadAppFonts();
 
     // The PDF engine first: its worker and context are up before any view.
     pdf::PdfWorker::instance().submit([](pdf::EngineContext &) {}).waitForFinished();
