@@ -13,7 +13,7 @@ Rectangle {
         anchors.centerIn: parent
         text: parent.label
         color: AppTheme.colors.success
-        font.pixelSize: 10.5
+        font.pixelSize: 11 // 10.5 asked; pixel sizes are whole
         font.weight: Font.Bold
     }
 }
