@@ -3,21 +3,21 @@ import QtQuick.Controls
 import Zuvo
 
 // The filled button of a screen's main action, 52 high. Without an action
-// it is disabled; busy shows a spinner in place of the icon but still reacts.
+// (`callback`) it is disabled; busy shows a spinner in place of the icon but still reacts.
 Button {
     id: control
     property string label
-    property var action: null
+    property var callback: null
     property string iconName
     property bool busy: false
 
-    enabled: typeof action === "function"
+    enabled: typeof callback === "function"
     implicitHeight: 52
     height: 52
     leftPadding: 20
     rightPadding: 20
     Accessible.name: label
-    onClicked: if (typeof action === "function") action()
+    onClicked: if (typeof callback === "function") callback()
 
     contentItem: Item {
         implicitWidth: row.implicitWidth

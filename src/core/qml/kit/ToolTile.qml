@@ -7,7 +7,7 @@ import Zuvo
 // a two-line title. Texts are laid out with the capped text scale.
 ItemDelegate {
     id: tile
-    property string icon
+    property string iconName
     property color color: AppTheme.colors.primary
     property string title
     property string subtitle
@@ -36,7 +36,7 @@ ItemDelegate {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 0
             Item { width: 1; height: 2 }
-            ToolIcon { icon: tile.icon; color: tile.color; size: 44; anchors.horizontalCenter: parent.horizontalCenter }
+            ToolIcon { icon: tile.iconName; color: tile.color; size: 44; anchors.horizontalCenter: parent.horizontalCenter }
             Item { width: 1; height: 8 }
             Text {
                 width: parent.width
@@ -58,7 +58,7 @@ ItemDelegate {
             width: parent.width
             anchors.verticalCenter: parent.verticalCenter
             spacing: 12
-            ToolIcon { icon: tile.icon; color: tile.color; size: 44 }
+            ToolIcon { icon: tile.iconName; color: tile.color; size: 44 }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2

@@ -1,14 +1,19 @@
 import QtQuick
 
 // The app's logo, square.
-Image {
+Item {
     property real size: 48
     width: size
     height: size
-    source: "qrc:/assets/images/logo.png"
-    sourceSize: Qt.size(Math.ceil(size * 2), Math.ceil(size * 2))
-    smooth: true
-    mipmap: true
+    implicitWidth: size
+    implicitHeight: size
     Accessible.role: Accessible.Graphic
     Accessible.name: "Zuvo PDF Desk"
+    Image {
+        anchors.fill: parent
+        source: "qrc:/assets/images/logo.png"
+        sourceSize: Qt.size(Math.ceil(parent.size * 2), Math.ceil(parent.size * 2))
+        smooth: true
+        mipmap: true
+    }
 }
