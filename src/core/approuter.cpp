@@ -77,6 +77,8 @@ const QHash<QString, QString> &screenFiles()
     static const QHash<QString, QString> files{
         {QStringLiteral("ErrorPage"), QStringLiteral("core/qml/ErrorPage.qml")},
         {QStringLiteral("AppShell"), QStringLiteral("core/qml/AppShell.qml")},
+        {QStringLiteral("SettingsScreen"), QStringLiteral("features/settings/qml/SettingsScreen.qml")},
+        {QStringLiteral("ToolsScreen"), QStringLiteral("features/tools/qml/ToolsScreen.qml")},
     };
     return files;
 }
@@ -185,7 +187,9 @@ RoutePage AppRouter::shellFrame()
 const RoutePage &AppRouter::topPage() const
 {
     const int top = m_root.count() - 1;
-    if (PageStackModel *shell = m_root.shellPages(top))
+    // A new shell frame has no page yet while go() fills it; views that read
+    // the location on the frame's arrival then see the frame.
+    if (PageStackModel *shell = m_root.shellPages(top); shell && shell->count() > 0)
         return shell->top();
     return m_root.top();
 }

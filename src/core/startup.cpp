@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "appfonts.h"
 #include "appframe.h"
 #include "approuter.h"
 #include "appstate.h"
@@ -13,7 +14,6 @@
 #include "preferencestore.h"
 #include "quickfiledialogs.h"
 
-#include <QFontDatabase>
 #include <QImageReader>
 #include <QLocale>
 #include <QPixmapCache>
@@ -31,7 +31,7 @@ void configureEngine(QQmlEngine &engine)
 
 bool startApplication(QQmlApplicationEngine &engine, const QStringList &arguments)
 {
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    loadAppFonts();
 
     // The PDF engine first: its worker and context are up before any view.
     pdf::PdfWorker::instance().submit([](pdf::EngineContext &) {}).waitForFinished();

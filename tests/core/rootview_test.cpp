@@ -299,3 +299,51 @@ TEST_F(RootViewTest, FileDialogsAreQtQuickDialogsOverTheWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return save.isFinished(); }, 2000));
     EXPECT_FALSE(save.result());
 }
+
+TEST_F(RootViewTest, ShellFramesWideAndNarrow)
+{
+    // Pages stand in repeaters, whose items have no QObject parent.
+    const auto findItem = [this](const char *name) -> QQuickItem * {
+        QList<QQuickItem *> items{window->contentItem()};
+        if (QQuickItem *overlay = window->contentItem()->parentItem())
+            items = {overlay};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i]->objectName() == QLatin1String(name))
+                return items[i];
+            items += items[i]->childItems();
+        }
+        return nullptr;
+    };
+    AppRouter::instance().go("/settings");
+    QCoreApplication::processEvents();
+    auto *sidebar = findItem("sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_EQ(sidebar->width(), 248);
+    // No search on "/settings"; the strip takes no width with no documents.
+    EXPECT_EQ(findItem("shellSearch"), nullptr);
+    EXPECT_EQ(findItem("openDocsStrip")->width(), 0);
+    AppRouter::instance().go("/tools");
+    QCoreApplication::processEvents();
+    ASSERT_NE(findItem("shellSearch"), nullptr);
+    auto *searchArea = findItem("topBarSearchArea");
+    auto *stripArea = findItem("topBarStripArea");
+    EXPECT_NEAR(searchArea->width() / stripArea->width(), 5.0 / 3.0, 1e-6);
+
+    window->resize(800, 700);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sidebar->isVisible(); }, 1000));
+    auto *bar = findItem("tourMenuNarrow");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->height(), 66);
+    auto *add = findItem("addButton");
+    EXPECT_EQ(bar->mapToScene({0, 0}).y() - add->mapToScene({0, 0}).y(), 16);
+    QTest::mouseClick(window, Qt::LeftButton, {}, add->mapToScene({28, 28}).toPoint());
+    QQuickItem *grid = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (grid = findItem("addSheetGrid")) != nullptr; }, 1000));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->property("columns").toInt(), 3);
+    EXPECT_EQ(grid->childItems().size() - 1, 40); // the tiles and their repeater
+    window->resize(1280, 820);
+    AppRouter::instance().go("/");
+}

@@ -2,6 +2,7 @@
 // for looking at views under xvfb-run (real OpenGL).
 //   zuvo_screenshot --out shot.png [--size 1280x820] [--theme light|dark]
 //                   [--lang en|es] [--route /path] [--wait 600]
+#include "core/appfonts.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
 #include "core/appstate.h"
@@ -30,6 +31,7 @@ public:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    zuvo::loadAppFonts();
     QCommandLineParser parser;
     const QCommandLineOption out("out", "PNG to write", "file");
     const QCommandLineOption size("size", "window size", "WxH", "1280x820");

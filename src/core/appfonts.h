@@ -1,0 +1,10 @@
+#pragma once
+
+namespace zuvo {
+
+// Loads the bundled Roboto weights and the Material Icons font and makes
+// Roboto the application font, so every machine draws the same text.
+// Idempotent; interface thread, after the application object exists.
+void loadAppFonts();
+
+} // namespace zuvo

@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls
+import Zuvo
+
+// The filled button of a screen's main action, 52 high. Without an action
+// (`callback`) it is disabled; busy shows a spinner in place of the icon but still reacts.
+Button {
+    id: control
+    property string label
+    property var callback: null
+    property string iconName
+    property bool busy: false
+
+    enabled: typeof callback === "function"
+    implicitHeight: 52
+    height: 52
+    leftPadding: 20
+    rightPadding: 20
+    Accessible.name: label
+    onClicked: if (typeof callback === "function") callback()
+
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width)
+            spacing: 10
+            BusyIndicator {
+                objectName: "primaryButtonSpinner"
+                visible: control.busy
+                running: control.busy
+                width: 18; height: 18
+                padding: 0
+                anchors.verticalCenter: parent.verticalCenter
+                contentItem: Rectangle {
+                    radius: 9
+                    color: "transparent"
+                    border.width: 2
+                    border.color: "white"
+                    Rectangle { width: 6; height: 6; radius: 3; color: AppTheme.colors.primary; x: 12 }
+                    RotationAnimation on rotation { running: control.busy; from: 0; to: 360; duration: 900; loops: Animation.Infinite }
+                }
+            }
+            Icon {
+                visible: !control.busy && control.iconName !== ""
+                icon: control.iconName
+                size: 20
+                color: "white"
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: control.label
+                color: "white"
+                font.pixelSize: 16
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, control.availableWidth - 40)
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+    background: Rectangle {
+        radius: 12
+        color: !control.enabled ? Qt.alpha(AppTheme.colors.primary, 0.4)
+             : control.down ? AppTheme.colors.primaryPressed
+             : control.hovered ? AppTheme.colors.primaryHover : AppTheme.colors.primary
+        border.width: control.visualFocus ? 2 : 0
+        border.color: AppTheme.colors.info
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace zuvo {
+
+// The interface kit's helpers for the views: the icon-to-picture table, the
+// text-scale cap, the layout test and the build's version. Icons are written
+// "glyph:style" ("lock_outline:rounded"); the glyph is a ligature of the
+// bundled Material Icons font, which has one style for all. Interface thread.
+class UiKit : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(int buildNumber READ buildNumber CONSTANT)
+    // The text scale the desktop asks for (1 when it gives none) and the
+    // same capped for dense controls.
+    Q_PROPERTY(qreal textScale READ textScale NOTIFY textScaleChanged)
+    Q_PROPERTY(qreal cappedTextScale READ cappedTextScale NOTIFY textScaleChanged)
+public:
+    static constexpr qreal kMaxTextScale = 1.15;
+
+    static UiKit &instance();
+    static UiKit *create(QQmlEngine *, QJSEngine *);
+
+    static QString version() { return QStringLiteral("1.7.0"); }
+    static int buildNumber() { return 13; }
+
+    // The picture for an icon, from the fixed 46-entry table.
+    static std::optional<QString> toolArtForIcon(const QString &icon);
+    // A scale up to 1.15 unchanged, larger ones 1.15; none (0, NaN) is 1.
+    static qreal capTextScale(qreal scale);
+    // At least 900 logical pixels wide; false for a width that is no number.
+    static bool isWideLayout(qreal width);
+    // The pick area's least height in a view `viewHeight` high.
+    static qreal uploadPromptMinHeight(qreal viewHeight);
+
+    qreal textScale() const { return m_textScale; }
+    qreal cappedTextScale() const { return capTextScale(m_textScale); }
+    void setTextScale(qreal scale);
+
+    // "" when the icon has no picture.
+    Q_INVOKABLE QString artForIcon(const QString &icon) const { return toolArtForIcon(icon).value_or(QString()); }
+    // The ligature to draw for an icon.
+    Q_INVOKABLE static QString glyph(const QString &icon) { return icon.section(QLatin1Char(':'), 0, 0); }
+    Q_INVOKABLE static QUrl artSource(const QString &art);
+    Q_INVOKABLE static qreal promptMinHeight(qreal viewHeight) { return uploadPromptMinHeight(viewHeight); }
+
+signals:
+    void textScaleChanged();
+
+private:
+    UiKit() = default;
+    qreal m_textScale = 1.0;
+};
+
+} // namespace zuvo

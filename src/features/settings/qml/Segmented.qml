@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zuvo
+
+// A one-of-several choice as wide as its parent. `options` is a list of
+// {value, label}; choosing another segment emits `chosen`.
+Rectangle {
+    id: segmented
+    property var value
+    property var options: []
+    signal chosen(var value)
+
+    implicitHeight: 40
+    radius: 12
+    color: AppTheme.colors.surfaceVariant
+    clip: true
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        Repeater {
+            model: segmented.options
+            delegate: AbstractButton {
+                id: segment
+                required property var modelData
+                required property int index
+                readonly property bool selected: modelData.value === segmented.value
+                objectName: "segment_" + modelData.value
+                Layout.preferredWidth: 1 // equal shares
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                leftPadding: 6
+                rightPadding: 6
+                checkable: false
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: modelData.label
+                Accessible.checked: selected
+                onClicked: if (!selected) segmented.chosen(modelData.value)
+                background: Rectangle {
+                    color: segment.selected ? AppTheme.colors.primary : "transparent"
+                    radius: segmented.radius
+                }
+                contentItem: Text {
+                    text: segment.modelData.label
+                    color: segment.selected ? "white" : AppTheme.colors.text
+                    font.pixelSize: 13 * UiKit.cappedTextScale
+                    font.weight: segment.selected ? Font.DemiBold : Font.Normal
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zuvo
+
+// One chip per open document, newest in view; empty, it takes no space.
+ListView {
+    id: strip
+    objectName: "openDocsStrip"
+    orientation: ListView.Horizontal
+    spacing: 8
+    clip: true
+    model: OpenActions.openDocuments
+    implicitWidth: count === 0 ? 0 : contentWidth
+    implicitHeight: 36
+    boundsBehavior: Flickable.StopAtBounds
+    onCountChanged: Qt.callLater(positionViewAtEnd)
+    Component.onCompleted: positionViewAtEnd()
+
+    delegate: Rectangle {
+        id: chip
+        required property var modelData
+        width: Math.min(220, row.implicitWidth + 20)
+        height: 36
+        radius: 10
+        color: AppTheme.colors.surface
+        border.color: AppTheme.colors.primary
+        MouseArea {
+            anchors.fill: parent
+            onClicked: OpenActions.showDocument(chip.modelData)
+        }
+        RowLayout {
+            id: row
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            spacing: 8
+            PdfBadge { size: 20 }
+            Text {
+                Layout.fillWidth: true
+                Layout.maximumWidth: 140
+                text: chip.modelData.name
+                color: AppTheme.colors.text
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+            }
+            Icon {
+                icon: "close"
+                size: 16
+                color: AppTheme.colors.textMuted
+                Accessible.name: L10n.closeDocument
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -6
+                    onClicked: OpenActions.removeDocument(chip.modelData)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zuvo
+
+// The wide shell's left column: header, main and PDF-tool entries, settings.
+Rectangle {
+    id: sidebar
+    objectName: "sidebar"
+    property string location
+    property Item view
+    width: 248
+    color: AppTheme.colors.surface
+
+    Rectangle {
+        anchors.right: parent.right
+        width: 1
+        height: parent.height
+        color: AppTheme.colors.border
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.rightMargin: 1
+        spacing: 0
+
+        ItemDelegate {
+            objectName: "sidebarHeader"
+            Layout.fillWidth: true
+            padding: 16
+            background: null
+            onClicked: AppRouter.go("/")
+            contentItem: RowLayout {
+                spacing: 10
+                ZuvoLogo { size: 48 }
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+                    ZuvoWordmark {
+                        height: 26
+                        Layout.preferredHeight: 26
+                        Layout.preferredWidth: Math.min(implicitWidth, 150)
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: L10n.shellTagline
+                        color: AppTheme.colors.textFaint
+                        font.pixelSize: 11
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+
+        Flickable {
+            id: entries
+            objectName: "tourMenu" // TourTargets.menu on wide windows
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentHeight: list.implicitHeight + 16
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+            ColumnLayout {
+                id: list
+                x: 12
+                width: entries.width - 24
+                spacing: 2
+                Repeater {
+                    model: ShellNav.mainItems
+                    delegate: SidebarTile {
+                        required property var modelData
+                        objectName: "sidebar_" + modelData.label
+                        Layout.fillWidth: true
+                        item: modelData
+                        location: sidebar.location
+                        onActivated: ShellNav.activate(modelData, sidebar.view)
+                    }
+                }
+                Text {
+                    Layout.topMargin: 14
+                    Layout.bottomMargin: 6
+                    Layout.leftMargin: 12
+                    text: L10n.navPdfTools
+                    color: AppTheme.colors.textFaint
+                    font.pixelSize: AppTheme.labelSmallSize
+                    font.weight: Font.DemiBold
+                }
+                Repeater {
+                    model: ShellNav.toolItems
+                    delegate: SidebarTile {
+                        required property var modelData
+                        objectName: "sidebar_" + modelData.label
+                        Layout.fillWidth: true
+                        item: modelData
+                        location: sidebar.location
+                        onActivated: ShellNav.activate(modelData, sidebar.view)
+                    }
+                }
+            }
+        }
+
+        // The account row (SidebarProfile) joins here with the online services.
+        SidebarTile {
+            objectName: "tourSettings" // TourTargets.settings on wide windows
+            Layout.fillWidth: true
+            Layout.margins: 12
+            item: ShellNav.settingsItem
+            location: sidebar.location
+            onActivated: ShellNav.activate(item, sidebar.view)
+        }
+    }
+}

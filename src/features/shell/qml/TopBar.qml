@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Layouts
+import Zuvo
+
+// The wide shell's top row: open documents (3 shares), the search box
+// (5 shares) or its space, one empty share, then the version tag.
+Item {
+    id: bar
+    objectName: "topBar"
+    property bool showSearch: true
+    implicitHeight: 68
+
+    readonly property real free: width - 32 - tag.width - 16
+    readonly property real share: Math.max(0, free) / 9
+
+    Item {
+        id: left
+        objectName: "topBarStripArea"
+        x: 16
+        width: bar.share * 3
+        height: parent.height
+        OpenDocsStrip {
+            width: Math.min(implicitWidth, parent.width)
+            height: implicitHeight
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    Item {
+        id: middle
+        objectName: "topBarSearchArea"
+        x: left.x + left.width
+        width: bar.share * 5
+        height: parent.height
+        Loader {
+            active: bar.showSearch
+            anchors.centerIn: parent
+            width: Math.min(560, parent.width)
+            sourceComponent: SearchField {
+                objectName: "shellSearch"
+                pill: true
+                iconColor: AppTheme.colors.accent
+                placeholderText: L10n.shellSearchHint
+                onTextChanged: OpenActions.setSearchQuery(text)
+            }
+        }
+    }
+    // The account button (full form) joins after the tag with the online services.
+    VersionTag {
+        id: tag
+        objectName: "versionTag"
+        x: middle.x + middle.width + bar.share + 16
+        anchors.verticalCenter: parent.verticalCenter
+    }
+}
