@@ -6,8 +6,10 @@
 #include "appstate.h"
 #include "desktopsettings.h"
 #include "deviceprofile.h"
+#include "features/shell/openactions.h"
 #include "features/viewer/documentopener.h"
 #include "features/viewer/incomingfiles.h"
+#include "features/viewer/opendocumentsnotifier.h"
 #include "notices.h"
 #include "pdf/enginethreadguard.h"
 #include "pdf/pdfworker.h"
@@ -27,6 +29,31 @@ void configureEngine(QQmlEngine &engine)
 {
     QQuickStyle::setStyle(QStringLiteral("Basic")); // restyled by our theme
     engine.addImportPath(QStringLiteral("qrc:/"));
+}
+
+void connectOpenActions(AppState &state, IncomingFiles &incoming)
+{
+    OpenActions &actions = OpenActions::instance();
+    actions.setHandlers({
+        .pickAndOpenPdf = [](QQuickItem *view) { DocumentOpener::instance().pickAndOpenPdf(view); },
+        .pickAndOpenEditor = [](QQuickItem *view, const QString &tool) {
+            DocumentOpener::instance().pickAndOpenEditor(view, tool);
+        },
+        .openDefaultApps = [&incoming] { incoming.openWindowsDefaultApps(); },
+        .clearRecents = [&state](std::function<void()> stored) {
+            state.recentFiles()->clear().then(&state, [stored = std::move(stored)](bool) {
+                if (stored)
+                    stored();
+            });
+        },
+        .setSearchQuery = [&state](const QString &text) { state.searchQuery()->set(text); },
+        .showNotice = [](const QString &text) { Notices::instance().show(text); },
+        .removeDocument = [&state](const ViewerArgs &document) { state.openDocuments()->remove(document); },
+    });
+    OpenDocumentsNotifier *documents = state.openDocuments();
+    QObject::connect(documents, &OpenDocumentsNotifier::changed, &actions,
+                     [documents, &actions] { actions.setOpenDocuments(documents->documents()); });
+    actions.setOpenDocuments(documents->documents());
 }
 
 bool startApplication(QQmlApplicationEngine &engine, const QStringList &arguments)
@@ -53,6 +80,7 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
     new DocumentOpener(FileDialogService::current(), *state.recentFiles(), RecentCache(), AppRouter::instance(),
                        Notices::instance(), &state);
     auto *incoming = new IncomingFiles(AppRouter::instance(), &state);
+    connectOpenActions(state, *incoming);
 
     configureEngine(engine);
     engine.load(QUrl(QStringLiteral("qrc:/Zuvo/core/qml/Main.qml")));

@@ -17,6 +17,13 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
 // qrc:/Zuvo, which Qt 6.4 does not search by itself.
 void configureEngine(QQmlEngine &engine);
 
+class AppState;
+class IncomingFiles;
+
+// Points the shell's, catalog's and settings' actions at the opening
+// routines, the recent-files list, the notices and the open documents.
+void connectOpenActions(AppState &state, IncomingFiles &incoming);
+
 // Before the process ends: stops the PDF worker.
 void stopApplication();
 

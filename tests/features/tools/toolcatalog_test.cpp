@@ -38,13 +38,15 @@ TEST(ToolCatalog, FortyEntriesInTheirSectionsWithRoutesPicturesAndNewMarks)
         if (e.isNew)
             newOnes << e.title;
         // Every route is one of the route table's; editor entries have a tool.
-        if (e.route.isEmpty())
+        if (e.route.isEmpty()) {
             EXPECT_FALSE(e.editorTool.isEmpty()) << e.title.toStdString();
-        else
+        } else {
             EXPECT_TRUE(AppRouter::shellPaths().contains(e.route)) << e.route.toStdString();
+        }
         // Route entries carry artForRoute; every entry shows a picture.
-        if (!e.route.isEmpty())
+        if (!e.route.isEmpty()) {
             EXPECT_EQ(e.art, artForRoute(e.route)) << e.route.toStdString();
+        }
         EXPECT_TRUE(e.art || UiKit::toolArtForIcon(e.icon)) << e.title.toStdString();
     }
     EXPECT_EQ((std::vector<int>{perSection, perSection + 4}), (std::vector<int>{10, 10, 15, 5}));
