@@ -59,6 +59,18 @@ QFuture<R> failedFuture(std::exception_ptr error)
     return future;
 }
 
+// Waits for a job and drops its failure: for error paths that must leave no
+// worker running (they hold documents and copies) while the first failure is
+// the one reported.
+template <class T>
+void waitQuietly(QFuture<T> &future) noexcept
+{
+    try {
+        future.waitForFinished();
+    } catch (...) {
+    }
+}
+
 // A pool for pixel encoding and decoding, apart from the global pool so that
 // work on the global pool may wait for it.
 QThreadPool *codecPool();

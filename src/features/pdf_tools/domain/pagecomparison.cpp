@@ -169,13 +169,8 @@ QList<PageDifference> comparePdfs(EngineContext &context, const PdfSource &first
         }
     } catch (...) {
         // Leave nothing running: the workers hold documents and copies.
-        for (Pending &pending : inFlight) {
-            try {
-                pending.future.waitForFinished();
-            } catch (...) {
-                // The first failure is the one reported.
-            }
-        }
+        for (Pending &pending : inFlight)
+            pdf::waitQuietly(pending.future);
         throw;
     }
     return results;

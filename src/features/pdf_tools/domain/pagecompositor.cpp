@@ -1,5 +1,7 @@
 #include "pagecompositor.h"
 
+#include "pagerendering.h"
+
 #include "pdf/background.h"
 
 #include <QBuffer>
@@ -41,14 +43,7 @@ QByteArray _encodeJpeg(const _JpegArgs &args)
         throw std::invalid_argument("_encodeJpeg: pixel buffer does not match the size");
     const QImage image(reinterpret_cast<const uchar *>(args.pixels.constData()), args.width,
                        args.height, qsizetype(args.width) * 4, QImage::Format_RGBA8888);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(std::clamp(args.quality, 0, 100));
-    if (!writer.write(image))
-        throw std::runtime_error("JPEG encoding failed: " + writer.errorString().toStdString());
-    return out;
+    return encodeImage(image, "jpeg", args.quality);
 }
 
 QImage _imageFromBgra(const QByteArray &pixels, int width, int height)

@@ -34,6 +34,20 @@ QString fileExtension(PageImageFormat format)
     return format == PageImageFormat::png ? QStringLiteral("png") : QStringLiteral("jpg");
 }
 
+QByteArray encodeImage(const QImage &image, const char *format, int quality)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (quality >= 0)
+        writer.setQuality(std::clamp(quality, 0, 100));
+    if (!writer.write(image))
+        throw std::runtime_error(std::string(format) + " encoding failed: "
+                                 + writer.errorString().toStdString());
+    return out;
+}
+
 QByteArray _encodeBgra(const _EncodeArgs &args)
 {
     if (args.width <= 0 || args.height <= 0
@@ -42,15 +56,8 @@ QByteArray _encodeBgra(const _EncodeArgs &args)
     // Wraps the pixels without copying them.
     const QImage image(reinterpret_cast<const uchar *>(args.pixels.constData()), args.width,
                        args.height, qsizetype(args.width) * 4, QImage::Format_ARGB32);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, args.format == PageImageFormat::png ? "png" : "jpeg");
-    if (args.format == PageImageFormat::jpg)
-        writer.setQuality(std::clamp(args.jpgQuality, 0, 100));
-    if (!writer.write(image))
-        throw std::runtime_error("page image encoding failed: " + writer.errorString().toStdString());
-    return out;
+    return encodeImage(image, args.format == PageImageFormat::png ? "png" : "jpeg",
+                       args.format == PageImageFormat::jpg ? args.jpgQuality : -1);
 }
 
 namespace {

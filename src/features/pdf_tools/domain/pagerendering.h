@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QImage;
+
 namespace zuvo::pdf {
 class EngineContext;
 }
@@ -40,6 +42,10 @@ struct _EncodeArgs {
     PageImageFormat format = PageImageFormat::png;
     int jpgQuality = 90;
 };
+
+// Encodes an image with Qt's writer ("png" or "jpeg"; quality for JPEG only,
+// -1 for the default). Any thread. Throws std::runtime_error when it fails.
+QByteArray encodeImage(const QImage &image, const char *format, int quality = -1);
 
 // Encodes BGRA pixels as PNG (8 bits a channel with alpha) or JPEG at the
 // given quality. Any thread. Throws std::runtime_error when encoding fails.

@@ -188,13 +188,8 @@ void forEachPage(const EngineDocument &doc, const PdfSource &source, const PerPa
                 take(start + int(k), std::move(results[k]));
         }
     } catch (...) {
-        for (auto &future : inFlight) {
-            try {
-                future.waitForFinished();
-            } catch (...) {
-                // The first failure is the one reported.
-            }
-        }
+        for (auto &future : inFlight)
+            pdf::waitQuietly(future);
         throw;
     }
 }

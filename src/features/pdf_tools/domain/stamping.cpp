@@ -70,13 +70,8 @@ void forPagesInOrder(const std::vector<int> &pages, const std::vector<PageSize> 
             take(int(i), pages[i], pending.future.result()); // rethrows the worker's exception
         }
     } catch (...) {
-        for (Pending &pending : inFlight) {
-            try {
-                pending.future.waitForFinished();
-            } catch (...) {
-                // The first failure is the one reported.
-            }
-        }
+        for (Pending &pending : inFlight)
+            pdf::waitQuietly(pending.future);
         throw;
     }
 }
