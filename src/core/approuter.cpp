@@ -79,6 +79,7 @@ const QHash<QString, QString> &screenFiles()
         {QStringLiteral("AppShell"), QStringLiteral("core/qml/AppShell.qml")},
         {QStringLiteral("SettingsScreen"), QStringLiteral("features/settings/qml/SettingsScreen.qml")},
         {QStringLiteral("ToolsScreen"), QStringLiteral("features/tools/qml/ToolsScreen.qml")},
+        {QStringLiteral("ViewerScreen"), QStringLiteral("features/viewer/qml/ViewerScreen.qml")},
     };
     return files;
 }

@@ -2,6 +2,7 @@
 // for looking at views under xvfb-run (real OpenGL).
 //   zuvo_screenshot --out shot.png [--size 1280x820] [--theme light|dark]
 //                   [--lang en|es] [--route /path] [--wait 600]
+//                   [--pdf file [--search text] [--layout 0|1|2]]
 #include "core/appfonts.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
@@ -9,6 +10,11 @@
 #include "core/desktopsettings.h"
 #include "core/deviceprofile.h"
 #include "core/startup.h"
+#include "features/viewer/viewerargs.h"
+#include "features/viewer/viewercontroller.h"
+
+#include <QFileInfo>
+#include <QQuickItem>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -39,7 +45,10 @@ int main(int argc, char **argv)
     const QCommandLineOption lang("lang", "en or es", "code", "en");
     const QCommandLineOption route("route", "location to show", "path", "/");
     const QCommandLineOption wait("wait", "ms before the grab", "ms", "600");
-    parser.addOptions({out, size, theme, lang, route, wait});
+    const QCommandLineOption pdf("pdf", "document to show in the viewer", "file");
+    const QCommandLineOption search("search", "text to search in the viewer", "text");
+    const QCommandLineOption layout("layout", "viewer page layout", "mode", "0");
+    parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout});
     parser.process(app);
 
     QTemporaryDir profile;
@@ -60,6 +69,29 @@ int main(int argc, char **argv)
     const QStringList wh = parser.value(size).split('x');
     window->resize(wh.value(0).toInt(), wh.value(1).toInt());
     zuvo::AppRouter::instance().go(parser.value(route));
+    if (parser.isSet(pdf)) {
+        const QString path = QFileInfo(parser.value(pdf)).absoluteFilePath();
+        zuvo::AppRouter::instance().push(
+            "/viewer", QVariant::fromValue(zuvo::ViewerArgs::fromPath(QFileInfo(path).fileName(), path)));
+        // Once the document is in, set what the options ask of the screen.
+        QTimer::singleShot(parser.value(wait).toInt() / 2, [&] {
+            QQuickItem *screen = nullptr;
+            QList<QQuickItem *> items{window->contentItem()}; // pages have no QObject parent
+            for (qsizetype i = 0; i < items.size() && !screen; ++i) {
+                if (items[i]->objectName() == "viewerScreen")
+                    screen = items[i];
+                items += items[i]->childItems();
+            }
+            auto *viewer = screen ? screen->property("controller").value<zuvo::ViewerController *>() : nullptr;
+            if (!viewer)
+                return;
+            viewer->setLayoutMode(parser.value(layout).toInt());
+            if (parser.isSet(search)) {
+                viewer->toggleSearch();
+                viewer->setSearchText(parser.value(search));
+            }
+        });
+    }
 
     QTimer::singleShot(parser.value(wait).toInt(), [&] {
         const bool ok = window->grabWindow().save(parser.value(out));

@@ -1,0 +1,70 @@
+import QtQuick
+import Zuvo
+
+// "/viewer": one document over the whole window. State and shortcuts live in
+// ViewerController; this view binds to it and forwards the component's calls.
+FocusScope {
+    id: screen
+    objectName: "viewerScreen"
+    property var route
+    property alias controller: viewer
+
+    ViewerController {
+        id: viewer
+        // The narrow layout serves every width until the desktop frame exists,
+        // so Ctrl+F opens its search bar there too.
+        wide: false
+        view: screen
+    }
+
+    // The route argument is read once: switching documents changes the
+    // controller's, not the route's.
+    Component.onCompleted: {
+        viewer.args = screen.route.argument
+        screen.forceActiveFocus()
+        Qt.callLater(viewer.start)
+    }
+    Keys.onPressed: (event) => { event.accepted = viewer.handleKey(event.key, event.modifiers) }
+
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.colors.background
+    }
+
+    // Wide windows use this layout too until the desktop frame exists.
+    NarrowViewer {
+        id: layout
+        anchors.fill: parent
+        viewer: viewer
+    }
+
+    PdfViewer {
+        id: pdf
+        objectName: "viewerDocument"
+        parent: layout.pagesArea
+        anchors.fill: parent
+        controller: viewer.pdfController
+        identity: viewer.reloadKey
+        path: viewer.sourcePath
+        bytes: viewer.sourceBytes
+        sourceName: viewer.displayName
+        view.margin: viewer.pageMargin
+        view.backgroundColor: AppTheme.colors.surfaceAlt
+        view.customLayout: viewer.customLayout
+        view.panEnabled: true
+        view.drawAnnotations: true
+        view.shadowEnabled: !viewer.lowEnd
+        view.cacheBytes: viewer.pageCacheBytes
+        view.preRenderHorizontal: viewer.lowEnd ? 0.4 : 1.0
+        view.preRenderVertical: viewer.lowEnd ? 0.4 : 1.0
+        errorBanner: Component {
+            ViewerErrorBanner { onRetry: viewer.retry() }
+        }
+    }
+
+    Connections {
+        target: pdf.view
+        function onViewerReady() { viewer.onViewerReady() }
+        function onPageChanged(page) { viewer.onPageChanged(page) }
+    }
+}

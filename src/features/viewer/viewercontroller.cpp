@@ -1,0 +1,393 @@
+#include "viewercontroller.h"
+
+#include "features/editor/editorargs.h"
+#include "applocalizations.h"
+#include "viewerpagelayouts.h"
+
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zuvo {
+
+namespace {
+
+struct FileFacts {
+    bool exists = false;
+    qint64 size = 0;
+    QDateTime modified;
+};
+
+} // namespace
+
+ViewerController::ViewerController(QObject *parent) : ViewerController(makeAppViewerServices(), parent) {}
+
+ViewerController::ViewerController(std::unique_ptr<ViewerServices> services, QObject *parent)
+    : QObject(parent), m_services(std::move(services))
+{
+    m_indicatorTimer.setSingleShot(true);
+    m_indicatorTimer.setInterval(kIndicatorMs);
+    connect(&m_indicatorTimer, &QTimer::timeout, this, [this] {
+        m_indicatorVisible = false;
+        emit indicatorVisibleChanged();
+    });
+    connect(&m_pdf, &PdfViewerController::zoomChanged, this, &ViewerController::zoomChanged);
+    connect(&m_pdf, &PdfViewerController::readyChanged, this, &ViewerController::zoomChanged);
+}
+
+ViewerController::~ViewerController()
+{
+    if (m_searcher)
+        m_searcher->setController(nullptr); // its painter must leave before m_pdf goes
+}
+
+void ViewerController::setArgs(const ViewerArgs &args)
+{
+    if (m_args == args)
+        return;
+    m_args = args;
+    emit argsChanged();
+    loadFileInfo();
+}
+
+void ViewerController::setView(QQuickItem *view)
+{
+    if (m_view == view)
+        return;
+    m_view = view;
+    emit viewChanged();
+}
+
+void ViewerController::setWide(bool wide)
+{
+    if (m_wide == wide)
+        return;
+    m_wide = wide;
+    emit wideChanged();
+}
+
+void ViewerController::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_services->addOpenDocument(m_args);
+}
+
+void ViewerController::onViewerReady()
+{
+    loadForm();
+    m_pageCount = m_pdf.pageCount();
+    emit pageChanged();
+    emit layoutChanged();
+    if (!m_searcher) {
+        m_searcher = new PdfTextSearcher(this);
+        m_searcher->setController(&m_pdf);
+        connect(m_searcher, &PdfTextSearcher::changed, this, &ViewerController::searchStateChanged);
+        emit searcherChanged();
+        emit searchStateChanged();
+    }
+    // After the view's next layout pass the fit-width position is known.
+    QTimer::singleShot(0, this, [this] {
+        if (m_pdf.isReady())
+            m_pdf.goToPosition(m_pdf.fitWidthPosition(1));
+    });
+}
+
+void ViewerController::onPageChanged(int page)
+{
+    if (page <= 0)
+        return;
+    m_currentPage = page;
+    m_pageText = QString::number(page);
+    emit pageChanged();
+    if (!m_indicatorVisible) {
+        m_indicatorVisible = true;
+        emit indicatorVisibleChanged();
+    }
+    m_indicatorTimer.start();
+}
+
+void ViewerController::retry()
+{
+    ++m_reloadKey;
+    emit reloadKeyChanged();
+}
+
+void ViewerController::setLayoutMode(int mode)
+{
+    if (m_layoutMode == mode)
+        return;
+    m_layoutMode = mode;
+    emit layoutChanged();
+}
+
+QVariant ViewerController::customLayout() const
+{
+    if (m_pageCount == 0 || (m_layoutMode != 1 && m_layoutMode != 2))
+        return {};
+    const QList<QSizeF> pages = m_pdf.pageSizes();
+    return layoutToVariant(m_layoutMode == 1 ? twoPageLayout(pages, kPageMargin)
+                                             : horizontalLayout(pages, kPageMargin));
+}
+
+int ViewerController::zoomPercentFor(bool ready, double zoom, double cover)
+{
+    if (!ready || cover <= 0)
+        return 100;
+    return int(std::round(zoom / cover * 100)); // std::round takes halves away from zero
+}
+
+int ViewerController::zoomPercent() const
+{
+    return zoomPercentFor(m_pdf.isReady(), m_pdf.currentZoom(), m_pdf.coverScale());
+}
+
+void ViewerController::goToPage(int page)
+{
+    if (!m_pdf.isReady() || m_pageCount == 0)
+        return;
+    m_pdf.goToPage(std::clamp(page, 1, m_pageCount));
+}
+
+void ViewerController::zoomBy(bool up)
+{
+    if (!m_pdf.isReady())
+        return;
+    up ? m_pdf.zoomUp() : m_pdf.zoomDown();
+}
+
+void ViewerController::fitWidth()
+{
+    if (m_pdf.isReady())
+        m_pdf.goToPosition(m_pdf.fitWidthPosition(m_currentPage));
+}
+
+void ViewerController::fitPage()
+{
+    if (!m_pdf.isReady())
+        return;
+    const PdfViewPosition position = m_pdf.fitPagePosition(m_currentPage);
+    if (position.valid)
+        m_pdf.goToPosition(position);
+}
+
+void ViewerController::setSearchText(const QString &text)
+{
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    emit searchTextChanged();
+    emit searchStateChanged();
+    if (m_searcher)
+        m_searcher->startTextSearch(text.trimmed());
+}
+
+QString ViewerController::searchCounter() const
+{
+    if (m_searchText.trimmed().isEmpty())
+        return {};
+    if (m_searcher && m_searcher->isSearching())
+        return QStringLiteral("…");
+    const int count = m_searcher ? m_searcher->matchCount() : 0;
+    if (count == 0)
+        return L10n::instance().viewerNoMatches();
+    return L10n::instance().viewerMatchOf(QString::number(m_searcher->currentIndex() + 1), QString::number(count));
+}
+
+bool ViewerController::canStepMatches() const { return m_searcher && m_searcher->matchCount() > 0; }
+
+void ViewerController::resetSearch()
+{
+    if (m_searcher)
+        m_searcher->resetTextSearch();
+    if (!m_searchText.isEmpty()) {
+        m_searchText.clear();
+        emit searchTextChanged();
+        emit searchStateChanged();
+    }
+}
+
+void ViewerController::toggleSearch()
+{
+    m_searchOpen = !m_searchOpen;
+    emit searchOpenChanged();
+    if (m_searchOpen)
+        emit searchFocusRequested();
+    else
+        resetSearch();
+}
+
+void ViewerController::focusSearch()
+{
+    if (m_wide)
+        emit searchFocusRequested();
+    else
+        toggleSearch();
+}
+
+void ViewerController::nextMatch()
+{
+    if (m_searcher)
+        m_searcher->goToNextMatch();
+}
+
+void ViewerController::previousMatch()
+{
+    if (m_searcher)
+        m_searcher->goToPreviousMatch();
+}
+
+void ViewerController::setFullScreen(bool on)
+{
+    if (m_fullScreen == on)
+        return;
+    m_fullScreen = on;
+    emit fullScreenChanged();
+}
+
+void ViewerController::switchTo(const ViewerArgs &args)
+{
+    if (viewerKey(args) == viewerKey(m_args))
+        return;
+    resetSearch();
+    m_args = args;
+    m_pageCount = 0;
+    m_currentPage = 1;
+    m_pageText = QStringLiteral("1");
+    m_fileSize = -1;
+    m_modified = {};
+    setHasForm(false);
+    ++m_reloadKey;
+    emit argsChanged();
+    emit pageChanged();
+    emit layoutChanged();
+    emit fileInfoChanged();
+    emit reloadKeyChanged();
+    loadFileInfo();
+}
+
+void ViewerController::cycleTab(int delta)
+{
+    QList<ViewerArgs> docs = m_services->openDocuments();
+    const QString key = viewerKey(m_args);
+    auto isCurrent = [&key](const ViewerArgs &d) { return viewerKey(d) == key; };
+    if (std::none_of(docs.cbegin(), docs.cend(), isCurrent))
+        docs.append(m_args);
+    const int count = int(docs.size());
+    if (count < 2)
+        return;
+    const int i = int(std::find_if(docs.cbegin(), docs.cend(), isCurrent) - docs.cbegin());
+    const int target = ((i + delta) % count + count) % count;
+    switchTo(docs.at(target));
+}
+
+void ViewerController::close() { m_services->pop(); }
+
+void ViewerController::openEditor(const QString &toolName)
+{
+    m_services->push(QStringLiteral("/edit"), QVariant::fromValue(EditorArgs(m_args, editorToolFromName(toolName))));
+}
+
+void ViewerController::openToolWithDocument(const QString &route)
+{
+    if (m_busy)
+        return;
+    setBusy(true);
+    const QString name = m_args.name();
+    QFuture<QByteArray> bytes = m_args.bytes() ? QtFuture::makeReadyFuture(*m_args.bytes())
+                                               : m_services->readFile(m_args.pathText());
+    bytes.then(this, [this, name, route](const QByteArray &data) {
+             m_services->setToolInput(NamedBytes{name, data});
+             m_services->push(route, {});
+             setBusy(false);
+         })
+        .onFailed(this, [this] {
+            m_services->showNotice(L10n::instance().viewerActionFailed());
+            setBusy(false);
+        });
+}
+
+void ViewerController::requestFileAction(const QString &action) { emit fileActionRequested(action); }
+
+bool ViewerController::handleKey(int key, int modifiers)
+{
+    using A = ViewerKeyAction;
+    switch (viewerKeyAction(key, Qt::KeyboardModifiers::fromInt(modifiers))) {
+    case A::none: return false;
+    case A::focusSearch: focusSearch(); break;
+    case A::escape:
+        if (m_fullScreen)
+            setFullScreen(false);
+        else if (m_searchOpen)
+            toggleSearch();
+        break;
+    case A::openPdf: m_services->pickAndOpenPdf(m_view); break;
+    case A::saveCopy: requestFileAction(QStringLiteral("saveCopy")); break;
+    case A::print: requestFileAction(QStringLiteral("print")); break;
+    case A::closeTab: requestFileAction(QStringLiteral("closeTab")); break;
+    case A::goToPage: requestFileAction(QStringLiteral("goToPage")); break;
+    case A::zoomUp: zoomBy(true); break;
+    case A::zoomDown: zoomBy(false); break;
+    case A::fitWidth: fitWidth(); break;
+    case A::nextTab: cycleTab(+1); break;
+    case A::previousTab: cycleTab(-1); break;
+    case A::toggleFullScreen: setFullScreen(!m_fullScreen); break;
+    case A::nextMatch: nextMatch(); break;
+    case A::previousMatch: previousMatch(); break;
+    }
+    return true;
+}
+
+void ViewerController::loadFileInfo()
+{
+    if (!m_args.hasPath()) {
+        m_fileSize = m_args.bytes() ? m_args.bytes()->size() : -1;
+        m_modified = {};
+        emit fileInfoChanged();
+        return;
+    }
+    const QString key = viewerKey(m_args);
+    QtConcurrent::run([path = m_args.pathText()] {
+        const QFileInfo info(path);
+        return FileFacts{info.exists(), info.size(), info.lastModified()};
+    }).then(this, [this, key](const FileFacts &facts) {
+        if (viewerKey(m_args) != key || !facts.exists)
+            return;
+        m_fileSize = facts.size;
+        m_modified = facts.modified;
+        emit fileInfoChanged();
+    });
+}
+
+void ViewerController::loadForm()
+{
+    const QString key = viewerKey(m_args);
+    m_services->hasFillableFields(m_args)
+        .then(this, [this, key](bool fillable) {
+            // Fields of a document no longer shown mean nothing here.
+            if (viewerKey(m_args) == key && fillable)
+                setHasForm(true);
+        })
+        .onFailed(this, [] {});
+}
+
+void ViewerController::setHasForm(bool on)
+{
+    if (m_hasForm == on)
+        return;
+    m_hasForm = on;
+    emit hasFormChanged();
+}
+
+void ViewerController::setBusy(bool on)
+{
+    if (m_busy == on)
+        return;
+    m_busy = on;
+    emit busyChanged();
+}
+
+} // namespace zuvo

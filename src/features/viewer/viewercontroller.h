@@ -1,0 +1,200 @@
+#pragma once
+
+#include "core/deviceprofile.h"
+#include "opendocumentsnotifier.h"
+#include "pdfview/pdftextsearcher.h"
+#include "pdfview/pdfview.h" // completes the controller's view pointer
+#include "pdfview/pdfviewercontroller.h"
+#include "viewerargs.h"
+#include "viewerkeys.h"
+#include "viewerservices.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace zuvo {
+
+// The state of the "/viewer" screen: the document shown, its pages, search,
+// zoom, page layout and the hand-offs to tools and the editor. The view binds
+// to it and forwards the component's callbacks and key presses. Interface
+// thread; the engine is only reached through the PdfView it drives.
+class ViewerController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(zuvo::ViewerArgs args READ args WRITE setArgs NOTIFY argsChanged)
+    Q_PROPERTY(QString displayName READ displayName NOTIFY argsChanged)
+    Q_PROPERTY(QString sourcePath READ sourcePath NOTIFY argsChanged)
+    Q_PROPERTY(QByteArray sourceBytes READ sourceBytes NOTIFY argsChanged)
+    Q_PROPERTY(int reloadKey READ reloadKey NOTIFY reloadKeyChanged)
+    Q_PROPERTY(zuvo::PdfViewerController *pdfController READ pdfController CONSTANT)
+    Q_PROPERTY(zuvo::PdfTextSearcher *searcher READ searcher NOTIFY searcherChanged)
+    Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
+    Q_PROPERTY(bool wide READ isWide WRITE setWide NOTIFY wideChanged)
+
+    Q_PROPERTY(int currentPage READ currentPage NOTIFY pageChanged)
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY pageChanged)
+    Q_PROPERTY(QString pageText READ pageText NOTIFY pageChanged)
+    Q_PROPERTY(bool indicatorVisible READ indicatorVisible NOTIFY indicatorVisibleChanged)
+
+    Q_PROPERTY(int layoutMode READ layoutMode WRITE setLayoutMode NOTIFY layoutChanged)
+    Q_PROPERTY(QVariant customLayout READ customLayout NOTIFY layoutChanged)
+    Q_PROPERTY(int zoomPercent READ zoomPercent NOTIFY zoomChanged)
+
+    Q_PROPERTY(bool searchOpen READ searchOpen NOTIFY searchOpenChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    // The counter after the search field: empty, "…", "3 of 12" or "No matches".
+    Q_PROPERTY(QString searchCounter READ searchCounter NOTIFY searchStateChanged)
+    Q_PROPERTY(bool canStepMatches READ canStepMatches NOTIFY searchStateChanged)
+
+    Q_PROPERTY(bool fullScreen READ fullScreen WRITE setFullScreen NOTIFY fullScreenChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(qint64 fileSize READ fileSize NOTIFY fileInfoChanged) // -1 while unknown
+    Q_PROPERTY(QDateTime modified READ modified NOTIFY fileInfoChanged)
+    Q_PROPERTY(bool hasForm READ hasForm NOTIFY hasFormChanged)
+    // A low-end machine: no page shadow, a smaller cache, less pre-rendering.
+    Q_PROPERTY(bool lowEnd READ lowEnd CONSTANT)
+    Q_PROPERTY(qint64 pageCacheBytes READ pageCacheBytes CONSTANT)
+    Q_PROPERTY(qreal pageMargin READ pageMargin CONSTANT)
+public:
+    static constexpr double kPageMargin = 14;
+    static constexpr int kIndicatorMs = 1400;
+
+    explicit ViewerController(QObject *parent = nullptr);
+    explicit ViewerController(std::unique_ptr<ViewerServices> services, QObject *parent = nullptr);
+    ~ViewerController() override;
+
+    const ViewerArgs &args() const { return m_args; }
+    // The route argument: set once when the screen starts.
+    void setArgs(const ViewerArgs &args);
+    QString displayName() const { return m_args.name(); }
+    QString sourcePath() const { return m_args.pathText(); }
+    QByteArray sourceBytes() const { return m_args.bytes().value_or(QByteArray()); }
+    int reloadKey() const { return m_reloadKey; }
+    PdfViewerController *pdfController() { return &m_pdf; }
+    PdfTextSearcher *searcher() const { return m_searcher; }
+    // The screen's item: where dialogs the screen opens belong.
+    QQuickItem *view() const { return m_view; }
+    void setView(QQuickItem *view);
+    bool isWide() const { return m_wide; }
+    void setWide(bool wide);
+
+    int currentPage() const { return m_currentPage; }
+    int pageCount() const { return m_pageCount; }
+    QString pageText() const { return m_pageText; }
+    bool indicatorVisible() const { return m_indicatorVisible; }
+    const QTimer &indicatorTimer() const { return m_indicatorTimer; }
+
+    int layoutMode() const { return m_layoutMode; }
+    void setLayoutMode(int mode);
+    QVariant customLayout() const;
+    int zoomPercent() const;
+    // 100 while not ready or without a cover scale, else zoom over cover in percent.
+    static int zoomPercentFor(bool ready, double zoom, double cover);
+
+    bool searchOpen() const { return m_searchOpen; }
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+    QString searchCounter() const;
+    bool canStepMatches() const;
+
+    bool fullScreen() const { return m_fullScreen; }
+    void setFullScreen(bool on);
+    bool busy() const { return m_busy; }
+    qint64 fileSize() const { return m_fileSize; }
+    QDateTime modified() const { return m_modified; }
+    bool hasForm() const { return m_hasForm; }
+    static bool lowEnd() { return DeviceProfile::current().isLowEnd(); }
+    static qreal pageMargin() { return kPageMargin; }
+    static qint64 pageCacheBytes() { return DeviceProfile::current().pageCacheBytes(); }
+
+    // After the screen's first frame: the document joins the open documents.
+    Q_INVOKABLE void start();
+    // The component's callbacks.
+    Q_INVOKABLE void onViewerReady();
+    Q_INVOKABLE void onPageChanged(int page);
+    // The error banner's Retry: the same source loads again.
+    Q_INVOKABLE void retry();
+
+    Q_INVOKABLE void goToPage(int page);
+    Q_INVOKABLE void zoomBy(bool up);
+    Q_INVOKABLE void fitWidth();
+    Q_INVOKABLE void fitPage();
+
+    Q_INVOKABLE void toggleSearch();
+    Q_INVOKABLE void focusSearch();
+    Q_INVOKABLE void nextMatch();
+    Q_INVOKABLE void previousMatch();
+
+    Q_INVOKABLE void switchTo(const zuvo::ViewerArgs &args);
+    Q_INVOKABLE void cycleTab(int delta);
+
+    // Leaves the viewer; the document stays open.
+    Q_INVOKABLE void close();
+    Q_INVOKABLE void openEditor(const QString &toolName);
+    Q_INVOKABLE void openToolWithDocument(const QString &route);
+    // Actions of the file-actions set, asked for here and run by whoever
+    // listens ("saveCopy", "print", "share", "closeTab", "goToPage").
+    Q_INVOKABLE void requestFileAction(const QString &action);
+
+    // The shortcut table; true when the key was one of it.
+    Q_INVOKABLE bool handleKey(int key, int modifiers);
+
+signals:
+    void argsChanged();
+    void reloadKeyChanged();
+    void searcherChanged();
+    void viewChanged();
+    void wideChanged();
+    void pageChanged();
+    void indicatorVisibleChanged();
+    void layoutChanged();
+    void zoomChanged();
+    void searchOpenChanged();
+    void searchTextChanged();
+    void searchStateChanged();
+    void fullScreenChanged();
+    void busyChanged();
+    void fileInfoChanged();
+    void hasFormChanged();
+    // The search field should take the keyboard focus.
+    void searchFocusRequested();
+    void fileActionRequested(const QString &action);
+
+private:
+    void loadFileInfo();
+    void loadForm();
+    void setHasForm(bool on);
+    void setBusy(bool on);
+    void resetSearch();
+
+    std::unique_ptr<ViewerServices> m_services;
+    PdfViewerController m_pdf;
+    PdfTextSearcher *m_searcher = nullptr;
+    QPointer<QQuickItem> m_view;
+    QTimer m_indicatorTimer;
+
+    ViewerArgs m_args;
+    bool m_started = false;
+    int m_reloadKey = 0;
+    bool m_wide = false;
+    int m_currentPage = 1;
+    int m_pageCount = 0;
+    QString m_pageText = QStringLiteral("1");
+    bool m_indicatorVisible = false;
+    int m_layoutMode = 0;
+    bool m_searchOpen = false;
+    QString m_searchText;
+    bool m_fullScreen = false;
+    bool m_busy = false;
+    qint64 m_fileSize = -1;
+    QDateTime m_modified;
+    bool m_hasForm = false;
+};
+
+} // namespace zuvo

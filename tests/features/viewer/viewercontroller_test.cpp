@@ -1,0 +1,375 @@
+#include "applocalizations.h"
+#include "core/uimetrics.h"
+#include "features/editor/editorargs.h"
+#include "features/viewer/viewercontroller.h"
+#include "features/viewer/viewerkeys.h"
+#include "features/viewer/viewerpagelayouts.h"
+#include "pdfview/pdfview.h"
+
+#include "support/fixtures.h"
+
+#include <QPromise>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace zuvo;
+
+namespace {
+
+// Records what the screen asks of the app; form reads wait for the test.
+class FakeViewerServices : public ViewerServices {
+public:
+    QList<ViewerArgs> documents;
+    QList<ViewerArgs> added;
+    QList<std::pair<QString, QVariant>> pushes;
+    int pops = 0;
+    int picks = 0;
+    std::optional<NamedBytes> toolInput;
+    QStringList notices;
+    QList<std::shared_ptr<QPromise<bool>>> formReads;
+
+    QList<ViewerArgs> openDocuments() const override { return documents; }
+    void addOpenDocument(const ViewerArgs &d) override { added << d; }
+    void push(const QString &route, const QVariant &arg) override { pushes.append({route, arg}); }
+    void pop() override { ++pops; }
+    void pickAndOpenPdf(QQuickItem *) override { ++picks; }
+    void setToolInput(NamedBytes input) override { toolInput = std::move(input); }
+    void showNotice(const QString &text) override { notices << text; }
+    QFuture<QByteArray> readFile(const QString &path) override
+    {
+        QPromise<QByteArray> p;
+        p.start();
+        if (path.endsWith("missing.pdf"))
+            p.setException(std::make_exception_ptr(std::runtime_error("unreadable")));
+        else
+            p.addResult(QByteArray("%PDF from disk"));
+        p.finish();
+        return p.future();
+    }
+    QFuture<bool> hasFillableFields(const ViewerArgs &) override
+    {
+        auto p = std::make_shared<QPromise<bool>>();
+        p->start();
+        formReads << p;
+        return p->future();
+    }
+};
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+ViewerArgs doc(const QString &name) { return ViewerArgs::fromPath(name, "/docs/" + name); }
+
+class ViewerControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        L10n::instance().setLanguage("en");
+        auto owned = std::make_unique<FakeViewerServices>();
+        services = owned.get();
+        viewer = std::make_unique<ViewerController>(std::move(owned));
+        viewer->setArgs(ViewerArgs::fromBytes("a.pdf", "%PDF-bytes"));
+    }
+
+    FakeViewerServices *services = nullptr;
+    std::unique_ptr<ViewerController> viewer;
+};
+
+} // namespace
+
+TEST(ViewerPageLayouts, PlacesPagesAsTheScreenAsks)
+{
+    const double m = 14;
+    struct Case {
+        const char *why;
+        bool twoPages;
+        QList<QSizeF> pages;
+        QList<QRectF> rects;
+        QSizeF size;
+    };
+    const QList<Case> cases{
+        {"unequal heights: both centred in a row as tall as the taller page", true,
+         {{100, 200}, {120, 100}},
+         {{14, 14, 100, 200}, {128, 64, 120, 100}}, {262, 228}},
+        {"five pages: the fifth stands alone at the left of the last row", true,
+         {{100, 100}, {100, 100}, {100, 100}, {100, 100}, {50, 80}},
+         {{14, 14, 100, 100}, {128, 14, 100, 100}, {14, 128, 100, 100}, {128, 128, 100, 100}, {14, 242, 50, 80}},
+         {242, 336}},
+        {"a wider row further down sets the width", true,
+         {{100, 100}, {100, 100}, {300, 50}},
+         {{14, 14, 100, 100}, {128, 14, 100, 100}, {14, 128, 300, 50}}, {328, 192}},
+        {"no pages: only the top margin", true, {}, {}, {0, 14}},
+        {"one row, each page centred in the band of the tallest", false,
+         {{100, 200}, {50, 100}},
+         {{14, 14, 100, 200}, {128, 64, 50, 100}}, {192, 228}},
+        {"no pages: the margins alone", false, {}, {}, {14, 28}},
+    };
+    for (const Case &c : cases) {
+        const pdf::PageLayout layout = c.twoPages ? twoPageLayout(c.pages, m) : horizontalLayout(c.pages, m);
+        EXPECT_EQ(layout.pages, c.rects) << c.why;
+        EXPECT_EQ(layout.size, c.size) << c.why;
+    }
+    const QVariantMap v = layoutToVariant(twoPageLayout({{100, 200}}, m)).toMap();
+    EXPECT_EQ(v.value("pages").toList().value(0).toRectF(), QRectF(14, 14, 100, 200));
+    EXPECT_EQ(v.value("size").toSizeF(), QSizeF(128, 228));
+}
+
+TEST(ViewerKeys, TheShortcutTableMatchesExactModifiers)
+{
+    using A = ViewerKeyAction;
+    const auto C = Qt::ControlModifier, M = Qt::MetaModifier, S = Qt::ShiftModifier, K = Qt::KeypadModifier,
+               Al = Qt::AltModifier;
+    const Qt::KeyboardModifiers none;
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        A action;
+    };
+    const QList<Case> cases{
+        {Qt::Key_F, C, A::focusSearch}, {Qt::Key_F, M, A::focusSearch},
+        {Qt::Key_F, C | S, A::none}, {Qt::Key_F, C | Al, A::none}, {Qt::Key_F, none, A::none},
+        {Qt::Key_Escape, none, A::escape}, {Qt::Key_Escape, C, A::none},
+        {Qt::Key_O, M, A::openPdf}, {Qt::Key_S, C, A::saveCopy}, {Qt::Key_P, M, A::print},
+        {Qt::Key_W, C, A::closeTab}, {Qt::Key_G, M, A::goToPage},
+        {Qt::Key_Equal, C, A::zoomUp}, {Qt::Key_Plus, M, A::zoomUp}, {Qt::Key_Plus, C | K, A::zoomUp},
+        {Qt::Key_Equal, C | S, A::zoomUp}, {Qt::Key_Plus, C | S, A::zoomUp}, {Qt::Key_Plus, none, A::none},
+        {Qt::Key_Equal, M | S, A::none},
+        {Qt::Key_Minus, C, A::zoomDown}, {Qt::Key_Minus, M | K, A::zoomDown}, {Qt::Key_Minus, C | S, A::none},
+        {Qt::Key_0, C, A::fitWidth}, {Qt::Key_0, C | K, A::fitWidth}, {Qt::Key_0, M, A::fitWidth},
+        {Qt::Key_Tab, C, A::nextTab}, {Qt::Key_Tab, M, A::none},
+        {Qt::Key_Backtab, C | S, A::previousTab}, {Qt::Key_Tab, C | S, A::previousTab},
+        {Qt::Key_F11, none, A::toggleFullScreen}, {Qt::Key_F11, C, A::none},
+        {Qt::Key_F3, none, A::nextMatch}, {Qt::Key_F3, S, A::previousMatch}, {Qt::Key_F3, C, A::none},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(viewerKeyAction(c.key, c.mods), c.action)
+            << QKeySequence(c.key | c.mods.toInt()).toString().toStdString() << " keypad "
+            << c.mods.testFlag(Qt::KeypadModifier);
+}
+
+TEST_F(ViewerControllerTest, KeysRunTheirActions)
+{
+    const int ctrl = Qt::ControlModifier;
+    EXPECT_FALSE(viewer->handleKey(Qt::Key_A, ctrl));
+    EXPECT_TRUE(viewer->handleKey(Qt::Key_O, Qt::MetaModifier));
+    EXPECT_EQ(services->picks, 1);
+
+    // Narrow: Ctrl+F opens the search bar and asks for the focus.
+    QSignalSpy focus(viewer.get(), &ViewerController::searchFocusRequested);
+    EXPECT_TRUE(viewer->handleKey(Qt::Key_F, ctrl));
+    EXPECT_TRUE(viewer->searchOpen());
+    EXPECT_EQ(focus.count(), 1);
+    viewer->setSearchText("word");
+
+    // Esc leaves full screen first and keeps the search bar; the next one closes it.
+    viewer->handleKey(Qt::Key_F11, 0);
+    EXPECT_TRUE(viewer->fullScreen());
+    viewer->handleKey(Qt::Key_Escape, 0);
+    EXPECT_FALSE(viewer->fullScreen());
+    EXPECT_TRUE(viewer->searchOpen());
+    viewer->handleKey(Qt::Key_Escape, 0);
+    EXPECT_FALSE(viewer->searchOpen());
+    EXPECT_EQ(viewer->searchText(), "");
+
+    // Wide: Ctrl+F only focuses the field.
+    viewer->setWide(true);
+    viewer->handleKey(Qt::Key_F, ctrl);
+    EXPECT_FALSE(viewer->searchOpen());
+    EXPECT_EQ(focus.count(), 2);
+
+    // Before a document is ready zoom, fit, F3 and pages do nothing.
+    for (int key : {int(Qt::Key_Plus), int(Qt::Key_Minus), int(Qt::Key_0), int(Qt::Key_F3)})
+        EXPECT_TRUE(viewer->handleKey(key, key == Qt::Key_F3 ? 0 : ctrl));
+    viewer->goToPage(3);
+    EXPECT_EQ(viewer->zoomPercent(), 100);
+    EXPECT_EQ(viewer->searcher(), nullptr);
+
+    QSignalSpy actions(viewer.get(), &ViewerController::fileActionRequested);
+    viewer->handleKey(Qt::Key_S, ctrl);
+    viewer->handleKey(Qt::Key_P, ctrl);
+    ASSERT_EQ(actions.count(), 2);
+    EXPECT_EQ(actions.at(1).at(0).toString(), "print");
+}
+
+TEST_F(ViewerControllerTest, CtrlTabCyclesTheOpenDocumentsWrapping)
+{
+    const ViewerArgs a = doc("a.pdf"), b = doc("b.pdf"), c = doc("c.pdf");
+    struct Case {
+        const char *why;
+        QList<ViewerArgs> open;
+        ViewerArgs current;
+        int key;
+        ViewerArgs expected;
+    };
+    const QList<Case> cases{
+        {"one document: nothing", {a}, a, Qt::Key_Tab, a},
+        {"from the third forward to the first", {a, b, c}, c, Qt::Key_Tab, a},
+        {"from the first back to the third", {a, b, c}, a, Qt::Key_Backtab, c},
+        {"not in the list: counts as the last, forward", {a, b}, c, Qt::Key_Tab, a},
+        {"not in the list: counts as the last, back", {a, b}, c, Qt::Key_Backtab, b},
+        {"alone and not in the list: nothing", {}, c, Qt::Key_Tab, c},
+    };
+    for (const Case &k : cases) {
+        services->documents = k.open;
+        viewer->setArgs(k.current);
+        const int mods = k.key == Qt::Key_Backtab ? int(Qt::ControlModifier | Qt::ShiftModifier)
+                                                  : int(Qt::ControlModifier);
+        viewer->handleKey(k.key, mods);
+        EXPECT_EQ(viewer->args(), k.expected) << k.why;
+    }
+    EXPECT_TRUE(services->added.isEmpty()); // cycling never changes the list
+}
+
+TEST_F(ViewerControllerTest, SwitchingStartsAFreshLoadAndDropsTheOldFormRead)
+{
+    viewer->onViewerReady(); // the first document's fields are being read
+    ASSERT_EQ(services->formReads.size(), 1);
+    viewer->setSearchText("alpha");
+    const int key = viewer->reloadKey();
+
+    viewer->switchTo(viewer->args()); // the same document: nothing
+    EXPECT_EQ(viewer->reloadKey(), key);
+
+    viewer->switchTo(doc("b.pdf"));
+    EXPECT_EQ(viewer->reloadKey(), key + 1);
+    EXPECT_EQ(viewer->pageCount(), 0);
+    EXPECT_EQ(viewer->currentPage(), 1);
+    EXPECT_EQ(viewer->pageText(), "1");
+    EXPECT_EQ(viewer->searchText(), "");
+    EXPECT_EQ(viewer->sourcePath(), "/docs/b.pdf");
+
+    services->formReads[0]->addResult(true); // late answer for a.pdf
+    services->formReads[0]->finish();
+    settle();
+    EXPECT_FALSE(viewer->hasForm());
+
+    viewer->onViewerReady();
+    ASSERT_EQ(services->formReads.size(), 2);
+    services->formReads[1]->addResult(true);
+    services->formReads[1]->finish();
+    settle();
+    EXPECT_TRUE(viewer->hasForm());
+    viewer->switchTo(doc("c.pdf"));
+    EXPECT_FALSE(viewer->hasForm());
+}
+
+TEST_F(ViewerControllerTest, PageChangesShowTheIndicatorAndRestartItsTimer)
+{
+    viewer->onPageChanged(0);
+    EXPECT_FALSE(viewer->indicatorVisible());
+    viewer->onPageChanged(4);
+    EXPECT_TRUE(viewer->indicatorVisible());
+    EXPECT_EQ(viewer->currentPage(), 4);
+    EXPECT_EQ(viewer->pageText(), "4");
+    EXPECT_TRUE(viewer->indicatorTimer().isActive());
+    EXPECT_EQ(viewer->indicatorTimer().interval(), 1400);
+    EXPECT_TRUE(viewer->indicatorTimer().isSingleShot());
+}
+
+TEST_F(ViewerControllerTest, HandsTheDocumentToToolsAndTheEditor)
+{
+    viewer->openToolWithDocument("/ocr");
+    settle();
+    ASSERT_TRUE(services->toolInput.has_value());
+    EXPECT_EQ(services->toolInput->name, "a.pdf");
+    EXPECT_EQ(services->toolInput->bytes, "%PDF-bytes");
+    ASSERT_EQ(services->pushes.size(), 1);
+    EXPECT_EQ(services->pushes[0].first, "/ocr");
+    EXPECT_FALSE(viewer->busy());
+
+    viewer->setArgs(doc("b.pdf"));
+    viewer->openToolWithDocument("/compress");
+    settle();
+    EXPECT_EQ(services->toolInput->bytes, "%PDF from disk"); // read anew from the path
+    EXPECT_EQ(services->pushes.last().first, "/compress");
+
+    viewer->setArgs(doc("missing.pdf"));
+    viewer->openToolWithDocument("/protect");
+    settle();
+    EXPECT_EQ(services->pushes.size(), 2);
+    EXPECT_EQ(services->notices, QStringList{"The action could not be completed. Try again."});
+    EXPECT_FALSE(viewer->busy());
+
+    viewer->openEditor("redact");
+    ASSERT_EQ(services->pushes.size(), 3);
+    EXPECT_EQ(services->pushes.last().first, "/edit");
+    const EditorArgs editor = services->pushes.last().second.value<EditorArgs>();
+    EXPECT_EQ(editor.tool(), EditorTool::redact);
+    EXPECT_EQ(editor.document(), doc("missing.pdf"));
+
+    viewer->close();
+    EXPECT_EQ(services->pops, 1);
+    viewer->start();
+    viewer->start();
+    EXPECT_EQ(services->added, QList<ViewerArgs>{doc("missing.pdf")});
+}
+
+TEST(ViewerZoom, PercentIsTheZoomOverTheCoverScale)
+{
+    EXPECT_EQ(ViewerController::zoomPercentFor(false, 3.0, 1.0), 100);
+    EXPECT_EQ(ViewerController::zoomPercentFor(true, 3.0, 0.0), 100);
+    EXPECT_EQ(ViewerController::zoomPercentFor(true, 1.5, 1.0), 150);
+    EXPECT_EQ(ViewerController::zoomPercentFor(true, 0.5025, 1.0), 50); // 50.25
+    EXPECT_EQ(ViewerController::zoomPercentFor(true, 0.505, 0.5), 101);
+    EXPECT_EQ(ViewerController::zoomPercentFor(true, 0.125, 1.0), 13); // 12.5: half away from zero
+}
+
+TEST(ViewerWithDocument, ReadyDocumentNavigatesZoomsAndLaysOut)
+{
+    UiMetrics::instance().setReduceMotion(true); // moves land at once
+    auto services = std::make_unique<FakeViewerServices>();
+    FakeViewerServices *fake = services.get();
+    ViewerController viewer(std::move(services));
+    viewer.setArgs(ViewerArgs::fromBytes("five.pdf", fixtures::simple(5)));
+    EXPECT_EQ(viewer.zoomPercent(), 100);
+    EXPECT_EQ(viewer.fileSize(), viewer.sourceBytes().size());
+
+    QQuickWindow window;
+    window.resize(400, 300);
+    PdfView view(window.contentItem());
+    view.setSize(QSizeF(400, 300));
+    view.setMargin(viewer.pageMargin());
+    view.setController(viewer.pdfController());
+    QObject::connect(&view, &PdfView::viewerReady, &viewer, &ViewerController::onViewerReady);
+    QObject::connect(&view, &PdfView::pageChanged, &viewer, &ViewerController::onPageChanged);
+    window.show();
+    view.setSourceName(viewer.displayName());
+    view.setBytes(viewer.sourceBytes());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.pageCount() == 5; }, 10000));
+    settle(); // the first fit-width move
+    ASSERT_NE(viewer.searcher(), nullptr);
+    ASSERT_EQ(fake->formReads.size(), 1);
+
+    viewer.zoomBy(true);
+    PdfViewerController *pdf = viewer.pdfController();
+    EXPECT_GT(pdf->currentZoom(), pdf->coverScale());
+    EXPECT_EQ(viewer.zoomPercent(), qRound(pdf->currentZoom() / pdf->coverScale() * 100));
+    EXPECT_GT(viewer.zoomPercent(), 100);
+
+    // Out-of-range pages clamp: the view lands where the nearest page puts it.
+    auto landing = [&](int page) {
+        viewer.goToPage(page);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isMoving(); }, 2000));
+        return view.viewState();
+    };
+    for (auto [asked, page] : {std::pair{0, 1}, {-3, 1}, {99, 5}}) {
+        const pdf::ViewState clamped = landing(asked);
+        landing(3);
+        EXPECT_EQ(clamped, landing(page)) << asked;
+    }
+    EXPECT_NE(landing(1), landing(3));
+
+    viewer.setLayoutMode(1);
+    const QVariantList rects = viewer.customLayout().toMap().value("pages").toList();
+    ASSERT_EQ(rects.size(), 5);
+    EXPECT_EQ(rects[1].toRectF().left(), rects[0].toRectF().right() + 14);
+    viewer.setLayoutMode(0);
+    EXPECT_FALSE(viewer.customLayout().isValid());
+    UiMetrics::instance().setReduceMotion(false);
+}

@@ -1,0 +1,171 @@
+#include "applocalizations.h"
+#include "core/appframe.h"
+#include "core/approuter.h"
+#include "core/appstate.h"
+#include "core/desktopsettings.h"
+#include "core/deviceprofile.h"
+#include "core/startup.h"
+#include "core/uimetrics.h"
+#include "features/pdf_tools/toolinputnotifier.h"
+#include "features/viewer/viewercontroller.h"
+
+#include "support/fixtures.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
+
+using namespace zuvo;
+
+namespace {
+
+class QuietDesktop : public DesktopSettings {
+public:
+    bool prefersDark() const override { return false; }
+    bool animationsEnabled() const override { return false; }
+};
+
+// The whole app in a window, English, with the viewer pushed on top.
+class ViewerScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppState &state = AppState::install(PreferenceStore::open(dir.filePath("prefs.json")));
+        frame = std::make_unique<AppFrame>(state, desktop, device, [] { return QStringList{"en-US"}; });
+        AppRouter::instance().go("/");
+        engine = std::make_unique<QQmlApplicationEngine>();
+        configureEngine(*engine);
+        engine->load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
+        ASSERT_EQ(engine->rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override
+    {
+        // Pages go with deferred deletes; their documents must close while
+        // the PDF worker still runs.
+        AppRouter::instance().go("/");
+        engine.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        frame.reset();
+        AppState::uninstall();
+    }
+
+    // The item of that name in the shown viewer (pages are repeater items).
+    QQuickItem *find(const QString &name)
+    {
+        QList<QQuickItem *> items{window->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i]->objectName() == name && items[i]->isVisible())
+                return items[i];
+            items += items[i]->childItems();
+        }
+        return nullptr;
+    }
+    ViewerController *open(const ViewerArgs &args)
+    {
+        AppRouter::instance().push("/viewer", QVariant::fromValue(args));
+        QQuickItem *screen = nullptr;
+        if (!QTest::qWaitFor([&] { return (screen = find("viewerScreen")) != nullptr; }, 2000))
+            return nullptr;
+        return screen->property("controller").value<ViewerController *>();
+    }
+    void click(QQuickItem *item)
+    {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+
+    QTemporaryDir dir;
+    QuietDesktop desktop;
+    DeviceProfile device{8, 16384};
+    std::unique_ptr<AppFrame> frame;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+};
+
+} // namespace
+
+TEST_F(ViewerScreenTest, ShowsTheDocumentWithPageBarAndJoinsTheOpenDocuments)
+{
+    const ViewerArgs args = ViewerArgs::fromBytes("three.pdf", fixtures::simple(3));
+    ViewerController *viewer = open(args);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(find("viewerTitle")->property("text").toString(), "three.pdf");
+    EXPECT_EQ(find("viewerPageLabel")->property("text").toString(), ""); // not ready yet
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->pageCount() == 3; }, 10000));
+    QCoreApplication::processEvents(); // the first fit-width move
+    EXPECT_EQ(AppState::instance().openDocuments()->documents(), QList<ViewerArgs>{args});
+    EXPECT_EQ(find("viewerPageLabel")->property("text").toString(), "Page 1 of 3");
+    EXPECT_FALSE(find("viewerPreviousPage")->isEnabled());
+    EXPECT_TRUE(find("viewerNextPage")->isEnabled());
+    click(find("viewerNextPage"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 2; }, 3000));
+
+    // The search toggle swaps the title for the search row and back.
+    click(find("viewerSearchToggle"));
+    EXPECT_TRUE(viewer->searchOpen());
+    EXPECT_EQ(find("viewerTitle"), nullptr);
+    EXPECT_NE(find("viewerSearchField"), nullptr);
+    click(find("viewerSearchToggle"));
+    EXPECT_NE(find("viewerTitle"), nullptr);
+
+    // The back arrow leaves the viewer and the document stays open.
+    click(find("viewerBack"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().path() == "/"; }, 2000));
+    EXPECT_EQ(AppState::instance().openDocuments()->count(), 1);
+}
+
+TEST_F(ViewerScreenTest, CtrlTabReachesTheKeyHandlerAndSwitchesDocuments)
+{
+    const ViewerArgs other = ViewerArgs::fromBytes("other.pdf", fixtures::simple(2));
+    AppState::instance().openDocuments()->add(other);
+    ViewerController *viewer = open(ViewerArgs::fromBytes("first.pdf", fixtures::simple(3)));
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->pageCount() == 3; }, 10000));
+    QTest::keyClick(window, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(viewer->displayName(), "other.pdf");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->pageCount() == 2; }, 10000));
+    EXPECT_EQ(find("viewerTitle")->property("text").toString(), "other.pdf");
+    QTest::keyClick(window, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->zoomPercent() > 100; }, 2000));
+}
+
+TEST_F(ViewerScreenTest, ADamagedDocumentShowsTheBannerAndRetryLoadsAgain)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("bad.pdf", "not a pdf at all"));
+    ASSERT_NE(viewer, nullptr);
+    QQuickItem *retry = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (retry = find("viewerRetry")) != nullptr; }, 10000));
+    click(retry);
+    EXPECT_EQ(viewer->reloadKey(), 1);
+    EXPECT_EQ(viewer->pageCount(), 0);
+}
+
+TEST_F(ViewerScreenTest, ToolChipsHandTheDocumentOn)
+{
+    const QByteArray bytes = fixtures::simple(2);
+    ViewerController *viewer = open(ViewerArgs::fromBytes("chips.pdf", bytes));
+    ASSERT_NE(viewer, nullptr);
+    click(find("viewerChip-/ocr"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().path() == "/ocr"; }, 2000));
+    const std::optional<NamedBytes> input = ToolInputNotifier::instance().take();
+    ASSERT_TRUE(input.has_value());
+    EXPECT_EQ(input->name, "chips.pdf");
+    EXPECT_EQ(input->bytes, bytes);
+
+    AppRouter::instance().pop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("viewerChip-redact") != nullptr; }, 2000));
+    click(find("viewerChip-redact"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().path() == "/edit"; }, 2000));
+}
