@@ -2,6 +2,9 @@
 // for looking at views under xvfb-run (real OpenGL).
 //   zuvo_screenshot --out shot.png [--size 1280x820] [--theme light|dark]
 //                   [--lang en|es] [--route /path] [--wait 600]
+//                   [--recent file.pdf ...] [--first-run] [--splash] [--whats-new]
+// Without --first-run the profile has finished the first run and the tour;
+// without --splash the picture is taken past the start splash.
 #include "core/appfonts.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
@@ -9,9 +12,11 @@
 #include "core/desktopsettings.h"
 #include "core/deviceprofile.h"
 #include "core/startup.h"
+#include "core/uikit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -39,7 +44,11 @@ int main(int argc, char **argv)
     const QCommandLineOption lang("lang", "en or es", "code", "en");
     const QCommandLineOption route("route", "location to show", "path", "/");
     const QCommandLineOption wait("wait", "ms before the grab", "ms", "600");
-    parser.addOptions({out, size, theme, lang, route, wait});
+    const QCommandLineOption recent("recent", "a file for the recent list (repeatable)", "path");
+    const QCommandLineOption firstRun("first-run", "a fresh profile: first-run pages and tour");
+    const QCommandLineOption splash("splash", "keep the start splash");
+    const QCommandLineOption whatsNew("whats-new", "the what's-new card not seen yet");
+    parser.addOptions({out, size, theme, lang, route, wait, recent, firstRun, splash, whatsNew});
     parser.process(app);
 
     QTemporaryDir profile;
@@ -50,6 +59,14 @@ int main(int argc, char **argv)
     state.themeMode()->set(parser.value(theme) == "dark" ? zuvo::ThemeModeNotifier::Dark
                                                          : zuvo::ThemeModeNotifier::Light);
     state.localeOverride()->set(parser.value(lang));
+    if (!parser.isSet(firstRun)) {
+        state.onboardingDone()->set();
+        state.tourDone()->set(true);
+    }
+    if (!parser.isSet(whatsNew))
+        state.sharedPrefs().setString(QStringLiteral("whatsnew_seen_v1"), zuvo::UiKit::version());
+    for (const QString &path : parser.values(recent))
+        state.recentFiles()->record(QFileInfo(path).fileName(), path, QFileInfo(path).size()).waitForFinished();
 
     QQmlApplicationEngine engine;
     zuvo::configureEngine(engine);
@@ -57,6 +74,9 @@ int main(int argc, char **argv)
     if (engine.rootObjects().isEmpty())
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!parser.isSet(splash))
+        if (QObject *overlays = window->findChild<QObject *>("appOverlays"))
+            overlays->setProperty("splashDone", true);
     const QStringList wh = parser.value(size).split('x');
     window->resize(wh.value(0).toInt(), wh.value(1).toInt());
     zuvo::AppRouter::instance().go(parser.value(route));

@@ -6,6 +6,7 @@ import Zuvo
 // prompt, splash) as OverlayLayer items, which stand above every dialog.
 Item {
     id: host
+    objectName: "appOverlays"
     anchors.fill: parent
     default property alias content: page.data
 
