@@ -16,4 +16,19 @@ Item {
     }
     NoticeBar {}
     SavedDialog {}
+    // Until the splash is done no other layer shows.
+    property bool splashDone: true
+
+    OverlayLayer {
+        id: whatsNewLayer
+        order: 202
+        readonly property bool shown: host.splashDone && AppState.onboardingDone.value && AppState.tourDone.value
+                                      && WhatsNew.value
+        visible: shown
+        Loader {
+            anchors.fill: parent
+            active: whatsNewLayer.shown
+            sourceComponent: WhatsNewOverlay {}
+        }
+    }
 }
