@@ -46,12 +46,17 @@ protected:
     {
         AppState &state = AppState::install(PreferenceStore::open(dir.filePath("prefs.json")));
         frame = std::make_unique<AppFrame>(state, desktop, device, [] { return QStringList{"de-DE"}; });
+        // A returning user, so no start layer covers the pages.
+        state.onboardingDone()->set();
+        state.tourDone()->set(true);
+        state.sharedPrefs().setString("whatsnew_seen_v1", "1.7.0");
         AppRouter::instance().go("/");
         configureEngine(engine);
         engine.load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
         ASSERT_EQ(engine.rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         ASSERT_NE(window, nullptr);
+        window->findChild<QObject *>("appOverlays")->setProperty("splashDone", true);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     void TearDown() override

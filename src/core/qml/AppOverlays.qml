@@ -9,6 +9,8 @@ Item {
     objectName: "appOverlays"
     anchors.fill: parent
     default property alias content: page.data
+    // Until the splash is done no other layer shows.
+    property bool splashDone: false
 
     Item {
         id: page
@@ -16,9 +18,18 @@ Item {
     }
     NoticeBar {}
     SavedDialog {}
-    // Until the splash is done no other layer shows.
-    property bool splashDone: true
 
+    OverlayLayer {
+        id: firstRunLayer
+        order: 201
+        readonly property bool shown: host.splashDone && !AppState.onboardingDone.value
+        visible: shown
+        Loader {
+            anchors.fill: parent
+            active: firstRunLayer.shown
+            sourceComponent: OnboardingScreen { onDone: AppState.onboardingDone.set() }
+        }
+    }
     OverlayLayer {
         id: whatsNewLayer
         order: 202
@@ -29,6 +40,16 @@ Item {
             anchors.fill: parent
             active: whatsNewLayer.shown
             sourceComponent: WhatsNewOverlay {}
+        }
+    }
+    OverlayLayer {
+        id: splashLayer
+        order: 205
+        visible: !host.splashDone
+        Loader {
+            anchors.fill: parent
+            active: !host.splashDone
+            sourceComponent: IntroSplash { onDone: host.splashDone = true }
         }
     }
 }
