@@ -12,6 +12,7 @@
 #include "core/uimetrics.h"
 #include "features/viewer/viewerargs.h"
 
+#include "support/appharness.h"
 #include "support/qtprinters.h"
 
 #include <QJSValue>
@@ -46,12 +47,14 @@ protected:
     {
         AppState &state = AppState::install(PreferenceStore::open(dir.filePath("prefs.json")));
         frame = std::make_unique<AppFrame>(state, desktop, device, [] { return QStringList{"de-DE"}; });
+        becomeReturningUser(state);
         AppRouter::instance().go("/");
         configureEngine(engine);
         engine.load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
         ASSERT_EQ(engine.rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         ASSERT_NE(window, nullptr);
+        skipSplash(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     void TearDown() override

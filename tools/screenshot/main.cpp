@@ -3,6 +3,9 @@
 //   zuvo_screenshot --out shot.png [--size 1280x820] [--theme light|dark]
 //                   [--lang en|es] [--route /path] [--wait 600]
 //                   [--pdf file [--search text] [--layout 0|1|2]]
+//                   [--recent file.pdf ...] [--first-run] [--splash] [--whats-new]
+// Without --first-run the profile has finished the first run and the tour;
+// without --splash the picture is taken past the start splash.
 #include "core/appfonts.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
@@ -15,9 +18,11 @@
 
 #include <QFileInfo>
 #include <QQuickItem>
+#include "core/uikit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -48,7 +53,12 @@ int main(int argc, char **argv)
     const QCommandLineOption pdf("pdf", "document to show in the viewer", "file");
     const QCommandLineOption search("search", "text to search in the viewer", "text");
     const QCommandLineOption layout("layout", "viewer page layout", "mode", "0");
-    parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout});
+    
+    const QCommandLineOption recent("recent", "a file for the recent list (repeatable)", "path");
+    const QCommandLineOption firstRun("first-run", "a fresh profile: first-run pages and tour");
+    const QCommandLineOption splash("splash", "keep the start splash");
+    const QCommandLineOption whatsNew("whats-new", "the what's-new card not seen yet");
+    parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, recent, firstRun, splash, whatsNew});
     parser.process(app);
 
     QTemporaryDir profile;
@@ -59,6 +69,14 @@ int main(int argc, char **argv)
     state.themeMode()->set(parser.value(theme) == "dark" ? zuvo::ThemeModeNotifier::Dark
                                                          : zuvo::ThemeModeNotifier::Light);
     state.localeOverride()->set(parser.value(lang));
+    if (!parser.isSet(firstRun)) {
+        state.onboardingDone()->set();
+        state.tourDone()->set(true);
+    }
+    if (!parser.isSet(whatsNew))
+        state.sharedPrefs().setString(QStringLiteral("whatsnew_seen_v1"), zuvo::UiKit::version());
+    for (const QString &path : parser.values(recent))
+        state.recentFiles()->record(QFileInfo(path).fileName(), path, QFileInfo(path).size()).waitForFinished();
 
     QQmlApplicationEngine engine;
     zuvo::configureEngine(engine);
@@ -66,6 +84,9 @@ int main(int argc, char **argv)
     if (engine.rootObjects().isEmpty())
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!parser.isSet(splash))
+        if (QObject *overlays = window->findChild<QObject *>("appOverlays"))
+            overlays->setProperty("splashDone", true);
     const QStringList wh = parser.value(size).split('x');
     window->resize(wh.value(0).toInt(), wh.value(1).toInt());
     zuvo::AppRouter::instance().go(parser.value(route));

@@ -6,8 +6,11 @@ import Zuvo
 // prompt, splash) as OverlayLayer items, which stand above every dialog.
 Item {
     id: host
+    objectName: "appOverlays"
     anchors.fill: parent
     default property alias content: page.data
+    // Until the splash is done no other layer shows.
+    property bool splashDone: false
 
     Item {
         id: page
@@ -15,4 +18,38 @@ Item {
     }
     NoticeBar {}
     SavedDialog {}
+
+    OverlayLayer {
+        id: firstRunLayer
+        order: 201
+        readonly property bool shown: host.splashDone && !AppState.onboardingDone.value
+        visible: shown
+        Loader {
+            anchors.fill: parent
+            active: firstRunLayer.shown
+            sourceComponent: OnboardingScreen { onDone: AppState.onboardingDone.set() }
+        }
+    }
+    OverlayLayer {
+        id: whatsNewLayer
+        order: 202
+        readonly property bool shown: host.splashDone && AppState.onboardingDone.value && AppState.tourDone.value
+                                      && WhatsNew.value
+        visible: shown
+        Loader {
+            anchors.fill: parent
+            active: whatsNewLayer.shown
+            sourceComponent: WhatsNewOverlay {}
+        }
+    }
+    OverlayLayer {
+        id: splashLayer
+        order: 205
+        visible: !host.splashDone
+        Loader {
+            anchors.fill: parent
+            active: !host.splashDone
+            sourceComponent: IntroSplash { onDone: host.splashDone = true }
+        }
+    }
 }

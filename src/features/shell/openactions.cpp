@@ -35,6 +35,12 @@ QVariantList OpenActions::openDocumentsForQml() const
     return list;
 }
 
+void OpenActions::openPdfPath(QQuickItem *view, const QString &path)
+{
+    if (m_handlers.openPdfPath)
+        m_handlers.openPdfPath(view, path);
+}
+
 void OpenActions::pickAndOpenPdf(QQuickItem *view)
 {
     if (m_handlers.pickAndOpenPdf)

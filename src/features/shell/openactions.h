@@ -35,6 +35,7 @@ public:
         // Replaces the notice on show with one that leaves by itself.
         std::function<void(const QString &text)> showNotice;
         std::function<void(const ViewerArgs &document)> removeDocument;
+        std::function<void(QQuickItem *view, const QString &path)> openPdfPath;
     };
 
     static OpenActions &instance();
@@ -55,6 +56,8 @@ public:
     // Pushes the viewer with the document; the list is left alone.
     Q_INVOKABLE void showDocument(const zuvo::ViewerArgs &document);
     Q_INVOKABLE void removeDocument(const zuvo::ViewerArgs &document);
+    // A known path into the viewer, recorded in the recent files.
+    Q_INVOKABLE void openPdfPath(QQuickItem *view, const QString &path);
 
 signals:
     void openDocumentsChanged();

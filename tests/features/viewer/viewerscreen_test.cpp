@@ -1,3 +1,4 @@
+#include "support/appharness.h"
 #include "applocalizations.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
@@ -39,12 +40,14 @@ protected:
     {
         AppState &state = AppState::install(PreferenceStore::open(dir.filePath("prefs.json")));
         frame = std::make_unique<AppFrame>(state, desktop, device, [] { return QStringList{"en-US"}; });
+        becomeReturningUser(state);
         AppRouter::instance().go("/");
         engine = std::make_unique<QQmlApplicationEngine>();
         configureEngine(*engine);
         engine->load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
         ASSERT_EQ(engine->rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        skipSplash(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     void TearDown() override

@@ -14,6 +14,7 @@ Item {
     SettingsController {
         id: settings
         onConfirmClearRequested: confirm.open()
+        onWhatsNewRequested: WhatsNew.show()
     }
 
     Flickable {

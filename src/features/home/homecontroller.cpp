@@ -1,0 +1,99 @@
+#include "homecontroller.h"
+
+#include "applocalizations.h"
+#include "core/appstate.h"
+#include "features/recents/recentrows.h"
+#include "features/shell/openactions.h"
+
+#include <QFileInfo>
+
+namespace zuvo {
+
+HomeController::HomeController(QObject *parent)
+    : HomeController(*AppState::instance().recentFiles(), *AppState::instance().searchQuery(), parent)
+{
+}
+
+HomeController::HomeController(RecentFilesNotifier &recents, SearchQueryNotifier &search, QObject *parent)
+    : QObject(parent), m_recents(recents), m_search(search)
+{
+    connect(&m_recents, &RecentFilesNotifier::changed, this, &HomeController::contentChanged);
+    connect(&m_search, &SearchQueryNotifier::changed, this, &HomeController::contentChanged);
+    connect(&L10n::instance(), &L10n::changed, this, &HomeController::contentChanged);
+}
+
+QList<ToolEntry> HomeController::matchingTools(const QList<ToolEntry> &catalog, const QString &query)
+{
+    QList<ToolEntry> kept;
+    for (const ToolEntry &e : catalog)
+        if (query.isEmpty() || e.title.toLower().contains(query))
+            kept << e;
+    return kept;
+}
+
+QString HomeController::firstDroppedPdf(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        const QString name = QFileInfo(path).fileName();
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot > 0 && name.mid(dot).toLower() == QLatin1String(".pdf"))
+            return path;
+    }
+    return {};
+}
+
+QString HomeController::query() const { return normalizedQuery(m_search.text()); }
+
+bool HomeController::searching() const { return !query().isEmpty(); }
+
+QVariantList HomeController::tools() const
+{
+    QVariantList list;
+    for (const ToolEntry &e : matchingTools(buildToolCatalog(L10n::instance().current()), query()))
+        list << QVariant::fromValue(e);
+    return list;
+}
+
+QVariantList HomeController::recentRows() const
+{
+    return zuvo::recentRows(filterRecentFiles(m_recents.files(), query(), false).mid(0, kRecentRows),
+                            L10n::instance().current());
+}
+
+QVariantMap HomeController::continueRow() const
+{
+    if (searching() || m_recents.files().isEmpty())
+        return {};
+    return recentRow(m_recents.files().first(), L10n::instance().current());
+}
+
+QString HomeController::emptyText() const
+{
+    return searching() ? L10n::instance().current().noSearchResults() : QString();
+}
+
+void HomeController::setDragging(bool dragging)
+{
+    if (dragging == m_dragging)
+        return;
+    m_dragging = dragging;
+    emit draggingChanged();
+}
+
+void HomeController::dragEntered() { setDragging(true); }
+
+void HomeController::dragLeft() { setDragging(false); }
+
+void HomeController::drop(const QList<QUrl> &urls, QQuickItem *view)
+{
+    setDragging(false);
+    const QString path = firstDroppedPdf(urls);
+    if (path.isEmpty() || !view || !view->isVisible())
+        return;
+    OpenActions::instance().openPdfPath(view, path);
+}
+
+} // namespace zuvo

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "features/tools/toolcatalog.h"
+
+#include <QObject>
+#include <QQuickItem>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace zuvo {
+
+class RecentFile;
+class RecentFilesNotifier;
+class SearchQueryNotifier;
+
+// Home ("/"): the quick tools and recent files narrowed by the shared search
+// text, the continue card, and the drop target. Interface thread.
+class HomeController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool searching READ searching NOTIFY contentChanged)
+    // ToolEntry values matching the query, catalog order.
+    Q_PROPERTY(QVariantList tools READ tools NOTIFY contentChanged)
+    // recentRow() maps: the first kRecentRows matching files, newest first.
+    Q_PROPERTY(QVariantList recentRows READ recentRows NOTIFY contentChanged)
+    // The newest file's row while not searching; empty when there is none.
+    Q_PROPERTY(QVariantMap continueRow READ continueRow NOTIFY contentChanged)
+    Q_PROPERTY(bool hasContinue READ hasContinue NOTIFY contentChanged)
+    // The recent list's empty text: "No results for your search." while searching.
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY contentChanged)
+    Q_PROPERTY(bool dragging READ dragging NOTIFY draggingChanged)
+public:
+    static constexpr int kRecentRows = 5;
+
+    explicit HomeController(QObject *parent = nullptr); // on AppState's holders
+    HomeController(RecentFilesNotifier &recents, SearchQueryNotifier &search, QObject *parent = nullptr);
+
+    // Entries whose title contains the normalised query.
+    static QList<ToolEntry> matchingTools(const QList<ToolEntry> &catalog, const QString &query);
+    // Quick-tool columns: 3 narrow; wide 4, or 5 from 1000 available.
+    Q_INVOKABLE static int toolColumns(bool wide, qreal width) { return !wide ? 3 : width >= 1000 ? 5 : 4; }
+    Q_INVOKABLE static qreal tileWidth(qreal width, int columns) { return (width - (columns - 1) * 12) / columns; }
+    // The first dropped local file whose extension is ".pdf" in any case;
+    // "" when none. Other schemes and other files are ignored.
+    static QString firstDroppedPdf(const QList<QUrl> &urls);
+
+    bool searching() const;
+    QVariantList tools() const;
+    QVariantList recentRows() const;
+    QVariantMap continueRow() const;
+    bool hasContinue() const { return !continueRow().isEmpty(); }
+    QString emptyText() const;
+    bool dragging() const { return m_dragging; }
+
+    Q_INVOKABLE void dragEntered();
+    Q_INVOKABLE void dragLeft();
+    // Clears dragging; opens the chosen PDF while `view` is still shown.
+    Q_INVOKABLE void drop(const QList<QUrl> &urls, QQuickItem *view);
+
+signals:
+    void contentChanged();
+    void draggingChanged();
+
+private:
+    QString query() const;
+    void setDragging(bool dragging);
+
+    RecentFilesNotifier &m_recents;
+    SearchQueryNotifier &m_search;
+    bool m_dragging = false;
+};
+
+} // namespace zuvo

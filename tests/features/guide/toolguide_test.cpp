@@ -1,0 +1,81 @@
+#include "features/guide/toolguide.h"
+
+#include "applocalizations.h"
+#include "core/preferencestore.h"
+#include "features/tools/toolcatalog.h"
+#include "support/qtprinters.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace zuvo;
+
+TEST(ToolGuide, RoutesWithAndWithoutAGuide)
+{
+    L10n::instance().setLanguage("en");
+    QTemporaryDir dir;
+    auto store = PreferenceStore::open(dir.filePath("prefs.json"));
+    const struct {
+        const char *path;
+        const char *key;
+        const char *art;
+    } cases[] = {
+        {"/merge", "Merge", nullptr},
+        {"/grayscale", "Grayscale", "grayscale"},
+        {"/unlock", "Unlock", "unlock"},
+        {"/image-meme", "ImageMeme", nullptr},
+        {"/header-footer", "", nullptr},
+        {"/clean-metadata", "", nullptr},
+        {"/find-redact", "", nullptr},
+        {"/open-editor?tool=text", "", nullptr},
+        {"/", "", nullptr},
+        {"/Merge", "", nullptr}, // case counts
+    };
+    for (const auto &c : cases) {
+        ToolGuideController guide(*store, c.path);
+        EXPECT_EQ(guideKeyForRoute(guide.path()), c.key) << c.path;
+        EXPECT_EQ(guide.hasGuide(), *c.key != 0) << c.path;
+        EXPECT_EQ(guide.steps().size(), *c.key ? 3 : 0) << c.path;
+        if (c.art) {
+            EXPECT_EQ(guide.art(), c.art) << c.path;
+        } else if (*c.key) {
+            EXPECT_EQ(guide.art(), artForRoute(c.path).value_or("?")) << c.path;
+        }
+    }
+    EXPECT_TRUE(guideSteps(L10n::instance().current(), "Nope").isEmpty());
+}
+
+TEST(ToolGuide, StepsFollowTheLanguage)
+{
+    L10n::instance().setLanguage("es");
+    EXPECT_EQ(guideSteps(L10n::instance().current(), "Compare"),
+              (QStringList{"Abre los dos PDF", "Pulsa Comparar", "Revisa las diferencias"}));
+    EXPECT_EQ(L10n::instance().guideTitle(), "Cómo se usa");
+    L10n::instance().setLanguage("en");
+    EXPECT_EQ(guideSteps(L10n::instance().current(), "Compare"),
+              (QStringList{"Open the two PDFs", "Tap Compare", "Review the differences"}));
+}
+
+TEST(ToolGuide, OneOpenChoiceForEveryTool)
+{
+    QTemporaryDir dir;
+    auto store = PreferenceStore::open(dir.filePath("prefs.json"));
+    ToolGuideController merge(*store, "/merge");
+    EXPECT_TRUE(merge.isOpen()) << "open with no stored choice";
+
+    QSignalSpy opened(&merge, &ToolGuideController::openChanged);
+    merge.toggle();
+    EXPECT_FALSE(merge.isOpen());
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_TRUE(store->getBool(ToolGuideController::kCollapsedKey));
+
+    ToolGuideController split(*store, "/split");
+    EXPECT_FALSE(split.isOpen()) << "the next tool opens collapsed";
+    split.toggle();
+    EXPECT_TRUE(split.isOpen());
+    EXPECT_FALSE(store->getBool(ToolGuideController::kCollapsedKey));
+    EXPECT_FALSE(merge.isOpen()) << "a made guide keeps its own state";
+}
