@@ -46,16 +46,16 @@ QByteArray pages(const std::vector<PageSpec> &specs)
     const int tree = pdf.reserve();
     QByteArray kids;
     QByteArray inherited;
-    for (const PageSpec &spec : specs) {
+    for (const PageSpec &shape : specs) {
         const int content = pdf.addStream("", cornerSquare());
         QByteArray page = "<< /Type /Page /Parent " + QByteArray::number(tree) + " 0 R /Contents "
                           + QByteArray::number(content) + " 0 R";
-        if (spec.inheritMediaBox)
-            inherited = mediaBox(spec.width, spec.height);
+        if (shape.inheritMediaBox)
+            inherited = mediaBox(shape.width, shape.height);
         else
-            page += " /MediaBox " + mediaBox(spec.width, spec.height);
-        if (spec.rotate)
-            page += " /Rotate " + QByteArray::number(spec.rotate);
+            page += " /MediaBox " + mediaBox(shape.width, shape.height);
+        if (shape.rotate)
+            page += " /Rotate " + QByteArray::number(shape.rotate);
         kids += QByteArray::number(pdf.add(page + " >>")) + " 0 R ";
     }
     pdf.set(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(tree) + " 0 R >>");
