@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -13,13 +14,21 @@
 
 namespace bench {
 
-// A real, multi-page PDF from a Debian package that every install of ours has
-// (shared-mime-info comes with Qt), unless one is named on the command line.
+// The PDF manual Debian's shared-mime-info package ships (it comes with Qt).
+inline QString sharedMimeInfoManual()
+{
+    const QDir folder(QStringLiteral("/usr/share/doc/shared-mime-info"));
+    const QStringList pdfs = folder.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    return pdfs.isEmpty() ? QString() : folder.filePath(pdfs.first());
+}
+
+// A real, multi-page PDF from a Debian package that every install of ours has,
+// unless one is named on the command line.
 inline QString defaultPdf(int argc, char **argv)
 {
     if (argc > 1)
         return QString::fromLocal8Bit(argv[1]);
-    return QStringLiteral("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf");
+    return sharedMimeInfoManual();
 }
 
 inline QByteArray readAll(const QString &path)

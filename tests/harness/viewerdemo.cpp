@@ -8,6 +8,7 @@
 #include "pdfview/pdfview.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -32,8 +33,12 @@ int main(int argc, char **argv)
     const bool twoColumns = !option(QStringLiteral("--two-columns")).isEmpty();
     const QString search = option(QStringLiteral("--search"));
     const int zoomUps = option(QStringLiteral("--zoom-up")).toInt();
-    const QString path = !args.isEmpty() ? QFileInfo(args.first()).absoluteFilePath()
-                                         : QStringLiteral("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf");
+    // Without a file: the PDF manual of Debian's shared-mime-info package (comes with Qt).
+    const QDir manuals(QStringLiteral("/usr/share/doc/shared-mime-info"));
+    const QStringList shipped = manuals.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    const QString path = !args.isEmpty()      ? QFileInfo(args.first()).absoluteFilePath()
+                         : shipped.isEmpty() ? QString()
+                                             : manuals.filePath(shipped.first());
     zuvo::pdf::setInterfaceThreadGuard(true);
     int code = 1;
     {
