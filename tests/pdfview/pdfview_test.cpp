@@ -65,7 +65,8 @@ TEST_F(PdfViewTest, LoadsRendersVisiblePagesAndReloadsOnIdentity)
     EXPECT_TRUE(controller.isReady());
     EXPECT_EQ(controller.pageCount(), 5);
     EXPECT_DOUBLE_EQ(controller.currentZoom(), controller.coverScale()) << "opens at the cover scale";
-    EXPECT_EQ(view->currentPage(), 1);
+    // The leading page follows the first layout, which may come after ready.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->currentPage() == 1; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->cache().count() >= 1; }, 10000)) << "visible page rendered";
 
     const quint64 first = view->documentId();

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -165,6 +166,10 @@ protected:
             RecentCache([this] { return std::optional<QString>(QDir(dir.path()).filePath("support")); }), router,
             notices);
     }
+
+    // Copies into the recent cache run on the global pool and are not
+    // awaited by the opener: none may outlive the fixture it reads.
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
 
     QString file(const QString &name) const { return QDir(dir.path()).filePath(name); }
     QStringList recentPaths() const
