@@ -260,12 +260,15 @@ void ViewerController::switchTo(const ViewerArgs &args)
     m_fileSize = -1;
     m_modified = {};
     setHasForm(false);
+    m_outline.clear();
+    m_outlineLoaded = false;
     ++m_reloadKey;
     emit argsChanged();
     emit pageChanged();
     emit layoutChanged();
     emit fileInfoChanged();
     emit reloadKeyChanged();
+    emit outlineChanged();
     loadFileInfo();
 }
 

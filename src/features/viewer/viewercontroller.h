@@ -10,12 +10,14 @@
 #include "viewerservices.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 
 namespace zuvo {
@@ -61,6 +63,18 @@ class ViewerController : public QObject {
     Q_PROPERTY(bool lowEnd READ lowEnd CONSTANT)
     Q_PROPERTY(qint64 pageCacheBytes READ pageCacheBytes CONSTANT)
     Q_PROPERTY(qreal pageMargin READ pageMargin CONSTANT)
+
+    // Desktop chrome (wide layout only; the narrow layout ignores them).
+    Q_PROPERTY(bool leftPanelOpen READ leftPanelOpen WRITE setLeftPanelOpen NOTIFY chromeChanged)
+    Q_PROPERTY(int leftTab READ leftTab WRITE setLeftTab NOTIFY chromeChanged) // 0 pages, 1 bookmarks
+    Q_PROPERTY(bool toolsPanelOpen READ toolsPanelOpen WRITE setToolsPanelOpen NOTIFY chromeChanged)
+    Q_PROPERTY(bool toolsOverlayOpen READ toolsOverlayOpen WRITE setToolsOverlayOpen NOTIFY chromeChanged)
+    Q_PROPERTY(bool ribbonOpen READ ribbonOpen WRITE setRibbonOpen NOTIFY chromeChanged)
+    Q_PROPERTY(int ribbonTab READ ribbonTab WRITE setRibbonTab NOTIFY chromeChanged)
+    Q_PROPERTY(bool fileMenuOpen READ fileMenuOpen WRITE setFileMenuOpen NOTIFY chromeChanged)
+    // The bookmarks of the document shown: {title, page (0 without destination), depth}.
+    Q_PROPERTY(QVariantList outline READ outline NOTIFY outlineChanged)
+    Q_PROPERTY(bool outlineLoaded READ outlineLoaded NOTIFY outlineChanged)
 public:
     static constexpr double kPageMargin = 14;
     static constexpr int kIndicatorMs = 1400;
@@ -142,6 +156,47 @@ public:
     // listens ("saveCopy", "print", "share", "closeTab", "goToPage").
     Q_INVOKABLE void requestFileAction(const QString &action);
 
+    // Desktop chrome flags.
+    bool leftPanelOpen() const { return m_leftPanelOpen; }
+    void setLeftPanelOpen(bool on);
+    int leftTab() const { return m_leftTab; }
+    void setLeftTab(int tab);
+    bool toolsPanelOpen() const { return m_toolsPanelOpen; }
+    void setToolsPanelOpen(bool on);
+    bool toolsOverlayOpen() const { return m_toolsOverlayOpen; }
+    void setToolsOverlayOpen(bool on);
+    bool ribbonOpen() const { return m_ribbonOpen; }
+    void setRibbonOpen(bool on);
+    int ribbonTab() const { return m_ribbonTab; }
+    void setRibbonTab(int tab);
+    bool fileMenuOpen() const { return m_fileMenuOpen; }
+    void setFileMenuOpen(bool on);
+
+    // Outline for the left panel and the bookmarks dialog (viewerdesktop.cpp).
+    QVariantList outline() const { return m_outline; }
+    bool outlineLoaded() const { return m_outlineLoaded; }
+    // Loads the outline once per document shown; nothing before the document is ready.
+    Q_INVOKABLE void loadOutline();
+
+    // File actions on the document shown (viewerfileactions.cpp). Guarded ones
+    // run one at a time; a failure becomes one notice.
+    Q_INVOKABLE void saveCopy();
+    Q_INVOKABLE void print();
+    Q_INVOKABLE void share();
+    Q_INVOKABLE void newDocument();
+    Q_INVOKABLE void renameFile();
+    Q_INVOKABLE void moveFile();
+    Q_INVOKABLE void deleteFile();
+    Q_INVOKABLE void countWords();
+    Q_INVOKABLE void showBookmarks();
+    Q_INVOKABLE void focusPageField();
+    Q_INVOKABLE void saveFilledForm(); // viewerformactions.cpp
+    // File menu's Revert: the same source loads again, file facts re-read.
+    Q_INVOKABLE void revert();
+    // Runs `action` unless a guarded action is running: sets busy meanwhile
+    // and turns a failure into the "could not be completed" notice.
+    void guarded(std::function<QFuture<void>()> action);
+
     // The shortcut table; true when the key was one of it.
     Q_INVOKABLE bool handleKey(int key, int modifiers);
 
@@ -165,6 +220,8 @@ signals:
     // The search field should take the keyboard focus.
     void searchFocusRequested();
     void fileActionRequested(const QString &action);
+    void chromeChanged();
+    void outlineChanged();
 
 private:
     void loadFileInfo();
@@ -195,6 +252,16 @@ private:
     qint64 m_fileSize = -1;
     QDateTime m_modified;
     bool m_hasForm = false;
+
+    bool m_leftPanelOpen = true;
+    int m_leftTab = 0;
+    bool m_toolsPanelOpen = true;
+    bool m_toolsOverlayOpen = false;
+    bool m_ribbonOpen = true;
+    int m_ribbonTab = 0;
+    bool m_fileMenuOpen = false;
+    QVariantList m_outline;
+    bool m_outlineLoaded = false;
 };
 
 } // namespace zuvo
