@@ -335,7 +335,7 @@ TEST_F(RootViewTest, ShellFramesWideAndNarrow)
 
     window->resize(800, 700);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sidebar->isVisible(); }, 1000));
-    auto *bar = findItem("tourMenuNarrow");
+    auto *bar = findItem("bottomBar");
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->height(), 66);

@@ -4,7 +4,10 @@
 //                   [--lang en|es] [--route /path] [--wait 600]
 //                   [--pdf file [--search text] [--layout 0|1|2]]
 //                   [--recent file.pdf ...] [--first-run] [--splash] [--whats-new]
+//                   [--tour step]
 // Without --first-run the profile has finished the first run and the tour;
+// --tour n leaves the tour to do and shows its step n (from 1; give --wait
+// past the tour's 900 ms start);
 // without --splash the picture is taken past the start splash.
 #include "core/appfonts.h"
 #include "core/appframe.h"
@@ -13,6 +16,7 @@
 #include "core/desktopsettings.h"
 #include "core/deviceprofile.h"
 #include "core/startup.h"
+#include "core/tour/guidedtour.h"
 #include "features/viewer/viewerargs.h"
 #include "features/viewer/viewercontroller.h"
 
@@ -58,7 +62,9 @@ int main(int argc, char **argv)
     const QCommandLineOption firstRun("first-run", "a fresh profile: first-run pages and tour");
     const QCommandLineOption splash("splash", "keep the start splash");
     const QCommandLineOption whatsNew("whats-new", "the what's-new card not seen yet");
-    parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, recent, firstRun, splash, whatsNew});
+    const QCommandLineOption tour("tour", "show the guided tour at this step", "step");
+    parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, recent, firstRun, splash, whatsNew,
+                       tour});
     parser.process(app);
 
     QTemporaryDir profile;
@@ -71,7 +77,7 @@ int main(int argc, char **argv)
     state.localeOverride()->set(parser.value(lang));
     if (!parser.isSet(firstRun)) {
         state.onboardingDone()->set();
-        state.tourDone()->set(true);
+        state.tourDone()->set(!parser.isSet(tour));
     }
     if (!parser.isSet(whatsNew))
         state.sharedPrefs().setString(QStringLiteral("whatsnew_seen_v1"), zuvo::UiKit::version());
@@ -112,6 +118,21 @@ int main(int argc, char **argv)
                 viewer->setSearchText(parser.value(search));
             }
         });
+    }
+
+    if (parser.isSet(tour)) {
+        // Once the tour is up, step forward to the one asked for.
+        auto *poll = new QTimer(&app);
+        poll->setInterval(50);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            zuvo::TourSession *session = zuvo::GuidedTour::instance().session();
+            if (!session)
+                return;
+            poll->stop();
+            for (int i = 1; i < parser.value(tour).toInt(); ++i)
+                session->next();
+        });
+        poll->start();
     }
 
     QTimer::singleShot(parser.value(wait).toInt(), [&] {

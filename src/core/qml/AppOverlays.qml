@@ -2,8 +2,9 @@ import QtQuick
 import Zuvo
 
 // The overlay host: the router's output at the bottom, then the full-window
-// layers (first-run pages, what's-new card, update window, error-report
-// prompt, splash) as OverlayLayer items, which stand above every dialog.
+// layers (guided tour, first-run pages, what's-new card, update window,
+// error-report prompt, splash) as OverlayLayer items, which stand above
+// every dialog.
 Item {
     id: host
     objectName: "appOverlays"
@@ -19,6 +20,16 @@ Item {
     NoticeBar {}
     SavedDialog {}
 
+    OverlayLayer {
+        id: tourLayer
+        order: 100
+        visible: GuidedTour.showing
+        Loader {
+            anchors.fill: parent
+            active: GuidedTour.showing
+            sourceComponent: TourOverlay { session: GuidedTour.session }
+        }
+    }
     OverlayLayer {
         id: firstRunLayer
         order: 201

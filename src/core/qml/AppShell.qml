@@ -51,7 +51,8 @@ Item {
             Item { Layout.fillWidth: true }
             // The compact account button joins here with the online services.
             ToolButton {
-                objectName: "tourSettingsNarrow" // TourTargets.settings on narrow windows
+                objectName: "narrowSettingsButton"
+                TourAnchor.target: visible ? TourTargets.settings : null
                 contentItem: Icon { icon: "settings"; size: 24 }
                 background: Rectangle { radius: 20; color: parent.hovered ? AppTheme.colors.surfaceVariant : "transparent" }
                 Accessible.name: L10n.navSettings

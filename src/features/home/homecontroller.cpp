@@ -2,16 +2,29 @@
 
 #include "applocalizations.h"
 #include "core/appstate.h"
+#include "core/framecallback.h"
+#include "core/tour/guidedtour.h"
+#include "core/tour/tourtargets.h"
 #include "features/recents/recentrows.h"
 #include "features/shell/openactions.h"
 
 #include <QFileInfo>
+#include <QQuickWindow>
+#include <QTimer>
 
 namespace zuvo {
 
 HomeController::HomeController(QObject *parent)
     : HomeController(*AppState::instance().recentFiles(), *AppState::instance().searchQuery(), parent)
 {
+    AppState &state = AppState::instance();
+    connect(state.onboardingDone(), &FlagNotifier::changed, this, [this] {
+        if (AppState::instance().onboardingDone()->value())
+            maybeStartTour();
+    });
+    connect(state.tourRequest(), &TourRequestNotifier::changed, this, [this] {
+        afterNextFrame(m_view ? m_view->window() : nullptr, this, [this] { maybeStartTour(); });
+    });
 }
 
 HomeController::HomeController(RecentFilesNotifier &recents, SearchQueryNotifier &search, QObject *parent)
@@ -81,6 +94,46 @@ void HomeController::setDragging(bool dragging)
         return;
     m_dragging = dragging;
     emit draggingChanged();
+}
+
+void HomeController::setView(QQuickItem *view)
+{
+    if (view == m_view)
+        return;
+    m_view = view;
+    emit viewChanged();
+}
+
+QList<TourStep> HomeController::tourSteps()
+{
+    const AppLocalizations &t = L10n::instance().current();
+    return {
+        {TourTargets::openPdf(), t.tourOpenPdfTitle(), t.tourOpenPdfText()},
+        {TourTargets::tools(), t.tourToolsTitle(), t.tourToolsText()},
+        {TourTargets::images(), t.tourImagesTitle(), t.tourImagesText()},
+        {TourTargets::menu(), t.tourMenuTitle(), t.tourMenuText()},
+        {TourTargets::settings(), t.tourSettingsTitle(), t.tourSettingsText()},
+    };
+}
+
+void HomeController::maybeStartTour()
+{
+    AppState &state = AppState::instance();
+    if (!m_view || !state.onboardingDone()->value() || state.tourDone()->value())
+        return;
+    // The flags are read before the wait and the slot after it, so two
+    // triggers close together start one tour; the done flag is read again so
+    // a tour skipped within the wait is not shown twice. The timer dies with
+    // home.
+    QTimer::singleShot(kTourDelayMs, this, [this] {
+        if (!m_view || !m_view->isVisible() || GuidedTour::instance().isShowing()
+            || AppState::instance().tourDone()->value())
+            return;
+        GuidedTour::instance().start(m_view, tourSteps(), [done = QPointer(AppState::instance().tourDone())] {
+            if (done) // Skip, Done and a lost target all count as seen
+                done->set(true);
+        });
+    });
 }
 
 void HomeController::dragEntered() { setDragging(true); }

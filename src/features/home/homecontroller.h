@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/tour/toursession.h"
 #include "features/tools/toolcatalog.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QQuickItem>
 #include <QUrl>
 #include <QVariantList>
@@ -16,7 +18,8 @@ class RecentFilesNotifier;
 class SearchQueryNotifier;
 
 // Home ("/"): the quick tools and recent files narrowed by the shared search
-// text, the continue card, and the drop target. Interface thread.
+// text, the continue card, the drop target, and the start of the guided
+// tour. Interface thread.
 class HomeController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -31,8 +34,11 @@ class HomeController : public QObject {
     // The recent list's empty text: "No results for your search." while searching.
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY contentChanged)
     Q_PROPERTY(bool dragging READ dragging NOTIFY draggingChanged)
+    // The home view; the tour starts only while it is shown.
+    Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
 public:
     static constexpr int kRecentRows = 5;
+    static constexpr int kTourDelayMs = 900;
 
     explicit HomeController(QObject *parent = nullptr); // on AppState's holders
     HomeController(RecentFilesNotifier &recents, SearchQueryNotifier &search, QObject *parent = nullptr);
@@ -54,6 +60,17 @@ public:
     QString emptyText() const;
     bool dragging() const { return m_dragging; }
 
+    QQuickItem *view() const { return m_view; }
+    void setView(QQuickItem *view);
+
+    // The tour's five steps in the active language.
+    static QList<TourStep> tourSteps();
+    // Starts the guided tour 900 ms from now when the first-run pages are
+    // done and the tour is not, unless home has gone or a tour shows by
+    // then. Called after home's first frame and by the flag and request
+    // listeners.
+    Q_INVOKABLE void maybeStartTour();
+
     Q_INVOKABLE void dragEntered();
     Q_INVOKABLE void dragLeft();
     // Clears dragging; opens the chosen PDF while `view` is still shown.
@@ -62,6 +79,7 @@ public:
 signals:
     void contentChanged();
     void draggingChanged();
+    void viewChanged();
 
 private:
     QString query() const;
@@ -70,6 +88,7 @@ private:
     RecentFilesNotifier &m_recents;
     SearchQueryNotifier &m_search;
     bool m_dragging = false;
+    QPointer<QQuickItem> m_view;
 };
 
 } // namespace zuvo

@@ -15,7 +15,8 @@ ColumnLayout {
         trailing: NewChip { label: L10n.newLabel }
     }
     Rectangle {
-        objectName: "tourImages" // TourTargets.images
+        objectName: "homeImagesCard"
+        TourAnchor.target: TourTargets.images
         Layout.fillWidth: true
         implicitHeight: Math.max(section.wide ? 440 : 0, body.implicitHeight + 40)
         color: AppTheme.colors.surface

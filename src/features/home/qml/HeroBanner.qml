@@ -72,7 +72,8 @@ Rectangle {
                 Layout.topMargin: 22
                 spacing: 12
                 HeroButton {
-                    objectName: "tourOpenPdf" // TourTargets.openPdf
+                    objectName: "homeOpenPdf"
+                    TourAnchor.target: TourTargets.openPdf
                     text: L10n.openPdf
                     iconName: "folder_open"
                     onClicked: OpenActions.pickAndOpenPdf(hero.homeView)

@@ -4,14 +4,16 @@ import QtQuick.Layouts
 import Zuvo
 
 // "/": hero, continue card, quick tools, recent files, image converter and
-// info, narrowed by the shared search; a PDF dropped anywhere opens.
+// info, narrowed by the shared search; a PDF dropped anywhere opens. A new
+// home offers the guided tour until it has been seen.
 Item {
     id: screen
     objectName: "homeScreen"
     property var route
     readonly property bool wide: UiMetrics.wide
 
-    HomeController { id: home }
+    HomeController { id: home; view: screen }
+    Component.onCompleted: home.maybeStartTour()
 
     Flickable {
         id: scroller

@@ -5,7 +5,8 @@ import Zuvo
 // The matching tools as wrapping tiles: 3 columns narrow, 4 or 5 wide.
 ColumnLayout {
     id: section
-    objectName: "tourTools" // TourTargets.tools
+    objectName: "homeQuickTools"
+    TourAnchor.target: TourTargets.tools
     property var tools: []
     property bool wide: true
     property Item homeView

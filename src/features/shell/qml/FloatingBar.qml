@@ -24,7 +24,8 @@ Item {
     }
     Rectangle {
         id: bar
-        objectName: "tourMenuNarrow" // TourTargets.menu on narrow windows
+        objectName: "bottomBar"
+        TourAnchor.target: visible ? TourTargets.menu : null // the sidebar has it on wide windows
         height: 66
         radius: 22
         color: AppTheme.colors.surface

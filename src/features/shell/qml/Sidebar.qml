@@ -56,7 +56,8 @@ Rectangle {
 
         Flickable {
             id: entries
-            objectName: "tourMenu" // TourTargets.menu on wide windows
+            objectName: "sidebarEntries"
+            TourAnchor.target: visible ? TourTargets.menu : null // the bottom bar has it on narrow windows
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentHeight: list.implicitHeight + 16
@@ -104,7 +105,8 @@ Rectangle {
 
         // The account row (SidebarProfile) joins here with the online services.
         SidebarTile {
-            objectName: "tourSettings" // TourTargets.settings on wide windows
+            objectName: "sidebarSettings"
+            TourAnchor.target: visible ? TourTargets.settings : null
             Layout.fillWidth: true
             Layout.margins: 12
             item: ShellNav.settingsItem
