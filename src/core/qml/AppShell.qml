@@ -92,7 +92,7 @@ Item {
     // The viewer has its own Ctrl+O: this one only while a shell page is on top.
     Shortcut {
         sequences: ["Ctrl+O", "Meta+O"]
-        enabled: shell.wide && shell.visible && ShellNav.isShellLocation(shell.location)
+        enabled: shell.wide && shell.visible && ShellNav.isShellLocation(shell.location) && !GuidedTour.showing
         onActivated: OpenActions.pickAndOpenPdf(shell)
     }
     Component.onCompleted: if (wide) forceActiveFocus()

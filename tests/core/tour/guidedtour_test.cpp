@@ -1,5 +1,6 @@
 #include "core/startup.h"
 #include "core/tour/guidedtour.h"
+#include "core/tour/spotlightpainter.h"
 #include "core/tour/touranchor.h"
 #include "core/tour/tourtargets.h"
 #include "support/qtprinters.h"
@@ -186,4 +187,24 @@ TEST(TourAnchor, AViewCarriesItsAnchorWhileShown)
     EXPECT_EQ(menu->item(), side);
     delete side;
     EXPECT_EQ(menu->item(), nullptr);
+}
+
+// The spotlight starts at its first hole, moves to later ones, and jumps
+// when motion is reduced.
+TEST(SpotlightPainter, StartsAtItsHoleThenMovesOrJumps)
+{
+    SpotlightPainter spot;
+    const QRectF a(10, 10, 100, 40), b(300, 200, 60, 60), c(20, 400, 80, 30);
+    spot.setHole(a);
+    EXPECT_EQ(spot.shownHole(), a) << "no move on the first build";
+
+    spot.setHole(b);
+    EXPECT_EQ(spot.shownHole(), a) << "the move starts where the hole was";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spot.shownHole() != a && spot.shownHole() != b; }, 1000))
+        << "edges pass through the way between";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spot.shownHole() == b; }, 2000));
+
+    spot.setAnimate(false);
+    spot.setHole(c);
+    EXPECT_EQ(spot.shownHole(), c);
 }

@@ -164,6 +164,11 @@ TEST_F(HomeTourTest, TheSettingsTourButtonShowsTheTourAgain)
     EXPECT_FALSE(state->tourDone()->value());
     ASSERT_TRUE(tourShown());
     EXPECT_EQ(GuidedTour::instance().session()->count(), 5);
+    auto *overlay = shown("tourOverlay");
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        EXPECT_TRUE(overlay->isAncestorOf(window->activeFocusItem())) << "keys stay in the card";
+    }
 
     click(shown("tourSkip"));
     EXPECT_FALSE(GuidedTour::instance().isShowing());

@@ -6,14 +6,19 @@ import Zuvo
 // The tour layer: everything dimmed but a rounded hole around the current
 // target, and a card beside it with the counter, title, text, Skip and
 // Next (Done on the last step). Nothing under it can be used meanwhile.
-Item {
+FocusScope {
     id: overlay
     objectName: "tourOverlay"
     property TourSession session
     readonly property bool live: session !== null && session.hasTarget
 
     onSessionChanged: if (session) session.attachLayer(overlay)
-    Component.onCompleted: if (session) session.attachLayer(overlay)
+    Component.onCompleted: {
+        if (session)
+            session.attachLayer(overlay)
+        forceActiveFocus() // keys stay in the card while the tour shows
+    }
+    Keys.onPressed: function(event) { event.accepted = true }
 
     SpotlightPainter {
         objectName: "tourSpotlight"
@@ -106,16 +111,22 @@ Item {
                     Layout.fillWidth: true
                     spacing: 8
                     ZButton {
+                        id: skipButton
                         objectName: "tourSkip"
                         visible: overlay.session !== null && !overlay.session.last
                         variant: "text"
                         text: L10n.tourSkip
+                        KeyNavigation.tab: nextButton
+                        KeyNavigation.backtab: nextButton
                         onClicked: overlay.session.skip()
                     }
                     Item { Layout.fillWidth: true }
                     ZButton {
                         id: nextButton
                         objectName: "tourNext"
+                        focus: true
+                        KeyNavigation.tab: skipButton.visible ? skipButton : nextButton
+                        KeyNavigation.backtab: skipButton.visible ? skipButton : nextButton
                         text: overlay.session && overlay.session.last ? L10n.tourFinish : L10n.tourNext
                         onClicked: overlay.session.next()
                     }

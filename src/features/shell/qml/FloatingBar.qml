@@ -25,7 +25,6 @@ Item {
     Rectangle {
         id: bar
         objectName: "bottomBar"
-        TourAnchor.target: visible ? TourTargets.menu : null // the sidebar has it on wide windows
         height: 66
         radius: 22
         color: AppTheme.colors.surface
@@ -85,6 +84,15 @@ Item {
                 }
             }
         }
+    }
+    // The tour points at the bar with its raised button (the sidebar's
+    // entries on wide windows).
+    Item {
+        objectName: "bottomBarArea"
+        y: add.y
+        width: bar.width
+        height: bar.y + bar.height - y
+        TourAnchor.target: visible ? TourTargets.menu : null
     }
     RoundButton {
         id: add
