@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tourgeometry.h"
-#include "tourtarget.h"
+#include "tourstep.h"
 
 #include <QList>
 #include <QObject>
@@ -15,13 +15,6 @@
 class QParallelAnimationGroup;
 
 namespace zuvo {
-
-// One stop of a tour; the texts come already in the active language.
-struct TourStep {
-    TourTarget *target = nullptr;
-    QString title;
-    QString body;
-};
 
 // The state of the tour being shown: the current step, where its hole and
 // card go, and the way out. The view (TourOverlay) hands in its layer and

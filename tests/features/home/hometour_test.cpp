@@ -139,7 +139,8 @@ TEST_P(HomeTourSizes, ANewUserIsShownTheTourOnceTheFirstRunPagesAreDone)
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown("tourOverlay") == nullptr; }, 1000));
 }
 
-INSTANTIATE_TEST_SUITE_P(WideAndNarrow, HomeTourSizes, ::testing::Values(QSize(1280, 820), QSize(600, 900)));
+INSTANTIATE_TEST_SUITE_P(Window, HomeTourSizes, ::testing::Values(QSize(1280, 820), QSize(600, 900)),
+                         [](const auto &info) { return info.param.width() >= 900 ? "Wide" : "Narrow"; });
 
 TEST_F(HomeTourTest, AReturningUserIsNotShownTheTour)
 {
@@ -151,7 +152,7 @@ TEST_F(HomeTourTest, AReturningUserIsNotShownTheTour)
 }
 
 // "Get started" in the settings clears the flag, goes home and the tour runs
-// again; Skip ends it and records it as seen.
+// again, following the window; Skip ends it and records it as seen.
 TEST_F(HomeTourTest, TheSettingsTourButtonShowsTheTourAgain)
 {
     becomeReturningUser(*state);
@@ -169,6 +170,16 @@ TEST_F(HomeTourTest, TheSettingsTourButtonShowsTheTourAgain)
         QTest::keyClick(window, Qt::Key_Tab);
         EXPECT_TRUE(overlay->isAncestorOf(window->activeFocusItem())) << "keys stay in the card";
     }
+
+    // A resize moves the hole with its target after the next frame.
+    TourSession *session = GuidedTour::instance().session();
+    const QRectF before = session->hole();
+    window->resize(700, 900);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto r = TourTargets::openPdf()->rectIn(overlay);
+        return r && session->hole() != before && session->hole() == tourgeometry::hole(*r, overlay->size(), {})
+               && session->cardWidth() == 320 && session->cardLeft() == (700 - 320) / 2;
+    }, 2000));
 
     click(shown("tourSkip"));
     EXPECT_FALSE(GuidedTour::instance().isShowing());
