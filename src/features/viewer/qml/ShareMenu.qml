@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import Zuvo
+
+// The Linux share sheet: the written file by e-mail, in its folder, or on
+// the clipboard. Stands under its anchor near the window's top right.
+ZMenu {
+    id: menu
+    objectName: "shareMenu"
+    property var result: null
+    signal answered(var how)
+
+    function ask(anchor) {
+        result = null
+        x = Math.max(0, anchor.x + anchor.width - 220 * UiMetrics.scale)
+        y = anchor.y + anchor.height
+        open()
+    }
+
+    width: 220
+    // The choice lands before the menu is gone; answer after both.
+    onClosed: Qt.callLater(() => answered(result))
+
+    MenuItem {
+        height: 48
+        text: L10n.shareByEmail
+        onTriggered: menu.result = "email"
+    }
+    MenuItem {
+        height: 48
+        text: L10n.shareShowInFolder
+        onTriggered: menu.result = "folder"
+    }
+    MenuItem {
+        height: 48
+        text: L10n.shareCopyFile
+        onTriggered: menu.result = "copy"
+    }
+}
