@@ -8,17 +8,17 @@ ZDialog {
     id: dialog
     objectName: "bookmarksDialog"
     property var entries: []
-    property var result: null
+    property var reply: null
     signal answered(var page)
 
     function ask(list) {
         entries = list
-        result = null
+        reply = null
         open()
     }
 
     padding: 16
-    onClosed: answered(result)
+    onClosed: answered(reply)
 
     header: Text {
         text: L10n.bookmarksTitle
@@ -52,7 +52,7 @@ ZDialog {
                 height: 40
                 enabled: modelData.page >= 1
                 leftPadding: 8 + 18 * modelData.depth
-                onClicked: { dialog.result = modelData.page; dialog.close() }
+                onClicked: { dialog.reply = modelData.page; dialog.close() }
                 background: Rectangle { color: row.hovered ? AppTheme.colors.primarySoft : "transparent"; radius: 8 }
                 contentItem: RowLayout {
                     spacing: 10

@@ -8,18 +8,18 @@ ZDialog {
     id: dialog
     objectName: "deleteFileDialog"
     property string fileName
-    property var result: null
+    property var reply: null
     signal answered(var answer)
 
     function ask(name) {
         fileName = name
-        result = null
+        reply = null
         open()
     }
 
     width: 440
     padding: 24
-    onClosed: answered(result)
+    onClosed: answered(reply)
 
     header: Text {
         text: L10n.deleteFileTitle
@@ -42,7 +42,7 @@ ZDialog {
         ZButton {
             variant: "text"
             text: L10n.cancel
-            onClicked: { dialog.result = false; dialog.close() }
+            onClicked: { dialog.reply = false; dialog.close() }
         }
         ZButton {
             id: confirm
@@ -50,7 +50,7 @@ ZDialog {
             text: L10n.deleteFileConfirm
             Layout.rightMargin: 16
             Layout.bottomMargin: 16
-            onClicked: { dialog.result = true; dialog.close() }
+            onClicked: { dialog.reply = true; dialog.close() }
             background: Rectangle {
                 implicitHeight: 44
                 radius: 12

@@ -8,11 +8,11 @@ import Zuvo
 ZDialog {
     id: dialog
     objectName: "goToPageDialog"
-    property var result: null
+    property var reply: null
     signal answered(var answer)
 
     function ask(text, hint) {
-        result = null
+        reply = null
         field.text = text
         field.placeholderText = hint
         open()
@@ -21,7 +21,7 @@ ZDialog {
     width: 360
     padding: 24
     onOpened: { field.forceActiveFocus(); field.selectAll() }
-    onClosed: answered(result)
+    onClosed: answered(reply)
 
     header: Text {
         text: L10n.goToPageTitle
@@ -39,7 +39,7 @@ ZDialog {
         placeholderTextColor: AppTheme.colors.textFaint
         font.pixelSize: AppTheme.bodySize
         selectByMouse: true
-        onAccepted: { dialog.result = text; dialog.close() }
+        onAccepted: { dialog.reply = text; dialog.close() }
         background: Rectangle {
             implicitHeight: 44
             radius: 10
@@ -61,7 +61,7 @@ ZDialog {
             text: L10n.goToPageGo
             Layout.rightMargin: 16
             Layout.bottomMargin: 16
-            onClicked: { dialog.result = field.text; dialog.close() }
+            onClicked: { dialog.reply = field.text; dialog.close() }
         }
     }
 }

@@ -7,11 +7,11 @@ import Zuvo
 ZDialog {
     id: dialog
     objectName: "renameDialog"
-    property var result: null
+    property var reply: null
     signal answered(var answer)
 
     function ask(text) {
-        result = null
+        reply = null
         field.text = text
         open()
     }
@@ -19,7 +19,7 @@ ZDialog {
     width: 420
     padding: 24
     onOpened: { field.forceActiveFocus(); field.selectAll() }
-    onClosed: answered(result)
+    onClosed: answered(reply)
 
     header: Text {
         text: L10n.renameTitle
@@ -38,7 +38,7 @@ ZDialog {
             color: AppTheme.colors.text
             font.pixelSize: AppTheme.bodySize
             selectByMouse: true
-            onAccepted: { dialog.result = text.trim(); dialog.close() }
+            onAccepted: { dialog.reply = text.trim(); dialog.close() }
             background: Rectangle {
                 implicitHeight: 44
                 radius: 10
@@ -66,7 +66,7 @@ ZDialog {
             text: L10n.dialogDone
             Layout.rightMargin: 16
             Layout.bottomMargin: 16
-            onClicked: { dialog.result = field.text.trim(); dialog.close() }
+            onClicked: { dialog.reply = field.text.trim(); dialog.close() }
         }
     }
 }

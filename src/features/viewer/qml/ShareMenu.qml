@@ -7,11 +7,11 @@ import Zuvo
 ZMenu {
     id: menu
     objectName: "shareMenu"
-    property var result: null
+    property var reply: null
     signal answered(var how)
 
     function ask(anchor) {
-        result = null
+        reply = null
         x = Math.max(0, anchor.x + anchor.width - 220 * UiMetrics.scale)
         y = anchor.y + anchor.height
         open()
@@ -19,21 +19,21 @@ ZMenu {
 
     width: 220
     // The choice lands before the menu is gone; answer after both.
-    onClosed: Qt.callLater(() => answered(result))
+    onClosed: Qt.callLater(() => answered(reply))
 
     MenuItem {
         height: 48
         text: L10n.shareByEmail
-        onTriggered: menu.result = "email"
+        onTriggered: menu.reply = "email"
     }
     MenuItem {
         height: 48
         text: L10n.shareShowInFolder
-        onTriggered: menu.result = "folder"
+        onTriggered: menu.reply = "folder"
     }
     MenuItem {
         height: 48
         text: L10n.shareCopyFile
-        onTriggered: menu.result = "copy"
+        onTriggered: menu.reply = "copy"
     }
 }
