@@ -12,7 +12,8 @@ ZMenu {
 
     function ask(anchor) {
         reply = null
-        x = Math.max(0, anchor.x + anchor.width - 220 * UiMetrics.scale)
+        // In the screen's own units, like the anchor: right-aligned under it.
+        x = Math.max(0, anchor.x + anchor.width - width)
         y = anchor.y + anchor.height
         open()
     }
