@@ -140,7 +140,7 @@ QFuture<void> printPdf(const QString &jobName, const QByteArray &pdf)
             promise->finish();
         });
     });
-    dialog->open();
+    dialog->show(); // open() would make it window-modal to no window
     return promise->future();
 }
 

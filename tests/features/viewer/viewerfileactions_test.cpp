@@ -20,6 +20,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -260,6 +262,37 @@ TEST(PdfPrinting, PrintToFileWritesThePdfUnchanged)
 
     printer.setOutputFileName(dir.filePath("no-such-folder/out.pdf"));
     EXPECT_THROW(sendToPrinter(printer, "Doc.pdf", pdf), std::exception);
+}
+
+TEST(PdfPrinting, TheDialogDecidesAndTheJobFollows)
+{
+    QTemporaryDir dir;
+    const QByteArray pdf = fixtures::simple(1);
+    auto shownDialog = [] {
+        QPrintDialog *dialog = nullptr;
+        QTest::qWaitFor([&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QPrintDialog *>(w); d && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        }, 3000);
+        return dialog;
+    };
+
+    QFuture<void> cancelled = printPdf("Doc.pdf", pdf);
+    QPrintDialog *dialog = shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->printer()->docName(), "Doc.pdf");
+    dialog->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.isFinished(); }, 3000));
+
+    QFuture<void> printed = printPdf("Doc.pdf", pdf);
+    dialog = shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->printer()->setOutputFileName(dir.filePath("printed.pdf"));
+    dialog->done(QDialog::Accepted); // as accepted, without the form's own settings
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed.isFinished(); }, 5000));
+    EXPECT_EQ(readFile(dir.filePath("printed.pdf")), pdf);
 }
 
 TEST_F(FileActionsTest, ShareWritesAPrivateCopyAndPassesTheChoiceOn)
