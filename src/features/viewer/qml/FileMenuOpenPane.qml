@@ -95,7 +95,7 @@ Item {
                                 text: row.modelData.path
                                 color: AppTheme.colors.textMuted
                                 font.pixelSize: AppTheme.labelSmallSize
-                                elide: Text.ElideMiddle
+                                elide: Text.ElideRight
                                 maximumLineCount: 1
                             }
                         }
