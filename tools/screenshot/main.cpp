@@ -2,7 +2,8 @@
 // for looking at views under xvfb-run (real OpenGL).
 //   zuvo_screenshot --out shot.png [--size 1280x820] [--theme light|dark]
 //                   [--lang en|es] [--route /path] [--wait 600]
-//                   [--pdf file [--search text] [--layout 0|1|2]]
+//                   [--pdf file [--search text] [--layout 0|1|2]
+//                    [--file-menu open|properties] [--action renameFile|countWords|...]]
 //                   [--recent file.pdf ...] [--first-run] [--splash] [--whats-new]
 //                   [--tour step]
 // Without --first-run the profile has finished the first run and the tour;
@@ -18,6 +19,7 @@
 #include "core/startup.h"
 #include "core/tour/guidedtour.h"
 #include "features/viewer/viewerargs.h"
+#include "features/viewer/filemenustate.h"
 #include "features/viewer/viewercontroller.h"
 
 #include <QFileInfo>
@@ -57,14 +59,16 @@ int main(int argc, char **argv)
     const QCommandLineOption pdf("pdf", "document to show in the viewer", "file");
     const QCommandLineOption search("search", "text to search in the viewer", "text");
     const QCommandLineOption layout("layout", "viewer page layout", "mode", "0");
+    const QCommandLineOption fileMenu("file-menu", "viewer's File menu open on a pane", "open|properties");
+    const QCommandLineOption action("action", "a viewer action to run (its dialog shows)", "name");
     
     const QCommandLineOption recent("recent", "a file for the recent list (repeatable)", "path");
     const QCommandLineOption firstRun("first-run", "a fresh profile: first-run pages and tour");
     const QCommandLineOption splash("splash", "keep the start splash");
     const QCommandLineOption whatsNew("whats-new", "the what's-new card not seen yet");
     const QCommandLineOption tour("tour", "show the guided tour at this step", "step");
-    parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, recent, firstRun, splash, whatsNew,
-                       tour});
+    parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, fileMenu, action, recent, firstRun,
+                       splash, whatsNew, tour});
     parser.process(app);
 
     QTemporaryDir profile;
@@ -117,6 +121,16 @@ int main(int argc, char **argv)
                 viewer->toggleSearch();
                 viewer->setSearchText(parser.value(search));
             }
+            if (parser.isSet(fileMenu)) {
+                viewer->setFileMenuOpen(true);
+                const bool properties = parser.value(fileMenu) == "properties";
+                QTimer::singleShot(0, [screen, properties] {
+                    if (auto *state = screen->findChild<zuvo::FileMenuState *>())
+                        state->setPane(properties ? zuvo::FileMenuState::Properties : zuvo::FileMenuState::Open);
+                });
+            }
+            if (parser.isSet(action))
+                QMetaObject::invokeMethod(viewer, parser.value(action).toLatin1().constData());
         });
     }
 

@@ -86,4 +86,13 @@ std::optional<QByteArray> RecentCache::read(const QString &path) const
     return bytes;
 }
 
+bool RecentCache::remove(const QString &path) const
+{
+    const std::optional<QString> support = m_supportFolder ? m_supportFolder() : std::nullopt;
+    if (!support)
+        return true;
+    const QString copy = QDir(*support).filePath(QStringLiteral("recent_cache/") + cacheFileName(path));
+    return !QFileInfo::exists(copy) || QFile::remove(copy);
+}
+
 } // namespace zuvo

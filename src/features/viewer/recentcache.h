@@ -38,6 +38,10 @@ public:
     // The copy of `path`, or none.
     std::optional<QByteArray> read(const QString &path) const;
 
+    // Deletes the copy of `path`, if any: a file deleted by the user must
+    // not live on here. Returns false only when a copy stays behind.
+    bool remove(const QString &path) const;
+
 private:
     std::function<std::optional<QString>()> m_supportFolder;
 };

@@ -35,6 +35,7 @@ ViewerController::ViewerController(std::unique_ptr<ViewerServices> services, QOb
     });
     connect(&m_pdf, &PdfViewerController::zoomChanged, this, &ViewerController::zoomChanged);
     connect(&m_pdf, &PdfViewerController::readyChanged, this, &ViewerController::zoomChanged);
+    wireFileActions();
 }
 
 ViewerController::~ViewerController()
@@ -296,24 +297,13 @@ void ViewerController::openEditor(const QString &toolName)
 
 void ViewerController::openToolWithDocument(const QString &route)
 {
-    if (m_busy)
-        return;
-    setBusy(true);
-    const QString name = m_args.name();
-    QFuture<QByteArray> bytes = m_args.bytes() ? QtFuture::makeReadyFuture(*m_args.bytes())
-                                               : m_services->readFile(m_args.pathText());
-    bytes.then(this, [this, name, route](const QByteArray &data) {
-             m_services->setToolInput(NamedBytes{name, data});
-             m_services->push(route, {});
-             setBusy(false);
-         })
-        .onFailed(this, [this] {
-            m_services->showNotice(L10n::instance().viewerActionFailed());
-            setBusy(false);
+    guarded([this, route] {
+        return readBytes().then(this, [this, name = m_args.name(), route](const QByteArray &data) {
+            m_services->setToolInput(NamedBytes{name, data});
+            m_services->push(route, {});
         });
+    });
 }
-
-void ViewerController::requestFileAction(const QString &action) { emit fileActionRequested(action); }
 
 bool ViewerController::handleKey(int key, int modifiers)
 {
@@ -328,10 +318,10 @@ bool ViewerController::handleKey(int key, int modifiers)
             toggleSearch();
         break;
     case A::openPdf: m_services->pickAndOpenPdf(m_view); break;
-    case A::saveCopy: requestFileAction(QStringLiteral("saveCopy")); break;
-    case A::print: requestFileAction(QStringLiteral("print")); break;
-    case A::closeTab: requestFileAction(QStringLiteral("closeTab")); break;
-    case A::goToPage: requestFileAction(QStringLiteral("goToPage")); break;
+    case A::saveCopy: saveCopy(); break;
+    case A::print: print(); break;
+    case A::closeTab: closeTab(); break;
+    case A::goToPage: focusPageField(); break;
     case A::zoomUp: zoomBy(true); break;
     case A::zoomDown: zoomBy(false); break;
     case A::fitWidth: fitWidth(); break;

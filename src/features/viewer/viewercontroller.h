@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/deviceprofile.h"
+#include "documentinfo.h"
 #include "opendocumentsnotifier.h"
 #include "pdfview/pdftextsearcher.h"
 #include "pdfview/pdfview.h" // completes the controller's view pointer
@@ -75,6 +76,10 @@ class ViewerController : public QObject {
     // The bookmarks of the document shown: {title, page (0 without destination), depth}.
     Q_PROPERTY(QVariantList outline READ outline NOTIFY outlineChanged)
     Q_PROPERTY(bool outlineLoaded READ outlineLoaded NOTIFY outlineChanged)
+    // The File menu's inputs: the commands this document offers (FileMenuActions
+    // member names) and the facts of its properties pane.
+    Q_PROPERTY(QStringList fileActions READ fileActions NOTIFY argsChanged)
+    Q_PROPERTY(zuvo::DocumentInfo documentInfo READ documentInfo NOTIFY documentInfoChanged)
 public:
     static constexpr double kPageMargin = 14;
     static constexpr int kIndicatorMs = 1400;
@@ -152,8 +157,9 @@ public:
     Q_INVOKABLE void close();
     Q_INVOKABLE void openEditor(const QString &toolName);
     Q_INVOKABLE void openToolWithDocument(const QString &route);
-    // Actions of the file-actions set, asked for here and run by whoever
-    // listens ("saveCopy", "print", "share", "closeTab", "goToPage").
+    // Runs a file action by name: "saveCopy", "print", "share", "closeTab",
+    // "goToPage" or a File menu member ("onSaveAs", "onRename", ...); then
+    // tells listeners through fileActionRequested.
     Q_INVOKABLE void requestFileAction(const QString &action);
 
     // Desktop chrome flags.
@@ -196,6 +202,13 @@ public:
     // Runs `action` unless a guarded action is running: sets busy meanwhile
     // and turns a failure into the "could not be completed" notice.
     void guarded(std::function<QFuture<void>()> action);
+    // The File menu's recent row: opens `path` as the opener does.
+    Q_INVOKABLE void openRecent(const QString &path);
+    // Ctrl+W: the current document leaves the open list; the last other one
+    // shows in its place, else the viewer closes.
+    Q_INVOKABLE void closeTab();
+    QStringList fileActions() const;
+    DocumentInfo documentInfo() const;
 
     // The shortcut table; true when the key was one of it.
     Q_INVOKABLE bool handleKey(int key, int modifiers);
@@ -222,6 +235,7 @@ signals:
     void fileActionRequested(const QString &action);
     void chromeChanged();
     void outlineChanged();
+    void documentInfoChanged();
 
 private:
     void loadFileInfo();
@@ -229,6 +243,10 @@ private:
     void setHasForm(bool on);
     void setBusy(bool on);
     void resetSearch();
+    // viewerfileactions.cpp
+    void wireFileActions();
+    QFuture<QByteArray> readBytes() const;
+    void reopenAt(const QString &path);
 
     std::unique_ptr<ViewerServices> m_services;
     PdfViewerController m_pdf;

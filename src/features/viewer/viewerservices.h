@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 class QQuickItem;
 
@@ -31,6 +32,33 @@ public:
     virtual QFuture<QByteArray> readFile(const QString &path) = 0;
     // Whether the document has a field the user can fill in.
     virtual QFuture<bool> hasFillableFields(const ViewerArgs &document) = 0;
+
+    // For the file actions.
+    // Swaps the top page; replaces the whole navigation with `route`.
+    virtual void replace(const QString &route, const QVariant &argument) = 0;
+    virtual void go(const QString &route) = 0;
+    virtual void removeOpenDocument(const ViewerArgs &document) = 0;
+    virtual void openPdfPath(QQuickItem *view, const QString &path) = 0;
+    virtual QFuture<bool> recordRecent(const QString &name, const QString &path, qint64 size) = 0;
+    virtual QFuture<bool> removeRecent(const QString &path) = 0;
+    // Drops the recent cache's copy of the file that was at `path`.
+    virtual void forgetCachedCopy(const QString &path) = 0;
+    // The Save-as dialog and the success dialog over `view`.
+    virtual QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) = 0;
+    virtual void showSaved(QQuickItem *view, const QString &message) = 0;
+    // The chosen folder's path, or none.
+    virtual QFuture<std::optional<QString>> pickFolder(const QString &title) = 0;
+    // The print dialog, then the job; completes once it is handed over.
+    virtual QFuture<void> print(const QString &jobName, const QByteArray &pdf) = 0;
+    // One way of sharing the written file: "email", "folder" or "copy".
+    // Throws when it cannot be done.
+    virtual void shareFile(const QString &how, const QString &path) = 0;
+    // A dialog of the screen ("rename", "delete", "wordCount", "bookmarks",
+    // "goToPage", "share") over `view`; answers when it closes, with a null
+    // QVariant when it was dismissed.
+    virtual QFuture<QVariant> ask(QQuickItem *view, const QString &dialog, const QVariantMap &input) = 0;
+    // Ends the application with exit code 0, asking nothing.
+    virtual void exitApp() = 0;
 };
 
 // The app's own: router, open-documents list, opener, tool slot, notices.

@@ -6,6 +6,7 @@
 #include "features/viewer/viewerpagelayouts.h"
 #include "pdfview/pdfview.h"
 
+#include "fakeviewerservices.h"
 #include "support/fixtures.h"
 
 #include <QPromise>
@@ -16,47 +17,9 @@
 #include <gtest/gtest.h>
 
 using namespace zuvo;
+using zuvo::test::FakeViewerServices;
 
 namespace {
-
-// Records what the screen asks of the app; form reads wait for the test.
-class FakeViewerServices : public ViewerServices {
-public:
-    QList<ViewerArgs> documents;
-    QList<ViewerArgs> added;
-    QList<std::pair<QString, QVariant>> pushes;
-    int pops = 0;
-    int picks = 0;
-    std::optional<NamedBytes> toolInput;
-    QStringList notices;
-    QList<std::shared_ptr<QPromise<bool>>> formReads;
-
-    QList<ViewerArgs> openDocuments() const override { return documents; }
-    void addOpenDocument(const ViewerArgs &d) override { added << d; }
-    void push(const QString &route, const QVariant &arg) override { pushes.append({route, arg}); }
-    void pop() override { ++pops; }
-    void pickAndOpenPdf(QQuickItem *) override { ++picks; }
-    void setToolInput(NamedBytes input) override { toolInput = std::move(input); }
-    void showNotice(const QString &text) override { notices << text; }
-    QFuture<QByteArray> readFile(const QString &path) override
-    {
-        QPromise<QByteArray> p;
-        p.start();
-        if (path.endsWith("missing.pdf"))
-            p.setException(std::make_exception_ptr(std::runtime_error("unreadable")));
-        else
-            p.addResult(QByteArray("%PDF from disk"));
-        p.finish();
-        return p.future();
-    }
-    QFuture<bool> hasFillableFields(const ViewerArgs &) override
-    {
-        auto p = std::make_shared<QPromise<bool>>();
-        p->start();
-        formReads << p;
-        return p->future();
-    }
-};
 
 void settle()
 {
@@ -190,11 +153,13 @@ TEST_F(ViewerControllerTest, KeysRunTheirActions)
     EXPECT_EQ(viewer->zoomPercent(), 100);
     EXPECT_EQ(viewer->searcher(), nullptr);
 
-    QSignalSpy actions(viewer.get(), &ViewerController::fileActionRequested);
+    // Ctrl+S opens Save as; Ctrl+P while it is open is dropped.
+    services->holdSaves = true;
     viewer->handleKey(Qt::Key_S, ctrl);
     viewer->handleKey(Qt::Key_P, ctrl);
-    ASSERT_EQ(actions.count(), 2);
-    EXPECT_EQ(actions.at(1).at(0).toString(), "print");
+    settle();
+    EXPECT_EQ(services->saves.size(), 1);
+    EXPECT_TRUE(services->prints.isEmpty());
 }
 
 TEST_F(ViewerControllerTest, CtrlTabCyclesTheOpenDocumentsWrapping)

@@ -67,4 +67,21 @@ FocusScope {
         function onViewerReady() { viewer.onViewerReady() }
         function onPageChanged(page) { viewer.onPageChanged(page) }
     }
+
+    ViewerFileDialogs {
+        anchors.fill: parent
+    }
+
+    // The File menu covers the whole screen while it is open; each opening
+    // starts afresh.
+    Loader {
+        anchors.fill: parent
+        z: 10
+        active: viewer.fileMenuOpen
+        sourceComponent: FileMenuOverlay {
+            actions: viewer
+            info: viewer.documentInfo
+            onClose: viewer.fileMenuOpen = false
+        }
+    }
 }

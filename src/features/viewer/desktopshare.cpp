@@ -1,0 +1,67 @@
+#include "desktopshare.h"
+
+#include "core/filesaving.h"
+
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace zuvo::desktopshare {
+
+QString writeShareCopy(const QString &name, const QByteArray &bytes)
+{
+    // A fresh 0700 folder each time: nobody else can read or swap the copy,
+    // and a second share never overwrites the first.
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("zuvo-share-XXXXXX")));
+    if (!folder.isValid())
+        throw std::runtime_error("cannot make the share folder");
+    folder.setAutoRemove(false);
+    const QString fileName = isValidFileName(name) ? name : QStringLiteral("document.pdf");
+    const QString path = folder.filePath(fileName);
+    writeFileAtomically(path, bytes); // QSaveFile commits with a sync to disk
+    return path;
+}
+
+void sendByEmail(const QString &path)
+{
+    if (!QProcess::startDetached(QStringLiteral("xdg-email"), {QStringLiteral("--attach"), path}))
+        throw std::runtime_error("xdg-email could not be started");
+}
+
+void showInFolder(const QString &path)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())))
+        throw std::runtime_error("no file manager answered");
+}
+
+void copyFile(const QString &path)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        throw std::runtime_error("no clipboard");
+    auto *data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(path)});
+    // GNOME's file managers paste a copy only from this form.
+    data->setData(QStringLiteral("x-special/gnome-copied-files"),
+                  "copy\n" + QUrl::fromLocalFile(path).toEncoded());
+    clipboard->setMimeData(data);
+}
+
+} // namespace zuvo::desktopshare

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+
+class QPrinter;
+
+namespace zuvo {
+
+// Sends the PDF as the print dialog set `printer` up: print-to-file writes the
+// bytes unchanged; a CUPS destination gets the bytes unchanged with the
+// dialog's copies and page ranges; any other printer gets the pages rendered
+// at 300 dpi. Any thread except that the rendering must not share `printer`.
+// Throws std::runtime_error (or the engine's errors) when it fails.
+void sendToPrinter(QPrinter &printer, const QString &jobName, const QByteArray &pdf);
+
+// The system's print dialog with `jobName`, then sendToPrinter on a worker.
+// Interface thread. Completes when the job is handed over; a cancelled
+// dialog completes at once with nothing printed.
+QFuture<void> printPdf(const QString &jobName, const QByteArray &pdf);
+
+} // namespace zuvo

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zuvo
+
+// "Word count": one line of counts and "Done".
+ZDialog {
+    id: dialog
+    objectName: "wordCountDialog"
+    property string line
+    signal answered()
+
+    function ask(text) {
+        line = text
+        open()
+    }
+
+    width: 420
+    padding: 24
+    onClosed: answered()
+
+    header: Text {
+        text: L10n.wordCountTitle
+        color: AppTheme.colors.text
+        font.pixelSize: AppTheme.titleLargeSize
+        font.weight: Font.Bold
+        padding: 24
+        bottomPadding: 0
+    }
+    contentItem: Text {
+        objectName: "wordCountLine"
+        text: dialog.line
+        color: AppTheme.colors.text
+        font.pixelSize: AppTheme.bodySize
+        wrapMode: Text.Wrap
+    }
+    footer: RowLayout {
+        Item { Layout.fillWidth: true }
+        ZButton {
+            text: L10n.dialogDone
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 16
+            onClicked: dialog.close()
+        }
+    }
+}

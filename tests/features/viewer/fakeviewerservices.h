@@ -1,0 +1,116 @@
+#pragma once
+
+#include "features/viewer/viewerservices.h"
+
+#include <QHash>
+#include <QPromise>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+
+namespace zuvo::test {
+
+// Records what the viewer asks of the app. Form reads and, with holdSaves,
+// the Save-as dialog wait for the test; dialogs answer from `answers`.
+class FakeViewerServices : public ViewerServices {
+public:
+    QList<ViewerArgs> documents;
+    QList<ViewerArgs> added;
+    QList<std::pair<QString, QVariant>> pushes;
+    int pops = 0;
+    int picks = 0;
+    std::optional<NamedBytes> toolInput;
+    QStringList notices;
+    QList<std::shared_ptr<QPromise<bool>>> formReads;
+
+    QList<std::pair<QString, QVariant>> replaces;
+    QStringList gos;
+    QList<ViewerArgs> removedDocuments;
+    QStringList openedPaths;
+    QStringList recorded; // paths
+    QStringList removedRecents;
+    QStringList forgotten;
+    QList<QList<NamedBytes>> saves;
+    bool holdSaves = false;
+    std::shared_ptr<QPromise<SaveOutcome>> heldSave;
+    SaveOutcome saveOutcome{1, std::nullopt};
+    QStringList savedMessages;
+    std::optional<QString> folderAnswer;
+    QList<std::pair<QString, QByteArray>> prints;
+    bool printFails = false;
+    QList<std::pair<QString, QString>> shares;
+    bool shareFails = false;
+    QHash<QString, QVariant> answers;
+    QList<std::pair<QString, QVariantMap>> asked;
+    int exits = 0;
+
+    QList<ViewerArgs> openDocuments() const override { return documents; }
+    void addOpenDocument(const ViewerArgs &d) override { added << d; }
+    void push(const QString &route, const QVariant &arg) override { pushes.append({route, arg}); }
+    void pop() override { ++pops; }
+    void pickAndOpenPdf(QQuickItem *) override { ++picks; }
+    void setToolInput(NamedBytes input) override { toolInput = std::move(input); }
+    void showNotice(const QString &text) override { notices << text; }
+    QFuture<QByteArray> readFile(const QString &path) override
+    {
+        if (path.endsWith("missing.pdf"))
+            return QtFuture::makeExceptionalFuture<QByteArray>(std::make_exception_ptr(std::runtime_error("unreadable")));
+        return QtFuture::makeReadyFuture(QByteArray("%PDF from disk"));
+    }
+    QFuture<bool> hasFillableFields(const ViewerArgs &) override
+    {
+        auto p = std::make_shared<QPromise<bool>>();
+        p->start();
+        formReads << p;
+        return p->future();
+    }
+
+    void replace(const QString &route, const QVariant &arg) override { replaces.append({route, arg}); }
+    void go(const QString &route) override { gos << route; }
+    void removeOpenDocument(const ViewerArgs &d) override { removedDocuments << d; }
+    void openPdfPath(QQuickItem *, const QString &path) override { openedPaths << path; }
+    QFuture<bool> recordRecent(const QString &, const QString &path, qint64) override
+    {
+        recorded << path;
+        return QtFuture::makeReadyFuture(true);
+    }
+    QFuture<bool> removeRecent(const QString &path) override
+    {
+        removedRecents << path;
+        return QtFuture::makeReadyFuture(true);
+    }
+    void forgetCachedCopy(const QString &path) override { forgotten << path; }
+    QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override
+    {
+        saves << files;
+        if (!holdSaves)
+            return QtFuture::makeReadyFuture(saveOutcome);
+        heldSave = std::make_shared<QPromise<SaveOutcome>>();
+        heldSave->start();
+        return heldSave->future();
+    }
+    void showSaved(QQuickItem *, const QString &message) override { savedMessages << message; }
+    QFuture<std::optional<QString>> pickFolder(const QString &) override { return QtFuture::makeReadyFuture(folderAnswer); }
+    QFuture<void> print(const QString &jobName, const QByteArray &pdf) override
+    {
+        prints.append({jobName, pdf});
+        if (printFails)
+            return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("no printer")));
+        return QtFuture::makeReadyFuture();
+    }
+    void shareFile(const QString &how, const QString &path) override
+    {
+        if (shareFails)
+            throw std::runtime_error("no mail program");
+        shares.append({how, path});
+    }
+    QFuture<QVariant> ask(QQuickItem *, const QString &dialog, const QVariantMap &input) override
+    {
+        asked.append({dialog, input});
+        return QtFuture::makeReadyFuture(answers.value(dialog));
+    }
+    void exitApp() override { ++exits; }
+};
+
+} // namespace zuvo::test

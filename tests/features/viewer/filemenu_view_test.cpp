@@ -1,0 +1,195 @@
+#include "support/appharness.h"
+#include "applocalizations.h"
+#include "core/appframe.h"
+#include "core/approuter.h"
+#include "core/appstate.h"
+#include "core/desktopsettings.h"
+#include "core/formatting.h"
+#include "core/deviceprofile.h"
+#include "core/startup.h"
+#include "features/viewer/viewercontroller.h"
+
+#include "support/fixtures.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace zuvo;
+
+namespace {
+
+class QuietDesktop : public DesktopSettings {
+public:
+    bool prefersDark() const override { return false; }
+    bool animationsEnabled() const override { return false; }
+};
+
+// The app in a window with a viewer on top, for the File menu and the
+// dialogs of the file actions.
+class FileMenuViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppState &state = AppState::install(PreferenceStore::open(dir.filePath("prefs.json")));
+        frame = std::make_unique<AppFrame>(state, desktop, device, [] { return QStringList{"en-US"}; });
+        becomeReturningUser(state);
+        AppRouter::instance().go("/");
+        engine = std::make_unique<QQmlApplicationEngine>();
+        configureEngine(*engine);
+        engine->load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
+        ASSERT_EQ(engine->rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        window->resize(1300, 850);
+        skipSplash(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override
+    {
+        AppRouter::instance().go("/");
+        engine.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        frame.reset();
+        AppState::uninstall();
+    }
+
+    QQuickItem *find(const QString &name)
+    {
+        QList<QQuickItem *> items{window->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i]->objectName() == name && items[i]->isVisible())
+                return items[i];
+            items += items[i]->childItems();
+        }
+        return nullptr;
+    }
+    ViewerController *open(const ViewerArgs &args)
+    {
+        AppRouter::instance().push("/viewer", QVariant::fromValue(args));
+        QQuickItem *screen = nullptr;
+        if (!QTest::qWaitFor([&] { return (screen = find("viewerScreen")) != nullptr; }, 2000))
+            return nullptr;
+        auto *viewer = screen->property("controller").value<ViewerController *>();
+        if (!viewer || !QTest::qWaitFor([&] { return viewer->pageCount() > 0; }, 10000))
+            return nullptr;
+        return viewer;
+    }
+    void click(QQuickItem *item)
+    {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+    // Opens the File menu and waits until its column is laid out.
+    bool openMenu(ViewerController *viewer)
+    {
+        viewer->setFileMenuOpen(true);
+        return QTest::qWaitFor([&] {
+            QQuickItem *exit = find("fileMenuExit");
+            return exit && exit->mapToScene(QPointF()).y() > 0;
+        }, 2000);
+    }
+    QString text(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        return item ? item->property("value").toString() : QStringLiteral("<none>");
+    }
+
+    QTemporaryDir dir;
+    QuietDesktop desktop;
+    DeviceProfile device{8, 16384};
+    std::unique_ptr<AppFrame> frame;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+};
+
+} // namespace
+
+TEST_F(FileMenuViewTest, MenuShowsRecentsAndPropertiesAndClosesBeforeItsCommands)
+{
+    const QString path = dir.filePath("Three pages.pdf");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(fixtures::simple(3));
+    }
+    AppState::instance().recentFiles()->record("Budget.pdf", "/work/Budget.pdf", 2048).waitForFinished();
+    AppState::instance().recentFiles()->record("Notes.pdf", "/work/Notes.pdf", 10).waitForFinished();
+    ViewerController *viewer = open(ViewerArgs::fromPath("Three pages.pdf", path));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(find("fileMenuOverlay"), nullptr);
+
+    ASSERT_TRUE(openMenu(viewer));
+    QQuickItem *list = find("fileMenuRecentList");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->property("count").toInt(), 2);
+    find("fileMenuFilter")->setProperty("text", "BUD");
+    EXPECT_EQ(list->property("count").toInt(), 1);
+    find("fileMenuFilter")->setProperty("text", "work");
+    EXPECT_EQ(list->property("count").toInt(), 0);
+    EXPECT_NE(find("fileMenuNoRecents"), nullptr);
+    EXPECT_TRUE(find("fileMenuRename")->isEnabled());
+
+    click(find("fileMenuProperties"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileMenuPropertiesPane") != nullptr; }, 2000));
+    EXPECT_EQ(text("propertyName"), "Three pages.pdf");
+    EXPECT_EQ(text("propertyLocation"), path);
+    EXPECT_EQ(text("propertyPages"), "3");
+    EXPECT_EQ(text("propertyPageSize"), QString::fromUtf8("210 × 297 mm"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("propertyModified") != nullptr; }, 2000));
+    EXPECT_EQ(text("propertyFileSize"), formatBytes(QFileInfo(path).size()));
+
+    // Revert closes the menu first, then loads the document again.
+    const int key = viewer->reloadKey();
+    click(find("fileMenuRevert"));
+    EXPECT_FALSE(viewer->fileMenuOpen());
+    EXPECT_EQ(viewer->reloadKey(), key + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileMenuOverlay") == nullptr; }, 2000));
+
+    // Each opening starts on the Open pane with an empty filter; Back closes.
+    ASSERT_TRUE(openMenu(viewer));
+    ASSERT_NE(find("fileMenuOpenPane"), nullptr);
+    EXPECT_EQ(find("fileMenuRecentList")->property("count").toInt(), 2);
+    click(find("fileMenuBack"));
+    EXPECT_FALSE(viewer->fileMenuOpen());
+}
+
+TEST_F(FileMenuViewTest, InMemoryDocumentOffersNoFileCommands)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("memory.pdf", fixtures::simple(1)));
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(openMenu(viewer));
+    for (const char *name : {"fileMenuRename", "fileMenuMove", "fileMenuDelete"}) {
+        EXPECT_FALSE(find(name)->isEnabled()) << name;
+        EXPECT_DOUBLE_EQ(find(name)->opacity(), 0.4) << name;
+    }
+    click(find("fileMenuDelete"));
+    EXPECT_TRUE(viewer->fileMenuOpen()); // a faded item does not react
+    click(find("fileMenuProperties"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileMenuPropertiesPane") != nullptr; }, 2000));
+    EXPECT_EQ(find("propertyLocation"), nullptr);
+    EXPECT_EQ(find("propertyModified"), nullptr);
+    EXPECT_EQ(text("propertyFileSize"), formatBytes(fixtures::simple(1).size()));
+}
+
+TEST_F(FileMenuViewTest, CtrlGOpensGoToPageAndEnterJumps)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("three.pdf", fixtures::simple(3)));
+    ASSERT_NE(viewer, nullptr);
+    QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (field = find("goToPageField")) != nullptr; }, 2000));
+    EXPECT_EQ(field->property("text").toString(), "1");
+    EXPECT_EQ(field->property("placeholderText").toString(), QString::fromUtf8("1 – 3"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 2000));
+    QTest::keyClick(window, Qt::Key_3); // replaces the selected "1"
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 3; }, 3000)) << viewer->currentPage();
+}
