@@ -3,8 +3,10 @@
 #include "core/approuter.h"
 #include "core/appstate.h"
 #include "core/notices.h"
+#include "core/saveddialogcontroller.h"
 #include "documentopener.h"
 #include "features/pdf_tools/toolinputnotifier.h"
+#include "forms/pdfformengine.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -35,8 +37,13 @@ public:
         });
     }
 
-    // The form engine is not in the app yet: no document has fields to fill.
-    QFuture<bool> hasFillableFields(const ViewerArgs &) override { return QtFuture::makeReadyFuture(false); }
+    QFuture<QList<PdfFormField>> readFormFields(const QByteArray &bytes) override { return PdfFormEngine::read(bytes); }
+    QFuture<QByteArray> fillForm(const QByteArray &bytes, const QList<PdfFormField> &fields) override
+    {
+        return PdfFormEngine::save(bytes, fields);
+    }
+    QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override { return zuvo::saveFiles(std::move(files)); }
+    void showSaved(QQuickItem *view, const QString &message) override { zuvo::showSaved(view, message); }
 };
 
 } // namespace
