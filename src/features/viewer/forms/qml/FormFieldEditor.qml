@@ -149,12 +149,24 @@ Rectangle {
                 color: editor.ink
             }
             delegate: ItemDelegate {
+                id: option
                 required property int index
                 required property string modelData
-                width: combo.width
+                width: ListView.view ? ListView.view.width : combo.width
                 text: modelData
                 font.pixelSize: Math.max(combo.font.pixelSize, 13)
                 highlighted: combo.highlightedIndex === index
+                contentItem: Text {
+                    text: option.text
+                    font: option.font
+                    color: editor.ink
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: 6
+                    color: option.highlighted || option.hovered ? "#DDEBFB" : "transparent"
+                }
             }
             popup: ZPopup {
                 y: combo.height
