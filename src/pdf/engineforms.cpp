@@ -5,8 +5,8 @@
 #include "enginethreadguard.h"
 
 #include <QHash>
-#include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -243,11 +243,13 @@ QList<FormWidget> readFormWidgets(const EngineDocument &doc)
         if (!page || annotCount <= 0)
             continue;
         std::vector<RawWidget> raws(static_cast<size_t>(annotCount));
+        // Frees the engine's strings on every path, a failed conversion too.
+        const auto freeRaws = [ctx, &raws](void *) { release(ctx, raws); };
+        const std::unique_ptr<void, decltype(freeRaws)> releaser(&raws, freeRaws);
         readPage(ctx, page.get(), raws);
         for (int j = 0; j < annotCount; ++j)
             if (raws[size_t(j)].present)
                 widgets.append(convert(raws[size_t(j)], i, j, bounds));
-        release(ctx, raws);
     }
     return widgets;
 }

@@ -47,7 +47,8 @@ struct FormFill {
 QList<FormWidget> readFormWidgets(const EngineDocument &doc);
 
 // Applies the fills to the document and writes a full (not incremental)
-// copy; the document itself keeps the changes. Each field is set once: the
+// copy without security handler (the engine's encrypted save mangles empty
+// AES streams); the document itself keeps the changes. Each field is set once: the
 // first fill of a field wins, except that a radio group takes the fill that
 // checks one of its buttons. Fills that name no widget of their kind, and
 // options that match no label, change nothing. Appearances of every widget

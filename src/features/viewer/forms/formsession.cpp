@@ -1,5 +1,6 @@
 #include "formsession.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace zuvo {

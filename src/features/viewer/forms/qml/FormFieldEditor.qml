@@ -41,7 +41,8 @@ Rectangle {
 
     Loader {
         anchors.fill: parent
-        sourceComponent: editor.isText ? (editor.multiLine ? multiLineInput : lineInput)
+        // A password is masked on one line, whatever its field says.
+        sourceComponent: editor.isText ? (editor.multiLine && !editor.password ? multiLineInput : lineInput)
                        : editor.isButton ? buttonMark
                        : editor.isChoice ? choice : null
     }
