@@ -260,7 +260,8 @@ void ViewerController::switchTo(const ViewerArgs &args)
     m_pageText = QStringLiteral("1");
     m_fileSize = -1;
     m_modified = {};
-    setHasForm(false);
+    ++m_formRead;
+    setForm(nullptr);
     m_outline.clear();
     m_outlineLoaded = false;
     ++m_reloadKey;
@@ -353,18 +354,6 @@ void ViewerController::loadFileInfo()
         m_modified = facts.modified;
         emit fileInfoChanged();
     });
-}
-
-void ViewerController::loadForm()
-{
-    const QString key = viewerKey(m_args);
-    m_services->hasFillableFields(m_args)
-        .then(this, [this, key](bool fillable) {
-            // Fields of a document no longer shown mean nothing here.
-            if (viewerKey(m_args) == key && fillable)
-                setHasForm(true);
-        })
-        .onFailed(this, [] {});
 }
 
 void ViewerController::setHasForm(bool on)

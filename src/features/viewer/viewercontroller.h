@@ -2,6 +2,7 @@
 
 #include "core/deviceprofile.h"
 #include "documentinfo.h"
+#include "forms/formsession.h"
 #include "opendocumentsnotifier.h"
 #include "pdfview/pdftextsearcher.h"
 #include "pdfview/pdfview.h" // completes the controller's view pointer
@@ -60,6 +61,8 @@ class ViewerController : public QObject {
     Q_PROPERTY(qint64 fileSize READ fileSize NOTIFY fileInfoChanged) // -1 while unknown
     Q_PROPERTY(QDateTime modified READ modified NOTIFY fileInfoChanged)
     Q_PROPERTY(bool hasForm READ hasForm NOTIFY hasFormChanged)
+    // The form being filled in; null unless the document has a fillable field.
+    Q_PROPERTY(zuvo::FormSession *form READ form NOTIFY hasFormChanged)
     // A low-end machine: no page shadow, a smaller cache, less pre-rendering.
     Q_PROPERTY(bool lowEnd READ lowEnd CONSTANT)
     Q_PROPERTY(qint64 pageCacheBytes READ pageCacheBytes CONSTANT)
@@ -128,6 +131,7 @@ public:
     qint64 fileSize() const { return m_fileSize; }
     QDateTime modified() const { return m_modified; }
     bool hasForm() const { return m_hasForm; }
+    FormSession *form() const { return m_form.get(); }
     static bool lowEnd() { return DeviceProfile::current().isLowEnd(); }
     static qreal pageMargin() { return kPageMargin; }
     static qint64 pageCacheBytes() { return DeviceProfile::current().pageCacheBytes(); }
@@ -239,7 +243,9 @@ signals:
 
 private:
     void loadFileInfo();
+    // Form reading and filling (viewerformactions.cpp).
     void loadForm();
+    void setForm(std::unique_ptr<FormSession> form);
     void setHasForm(bool on);
     void setBusy(bool on);
     void resetSearch();
@@ -270,6 +276,8 @@ private:
     qint64 m_fileSize = -1;
     QDateTime m_modified;
     bool m_hasForm = false;
+    std::unique_ptr<FormSession> m_form;
+    int m_formRead = 0; // a read that finishes after a newer one began is dropped
 
     bool m_leftPanelOpen = true;
     int m_leftTab = 0;

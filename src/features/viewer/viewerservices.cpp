@@ -10,6 +10,7 @@
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "pdfprinting.h"
 #include "recentcache.h"
+#include "forms/pdfformengine.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -90,9 +91,11 @@ public:
         });
     }
 
-    // The form engine is not in the app yet: no document has fields to fill.
-    QFuture<bool> hasFillableFields(const ViewerArgs &) override { return QtFuture::makeReadyFuture(false); }
-
+    QFuture<QList<PdfFormField>> readFormFields(const QByteArray &bytes) override { return PdfFormEngine::read(bytes); }
+    QFuture<QByteArray> fillForm(const QByteArray &bytes, const QList<PdfFormField> &fields) override
+    {
+        return PdfFormEngine::save(bytes, fields);
+    }
     void replace(const QString &route, const QVariant &argument) override { AppRouter::instance().replace(route, argument); }
     void go(const QString &route) override { AppRouter::instance().go(route); }
     void removeOpenDocument(const ViewerArgs &document) override { AppState::instance().openDocuments()->remove(document); }

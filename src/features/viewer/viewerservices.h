@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/filesaving.h"
+#include "forms/pdfformfield.h"
 #include "viewerargs.h"
 
 #include <QFuture>
@@ -30,8 +31,10 @@ public:
     virtual void showNotice(const QString &text) = 0;
     // The whole file, read anew off the interface thread; fails when it cannot be read.
     virtual QFuture<QByteArray> readFile(const QString &path) = 0;
-    // Whether the document has a field the user can fill in.
-    virtual QFuture<bool> hasFillableFields(const ViewerArgs &document) = 0;
+    // The form widgets of a document (PdfFormEngine::read).
+    virtual QFuture<QList<PdfFormField>> readFormFields(const QByteArray &bytes) = 0;
+    // A filled copy of a document (PdfFormEngine::save).
+    virtual QFuture<QByteArray> fillForm(const QByteArray &bytes, const QList<PdfFormField> &fields) = 0;
 
     // For the file actions.
     // Swaps the top page; replaces the whole navigation with `route`.

@@ -22,7 +22,10 @@ public:
     int picks = 0;
     std::optional<NamedBytes> toolInput;
     QStringList notices;
-    QList<std::shared_ptr<QPromise<bool>>> formReads;
+    QList<std::shared_ptr<QPromise<QList<PdfFormField>>>> formReads;
+    QList<QByteArray> formReadBytes;
+    QByteArray disk = "%PDF from disk";
+    QList<std::pair<QByteArray, QList<PdfFormField>>> fills;
 
     QList<std::pair<QString, QVariant>> replaces;
     QStringList gos;
@@ -56,14 +59,20 @@ public:
     {
         if (path.endsWith("missing.pdf"))
             return QtFuture::makeExceptionalFuture<QByteArray>(std::make_exception_ptr(std::runtime_error("unreadable")));
-        return QtFuture::makeReadyFuture(QByteArray("%PDF from disk"));
+        return QtFuture::makeReadyFuture(disk);
     }
-    QFuture<bool> hasFillableFields(const ViewerArgs &) override
+    QFuture<QList<PdfFormField>> readFormFields(const QByteArray &bytes) override
     {
-        auto p = std::make_shared<QPromise<bool>>();
+        auto p = std::make_shared<QPromise<QList<PdfFormField>>>();
         p->start();
         formReads << p;
+        formReadBytes << bytes;
         return p->future();
+    }
+    QFuture<QByteArray> fillForm(const QByteArray &bytes, const QList<PdfFormField> &fields) override
+    {
+        fills.append({bytes, fields});
+        return QtFuture::makeReadyFuture(QByteArray("%PDF filled"));
     }
 
     void replace(const QString &route, const QVariant &arg) override { replaces.append({route, arg}); }

@@ -21,6 +21,21 @@ using zuvo::test::FakeViewerServices;
 
 namespace {
 
+// One fillable text field and one read-only one.
+QList<PdfFormField> fillableForm()
+{
+    PdfFormField text;
+    text.type = PdfFormFieldType::text;
+    text.fieldId = 7;
+    text.value = "Ada";
+    text.r = text.b = 20;
+    PdfFormField fixed = text;
+    fixed.index = 1;
+    fixed.fieldId = 8;
+    fixed.ro = true;
+    return {text, fixed};
+}
+
 void settle()
 {
     for (int i = 0; i < 5; ++i)
@@ -209,14 +224,14 @@ TEST_F(ViewerControllerTest, SwitchingStartsAFreshLoadAndDropsTheOldFormRead)
     EXPECT_EQ(viewer->searchText(), "");
     EXPECT_EQ(viewer->sourcePath(), "/docs/b.pdf");
 
-    services->formReads[0]->addResult(true); // late answer for a.pdf
+    services->formReads[0]->addResult(fillableForm()); // late answer for a.pdf
     services->formReads[0]->finish();
     settle();
     EXPECT_FALSE(viewer->hasForm());
 
     viewer->onViewerReady();
     ASSERT_EQ(services->formReads.size(), 2);
-    services->formReads[1]->addResult(true);
+    services->formReads[1]->addResult(fillableForm());
     services->formReads[1]->finish();
     settle();
     EXPECT_TRUE(viewer->hasForm());
@@ -337,4 +352,89 @@ TEST(ViewerWithDocument, ReadyDocumentNavigatesZoomsAndLaysOut)
     viewer.setLayoutMode(0);
     EXPECT_FALSE(viewer.customLayout().isValid());
     UiMetrics::instance().setReduceMotion(false);
+}
+
+TEST_F(ViewerControllerTest, FormSessionComesOnlyWithAFillableField)
+{
+    viewer->onViewerReady();
+    ASSERT_EQ(services->formReads.size(), 1);
+    EXPECT_EQ(services->formReadBytes[0], "%PDF-bytes");
+    QList<PdfFormField> readOnly = fillableForm().mid(1);
+    services->formReads[0]->addResult(readOnly);
+    services->formReads[0]->finish();
+    settle();
+    EXPECT_FALSE(viewer->hasForm());
+    EXPECT_EQ(viewer->form(), nullptr);
+
+    viewer->onViewerReady(); // a reload reads again
+    services->formReads[1]->addResult(fillableForm());
+    services->formReads[1]->finish();
+    settle();
+    ASSERT_NE(viewer->form(), nullptr);
+    viewer->form()->setText(0, "typed");
+    EXPECT_TRUE(viewer->form()->dirty());
+
+    // An older read that finishes late never replaces a newer one.
+    viewer->onViewerReady();
+    viewer->onViewerReady();
+    services->formReads[3]->addResult(fillableForm());
+    services->formReads[3]->finish();
+    settle();
+    FormSession *fresh = viewer->form();
+    EXPECT_FALSE(fresh->dirty()) << "the new read's session replaced the old input";
+    services->formReads[2]->addResult(fillableForm());
+    services->formReads[2]->finish();
+    settle();
+    EXPECT_EQ(viewer->form(), fresh);
+}
+
+TEST_F(ViewerControllerTest, SaveFilledFormWritesTheReadBytesUnderTheFilledName)
+{
+    struct Case {
+        const char *language;
+        const char *name;
+        const char *message;
+    };
+    for (const Case &c : {Case{"en", "Form (filled).pdf", "File saved."},
+                          Case{"es", "Form (rellenado).pdf", "Archivo guardado."}}) {
+        L10n::instance().setLanguage(c.language);
+        auto owned = std::make_unique<FakeViewerServices>();
+        FakeViewerServices *fake = owned.get();
+        ViewerController form(std::move(owned));
+        form.setArgs(doc("Form.pdf"));
+        form.saveFilledForm(); // no session yet: nothing
+        EXPECT_TRUE(fake->fills.isEmpty());
+
+        form.onViewerReady();
+        settle();
+        ASSERT_EQ(fake->formReads.size(), 1);
+        fake->formReads[0]->addResult(fillableForm());
+        fake->formReads[0]->finish();
+        settle();
+        ASSERT_TRUE(form.hasForm());
+        form.form()->setText(0, "Grace");
+        fake->disk = "%PDF changed meanwhile";
+
+        fake->saveOutcome = SaveOutcome{0, std::nullopt}; // the dialog is cancelled
+        form.saveFilledForm();
+        settle();
+        EXPECT_TRUE(form.form()->dirty());
+        EXPECT_TRUE(fake->savedMessages.isEmpty());
+
+        fake->saveOutcome = SaveOutcome{1, std::nullopt};
+        form.saveFilledForm();
+        settle();
+        ASSERT_EQ(fake->fills.size(), 2);
+        EXPECT_EQ(fake->fills[1].first, "%PDF from disk") << "the bytes the fields were read from";
+        EXPECT_EQ(fake->fills[1].second[0].value, "Grace") << "typed text is committed first";
+        ASSERT_EQ(fake->saves.size(), 2);
+        ASSERT_EQ(fake->saves[1].size(), 1);
+        EXPECT_EQ(fake->saves[1][0].name, c.name);
+        EXPECT_EQ(fake->saves[1][0].bytes, "%PDF filled");
+        EXPECT_FALSE(form.form()->dirty());
+        EXPECT_EQ(fake->savedMessages, QStringList{c.message});
+        EXPECT_FALSE(form.busy());
+        EXPECT_TRUE(form.hasForm()) << "the user may go on filling";
+    }
+    L10n::instance().setLanguage("en");
 }

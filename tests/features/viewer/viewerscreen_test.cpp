@@ -11,6 +11,7 @@
 #include "features/viewer/viewercontroller.h"
 
 #include "support/fixtures.h"
+#include "support/formfixtures.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -110,6 +111,7 @@ TEST_F(ViewerScreenTest, ShowsTheDocumentWithPageBarAndJoinsTheOpenDocuments)
     QCoreApplication::processEvents(); // the first fit-width move
     EXPECT_EQ(AppState::instance().openDocuments()->documents(), QList<ViewerArgs>{args});
     EXPECT_EQ(find("viewerPageLabel")->property("text").toString(), "Page 1 of 3");
+    EXPECT_EQ(find("formBand"), nullptr); // no fields, no band
     EXPECT_FALSE(find("viewerPreviousPage")->isEnabled());
     EXPECT_TRUE(find("viewerNextPage")->isEnabled());
     click(find("viewerNextPage"));
@@ -171,4 +173,36 @@ TEST_F(ViewerScreenTest, ToolChipsHandTheDocumentOn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("viewerChip-redact") != nullptr; }, 2000));
     click(find("viewerChip-redact"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().path() == "/edit"; }, 2000));
+}
+
+TEST_F(ViewerScreenTest, FormEditorsSitOverTheFieldsAndFeedTheSession)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("Form.pdf", fixtures::form()));
+    ASSERT_NE(viewer, nullptr);
+    QQuickItem *name = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (name = find("form-0:1")) != nullptr; }, 10000));
+    ASSERT_NE(find("formBand"), nullptr);
+    EXPECT_EQ(find("formBandText")->property("text").toString(),
+              "This PDF has fields you can fill in. They are highlighted in blue: click one and type.");
+    EXPECT_EQ(find("form-0:8"), nullptr) << "read-only: no editor";
+    EXPECT_EQ(find("form-0:9"), nullptr) << "2 pt high: no editor";
+    EXPECT_EQ(find("form-0:10"), nullptr) << "push button: no editor";
+    FormSession *form = viewer->form();
+    ASSERT_NE(form, nullptr);
+
+    // The editor covers the widget's share of the page it lies on.
+    QQuickItem *page = name->parentItem();
+    EXPECT_NEAR(name->x() / page->width(), 50 / 595.28, 1e-3);
+    EXPECT_NEAR(name->width() / page->width(), 200 / 595.28, 1e-3);
+
+    click(find("form-0:3")); // the check box
+    EXPECT_TRUE(form->fields()[2].checked);
+    EXPECT_TRUE(form->dirty());
+
+    click(name);
+    QTest::keyClick(window, Qt::Key_End);
+    for (const QChar c : QStringLiteral(" Lovelace"))
+        QTest::keyClick(window, c.toLatin1());
+    EXPECT_EQ(form->text(0), "Ada Lovelace");
+    EXPECT_TRUE(find("formSaveButton")->isEnabled());
 }

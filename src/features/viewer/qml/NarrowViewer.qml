@@ -95,6 +95,8 @@ ColumnLayout {
         }
     }
 
+    FormBand { Layout.fillWidth: true; viewer: narrow.viewer }
+
     Item {
         id: pagesArea
         objectName: "viewerPagesArea"

@@ -57,9 +57,15 @@ FocusScope {
         view.cacheBytes: viewer.pageCacheBytes
         view.preRenderHorizontal: viewer.lowEnd ? 0.4 : 1.0
         view.preRenderVertical: viewer.lowEnd ? 0.4 : 1.0
+        pageOverlay: viewer.form ? formOverlay : null
         errorBanner: Component {
             ViewerErrorBanner { onRetry: viewer.retry() }
         }
+    }
+
+    Component {
+        id: formOverlay
+        FormOverlay { session: viewer.form }
     }
 
     Connections {
