@@ -2,7 +2,8 @@
 // for looking at views under xvfb-run (real OpenGL).
 //   zuvo_screenshot --out shot.png [--size 1280x820] [--theme light|dark]
 //                   [--lang en|es] [--route /path] [--wait 600]
-//                   [--pdf file [--search text] [--layout 0|1|2]]
+//                   [--pdf file [--search text] [--layout 0|1|2] [--set name=value ...]
+//                    [--tab other.pdf ...]]
 //                   [--recent file.pdf ...] [--first-run] [--splash] [--whats-new]
 // Without --first-run the profile has finished the first run and the tour;
 // without --splash the picture is taken past the start splash.
@@ -53,12 +54,14 @@ int main(int argc, char **argv)
     const QCommandLineOption pdf("pdf", "document to show in the viewer", "file");
     const QCommandLineOption search("search", "text to search in the viewer", "text");
     const QCommandLineOption layout("layout", "viewer page layout", "mode", "0");
+    const QCommandLineOption set("set", "a viewer property, name=value (repeatable)", "assignment");
+    const QCommandLineOption tab("tab", "another open document (repeatable)", "file");
     
     const QCommandLineOption recent("recent", "a file for the recent list (repeatable)", "path");
     const QCommandLineOption firstRun("first-run", "a fresh profile: first-run pages and tour");
     const QCommandLineOption splash("splash", "keep the start splash");
     const QCommandLineOption whatsNew("whats-new", "the what's-new card not seen yet");
-    parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, recent, firstRun, splash, whatsNew});
+    parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, recent, firstRun, splash, whatsNew});
     parser.process(app);
 
     QTemporaryDir profile;
@@ -90,6 +93,10 @@ int main(int argc, char **argv)
     const QStringList wh = parser.value(size).split('x');
     window->resize(wh.value(0).toInt(), wh.value(1).toInt());
     zuvo::AppRouter::instance().go(parser.value(route));
+    for (const QString &file : parser.values(tab)) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        state.openDocuments()->add(zuvo::ViewerArgs::fromPath(QFileInfo(path).fileName(), path));
+    }
     if (parser.isSet(pdf)) {
         const QString path = QFileInfo(parser.value(pdf)).absoluteFilePath();
         zuvo::AppRouter::instance().push(
@@ -108,9 +115,12 @@ int main(int argc, char **argv)
                 return;
             viewer->setLayoutMode(parser.value(layout).toInt());
             if (parser.isSet(search)) {
-                viewer->toggleSearch();
+                if (!viewer->isWide())
+                    viewer->toggleSearch();
                 viewer->setSearchText(parser.value(search));
             }
+            for (const QString &assignment : parser.values(set))
+                viewer->setProperty(assignment.section('=', 0, 0).toUtf8(), assignment.section('=', 1));
         });
     }
 

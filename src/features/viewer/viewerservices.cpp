@@ -19,6 +19,10 @@ class AppViewerServices final : public ViewerServices {
 public:
     QList<ViewerArgs> openDocuments() const override { return AppState::instance().openDocuments()->documents(); }
     void addOpenDocument(const ViewerArgs &document) override { AppState::instance().openDocuments()->add(document); }
+    void removeOpenDocument(const ViewerArgs &document) override
+    {
+        AppState::instance().openDocuments()->remove(document);
+    }
     void push(const QString &route, const QVariant &argument) override { AppRouter::instance().push(route, argument); }
     void pop() override { AppRouter::instance().pop(); }
     void pickAndOpenPdf(QQuickItem *view) override { DocumentOpener::instance().pickAndOpenPdf(view); }

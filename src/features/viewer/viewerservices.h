@@ -21,6 +21,7 @@ public:
 
     virtual QList<ViewerArgs> openDocuments() const = 0;
     virtual void addOpenDocument(const ViewerArgs &document) = 0;
+    virtual void removeOpenDocument(const ViewerArgs &document) = 0;
     virtual void push(const QString &route, const QVariant &argument) = 0;
     virtual void pop() = 0;
     virtual void pickAndOpenPdf(QQuickItem *view) = 0;

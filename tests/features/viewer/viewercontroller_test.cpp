@@ -33,6 +33,10 @@ public:
 
     QList<ViewerArgs> openDocuments() const override { return documents; }
     void addOpenDocument(const ViewerArgs &d) override { added << d; }
+    void removeOpenDocument(const ViewerArgs &d) override
+    {
+        documents.removeIf([&d](const ViewerArgs &o) { return o.key() == d.key(); });
+    }
     void push(const QString &route, const QVariant &arg) override { pushes.append({route, arg}); }
     void pop() override { ++pops; }
     void pickAndOpenPdf(QQuickItem *) override { ++picks; }
