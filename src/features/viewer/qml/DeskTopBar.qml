@@ -67,6 +67,14 @@ Rectangle {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: bar.viewer.tabsFor(AppState.openDocuments.documents, bar.viewer.args)
+            // The current tab scrolls into view when the tabs change.
+            onModelChanged: Qt.callLater(showCurrent)
+            onContentWidthChanged: Qt.callLater(showCurrent)
+            function showCurrent() {
+                for (let i = 0; i < count; ++i)
+                    if (model[i].key === bar.viewer.args.key)
+                        positionViewAtIndex(i, ListView.Contain)
+            }
             delegate: DeskDocTab {
                 required property var modelData
                 document: modelData

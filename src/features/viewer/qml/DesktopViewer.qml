@@ -92,7 +92,8 @@ Item {
             }
             DeskToolsPanel {
                 objectName: "viewerDockedTools"
-                Layout.preferredWidth: 300
+                // No width when hidden, so the pages take the whole row at once.
+                Layout.preferredWidth: visible ? 300 : 0
                 Layout.fillHeight: true
                 visible: frame.docked && frame.viewer.toolsPanelOpen && !frame.full
                 viewer: frame.viewer
