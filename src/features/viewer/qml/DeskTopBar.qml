@@ -60,20 +60,31 @@ Rectangle {
         ListView {
             id: tabs
             objectName: "deskTabs"
+            // As wide as its tabs, at most what is left over.
             Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            Layout.preferredWidth: contentWidth
+            Layout.maximumWidth: contentWidth
             Layout.preferredHeight: 38
             orientation: ListView.Horizontal
             spacing: 6
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: bar.viewer.tabsFor(AppState.openDocuments.documents, bar.viewer.args)
-            // The current tab scrolls into view when the tabs change.
-            onModelChanged: Qt.callLater(showCurrent)
+            // The current tab stays in view.
+            currentIndex: indexOfCurrent(model, bar.viewer.args)
+            onCurrentIndexChanged: Qt.callLater(showCurrent)
             onContentWidthChanged: Qt.callLater(showCurrent)
+            onWidthChanged: Qt.callLater(showCurrent)
             function showCurrent() {
-                for (let i = 0; i < count; ++i)
-                    if (model[i].key === bar.viewer.args.key)
-                        positionViewAtIndex(i, ListView.Contain)
+                if (currentIndex >= 0)
+                    positionViewAtIndex(currentIndex, ListView.Contain)
+            }
+            function indexOfCurrent(tabs, current) {
+                for (let i = 0; i < tabs.length; ++i)
+                    if (tabs[i].key === current.key)
+                        return i
+                return -1
             }
             delegate: DeskDocTab {
                 required property var modelData
@@ -83,21 +94,16 @@ Rectangle {
                 onOpened: bar.viewer.switchTo(modelData)
                 onClosed: bar.viewer.closeTab(modelData, current)
             }
-            footer: Item {
-                width: add.width + 6
-                height: tabs.height
-                ToolButton {
-                    id: add
-                    objectName: "deskOpenPdf"
-                    x: 6
-                    anchors.verticalCenter: parent.verticalCenter
-                    contentItem: Icon { icon: "add"; size: 20 }
-                    Accessible.name: L10n.openPdf
-                    ZToolTip { visible: parent.hovered; text: L10n.openPdf }
-                    onClicked: OpenActions.pickAndOpenPdf(bar)
-                }
-            }
         }
+        // Outside the strip, so it stays in reach however many tabs there are.
+        ToolButton {
+            objectName: "deskOpenPdf"
+            contentItem: Icon { icon: "add"; size: 20 }
+            Accessible.name: L10n.openPdf
+            ZToolTip { visible: parent.hovered; text: L10n.openPdf }
+            onClicked: OpenActions.pickAndOpenPdf(bar)
+        }
+        Item { Layout.fillWidth: true }
 
         DeskSearchField {
             id: search
