@@ -79,7 +79,19 @@ Item {
                     anchors.margins: frame.full ? 0 : 1
                     clip: true
                 }
+                // The floating panel's shadow, so it reads as raised above the pages.
+                Rectangle {
+                    z: 4
+                    visible: floating.visible
+                    x: floating.x - 6
+                    y: 4
+                    width: floating.width + 6
+                    height: parent.height - 4
+                    radius: 14
+                    color: Qt.rgba(0, 0, 0, AppTheme.dark ? 0.35 : 0.10)
+                }
                 DeskToolsPanel {
+                    id: floating
                     objectName: "viewerFloatingTools"
                     z: 5
                     anchors.right: parent.right

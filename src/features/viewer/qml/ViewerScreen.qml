@@ -22,6 +22,8 @@ FocusScope {
         screen.forceActiveFocus()
         Qt.callLater(viewer.start)
     }
+    // The layout goes first: its bindings must not outlive the controller.
+    Component.onDestruction: layout.active = false
     Keys.onPressed: (event) => { event.accepted = viewer.handleKey(event.key, event.modifiers) }
 
     Rectangle {
