@@ -181,8 +181,7 @@ public:
     // Desktop frame (viewerdesktop.cpp).
     static constexpr int kMinZoomPercent = 25;
     static constexpr int kMaxZoomPercent = 400;
-    static constexpr qreal kDockWidth = 1180;
-    static constexpr qreal kThumbnailDpi = 96;
+    static constexpr qreal kThumbnailDpi = 96; // the left panel's thumbnails
     static constexpr int kRibbonTabCount = 10;
     // The tabs: the open documents, and the one shown last when it is not among them.
     static QList<ViewerArgs> tabDocuments(QList<ViewerArgs> open, const ViewerArgs &current);

@@ -212,7 +212,8 @@ TEST_F(DesktopViewerTest, ThumbnailsAreRenderedNoFinerThan96Dpi)
     ASSERT_NE(thumb, nullptr);
     ASSERT_GT(thumb->width(), 96);
     ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->status() == PdfThumbnail::Status::Ready; }, 10000));
-    EXPECT_LE(thumb->image().width(), 96);
+    EXPECT_DOUBLE_EQ(thumb->property("dpiCap").toDouble(), ViewerController::kThumbnailDpi);
+    EXPECT_LE(thumb->image().width(), 96); // one inch
     EXPECT_LE(thumb->image().height(), 192);
     EXPECT_GE(thumb->image().height(), 190);
 

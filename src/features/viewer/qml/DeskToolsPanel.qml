@@ -145,6 +145,7 @@ Rectangle {
                             width: parent.width
                             Text {
                                 width: 84
+                                rightPadding: 6
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: modelData.label
                                 color: AppTheme.colors.textMuted
