@@ -2,8 +2,9 @@
 // for looking at views under xvfb-run (real OpenGL).
 //   zuvo_screenshot --out shot.png [--size 1280x820] [--theme light|dark]
 //                   [--lang en|es] [--route /path] [--wait 600]
-//                   [--pdf file [--search text] [--layout 0|1|2]
-//                    [--file-menu open|properties] [--action renameFile|countWords|...]]
+//                   [--pdf file [--search text] [--layout 0|1|2] [--set name=value ...]
+//                    [--tab other.pdf ...] [--file-menu open|properties]
+//                    [--action renameFile|countWords|...]]
 //                   [--recent file.pdf ...] [--first-run] [--splash] [--whats-new]
 //                   [--tour step]
 // Without --first-run the profile has finished the first run and the tour;
@@ -61,14 +62,16 @@ int main(int argc, char **argv)
     const QCommandLineOption layout("layout", "viewer page layout", "mode", "0");
     const QCommandLineOption fileMenu("file-menu", "viewer's File menu open on a pane", "open|properties");
     const QCommandLineOption action("action", "a viewer action to run (its dialog shows)", "name");
+    const QCommandLineOption set("set", "a viewer property, name=value (repeatable)", "assignment");
+    const QCommandLineOption tab("tab", "another open document (repeatable)", "file");
     
     const QCommandLineOption recent("recent", "a file for the recent list (repeatable)", "path");
     const QCommandLineOption firstRun("first-run", "a fresh profile: first-run pages and tour");
     const QCommandLineOption splash("splash", "keep the start splash");
     const QCommandLineOption whatsNew("whats-new", "the what's-new card not seen yet");
     const QCommandLineOption tour("tour", "show the guided tour at this step", "step");
-    parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, fileMenu, action, recent, firstRun,
-                       splash, whatsNew, tour});
+    parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
+                       firstRun, splash, whatsNew, tour});
     parser.process(app);
 
     QTemporaryDir profile;
@@ -100,6 +103,10 @@ int main(int argc, char **argv)
     const QStringList wh = parser.value(size).split('x');
     window->resize(wh.value(0).toInt(), wh.value(1).toInt());
     zuvo::AppRouter::instance().go(parser.value(route));
+    for (const QString &file : parser.values(tab)) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        state.openDocuments()->add(zuvo::ViewerArgs::fromPath(QFileInfo(path).fileName(), path));
+    }
     if (parser.isSet(pdf)) {
         const QString path = QFileInfo(parser.value(pdf)).absoluteFilePath();
         zuvo::AppRouter::instance().push(
@@ -118,9 +125,12 @@ int main(int argc, char **argv)
                 return;
             viewer->setLayoutMode(parser.value(layout).toInt());
             if (parser.isSet(search)) {
-                viewer->toggleSearch();
+                if (!viewer->isWide())
+                    viewer->toggleSearch();
                 viewer->setSearchText(parser.value(search));
             }
+            for (const QString &assignment : parser.values(set))
+                viewer->setProperty(assignment.section('=', 0, 0).toUtf8(), assignment.section('=', 1));
             if (parser.isSet(fileMenu)) {
                 viewer->setFileMenuOpen(true);
                 const bool properties = parser.value(fileMenu) == "properties";

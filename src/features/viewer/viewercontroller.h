@@ -188,6 +188,43 @@ public:
     // Loads the outline once per document shown; nothing before the document is ready.
     Q_INVOKABLE void loadOutline();
 
+    // Desktop frame (viewerdesktop.cpp).
+    static constexpr int kMinZoomPercent = 25;
+    static constexpr int kMaxZoomPercent = 400;
+    static constexpr qreal kThumbnailDpi = 96; // the left panel's thumbnails
+    static constexpr int kRibbonTabCount = 10;
+    // The tabs: the open documents, and the one shown last when it is not among them.
+    static QList<ViewerArgs> tabDocuments(QList<ViewerArgs> open, const ViewerArgs &current);
+    Q_INVOKABLE QVariantList tabsFor(const QVariantList &openDocuments, const zuvo::ViewerArgs &current) const;
+    // Removes `document` from the open documents; closing the current one
+    // switches to the last remaining tab, or leaves the viewer after the last.
+    Q_INVOKABLE void closeTab(const zuvo::ViewerArgs &document, bool isCurrent);
+    // The back arrow: the document leaves the open documents and the viewer closes.
+    Q_INVOKABLE void closeDocument();
+    // Zoom to `percent` of the cover scale around the view's centre; nothing before ready.
+    Q_INVOKABLE void setZoomPercent(double percent);
+    // The zoom slider's position for a zoom percent: 25..400.
+    Q_INVOKABLE static int zoomSliderValue(int zoomPercent);
+    // The page field's submit: a whole number goes to that page, clamped; anything else nothing.
+    Q_INVOKABLE void goToPageText(const QString &text);
+    // Sets the page layout and lays the pages out again, also for the mode in force.
+    Q_INVOKABLE void chooseLayoutMode(int mode);
+    // The left panel on `tab`; a tab already shown hides the panel instead.
+    Q_INVOKABLE void toggleLeftTab(int tab);
+    Q_INVOKABLE void showLeftTab(int tab);
+    // The top bar's button: the docked column when docked, else the floating panel.
+    Q_INVOKABLE void toggleToolsPanel(bool docked);
+    Q_INVOKABLE void hideToolsPanel();
+    // The selected tab's label collapses or expands; another one selects and expands.
+    Q_INVOKABLE void tapRibbonTab(int tab);
+    // The tools panel's More tile: the ribbon's More tab, expanded.
+    Q_INVOKABLE void openMore();
+    // {title, page, depth, indent} in reading order; indent is depth x 14 + 8 px.
+    static QVariantList panelOutline(const QList<pdf::OutlineNode> &nodes);
+    // "Dec 14, 2026 17:05" / "14 dic 2026 17:05"; "–" for no time.
+    Q_INVOKABLE static QString formatModified(const QDateTime &time, const QString &language);
+    Q_INVOKABLE static QString formatFileSize(qint64 bytes);
+
     // File actions on the document shown (viewerfileactions.cpp). Guarded ones
     // run one at a time; a failure becomes one notice.
     Q_INVOKABLE void saveCopy();

@@ -291,20 +291,7 @@ void ViewerController::revert()
 
 void ViewerController::openRecent(const QString &path) { m_services->openPdfPath(m_view, path); }
 
-void ViewerController::closeTab()
-{
-    QList<ViewerArgs> tabs = m_services->openDocuments();
-    const QString key = viewerKey(m_args);
-    auto isCurrent = [&key](const ViewerArgs &d) { return viewerKey(d) == key; };
-    if (std::none_of(tabs.cbegin(), tabs.cend(), isCurrent))
-        tabs.append(m_args);
-    m_services->removeOpenDocument(m_args);
-    tabs.removeIf(isCurrent);
-    if (tabs.isEmpty())
-        m_services->pop();
-    else
-        switchTo(tabs.last()); // the last tab of the bar, not a neighbour
-}
+void ViewerController::closeTab() { closeTab(m_args, true); }
 
 void ViewerController::requestFileAction(const QString &action)
 {
@@ -313,7 +300,7 @@ void ViewerController::requestFileAction(const QString &action)
         {QStringLiteral("saveCopy"), &ViewerController::saveCopy},
         {QStringLiteral("print"), &ViewerController::print},
         {QStringLiteral("share"), &ViewerController::share},
-        {QStringLiteral("closeTab"), &ViewerController::closeTab},
+        {QStringLiteral("closeTab"), [](ViewerController &v) { v.closeTab(); }},
         {QStringLiteral("goToPage"), &ViewerController::focusPageField},
         {QStringLiteral("onOpen"), [](ViewerController &v) { v.m_services->pickAndOpenPdf(v.m_view); }},
         {QStringLiteral("onNew"), &ViewerController::newDocument},

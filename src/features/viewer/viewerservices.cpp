@@ -75,6 +75,10 @@ class AppViewerServices final : public ViewerServices {
 public:
     QList<ViewerArgs> openDocuments() const override { return AppState::instance().openDocuments()->documents(); }
     void addOpenDocument(const ViewerArgs &document) override { AppState::instance().openDocuments()->add(document); }
+    void removeOpenDocument(const ViewerArgs &document) override
+    {
+        AppState::instance().openDocuments()->remove(document);
+    }
     void push(const QString &route, const QVariant &argument) override { AppRouter::instance().push(route, argument); }
     void pop() override { AppRouter::instance().pop(); }
     void pickAndOpenPdf(QQuickItem *view) override { DocumentOpener::instance().pickAndOpenPdf(view); }
@@ -98,7 +102,6 @@ public:
     }
     void replace(const QString &route, const QVariant &argument) override { AppRouter::instance().replace(route, argument); }
     void go(const QString &route) override { AppRouter::instance().go(route); }
-    void removeOpenDocument(const ViewerArgs &document) override { AppState::instance().openDocuments()->remove(document); }
     void openPdfPath(QQuickItem *view, const QString &path) override { DocumentOpener::instance().openPdfPath(view, path); }
     QFuture<bool> recordRecent(const QString &name, const QString &path, qint64 size) override
     {

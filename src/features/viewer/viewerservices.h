@@ -23,6 +23,7 @@ public:
 
     virtual QList<ViewerArgs> openDocuments() const = 0;
     virtual void addOpenDocument(const ViewerArgs &document) = 0;
+    virtual void removeOpenDocument(const ViewerArgs &document) = 0;
     virtual void push(const QString &route, const QVariant &argument) = 0;
     virtual void pop() = 0;
     virtual void pickAndOpenPdf(QQuickItem *view) = 0;
@@ -40,7 +41,6 @@ public:
     // Swaps the top page; replaces the whole navigation with `route`.
     virtual void replace(const QString &route, const QVariant &argument) = 0;
     virtual void go(const QString &route) = 0;
-    virtual void removeOpenDocument(const ViewerArgs &document) = 0;
     virtual void openPdfPath(QQuickItem *view, const QString &path) = 0;
     virtual QFuture<bool> recordRecent(const QString &name, const QString &path, qint64 size) = 0;
     virtual QFuture<bool> removeRecent(const QString &path) = 0;

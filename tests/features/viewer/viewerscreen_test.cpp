@@ -49,6 +49,7 @@ protected:
         ASSERT_EQ(engine->rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
         skipSplash(window);
+        window->resize(800, 820); // the narrow layout
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     void TearDown() override

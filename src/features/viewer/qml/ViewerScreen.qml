@@ -11,9 +11,7 @@ FocusScope {
 
     ViewerController {
         id: viewer
-        // The narrow layout serves every width until the desktop frame exists,
-        // so Ctrl+F opens its search bar there too.
-        wide: false
+        wide: UiMetrics.wide
         view: screen
     }
 
@@ -24,6 +22,8 @@ FocusScope {
         screen.forceActiveFocus()
         Qt.callLater(viewer.start)
     }
+    // The layout goes first: its bindings must not outlive the controller.
+    Component.onDestruction: layout.active = false
     Keys.onPressed: (event) => { event.accepted = viewer.handleKey(event.key, event.modifiers) }
 
     Rectangle {
@@ -31,17 +31,26 @@ FocusScope {
         color: AppTheme.colors.background
     }
 
-    // Wide windows use this layout too until the desktop frame exists.
-    NarrowViewer {
+    // The desktop frame from 900 logical pixels, the phone layout below.
+    Loader {
         id: layout
         anchors.fill: parent
-        viewer: viewer
+        sourceComponent: viewer.wide ? desktopLayout : narrowLayout
+    }
+    Component {
+        id: desktopLayout
+        DesktopViewer { viewer: screen.controller }
+    }
+    Component {
+        id: narrowLayout
+        NarrowViewer { viewer: screen.controller }
     }
 
     PdfViewer {
         id: pdf
         objectName: "viewerDocument"
-        parent: layout.pagesArea
+        // Held by the screen: a layout switch moves the pages, never reloads them.
+        parent: layout.item ? layout.item.pagesArea : screen
         anchors.fill: parent
         controller: viewer.pdfController
         identity: viewer.reloadKey

@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Controls
+import Zuvo
+
+// One thumbnail per page, built as the column scrolls; tapping goes there.
+// It does not follow the current page by itself.
+ListView {
+    id: list
+    objectName: "deskThumbnails"
+    required property ViewerController viewer
+    readonly property var sizes: viewer.pageCount > 0 ? viewer.pdfController.pageSizes : []
+    clip: true
+    spacing: 10
+    topMargin: 10
+    bottomMargin: 10
+    boundsBehavior: Flickable.StopAtBounds
+    model: sizes.length
+    ScrollBar.vertical: ScrollBar {}
+
+    delegate: Column {
+        id: item
+        required property int index
+        readonly property int page: index + 1
+        readonly property bool current: page === list.viewer.currentPage
+        readonly property size pageSize: list.sizes[index]
+        width: list.width
+        spacing: 6
+
+        Rectangle {
+            objectName: "deskThumbFrame-" + item.page
+            anchors.horizontalCenter: parent.horizontalCenter
+            readonly property real boxWidth: list.width - 48
+            width: boxWidth + 8
+            height: boxWidth * item.pageSize.height / Math.max(1, item.pageSize.width) + 8
+            radius: 6
+            color: "transparent"
+            border.width: 2
+            border.color: item.current ? AppTheme.colors.primary : "transparent"
+
+            // A soft shadow under the page: black at 12 %, 2 px down.
+            Rectangle {
+                x: 4 - 1
+                y: 4 + 2 - 1
+                width: parent.width - 8 + 2
+                height: parent.height - 8 + 2
+                radius: 3
+                color: Qt.rgba(0, 0, 0, 0.06)
+            }
+            Rectangle {
+                x: 4
+                y: 4 + 1
+                width: parent.width - 8
+                height: parent.height - 8
+                radius: 2
+                color: Qt.rgba(0, 0, 0, 0.08)
+            }
+            Rectangle {
+                x: 4
+                y: 4
+                width: parent.width - 8
+                height: parent.height - 8
+                color: "white"
+                PdfThumbnail {
+                    objectName: "deskThumb-" + item.page
+                    anchors.fill: parent
+                    path: list.viewer.sourcePath
+                    bytes: list.viewer.sourceBytes
+                    sourceName: list.viewer.displayName
+                    page: item.page
+                    dpiCap: 96
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: list.viewer.goToPage(item.page)
+            }
+        }
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: number.implicitWidth + 14
+            height: number.implicitHeight + 4
+            radius: height / 2
+            color: item.current ? AppTheme.colors.primary : "transparent"
+            Text {
+                id: number
+                anchors.centerIn: parent
+                text: item.page
+                color: item.current ? "white" : AppTheme.colors.textMuted
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+}

@@ -1,0 +1,222 @@
+#include "support/appharness.h"
+#include "applocalizations.h"
+#include "core/appframe.h"
+#include "core/approuter.h"
+#include "core/appstate.h"
+#include "core/desktopsettings.h"
+#include "core/deviceprofile.h"
+#include "core/startup.h"
+#include "core/uimetrics.h"
+#include "features/viewer/viewercontroller.h"
+#include "pdfview/pdfthumbnail.h"
+
+#include "support/fixtures.h"
+#include "support/viewerfixtures.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace zuvo;
+
+namespace {
+
+class StillDesktop : public DesktopSettings {
+public:
+    bool prefersDark() const override { return false; }
+    bool animationsEnabled() const override { return false; }
+};
+
+// The whole app in a wide window, English, with the viewer pushed on top.
+class DesktopViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppState &state = AppState::install(PreferenceStore::open(dir.filePath("prefs.json")));
+        frame = std::make_unique<AppFrame>(state, desktop, device, [] { return QStringList{"en-US"}; });
+        becomeReturningUser(state);
+        AppRouter::instance().go("/");
+        engine = std::make_unique<QQmlApplicationEngine>();
+        configureEngine(*engine);
+        engine->load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
+        ASSERT_EQ(engine->rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        skipSplash(window);
+        window->resize(1300, 860);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override
+    {
+        AppRouter::instance().go("/");
+        engine.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        frame.reset();
+        AppState::uninstall();
+    }
+
+    QQuickItem *find(const QString &name)
+    {
+        QList<QQuickItem *> items{window->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i]->objectName() == name && items[i]->isVisible())
+                return items[i];
+            items += items[i]->childItems();
+        }
+        return nullptr;
+    }
+    ViewerController *open(const ViewerArgs &args, int pages)
+    {
+        AppRouter::instance().push("/viewer", QVariant::fromValue(args));
+        QQuickItem *screen = nullptr;
+        if (!QTest::qWaitFor([&] { return (screen = find("viewerScreen")) != nullptr; }, 2000))
+            return nullptr;
+        auto *viewer = screen->property("controller").value<ViewerController *>();
+        if (!QTest::qWaitFor([&] { return viewer->pageCount() == pages; }, 10000))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return viewer;
+    }
+    void click(QQuickItem *item)
+    {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+    void resize(int width)
+    {
+        window->resize(width, 860);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(UiMetrics::instance().width() - width / 0.87) < 1; }, 2000));
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    StillDesktop desktop;
+    DeviceProfile device{8, 16384};
+    std::unique_ptr<AppFrame> frame;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+};
+
+} // namespace
+
+TEST_F(DesktopViewerTest, ToolsButtonFloatsThePanelBelowTheDockingWidthAndDocksAbove)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("tools.pdf", fixtures::simple(2)), 2);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(find("desktopViewer"), nullptr);
+    EXPECT_NE(find("viewerDockedTools"), nullptr) << "docked and open at the start";
+
+    click(find("deskToolsToggle"));
+    EXPECT_FALSE(viewer->toolsPanelOpen());
+    EXPECT_EQ(find("viewerDockedTools"), nullptr);
+
+    resize(1000); // seen as about 1149: below the docking width
+    EXPECT_EQ(find("viewerFloatingTools"), nullptr);
+    click(find("deskToolsToggle"));
+    EXPECT_TRUE(viewer->toolsOverlayOpen());
+    EXPECT_FALSE(viewer->toolsPanelOpen());
+    ASSERT_NE(find("viewerFloatingTools"), nullptr);
+    click(find("deskToolsHide"));
+    EXPECT_EQ(find("viewerFloatingTools"), nullptr);
+    EXPECT_FALSE(viewer->toolsOverlayOpen());
+}
+
+TEST_F(DesktopViewerTest, TabsSwitchAndCloseToTheLastTab)
+{
+    const ViewerArgs a = ViewerArgs::fromBytes("a.pdf", fixtures::simple(1));
+    const ViewerArgs c = ViewerArgs::fromBytes("c.pdf", fixtures::simple(3));
+    AppState::instance().openDocuments()->add(a);
+    AppState::instance().openDocuments()->add(c);
+    ViewerController *viewer = open(ViewerArgs::fromBytes("b.pdf", fixtures::simple(2)), 2);
+    ASSERT_NE(viewer, nullptr);
+    QQuickItem *b = find("deskTab-b.pdf");
+    ASSERT_NE(b, nullptr) << "the document shown has a tab though not in the list yet";
+
+    click(find("deskTab-a.pdf"));
+    EXPECT_EQ(viewer->displayName(), "a.pdf");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->pageCount() == 1; }, 10000));
+
+    // Closing the current first tab goes to the last one, not its neighbour.
+    QQuickItem *closeMark = nullptr;
+    for (QQuickItem *child : find("deskTab-a.pdf")->findChildren<QQuickItem *>())
+        if (child->objectName() == "deskTabClose")
+            closeMark = child;
+    click(closeMark);
+    EXPECT_EQ(viewer->displayName(), "b.pdf");
+    EXPECT_EQ(AppState::instance().openDocuments()->count(), 2);
+}
+
+TEST_F(DesktopViewerTest, RibbonTabsSelectCollapseAndRunCommands)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("ribbon.pdf", fixtures::simple(4)), 4);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_NE(find("ribbonCommand-Highlight"), nullptr) << "Home at the start";
+
+    click(find("ribbonTab-1"));
+    EXPECT_EQ(viewer->ribbonTab(), 1);
+    QQuickItem *first = find("ribbonCommand-First");
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_DOUBLE_EQ(first->opacity(), 0.4);
+    click(find("ribbonCommand-Next page"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 2; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("ribbonCommand-First")->isEnabled(); }, 1000));
+
+    click(find("ribbonTab-1")); // the selected label collapses
+    EXPECT_FALSE(viewer->ribbonOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("ribbonCommands")->height() == 0; }, 1000));
+    click(find("ribbonTab-9")); // another label selects and expands
+    EXPECT_TRUE(viewer->ribbonOpen());
+    EXPECT_EQ(viewer->ribbonTab(), 9);
+    click(find("ribbonFile"));
+    EXPECT_TRUE(viewer->fileMenuOpen());
+}
+
+TEST_F(DesktopViewerTest, BottomBarPagesBookmarksAndFullScreen)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("outlined.pdf", fixtures::outlined()), 4);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(find("deskPageTotal")->property("text").toString(), "/ 4");
+    EXPECT_FALSE(find("deskPreviousPage")->isEnabled());
+
+    click(find("deskBookmarksSegment"));
+    EXPECT_EQ(viewer->leftTab(), 1);
+    QQuickItem *detail = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (detail = find("deskBookmark-Detail")) != nullptr; }, 3000));
+    EXPECT_DOUBLE_EQ(detail->property("leftPadding").toDouble(), 36);
+    EXPECT_FALSE(find("deskBookmark-Nowhere")->isEnabled()) << "no destination: no tap";
+    click(find("deskBookmark-Section 1.1"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 2; }, 3000));
+    click(find("deskBookmarksSegment")); // shown: hides the panel
+    EXPECT_FALSE(viewer->leftPanelOpen());
+
+    click(find("deskFullScreen"));
+    EXPECT_TRUE(viewer->fullScreen());
+    EXPECT_EQ(find("deskTopBar"), nullptr);
+    click(find("viewerExitFullScreen"));
+    EXPECT_FALSE(viewer->fullScreen());
+    EXPECT_NE(find("deskTopBar"), nullptr);
+}
+
+TEST_F(DesktopViewerTest, ThumbnailsAreRenderedNoFinerThan96Dpi)
+{
+    // Pages one inch wide: the panel's box is wider than 96 pixels.
+    ViewerController *viewer = open(ViewerArgs::fromBytes("small.pdf", fixtures::pages({{72, 72}, {72, 144}})), 2);
+    ASSERT_NE(viewer, nullptr);
+    auto *thumb = qobject_cast<PdfThumbnail *>(find("deskThumb-2"));
+    ASSERT_NE(thumb, nullptr);
+    ASSERT_GT(thumb->width(), 96);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->status() == PdfThumbnail::Status::Ready; }, 10000));
+    EXPECT_DOUBLE_EQ(thumb->property("dpiCap").toDouble(), ViewerController::kThumbnailDpi);
+    EXPECT_LE(thumb->image().width(), 96); // one inch
+    EXPECT_LE(thumb->image().height(), 192);
+    EXPECT_GE(thumb->image().height(), 190);
+
+    click(find("deskThumbFrame-2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 2; }, 3000));
+}
