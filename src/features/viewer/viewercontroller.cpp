@@ -2,6 +2,7 @@
 
 #include "features/editor/editorargs.h"
 #include "applocalizations.h"
+#include "core/futurecontext.h"
 #include "viewerpagelayouts.h"
 
 #include <QFileInfo>
@@ -344,10 +345,11 @@ void ViewerController::loadFileInfo()
         return;
     }
     const QString key = viewerKey(m_args);
-    QtConcurrent::run([path = m_args.pathText()] {
-        const QFileInfo info(path);
-        return FileFacts{info.exists(), info.size(), info.lastModified()};
-    }).then(this, [this, key](const FileFacts &facts) {
+    onContext(this, QtConcurrent::run([path = m_args.pathText()] {
+                  const QFileInfo info(path);
+                  return FileFacts{info.exists(), info.size(), info.lastModified()};
+              }))
+        .then(this, [this, key](const FileFacts &facts) {
         if (viewerKey(m_args) != key || !facts.exists)
             return;
         m_fileSize = facts.size;

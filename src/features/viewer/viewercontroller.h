@@ -288,7 +288,7 @@ private:
     void resetSearch();
     // viewerfileactions.cpp
     void wireFileActions();
-    QFuture<QByteArray> readBytes() const;
+    QFuture<QByteArray> readBytes();
     void reopenAt(const QString &path);
 
     std::unique_ptr<ViewerServices> m_services;

@@ -1,6 +1,7 @@
 #include "viewercontroller.h"
 
 #include "applocalizations.h"
+#include "core/futurecontext.h"
 #include "core/formatting.h"
 #include "desktopshare.h"
 #include "features/pdf_tools/domain/pagetext.h"
@@ -37,7 +38,7 @@ QFuture<TextCount> countPagesFrom(QObject *context, const PdfSource &source, int
 {
     if (page > last)
         return QtFuture::makeReadyFuture(sum);
-    return readPageText(source, page)
+    return onContext(context, readPageText(source, page))
         .then(context,
               [context, source, page, last, sum](const QString &text) {
                   TextCount next = sum;
@@ -68,7 +69,7 @@ void ViewerController::guarded(std::function<QFuture<void>()> action)
         running = QtFuture::makeExceptionalFuture(std::current_exception());
     }
     // `this` as context: once the screen is gone nothing here runs.
-    running
+    onContext(this, running)
         .then(this,
               [this](QFuture<void> done) {
                   try {
@@ -81,10 +82,11 @@ void ViewerController::guarded(std::function<QFuture<void>()> action)
         .onCanceled(this, [this] { setBusy(false); });
 }
 
-QFuture<QByteArray> ViewerController::readBytes() const
+QFuture<QByteArray> ViewerController::readBytes()
 {
     // Read anew each time: every action works on the file as it is now.
-    return m_args.bytes() ? QtFuture::makeReadyFuture(*m_args.bytes()) : m_services->readFile(m_args.pathText());
+    return m_args.bytes() ? QtFuture::makeReadyFuture(*m_args.bytes())
+                          : onContext(this, m_services->readFile(m_args.pathText()));
 }
 
 void ViewerController::saveCopy()
@@ -93,7 +95,7 @@ void ViewerController::saveCopy()
         return readBytes()
             .then(this,
                   [this, name = m_args.name()](const QByteArray &bytes) {
-                      return m_services->saveFiles({NamedBytes{name, bytes}});
+                      return onContext(this, m_services->saveFiles({NamedBytes{name, bytes}}));
                   })
             .unwrap()
             .then(this, [this](const SaveOutcome &outcome) {
@@ -135,7 +137,7 @@ void ViewerController::newDocument()
 {
     pdf::PdfWriterDocument document;
     document.addPage(pdf::PdfPageFormat{595.28, 841.89, {}}); // A4, the writer's own format
-    pdf::PdfWriterDocument::saveInBackground(std::move(document))
+    onContext(this, pdf::PdfWriterDocument::saveInBackground(std::move(document)))
         .then(this,
               [this, name = L10n::instance().newDocumentName()](const QByteArray &bytes) {
                   m_services->push(QStringLiteral("/viewer"), QVariant::fromValue(ViewerArgs::fromBytes(name, bytes)));
@@ -146,7 +148,7 @@ void ViewerController::newDocument()
 void ViewerController::reopenAt(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    m_services->recordRecent(name, path, QFileInfo(path).size())
+    onContext(this, m_services->recordRecent(name, path, QFileInfo(path).size()))
         .then(this, [this, name, path](bool) {
             m_services->replace(QStringLiteral("/viewer"), QVariant::fromValue(ViewerArgs::fromPath(name, path)));
         })
@@ -176,7 +178,7 @@ void ViewerController::renameFile()
                 return;
             }
             m_services->forgetCachedCopy(oldPath);
-            m_services->removeRecent(oldPath)
+            onContext(this, m_services->removeRecent(oldPath))
                 .then(this, [this, document, newPath](bool) {
                     m_services->removeOpenDocument(document);
                     reopenAt(newPath);
@@ -207,7 +209,7 @@ void ViewerController::moveFile()
                 return;
             }
             m_services->forgetCachedCopy(oldPath);
-            m_services->removeRecent(oldPath)
+            onContext(this, m_services->removeRecent(oldPath))
                 .then(this, [this, document, newPath](bool) {
                     m_services->removeOpenDocument(document);
                     reopenAt(newPath);
@@ -233,7 +235,7 @@ void ViewerController::deleteFile()
             // The dialog promised the file is gone from the computer: the
             // recent cache's copy goes with it.
             m_services->forgetCachedCopy(path);
-            m_services->removeRecent(path)
+            onContext(this, m_services->removeRecent(path))
                 .then(this, [this, document](bool) {
                     m_services->removeOpenDocument(document);
                     m_services->pop();

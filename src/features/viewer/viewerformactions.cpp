@@ -1,6 +1,7 @@
 #include "viewercontroller.h"
 
 #include "applocalizations.h"
+#include "core/futurecontext.h"
 
 #include <QFileInfo>
 #include <QQmlEngine>
@@ -30,8 +31,8 @@ void ViewerController::loadForm()
         });
     };
     QFuture<Read> fields = m_args.bytes() ? readFields(*m_args.bytes())
-                                          : m_services->readFile(m_args.pathText()).then(this, readFields).unwrap();
-    fields
+                                          : readBytes().then(this, readFields).unwrap();
+    onContext(this, fields)
         .then(this,
               [this, read](const Read &result) {
                   // A document switched away from, or read again since: not ours any more.
@@ -66,9 +67,9 @@ void ViewerController::saveFilledForm()
         QPointer<FormSession> session = m_form.get();
         session->commit();
         const QString name = filledCopyName(m_args.name());
-        return m_services->fillForm(session->bytes(), session->fields())
+        return onContext(this, m_services->fillForm(session->bytes(), session->fields()))
             .then(this, [this, name](const QByteArray &filled) {
-                return m_services->saveFiles({NamedBytes{name, filled}});
+                return onContext(this, m_services->saveFiles({NamedBytes{name, filled}}));
             })
             .unwrap()
             .then(this, [this, session](const SaveOutcome &outcome) {

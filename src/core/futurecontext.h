@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPromise>
+#include <QThread>
+
+#include <exception>
+#include <memory>
+#include <type_traits>
+
+namespace zuvo {
+
+// The same outcome as `future`, delivered on `context`'s thread, or cancelled
+// once `context` is gone.
+//
+// Qt 6.4's future.then(context, ...) checks the context from the thread that
+// finishes the future, so a worker can post to an object the interface thread
+// is deleting at that moment. A watcher owned by the context is detached under
+// the future's own lock instead. Chains that go on with then(context, ...)
+// after this are then run on the context's thread only.
+template <typename T> QFuture<T> onContext(QObject *context, QFuture<T> future)
+{
+    // Already done, and asked on the context's own thread: nothing can race.
+    if (future.isFinished() && QThread::currentThread() == context->thread())
+        return future;
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> delivered = promise->future();
+    promise->start();
+    auto *watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, promise] {
+        QFuture<T> done = watcher->future();
+        watcher->deleteLater();
+        try {
+            done.waitForFinished(); // rethrows the job's exception
+            if (done.isCanceled()) {
+                promise->future().cancel();
+            } else if constexpr (!std::is_void_v<T>) {
+                if (done.resultCount() > 0)
+                    promise->addResult(done.result());
+                else
+                    promise->future().cancel();
+            }
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    watcher->setFuture(future);
+    return delivered;
+}
+
+} // namespace zuvo

@@ -1,0 +1,86 @@
+#include "core/futurecontext.h"
+
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QTest>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+
+using namespace zuvo;
+
+namespace {
+
+// Holds a worker job until the test lets it finish; the job keeps its gate.
+struct Gate {
+    std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
+    QFuture<int> run(int value)
+    {
+        return QtConcurrent::run([gate = gate, value] {
+            gate->acquire();
+            return value;
+        });
+    }
+    void release() { gate->release(); }
+};
+
+} // namespace
+
+TEST(OnContext, DeliversResultsAndFailuresOnTheContextThread)
+{
+    QObject context;
+    Gate gate;
+    Qt::HANDLE seenOn = nullptr;
+    int seen = 0;
+    onContext(&context, gate.run(7)).then(&context, [&](int v) {
+        seen = v;
+        seenOn = QThread::currentThreadId();
+    });
+    gate.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen == 7; }));
+    EXPECT_EQ(seenOn, QThread::currentThreadId());
+
+    bool failed = false;
+    onContext(&context, QtConcurrent::run([](QPromise<int> &promise) {
+        promise.setException(std::make_exception_ptr(std::runtime_error("unreadable")));
+    }))
+        .then(&context, [](int) { ADD_FAILURE() << "a failed job gave a result"; })
+        .onFailed(&context, [&](const std::runtime_error &e) { failed = QByteArray(e.what()) == "unreadable"; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failed; }));
+
+    bool cancelled = false;
+    QFuture<int> dropped;
+    {
+        QPromise<int> never;
+        dropped = never.future();
+        never.start();
+    } // a promise dropped unfinished cancels its future
+    onContext(&context, dropped).onCanceled(&context, [&] {
+        cancelled = true;
+        return 0;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cancelled; }));
+}
+
+TEST(OnContext, NothingRunsOnceTheContextIsGone)
+{
+    // Many jobs finishing while their contexts are deleted: none of the
+    // continuations may run, and nothing may touch a deleted context.
+    std::atomic<int> ran = 0;
+    for (int round = 0; round < 200; ++round) {
+        Gate gate;
+        auto *context = new QObject;
+        onContext(context, gate.run(round)).then(context, [&ran](int) { ++ran; });
+        gate.release();
+        delete context;
+        QCoreApplication::processEvents();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran.load(), 0);
+}
