@@ -27,6 +27,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace zuvo;
@@ -297,6 +300,13 @@ TEST(PdfPrinting, TheDialogDecidesAndTheJobFollows)
 
 TEST_F(FileActionsTest, ShareWritesAPrivateCopyAndPassesTheChoiceOn)
 {
+    // Share folders stay behind by design: keep this test's in a folder of its own.
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    const auto restore = qScopeGuard([&oldTemp] {
+        oldTemp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", oldTemp);
+    });
     viewer->setArgs(ViewerArgs::fromBytes("Report.pdf", "%PDF shared"));
     services->answers["share"] = "copy";
     viewer->share();
@@ -322,7 +332,7 @@ TEST_F(FileActionsTest, ShareWritesAPrivateCopyAndPassesTheChoiceOn)
     settle();
     EXPECT_EQ(services->notices, QStringList{"The action could not be completed. Try again."});
     EXPECT_FALSE(viewer->busy());
-    QDir(QFileInfo(path).absolutePath()).removeRecursively();
+    EXPECT_TRUE(path.startsWith(temp.path()));
 }
 
 TEST_F(FileActionsTest, RenameFollowsTheNewNameOrLeavesEverythingAlone)
