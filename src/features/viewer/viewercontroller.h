@@ -290,6 +290,8 @@ private:
     void wireFileActions();
     QFuture<QByteArray> readBytes();
     void reopenAt(const QString &path);
+    // Renames or moves the file of `document` to `newPath`, never over another file.
+    void relocate(const ViewerArgs &document, const QString &newPath);
 
     std::unique_ptr<ViewerServices> m_services;
     PdfViewerController m_pdf;

@@ -155,6 +155,25 @@ void ViewerController::reopenAt(const QString &path)
         .onFailed(this, [] {});
 }
 
+void ViewerController::relocate(const ViewerArgs &document, const QString &newPath)
+{
+    const QString oldPath = document.pathText();
+    // QFile::rename refuses an existing target itself (across file systems it
+    // copies, then deletes); the test before it only picks the message.
+    if (entryExists(newPath) || !QFile::rename(oldPath, newPath)) {
+        m_services->showNotice(entryExists(newPath) ? L10n::instance().fileAlreadyExists(QFileInfo(newPath).fileName())
+                                                    : L10n::instance().checkFolderPermissions());
+        return;
+    }
+    m_services->forgetCachedCopy(oldPath);
+    onContext(this, m_services->removeRecent(oldPath))
+        .then(this, [this, document, newPath](bool) {
+            m_services->removeOpenDocument(document);
+            reopenAt(newPath);
+        })
+        .onFailed(this, [this] { m_services->showNotice(L10n::instance().checkFolderPermissions()); });
+}
+
 void ViewerController::renameFile()
 {
     if (!m_args.hasPath())
@@ -169,21 +188,7 @@ void ViewerController::renameFile()
             const QString newPath = renameTarget(oldPath, text);
             if (newPath == oldPath)
                 return;
-            // QFile::rename refuses an existing target itself; the test
-            // before it only picks the message.
-            if (entryExists(newPath) || !QFile::rename(oldPath, newPath)) {
-                m_services->showNotice(entryExists(newPath)
-                                           ? L10n::instance().fileAlreadyExists(QFileInfo(newPath).fileName())
-                                           : L10n::instance().checkFolderPermissions());
-                return;
-            }
-            m_services->forgetCachedCopy(oldPath);
-            onContext(this, m_services->removeRecent(oldPath))
-                .then(this, [this, document, newPath](bool) {
-                    m_services->removeOpenDocument(document);
-                    reopenAt(newPath);
-                })
-                .onFailed(this, [this] { m_services->showNotice(L10n::instance().checkFolderPermissions()); });
+            relocate(document, newPath);
         });
 }
 
@@ -200,21 +205,7 @@ void ViewerController::moveFile()
             const QString newPath = moveTarget(oldPath, *folder);
             if (QDir::cleanPath(newPath) == QDir::cleanPath(oldPath))
                 return;
-            // A rename within one file system, a copy and delete across two;
-            // either way an existing file is never replaced.
-            if (entryExists(newPath) || !QFile::rename(oldPath, newPath)) {
-                m_services->showNotice(entryExists(newPath)
-                                           ? L10n::instance().fileAlreadyExists(QFileInfo(newPath).fileName())
-                                           : L10n::instance().checkFolderPermissions());
-                return;
-            }
-            m_services->forgetCachedCopy(oldPath);
-            onContext(this, m_services->removeRecent(oldPath))
-                .then(this, [this, document, newPath](bool) {
-                    m_services->removeOpenDocument(document);
-                    reopenAt(newPath);
-                })
-                .onFailed(this, [this] { m_services->showNotice(L10n::instance().checkFolderPermissions()); });
+            relocate(document, newPath);
         });
 }
 

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "support/appharness.h"
+#include "core/appframe.h"
+#include "core/approuter.h"
+#include "core/appstate.h"
+#include "core/desktopsettings.h"
+#include "core/deviceprofile.h"
+#include "core/startup.h"
+#include "features/viewer/viewerargs.h"
+#include "features/viewer/viewercontroller.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zuvo::test {
+
+// A light desktop without animations: views settle at once.
+class StillDesktop : public DesktopSettings {
+public:
+    bool prefersDark() const override { return false; }
+    bool animationsEnabled() const override { return false; }
+};
+
+// The whole app in a window, in English, for a returning user: no start
+// layer covers the pages. Fixtures call startApp from SetUp.
+class AppWindowTest : public ::testing::Test {
+protected:
+    void startApp(int width, int height)
+    {
+        AppState &state = AppState::install(PreferenceStore::open(dir.filePath("prefs.json")));
+        frame = std::make_unique<AppFrame>(state, desktop, device, [] { return QStringList{"en-US"}; });
+        becomeReturningUser(state);
+        AppRouter::instance().go("/");
+        engine = std::make_unique<QQmlApplicationEngine>();
+        configureEngine(*engine);
+        engine->load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
+        ASSERT_EQ(engine->rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        skipSplash(window);
+        window->resize(width, height);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override
+    {
+        // Pages go with deferred deletes; their documents must close while
+        // the PDF worker still runs.
+        AppRouter::instance().go("/");
+        engine.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        frame.reset();
+        AppState::uninstall();
+    }
+
+    // The visible item of that name (repeater items have no QObject parent,
+    // so the item tree is walked).
+    QQuickItem *find(const QString &name) const
+    {
+        QList<QQuickItem *> items{window->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i]->objectName() == name && items[i]->isVisible())
+                return items[i];
+            items += items[i]->childItems();
+        }
+        return nullptr;
+    }
+    // Pushes a viewer and gives its controller once the screen shows.
+    ViewerController *showViewer(const ViewerArgs &args) const
+    {
+        AppRouter::instance().push("/viewer", QVariant::fromValue(args));
+        QQuickItem *screen = nullptr;
+        if (!QTest::qWaitFor([&] { return (screen = find("viewerScreen")) != nullptr; }, 2000))
+            return nullptr;
+        return screen->property("controller").value<ViewerController *>();
+    }
+    // Waits until the viewer has loaded `pages` pages (any number when 0).
+    static bool waitForPages(ViewerController *viewer, int pages = 0)
+    {
+        return viewer && QTest::qWaitFor([&] { return pages ? viewer->pageCount() == pages : viewer->pageCount() > 0; },
+                                         10000);
+    }
+    void click(QQuickItem *item) const
+    {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+
+    QTemporaryDir dir;
+    StillDesktop desktop;
+    DeviceProfile device{8, 16384};
+    std::unique_ptr<AppFrame> frame;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+};
+
+} // namespace zuvo::test
