@@ -15,6 +15,9 @@ Rectangle {
     signal close()
 
     color: AppTheme.colors.background
+    // Typing reaches the filter box; no other key reaches the viewer below,
+    // and Escape is not bound to the menu.
+    Keys.onPressed: (event) => { event.accepted = true }
 
     component Separator: Rectangle {
         width: parent.width - 32
