@@ -220,3 +220,35 @@ TEST_F(DesktopViewerTest, ThumbnailsAreRenderedNoFinerThan96Dpi)
     click(find("deskThumbFrame-2"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 2; }, 3000));
 }
+
+TEST_F(DesktopViewerTest, RibbonMoreTabOpensWordCountBookmarksAndTheFileMenu)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("outlined.pdf", fixtures::outlined()), 4);
+    ASSERT_NE(viewer, nullptr);
+    click(find("ribbonTab-9"));
+
+    click(find("ribbonCommand-Word count"));
+    QQuickItem *line = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (line = find("wordCountLine")) != nullptr; }, 5000));
+    EXPECT_TRUE(line->property("text").toString().endsWith(" · 4 pages"))
+        << line->property("text").toString().toStdString();
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("wordCountLine") == nullptr; }, 2000));
+    EXPECT_FALSE(viewer->busy());
+
+    click(find("ribbonCommand-Show bookmarks"));
+    QQuickItem *section = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (section = find("bookmarkRow-Section 1.1")) != nullptr; }, 5000));
+    click(section);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("bookmarksList") == nullptr; }, 2000));
+
+    // Both ways into the File menu open it on the Open pane.
+    click(find("ribbonCommand-Document properties"));
+    EXPECT_TRUE(viewer->fileMenuOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileMenuOpenPane") != nullptr; }, 2000));
+    click(find("fileMenuBack"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileMenuOverlay") == nullptr; }, 2000));
+    click(find("ribbonFile"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileMenuOpenPane") != nullptr; }, 2000));
+}
