@@ -252,3 +252,24 @@ TEST_F(DesktopViewerTest, RibbonMoreTabOpensWordCountBookmarksAndTheFileMenu)
     click(find("ribbonFile"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileMenuOpenPane") != nullptr; }, 2000));
 }
+
+TEST_F(DesktopViewerTest, ToolsPanelHandsTheDocumentToToolsAndTheEditor)
+{
+    struct Case {
+        const char *tile;
+        QString location;
+    };
+    const QList<Case> cases{
+        {"deskToolTile-/compress", "/compress"},
+        {"deskToolTile-text", "/edit"},
+    };
+    for (const Case &c : cases) {
+        ViewerController *viewer = open(ViewerArgs::fromBytes("handoff.pdf", fixtures::simple(2)), 2);
+        ASSERT_NE(viewer, nullptr) << c.tile;
+        click(find(c.tile));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().location() == c.location; }, 5000))
+            << c.tile << " went to " << AppRouter::instance().location().toStdString();
+        AppRouter::instance().go("/");
+        QTest::qWaitFor([&] { return find("viewerScreen") == nullptr; }, 2000);
+    }
+}
