@@ -273,3 +273,33 @@ TEST_F(DesktopViewerTest, ToolsPanelHandsTheDocumentToToolsAndTheEditor)
         QTest::qWaitFor([&] { return find("viewerScreen") == nullptr; }, 2000);
     }
 }
+
+TEST_F(DesktopViewerTest, CtrlWClosesTheCurrentTabWhereverTheFocusIs)
+{
+    const ViewerArgs a = ViewerArgs::fromBytes("a.pdf", fixtures::simple(1));
+    AppState::instance().openDocuments()->add(a);
+    ViewerController *viewer = open(ViewerArgs::fromBytes("b.pdf", fixtures::simple(2)), 2);
+    ASSERT_NE(viewer, nullptr);
+
+    click(find("viewerPagesArea")); // the pages may take the focus
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(viewer->displayName(), "a.pdf");
+
+    // A clicked ribbon tile keeps the focus; the last tab's Ctrl+W leaves.
+    click(find("ribbonCommand-Zoom in"));
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("viewerScreen") == nullptr; }, 3000));
+    EXPECT_EQ(AppState::instance().openDocuments()->count(), 0);
+}
+
+TEST_F(DesktopViewerTest, EscapeLeavesFullScreenEnteredFromTheBottomBar)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("full.pdf", fixtures::simple(2)), 2);
+    ASSERT_NE(viewer, nullptr);
+    click(find("deskFullScreen")); // the button hides with the bar that held the focus
+    ASSERT_TRUE(viewer->fullScreen());
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(viewer->fullScreen());
+    QTest::keyClick(window, Qt::Key_F11);
+    EXPECT_TRUE(viewer->fullScreen());
+}
