@@ -11,6 +11,7 @@
 #include "pdfview/pdfthumbnail.h"
 
 #include "support/fixtures.h"
+#include "support/formfixtures.h"
 #include "support/viewerfixtures.h"
 
 #include <QQmlApplicationEngine>
@@ -302,4 +303,26 @@ TEST_F(DesktopViewerTest, EscapeLeavesFullScreenEnteredFromTheBottomBar)
     EXPECT_FALSE(viewer->fullScreen());
     QTest::keyClick(window, Qt::Key_F11);
     EXPECT_TRUE(viewer->fullScreen());
+}
+
+TEST_F(DesktopViewerTest, FullScreenExitPillLeavesTheFormBandButtonFree)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("Form.pdf", fixtures::form()), 2);
+    ASSERT_NE(viewer, nullptr);
+    QQuickItem *save = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (save = find("formSaveButton")) != nullptr; }, 5000));
+    viewer->setFullScreen(true);
+    QCoreApplication::processEvents();
+    QQuickItem *pill = find("viewerExitFullScreen");
+    ASSERT_NE(pill, nullptr);
+    const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(item->boundingRect()); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sceneRect(save).intersects(sceneRect(pill)); }, 1000))
+        << "the pill covers the button";
+    EXPECT_GT(sceneRect(save).width(), 0);
+
+    viewer->setFullScreen(false);
+    QQuickItem *band = find("formBand");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::abs(save->mapRectToItem(band, save->boundingRect()).right() - (band->width() - 12)) < 1;
+    }, 1000)) << "the band's own margin once the pill is gone";
 }
