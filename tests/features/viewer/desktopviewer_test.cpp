@@ -326,3 +326,15 @@ TEST_F(DesktopViewerTest, FullScreenExitPillLeavesTheFormBandButtonFree)
         return std::abs(save->mapRectToItem(band, save->boundingRect()).right() - (band->width() - 12)) < 1;
     }, 1000)) << "the band's own margin once the pill is gone";
 }
+
+TEST_F(DesktopViewerTest, RibbonSearchPutsTypingIntoTheTopBarField)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("search.pdf", fixtures::simple(2)), 2);
+    ASSERT_NE(viewer, nullptr);
+    click(find("ribbonCommand-Search in document"));
+    QQuickItem *field = find("deskSearchField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 1000));
+    QTest::keyClick(window, Qt::Key_Q);
+    EXPECT_EQ(viewer->searchText(), "q");
+}
