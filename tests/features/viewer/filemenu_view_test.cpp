@@ -209,6 +209,18 @@ TEST_F(FileMenuViewTest, MenuHoldsTheKeyboardAndGivesItBackOnClosing)
     EXPECT_FALSE(viewer->fullScreen());
     EXPECT_TRUE(viewer->fileMenuOpen()) << "Escape is not bound to the menu";
 
+    // Tab moves among the menu's own controls, never into the viewer below.
+    const auto focusInMenu = [&] {
+        for (QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem())
+            if (item->objectName() == "fileMenuOverlay")
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        EXPECT_TRUE(focusInMenu()) << "Tab " << i + 1;
+    }
+
     // Typing still reaches the filter box.
     click(find("fileMenuFilter"));
     QTest::keyClick(window, Qt::Key_A);

@@ -36,6 +36,8 @@ FocusScope {
         id: layout
         anchors.fill: parent
         sourceComponent: viewer.wide ? desktopLayout : narrowLayout
+        // Out of the focus chain while the File menu covers it.
+        enabled: !viewer.fileMenuOpen
     }
     Component {
         id: desktopLayout
