@@ -8,6 +8,7 @@ Menu {
     transformOrigin: Popup.TopLeft
     // Keeps the items' labels and highlight clear of the rounded border.
     padding: 6
+    margins: 8
     enter: Transition {
         enabled: !UiMetrics.reduceMotion
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 120 }
