@@ -6,6 +6,9 @@ import Zuvo
 Menu {
     scale: UiMetrics.scale
     transformOrigin: Popup.TopLeft
+    // Keeps the items' labels and highlight clear of the rounded border.
+    padding: 6
+    margins: 8
     enter: Transition {
         enabled: !UiMetrics.reduceMotion
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 120 }

@@ -5,6 +5,7 @@
 #include "features/pdf_tools/domain/pagerendering.h"
 #include "pdf/enginecontext.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPrintDialog>
@@ -97,6 +98,38 @@ void printRendered(QPrinter &printer, const QString &jobName, const QByteArray &
         throw std::runtime_error("printing failed");
 }
 
+QFuture<void> showPrintDialog(const QString &jobName, const QByteArray &pdf, int pageCount)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(jobName);
+    printer->setFromTo(1, pageCount);
+    auto *dialog = new QPrintDialog(printer.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog->setMinMax(1, pageCount);
+    QObject::connect(dialog, &QDialog::finished, dialog, [promise, printer, jobName, pdf](int result) {
+        if (result != QDialog::Accepted) {
+            promise->finish();
+            return;
+        }
+        // The printer belongs to the worker from here on.
+        QtConcurrent::run([promise, printer, jobName, pdf] {
+            try {
+                sendToPrinter(*printer, jobName, pdf);
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+    });
+    dialog->show(); // open() would make it window-modal to no window
+    return promise->future();
+}
+
 } // namespace
 
 void sendToPrinter(QPrinter &printer, const QString &jobName, const QByteArray &pdf)
@@ -116,32 +149,11 @@ void sendToPrinter(QPrinter &printer, const QString &jobName, const QByteArray &
 
 QFuture<void> printPdf(const QString &jobName, const QByteArray &pdf)
 {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setDocName(jobName);
-    auto *dialog = new QPrintDialog(printer.get());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
-    dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
-    QObject::connect(dialog, &QDialog::finished, dialog, [promise, printer, jobName, pdf](int result) {
-        if (result != QDialog::Accepted) {
-            promise->finish();
-            return;
-        }
-        // The printer belongs to the worker from here on.
-        QtConcurrent::run([promise, printer, jobName, pdf] {
-            try {
-                sendToPrinter(*printer, jobName, pdf);
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
-        });
-    });
-    dialog->show(); // open() would make it window-modal to no window
-    return promise->future();
+    // The dialog offers only the pages there are, so the count comes first.
+    return readPageCount(PdfSource{jobName, pdf})
+        .then(QCoreApplication::instance(),
+              [jobName, pdf](int pageCount) { return showPrintDialog(jobName, pdf, pageCount); })
+        .unwrap();
 }
 
 } // namespace zuvo

@@ -15,9 +15,11 @@ namespace zuvo {
 // Throws std::runtime_error (or the engine's errors) when it fails.
 void sendToPrinter(QPrinter &printer, const QString &jobName, const QByteArray &pdf);
 
-// The system's print dialog with `jobName`, then sendToPrinter on a worker.
+// Counts the pages on a worker, then the system's print dialog with `jobName`
+// and its page range limited to them, then sendToPrinter on a worker.
 // Interface thread. Completes when the job is handed over; a cancelled
-// dialog completes at once with nothing printed.
+// dialog completes at once with nothing printed; bytes the engine cannot
+// open fail before any dialog.
 QFuture<void> printPdf(const QString &jobName, const QByteArray &pdf);
 
 } // namespace zuvo

@@ -310,7 +310,11 @@ void ViewerController::openToolWithDocument(const QString &route)
 bool ViewerController::handleKey(int key, int modifiers)
 {
     using A = ViewerKeyAction;
-    switch (viewerKeyAction(key, Qt::KeyboardModifiers::fromInt(modifiers))) {
+    const A action = viewerKeyAction(key, Qt::KeyboardModifiers::fromInt(modifiers));
+    // The File menu covers the viewer: its shortcuts must not act unseen.
+    if (action != A::none && m_fileMenuOpen)
+        return true;
+    switch (action) {
     case A::none: return false;
     case A::focusSearch: focusSearch(); break;
     case A::escape:

@@ -11,6 +11,7 @@
 #include "pdfview/pdfthumbnail.h"
 
 #include "support/fixtures.h"
+#include "support/formfixtures.h"
 #include "support/viewerfixtures.h"
 
 #include <QQmlApplicationEngine>
@@ -219,4 +220,121 @@ TEST_F(DesktopViewerTest, ThumbnailsAreRenderedNoFinerThan96Dpi)
 
     click(find("deskThumbFrame-2"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 2; }, 3000));
+}
+
+TEST_F(DesktopViewerTest, RibbonMoreTabOpensWordCountBookmarksAndTheFileMenu)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("outlined.pdf", fixtures::outlined()), 4);
+    ASSERT_NE(viewer, nullptr);
+    click(find("ribbonTab-9"));
+
+    click(find("ribbonCommand-Word count"));
+    QQuickItem *line = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (line = find("wordCountLine")) != nullptr; }, 5000));
+    EXPECT_TRUE(line->property("text").toString().endsWith(" · 4 pages"))
+        << line->property("text").toString().toStdString();
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("wordCountLine") == nullptr; }, 2000));
+    EXPECT_FALSE(viewer->busy());
+
+    click(find("ribbonCommand-Show bookmarks"));
+    QQuickItem *section = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (section = find("bookmarkRow-Section 1.1")) != nullptr; }, 5000));
+    click(section);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("bookmarksList") == nullptr; }, 2000));
+
+    // Both ways into the File menu open it on the Open pane.
+    click(find("ribbonCommand-Document properties"));
+    EXPECT_TRUE(viewer->fileMenuOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileMenuOpenPane") != nullptr; }, 2000));
+    click(find("fileMenuBack"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileMenuOverlay") == nullptr; }, 2000));
+    click(find("ribbonFile"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileMenuOpenPane") != nullptr; }, 2000));
+}
+
+TEST_F(DesktopViewerTest, ToolsPanelHandsTheDocumentToToolsAndTheEditor)
+{
+    struct Case {
+        const char *tile;
+        QString location;
+    };
+    const QList<Case> cases{
+        {"deskToolTile-/compress", "/compress"},
+        {"deskToolTile-text", "/edit"},
+    };
+    for (const Case &c : cases) {
+        ViewerController *viewer = open(ViewerArgs::fromBytes("handoff.pdf", fixtures::simple(2)), 2);
+        ASSERT_NE(viewer, nullptr) << c.tile;
+        click(find(c.tile));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().location() == c.location; }, 5000))
+            << c.tile << " went to " << AppRouter::instance().location().toStdString();
+        AppRouter::instance().go("/");
+        QTest::qWaitFor([&] { return find("viewerScreen") == nullptr; }, 2000);
+    }
+}
+
+TEST_F(DesktopViewerTest, CtrlWClosesTheCurrentTabWhereverTheFocusIs)
+{
+    const ViewerArgs a = ViewerArgs::fromBytes("a.pdf", fixtures::simple(1));
+    AppState::instance().openDocuments()->add(a);
+    ViewerController *viewer = open(ViewerArgs::fromBytes("b.pdf", fixtures::simple(2)), 2);
+    ASSERT_NE(viewer, nullptr);
+
+    click(find("viewerPagesArea")); // the pages may take the focus
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(viewer->displayName(), "a.pdf");
+
+    // A clicked ribbon tile keeps the focus; the last tab's Ctrl+W leaves.
+    click(find("ribbonCommand-Zoom in"));
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("viewerScreen") == nullptr; }, 3000));
+    EXPECT_EQ(AppState::instance().openDocuments()->count(), 0);
+}
+
+TEST_F(DesktopViewerTest, EscapeLeavesFullScreenEnteredFromTheBottomBar)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("full.pdf", fixtures::simple(2)), 2);
+    ASSERT_NE(viewer, nullptr);
+    click(find("deskFullScreen")); // the button hides with the bar that held the focus
+    ASSERT_TRUE(viewer->fullScreen());
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(viewer->fullScreen());
+    QTest::keyClick(window, Qt::Key_F11);
+    EXPECT_TRUE(viewer->fullScreen());
+}
+
+TEST_F(DesktopViewerTest, FullScreenExitPillLeavesTheFormBandButtonFree)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("Form.pdf", fixtures::form()), 2);
+    ASSERT_NE(viewer, nullptr);
+    QQuickItem *save = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (save = find("formSaveButton")) != nullptr; }, 5000));
+    viewer->setFullScreen(true);
+    QCoreApplication::processEvents();
+    QQuickItem *pill = find("viewerExitFullScreen");
+    ASSERT_NE(pill, nullptr);
+    const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(item->boundingRect()); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sceneRect(save).intersects(sceneRect(pill)); }, 1000))
+        << "the pill covers the button";
+    EXPECT_GT(sceneRect(save).width(), 0);
+
+    viewer->setFullScreen(false);
+    QQuickItem *band = find("formBand");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::abs(save->mapRectToItem(band, save->boundingRect()).right() - (band->width() - 12)) < 1;
+    }, 1000)) << "the band's own margin once the pill is gone";
+}
+
+TEST_F(DesktopViewerTest, RibbonSearchPutsTypingIntoTheTopBarField)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("search.pdf", fixtures::simple(2)), 2);
+    ASSERT_NE(viewer, nullptr);
+    click(find("ribbonCommand-Search in document"));
+    QQuickItem *field = find("deskSearchField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 1000));
+    QTest::keyClick(window, Qt::Key_Q);
+    EXPECT_EQ(viewer->searchText(), "q");
 }

@@ -193,3 +193,44 @@ TEST_F(FileMenuViewTest, CtrlGOpensGoToPageAndEnterJumps)
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 3; }, 3000)) << viewer->currentPage();
 }
+
+TEST_F(FileMenuViewTest, MenuHoldsTheKeyboardAndGivesItBackOnClosing)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("keys.pdf", fixtures::simple(3)));
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(openMenu(viewer));
+
+    // The viewer's shortcuts do not reach the pages under the menu.
+    QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_F11);
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(find("goToPageField"), nullptr);
+    EXPECT_FALSE(viewer->fullScreen());
+    EXPECT_TRUE(viewer->fileMenuOpen()) << "Escape is not bound to the menu";
+
+    // Tab moves among the menu's own controls, never into the viewer below.
+    const auto focusInMenu = [&] {
+        for (QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem())
+            if (item->objectName() == "fileMenuOverlay")
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        EXPECT_TRUE(focusInMenu()) << "Tab " << i + 1;
+    }
+
+    // Typing still reaches the filter box.
+    click(find("fileMenuFilter"));
+    QTest::keyClick(window, Qt::Key_A);
+    QTest::keyClick(window, Qt::Key_B);
+    EXPECT_EQ(find("fileMenuFilter")->property("text").toString(), "ab");
+
+    // Back hands the keyboard to the viewer again, though the item that had
+    // it is gone with the menu.
+    click(find("fileMenuBack"));
+    ASSERT_FALSE(viewer->fileMenuOpen());
+    QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("goToPageField") != nullptr; }, 2000));
+}

@@ -177,6 +177,27 @@ TEST_F(ViewerControllerTest, KeysRunTheirActions)
     EXPECT_TRUE(services->prints.isEmpty());
 }
 
+TEST_F(ViewerControllerTest, ShortcutsDoNothingUnderTheOpenFileMenu)
+{
+    const int ctrl = Qt::ControlModifier;
+    viewer->setFullScreen(true);
+    viewer->setFileMenuOpen(true);
+    // Taken, so nothing further up acts on them, but not run.
+    EXPECT_TRUE(viewer->handleKey(Qt::Key_Escape, 0));
+    EXPECT_TRUE(viewer->handleKey(Qt::Key_O, ctrl));
+    EXPECT_TRUE(viewer->handleKey(Qt::Key_W, ctrl));
+    EXPECT_TRUE(viewer->handleKey(Qt::Key_F11, 0));
+    EXPECT_FALSE(viewer->handleKey(Qt::Key_A, ctrl));
+    EXPECT_TRUE(viewer->fileMenuOpen()) << "Escape is not bound to the menu";
+    EXPECT_TRUE(viewer->fullScreen());
+    EXPECT_EQ(services->picks, 0);
+    EXPECT_EQ(services->pops, 0);
+
+    viewer->setFileMenuOpen(false);
+    viewer->handleKey(Qt::Key_Escape, 0);
+    EXPECT_FALSE(viewer->fullScreen());
+}
+
 TEST_F(ViewerControllerTest, CtrlTabCyclesTheOpenDocumentsWrapping)
 {
     const ViewerArgs a = doc("a.pdf"), b = doc("b.pdf"), c = doc("c.pdf");

@@ -282,12 +282,23 @@ TEST(PdfPrinting, TheDialogDecidesAndTheJobFollows)
         return dialog;
     };
 
-    QFuture<void> cancelled = printPdf("Doc.pdf", pdf);
+    // The page range offers the document's pages and no others.
+    QFuture<void> cancelled = printPdf("Doc.pdf", fixtures::simple(3));
     QPrintDialog *dialog = shownDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->printer()->docName(), "Doc.pdf");
+    EXPECT_EQ(dialog->minPage(), 1);
+    EXPECT_EQ(dialog->maxPage(), 3);
+    EXPECT_EQ(dialog->fromPage(), 1);
+    EXPECT_EQ(dialog->toPage(), 3);
     dialog->reject();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.isFinished(); }, 3000));
+    EXPECT_NO_THROW(cancelled.waitForFinished());
+
+    // Bytes the engine cannot open fail before any dialog.
+    QFuture<void> broken = printPdf("Broken.pdf", "not a pdf");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return broken.isFinished(); }, 3000));
+    EXPECT_ANY_THROW(broken.waitForFinished());
 
     QFuture<void> printed = printPdf("Doc.pdf", pdf);
     dialog = shownDialog();

@@ -47,6 +47,7 @@ ZDialog {
             ScrollBar.vertical: ScrollBar {}
             delegate: ItemDelegate {
                 id: row
+                objectName: "bookmarkRow-" + modelData.title
                 required property var modelData
                 width: ListView.view.width
                 height: 40

@@ -137,7 +137,8 @@ Rectangle {
             leftPadding: 14
             rightPadding: 10
             Accessible.name: L10n.deskShare
-            ZToolTip { visible: parent.hovered; text: L10n.deskShare }
+            // Not over its own open menu.
+            ZToolTip { visible: parent.hovered && !shareMenu.visible; text: L10n.deskShare }
             contentItem: Row {
                 spacing: 6
                 Icon { icon: "share"; size: 18; color: "white"; anchors.verticalCenter: parent.verticalCenter }

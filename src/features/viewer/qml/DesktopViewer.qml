@@ -81,6 +81,8 @@ Item {
                     height: implicitHeight
                     radius: frame.full ? 0 : 11
                     viewer: frame.viewer
+                    // The exit pill floats over the band's right end in full screen.
+                    trailingInset: frame.full ? exitFullScreen.width + exitFullScreen.anchors.rightMargin : 0
                 }
                 Item {
                     id: pagesArea
@@ -133,6 +135,7 @@ Item {
     }
 
     AbstractButton {
+        id: exitFullScreen
         objectName: "viewerExitFullScreen"
         visible: frame.full
         anchors.top: parent.top

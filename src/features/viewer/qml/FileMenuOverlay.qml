@@ -15,6 +15,13 @@ Rectangle {
     signal close()
 
     color: AppTheme.colors.background
+    // Typing reaches the filter box and Tab moves between the menu's own
+    // controls (the viewer below is disabled meanwhile); no other key reaches
+    // the viewer, and Escape is not bound to the menu.
+    Keys.onPressed: (event) => {
+        event.accepted = !(event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
+                         || (event.modifiers & Qt.ControlModifier)
+    }
 
     component Separator: Rectangle {
         width: parent.width - 32

@@ -10,6 +10,8 @@ Rectangle {
     objectName: "formBand"
     required property ViewerController viewer
     readonly property FormSession form: viewer.form
+    // Room kept free at the right for a control floating over the band.
+    property real trailingInset: 0
 
     visible: form !== null
     implicitHeight: visible ? Math.max(52, message.implicitHeight + 20) : 0
@@ -18,7 +20,7 @@ Rectangle {
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: 16
-        anchors.rightMargin: 12
+        anchors.rightMargin: 12 + band.trailingInset
         spacing: 12
 
         Icon {

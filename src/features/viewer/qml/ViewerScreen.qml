@@ -36,6 +36,8 @@ FocusScope {
         id: layout
         anchors.fill: parent
         sourceComponent: viewer.wide ? desktopLayout : narrowLayout
+        // Out of the focus chain while the File menu covers it.
+        enabled: !viewer.fileMenuOpen
     }
     Component {
         id: desktopLayout
@@ -88,11 +90,15 @@ FocusScope {
     }
 
     // The File menu covers the whole screen while it is open; each opening
-    // starts afresh.
+    // starts afresh. It holds the keyboard meanwhile, and gives it back to the
+    // screen on closing, as the item that had it goes with the menu.
     Loader {
+        objectName: "fileMenuLoader"
         anchors.fill: parent
         z: 10
         active: viewer.fileMenuOpen
+        onLoaded: item.forceActiveFocus()
+        onActiveChanged: if (!active) screen.forceActiveFocus()
         sourceComponent: FileMenuOverlay {
             actions: viewer
             info: viewer.documentInfo
