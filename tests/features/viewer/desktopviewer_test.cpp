@@ -22,71 +22,24 @@
 
 #include <gtest/gtest.h>
 
+#include "support/appwindowtest.h"
+
 using namespace zuvo;
 
 namespace {
 
-class StillDesktop : public DesktopSettings {
-public:
-    bool prefersDark() const override { return false; }
-    bool animationsEnabled() const override { return false; }
-};
-
 // The whole app in a wide window, English, with the viewer pushed on top.
-class DesktopViewerTest : public ::testing::Test {
+class DesktopViewerTest : public zuvo::test::AppWindowTest {
 protected:
-    void SetUp() override
-    {
-        AppState &state = AppState::install(PreferenceStore::open(dir.filePath("prefs.json")));
-        frame = std::make_unique<AppFrame>(state, desktop, device, [] { return QStringList{"en-US"}; });
-        becomeReturningUser(state);
-        AppRouter::instance().go("/");
-        engine = std::make_unique<QQmlApplicationEngine>();
-        configureEngine(*engine);
-        engine->load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
-        ASSERT_EQ(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
-        skipSplash(window);
-        window->resize(1300, 860);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-    void TearDown() override
-    {
-        AppRouter::instance().go("/");
-        engine.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        frame.reset();
-        AppState::uninstall();
-    }
+    void SetUp() override { startApp(1300, 860); }
 
-    QQuickItem *find(const QString &name)
-    {
-        QList<QQuickItem *> items{window->contentItem()};
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            if (items[i]->objectName() == name && items[i]->isVisible())
-                return items[i];
-            items += items[i]->childItems();
-        }
-        return nullptr;
-    }
     ViewerController *open(const ViewerArgs &args, int pages)
     {
-        AppRouter::instance().push("/viewer", QVariant::fromValue(args));
-        QQuickItem *screen = nullptr;
-        if (!QTest::qWaitFor([&] { return (screen = find("viewerScreen")) != nullptr; }, 2000))
-            return nullptr;
-        auto *viewer = screen->property("controller").value<ViewerController *>();
-        if (!QTest::qWaitFor([&] { return viewer->pageCount() == pages; }, 10000))
+        ViewerController *viewer = showViewer(args);
+        if (!waitForPages(viewer, pages))
             return nullptr;
         QCoreApplication::processEvents();
         return viewer;
-    }
-    void click(QQuickItem *item)
-    {
-        ASSERT_NE(item, nullptr);
-        QTest::mouseClick(window, Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
     void resize(int width)
     {
@@ -94,13 +47,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(UiMetrics::instance().width() - width / 0.87) < 1; }, 2000));
         QCoreApplication::processEvents();
     }
-
-    QTemporaryDir dir;
-    StillDesktop desktop;
-    DeviceProfile device{8, 16384};
-    std::unique_ptr<AppFrame> frame;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow *window = nullptr;
 };
 
 } // namespace

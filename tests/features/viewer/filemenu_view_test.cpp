@@ -21,71 +21,22 @@
 
 #include <gtest/gtest.h>
 
+#include "support/appwindowtest.h"
+
 using namespace zuvo;
 
 namespace {
 
-class QuietDesktop : public DesktopSettings {
-public:
-    bool prefersDark() const override { return false; }
-    bool animationsEnabled() const override { return false; }
-};
-
 // The app in a window with a viewer on top, for the File menu and the
 // dialogs of the file actions.
-class FileMenuViewTest : public ::testing::Test {
+class FileMenuViewTest : public zuvo::test::AppWindowTest {
 protected:
-    void SetUp() override
-    {
-        AppState &state = AppState::install(PreferenceStore::open(dir.filePath("prefs.json")));
-        frame = std::make_unique<AppFrame>(state, desktop, device, [] { return QStringList{"en-US"}; });
-        becomeReturningUser(state);
-        AppRouter::instance().go("/");
-        engine = std::make_unique<QQmlApplicationEngine>();
-        configureEngine(*engine);
-        engine->load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
-        ASSERT_EQ(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
-        window->resize(1300, 850);
-        skipSplash(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-    void TearDown() override
-    {
-        AppRouter::instance().go("/");
-        engine.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        frame.reset();
-        AppState::uninstall();
-    }
+    void SetUp() override { startApp(1300, 850); }
 
-    QQuickItem *find(const QString &name)
-    {
-        QList<QQuickItem *> items{window->contentItem()};
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            if (items[i]->objectName() == name && items[i]->isVisible())
-                return items[i];
-            items += items[i]->childItems();
-        }
-        return nullptr;
-    }
     ViewerController *open(const ViewerArgs &args)
     {
-        AppRouter::instance().push("/viewer", QVariant::fromValue(args));
-        QQuickItem *screen = nullptr;
-        if (!QTest::qWaitFor([&] { return (screen = find("viewerScreen")) != nullptr; }, 2000))
-            return nullptr;
-        auto *viewer = screen->property("controller").value<ViewerController *>();
-        if (!viewer || !QTest::qWaitFor([&] { return viewer->pageCount() > 0; }, 10000))
-            return nullptr;
-        return viewer;
-    }
-    void click(QQuickItem *item)
-    {
-        ASSERT_NE(item, nullptr);
-        QTest::mouseClick(window, Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        ViewerController *viewer = showViewer(args);
+        return waitForPages(viewer) ? viewer : nullptr;
     }
     // Opens the File menu and waits until its column is laid out.
     bool openMenu(ViewerController *viewer)
@@ -101,13 +52,6 @@ protected:
         QQuickItem *item = find(name);
         return item ? item->property("value").toString() : QStringLiteral("<none>");
     }
-
-    QTemporaryDir dir;
-    QuietDesktop desktop;
-    DeviceProfile device{8, 16384};
-    std::unique_ptr<AppFrame> frame;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow *window = nullptr;
 };
 
 } // namespace

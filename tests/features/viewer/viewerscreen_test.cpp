@@ -22,80 +22,20 @@
 
 #include <gtest/gtest.h>
 
+#include "support/appwindowtest.h"
+
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
 
 using namespace zuvo;
 
 namespace {
 
-class QuietDesktop : public DesktopSettings {
-public:
-    bool prefersDark() const override { return false; }
-    bool animationsEnabled() const override { return false; }
-};
-
-// The whole app in a window, English, with the viewer pushed on top.
-class ViewerScreenTest : public ::testing::Test {
+// The whole app in a narrow window, English, with the viewer pushed on top.
+class ViewerScreenTest : public zuvo::test::AppWindowTest {
 protected:
-    void SetUp() override
-    {
-        AppState &state = AppState::install(PreferenceStore::open(dir.filePath("prefs.json")));
-        frame = std::make_unique<AppFrame>(state, desktop, device, [] { return QStringList{"en-US"}; });
-        becomeReturningUser(state);
-        AppRouter::instance().go("/");
-        engine = std::make_unique<QQmlApplicationEngine>();
-        configureEngine(*engine);
-        engine->load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
-        ASSERT_EQ(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
-        skipSplash(window);
-        window->resize(800, 820); // the narrow layout
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-    void TearDown() override
-    {
-        // Pages go with deferred deletes; their documents must close while
-        // the PDF worker still runs.
-        AppRouter::instance().go("/");
-        engine.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        frame.reset();
-        AppState::uninstall();
-    }
+    void SetUp() override { startApp(800, 820); } // the narrow layout
 
-    // The item of that name in the shown viewer (pages are repeater items).
-    QQuickItem *find(const QString &name)
-    {
-        QList<QQuickItem *> items{window->contentItem()};
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            if (items[i]->objectName() == name && items[i]->isVisible())
-                return items[i];
-            items += items[i]->childItems();
-        }
-        return nullptr;
-    }
-    ViewerController *open(const ViewerArgs &args)
-    {
-        AppRouter::instance().push("/viewer", QVariant::fromValue(args));
-        QQuickItem *screen = nullptr;
-        if (!QTest::qWaitFor([&] { return (screen = find("viewerScreen")) != nullptr; }, 2000))
-            return nullptr;
-        return screen->property("controller").value<ViewerController *>();
-    }
-    void click(QQuickItem *item)
-    {
-        ASSERT_NE(item, nullptr);
-        QTest::mouseClick(window, Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    }
-
-    QTemporaryDir dir;
-    QuietDesktop desktop;
-    DeviceProfile device{8, 16384};
-    std::unique_ptr<AppFrame> frame;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow *window = nullptr;
+    ViewerController *open(const ViewerArgs &args) { return showViewer(args); }
 };
 
 } // namespace
