@@ -133,26 +133,26 @@ void TourSession::reveal()
     group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void TourSession::abandon()
+bool TourSession::stop()
 {
     if (m_closed)
-        return;
+        return false;
     m_closed = true;
     if (m_scroll)
         m_scroll->stop();
     disconnect(&UiMetrics::instance(), nullptr, this, nullptr);
-    emit abandoned();
+    return true;
+}
+
+void TourSession::abandon()
+{
+    if (stop())
+        emit abandoned();
 }
 
 void TourSession::close()
 {
-    if (m_closed)
-        return;
-    m_closed = true;
-    if (m_scroll)
-        m_scroll->stop();
-    disconnect(&UiMetrics::instance(), nullptr, this, nullptr);
-    if (m_close)
+    if (stop() && m_close)
         m_close();
 }
 

@@ -83,6 +83,8 @@ signals:
 private:
     void revealAfterFrame();
     void abandon();
+    // Ends the session once; false when it had ended already.
+    bool stop();
 
     QList<TourStep> m_steps;
     std::function<void()> m_close;

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "applocalizations.h"
+#include "features/viewer/viewercontroller.h"
 #include "features/viewer/viewerservices.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
 
 #include <QHash>
 #include <QPromise>
@@ -120,6 +125,29 @@ public:
         return QtFuture::makeReadyFuture(answers.value(dialog));
     }
     void exitApp() override { ++exits; }
+};
+
+// Lets queued continuations run.
+inline void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// A viewer controller over the fake, showing an in-memory "a.pdf", in English.
+class FakeViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        L10n::instance().setLanguage("en");
+        auto owned = std::make_unique<FakeViewerServices>();
+        services = owned.get();
+        viewer = std::make_unique<ViewerController>(std::move(owned));
+        viewer->setArgs(ViewerArgs::fromBytes("a.pdf", "%PDF-bytes"));
+    }
+
+    FakeViewerServices *services = nullptr;
+    std::unique_ptr<ViewerController> viewer;
 };
 
 } // namespace zuvo::test

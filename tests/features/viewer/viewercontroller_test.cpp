@@ -36,28 +36,11 @@ QList<PdfFormField> fillableForm()
     return {text, fixed};
 }
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
+using zuvo::test::settle;
 
 ViewerArgs doc(const QString &name) { return ViewerArgs::fromPath(name, "/docs/" + name); }
 
-class ViewerControllerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        L10n::instance().setLanguage("en");
-        auto owned = std::make_unique<FakeViewerServices>();
-        services = owned.get();
-        viewer = std::make_unique<ViewerController>(std::move(owned));
-        viewer->setArgs(ViewerArgs::fromBytes("a.pdf", "%PDF-bytes"));
-    }
-
-    FakeViewerServices *services = nullptr;
-    std::unique_ptr<ViewerController> viewer;
-};
+using ViewerControllerTest = zuvo::test::FakeViewerTest;
 
 } // namespace
 

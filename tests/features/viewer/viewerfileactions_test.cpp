@@ -37,11 +37,7 @@ using zuvo::test::FakeViewerServices;
 
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
+using zuvo::test::settle;
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -56,17 +52,8 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class FileActionsTest : public ::testing::Test {
+class FileActionsTest : public zuvo::test::FakeViewerTest {
 protected:
-    void SetUp() override
-    {
-        L10n::instance().setLanguage("en");
-        auto owned = std::make_unique<FakeViewerServices>();
-        services = owned.get();
-        viewer = std::make_unique<ViewerController>(std::move(owned));
-        viewer->setArgs(ViewerArgs::fromBytes("a.pdf", "%PDF-bytes"));
-    }
-
     // A document on disk, shown by the viewer.
     QString openOnDisk(const QString &name, const QByteArray &bytes = "%PDF-1.7 on disk")
     {
@@ -77,8 +64,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    FakeViewerServices *services = nullptr;
-    std::unique_ptr<ViewerController> viewer;
 };
 
 } // namespace
