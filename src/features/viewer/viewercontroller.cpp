@@ -277,11 +277,9 @@ void ViewerController::switchTo(const ViewerArgs &args)
 
 void ViewerController::cycleTab(int delta)
 {
-    QList<ViewerArgs> docs = m_services->openDocuments();
+    const QList<ViewerArgs> docs = tabDocuments(m_services->openDocuments(), m_args);
     const QString key = viewerKey(m_args);
     auto isCurrent = [&key](const ViewerArgs &d) { return viewerKey(d) == key; };
-    if (std::none_of(docs.cbegin(), docs.cend(), isCurrent))
-        docs.append(m_args);
     const int count = int(docs.size());
     if (count < 2)
         return;

@@ -1,5 +1,6 @@
 #include "viewercontroller.h"
 
+#include "fileactionrules.h"
 #include "viewerbookmarks.h"
 
 #include "core/formatting.h"
@@ -142,10 +143,8 @@ int ViewerController::zoomSliderValue(int zoomPercent)
 
 void ViewerController::goToPageText(const QString &text)
 {
-    bool whole = false;
-    const int page = text.trimmed().toInt(&whole);
-    if (whole)
-        goToPage(page);
+    if (const std::optional<int> page = parsePageNumber(text))
+        goToPage(*page);
 }
 
 void ViewerController::setZoomPercent(double percent)

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <functional>
@@ -148,30 +149,45 @@ void ViewerController::newDocument()
 void ViewerController::reopenAt(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
+    // The file is already at its new place: show it there even when the
+    // recent list could not be updated.
+    const auto reopen = [this, name, path] {
+        m_services->replace(QStringLiteral("/viewer"), QVariant::fromValue(ViewerArgs::fromPath(name, path)));
+    };
     onContext(this, m_services->recordRecent(name, path, QFileInfo(path).size()))
-        .then(this, [this, name, path](bool) {
-            m_services->replace(QStringLiteral("/viewer"), QVariant::fromValue(ViewerArgs::fromPath(name, path)));
-        })
-        .onFailed(this, [] {});
+        .then(this, [reopen](bool) { reopen(); })
+        .onFailed(this, reopen);
 }
 
 void ViewerController::relocate(const ViewerArgs &document, const QString &newPath)
 {
+    enum class Outcome { moved, exists, failed };
     const QString oldPath = document.pathText();
-    // QFile::rename refuses an existing target itself (across file systems it
-    // copies, then deletes); the test before it only picks the message.
-    if (entryExists(newPath) || !QFile::rename(oldPath, newPath)) {
-        m_services->showNotice(entryExists(newPath) ? L10n::instance().fileAlreadyExists(QFileInfo(newPath).fileName())
-                                                    : L10n::instance().checkFolderPermissions());
-        return;
-    }
-    m_services->forgetCachedCopy(oldPath);
-    onContext(this, m_services->removeRecent(oldPath))
-        .then(this, [this, document, newPath](bool) {
-            m_services->removeOpenDocument(document);
-            reopenAt(newPath);
-        })
-        .onFailed(this, [this] { m_services->showNotice(L10n::instance().checkFolderPermissions()); });
+    // Off the interface thread: across file systems the rename copies the
+    // whole file. QFile::rename refuses an existing target itself; the test
+    // before it only picks the message.
+    onContext(this, QtConcurrent::run([oldPath, newPath] {
+                  if (entryExists(newPath))
+                      return Outcome::exists;
+                  if (QFile::rename(oldPath, newPath))
+                      return Outcome::moved;
+                  return entryExists(newPath) ? Outcome::exists : Outcome::failed;
+              }))
+        .then(this, [this, document, oldPath, newPath](Outcome outcome) {
+            if (outcome != Outcome::moved) {
+                m_services->showNotice(outcome == Outcome::exists
+                                           ? L10n::instance().fileAlreadyExists(QFileInfo(newPath).fileName())
+                                           : L10n::instance().checkFolderPermissions());
+                return;
+            }
+            m_services->forgetCachedCopy(oldPath);
+            onContext(this, m_services->removeRecent(oldPath))
+                .then(this, [this, document, newPath](bool) {
+                    m_services->removeOpenDocument(document);
+                    reopenAt(newPath);
+                })
+                .onFailed(this, [this] { m_services->showNotice(L10n::instance().checkFolderPermissions()); });
+        });
 }
 
 void ViewerController::renameFile()

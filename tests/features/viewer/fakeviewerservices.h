@@ -5,6 +5,7 @@
 #include "features/viewer/viewerservices.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <QHash>
@@ -37,6 +38,7 @@ public:
     QList<ViewerArgs> removedDocuments;
     QStringList openedPaths;
     QStringList recorded; // paths
+    bool recordFails = false;
     QStringList removedRecents;
     QStringList forgotten;
     QList<QList<NamedBytes>> saves;
@@ -87,6 +89,8 @@ public:
     QFuture<bool> recordRecent(const QString &, const QString &path, qint64) override
     {
         recorded << path;
+        if (recordFails)
+            return QtFuture::makeExceptionalFuture<bool>(std::make_exception_ptr(std::runtime_error("read-only")));
         return QtFuture::makeReadyFuture(true);
     }
     QFuture<bool> removeRecent(const QString &path) override
@@ -127,11 +131,13 @@ public:
     void exitApp() override { ++exits; }
 };
 
-// Lets queued continuations run.
+// Lets file work on the pool finish and queued continuations run.
 inline void settle()
 {
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
+        QThreadPool::globalInstance()->waitForDone(5000);
         QCoreApplication::processEvents();
+    }
 }
 
 // A viewer controller over the fake, showing an in-memory "a.pdf", in English.

@@ -415,6 +415,15 @@ TEST_F(FileActionsTest, MoveIntoAnotherFolderOnlyWhenNothingIsThere)
     EXPECT_EQ(services->removedRecents, QStringList{path});
     ASSERT_EQ(services->replaces.size(), 1);
     EXPECT_EQ(services->replaces[0].second.value<ViewerArgs>().pathText(), other.filePath("Report.pdf"));
+
+    // The recent list cannot be written: the moved file is still shown at its new place.
+    services->recordFails = true;
+    viewer->setArgs(services->replaces[0].second.value<ViewerArgs>());
+    services->folderAnswer = dir.path();
+    viewer->moveFile();
+    settle();
+    ASSERT_EQ(services->replaces.size(), 2);
+    EXPECT_EQ(services->replaces[1].second.value<ViewerArgs>().pathText(), path);
 }
 
 TEST_F(FileActionsTest, DeleteRemovesTheFileItsRecentEntryOpenTabAndCachedCopy)
