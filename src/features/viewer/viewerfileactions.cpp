@@ -119,10 +119,18 @@ void ViewerController::share()
 {
     guarded([this] {
         const QRectF anchor = shareAnchor(m_view ? m_view->width() : 0);
+        const QString name = m_args.name();
         return readBytes()
             .then(this,
-                  [this, name = m_args.name(), anchor](const QByteArray &bytes) {
-                      const QString path = desktopshare::writeShareCopy(name, bytes);
+                  [this, name](const QByteArray &bytes) {
+                      // Written and synced to disk on a worker, not in the window's thread.
+                      return onContext(this, QtConcurrent::run([name, bytes] {
+                                         return desktopshare::writeShareCopy(name, bytes);
+                                     }));
+                  })
+            .unwrap()
+            .then(this,
+                  [this, name, anchor](const QString &path) {
                       const QVariantMap input{{QStringLiteral("anchor"), anchor}, {QStringLiteral("name"), name}};
                       return m_services->ask(m_view, QStringLiteral("share"), input)
                           .then(this, [this, path](const QVariant &how) {
