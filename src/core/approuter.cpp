@@ -79,6 +79,7 @@ const QHash<QString, QString> &screenFiles()
         {QStringLiteral("AppShell"), QStringLiteral("core/qml/AppShell.qml")},
         {QStringLiteral("FilesScreen"), QStringLiteral("features/recents/qml/FilesScreen.qml")},
         {QStringLiteral("HomeScreen"), QStringLiteral("features/home/qml/HomeScreen.qml")},
+        {QStringLiteral("RepairPdfScreen"), QStringLiteral("features/pdf_tools/qml/RepairPdfScreen.qml")},
         {QStringLiteral("SettingsScreen"), QStringLiteral("features/settings/qml/SettingsScreen.qml")},
         {QStringLiteral("ToolsScreen"), QStringLiteral("features/tools/qml/ToolsScreen.qml")},
         {QStringLiteral("ViewerScreen"), QStringLiteral("features/viewer/qml/ViewerScreen.qml")},

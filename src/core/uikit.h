@@ -54,6 +54,8 @@ public:
     Q_INVOKABLE static QString glyph(const QString &icon) { return icon.section(QLatin1Char(':'), 0, 0); }
     Q_INVOKABLE static QUrl artSource(const QString &art);
     Q_INVOKABLE static qreal promptMinHeight(qreal viewHeight) { return uploadPromptMinHeight(viewHeight); }
+    // Plain text made safe inside styled text.
+    Q_INVOKABLE static QString escapeHtml(const QString &text) { return text.toHtmlEscaped(); }
 
 signals:
     void textScaleChanged();

@@ -6,11 +6,13 @@
 //                    [--tab other.pdf ...] [--file-menu open|properties]
 //                    [--action renameFile|countWords|...]]
 //                   [--recent file.pdf ...] [--first-run] [--splash] [--whats-new]
-//                   [--tour step]
+//                   [--tour step] [--tool-input file ...]
 // Without --first-run the profile has finished the first run and the tour;
 // --tour n leaves the tour to do and shows its step n (from 1; give --wait
 // past the tour's 900 ms start);
-// without --splash the picture is taken past the start splash.
+// without --splash the picture is taken past the start splash;
+// --tool-input puts its first file into the tool slot before the route is
+// shown and the others into the seed list.
 #include "core/appfonts.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
@@ -19,6 +21,7 @@
 #include "core/deviceprofile.h"
 #include "core/startup.h"
 #include "core/tour/guidedtour.h"
+#include "features/pdf_tools/toolinputnotifier.h"
 #include "features/viewer/viewerargs.h"
 #include "features/viewer/filemenustate.h"
 #include "features/viewer/viewercontroller.h"
@@ -29,6 +32,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -70,8 +74,9 @@ int main(int argc, char **argv)
     const QCommandLineOption splash("splash", "keep the start splash");
     const QCommandLineOption whatsNew("whats-new", "the what's-new card not seen yet");
     const QCommandLineOption tour("tour", "show the guided tour at this step", "step");
+    const QCommandLineOption toolInput("tool-input", "a file handed to the tool screen (repeatable)", "file");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
-                       firstRun, splash, whatsNew, tour});
+                       firstRun, splash, whatsNew, tour, toolInput});
     parser.process(app);
 
     QTemporaryDir profile;
@@ -102,6 +107,19 @@ int main(int argc, char **argv)
             overlays->setProperty("splashDone", true);
     const QStringList wh = parser.value(size).split('x');
     window->resize(wh.value(0).toInt(), wh.value(1).toInt());
+    QList<zuvo::NamedBytes> handed;
+    for (const QString &path : parser.values(toolInput)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qWarning("Cannot read %s", qPrintable(path));
+            return 1;
+        }
+        handed << zuvo::NamedBytes{QFileInfo(path).fileName(), file.readAll()};
+    }
+    if (!handed.isEmpty()) {
+        zuvo::ToolInputNotifier::instance().set(handed.takeFirst());
+        zuvo::ToolInputNotifier::instance().setSeeds(handed);
+    }
     zuvo::AppRouter::instance().go(parser.value(route));
     for (const QString &file : parser.values(tab)) {
         const QString path = QFileInfo(file).absoluteFilePath();

@@ -2,13 +2,13 @@
 
 #include "applocalizations.h"
 #include "core/appstate.h"
+#include "core/droppedfiles.h"
 #include "core/framecallback.h"
 #include "core/tour/guidedtour.h"
 #include "core/tour/tourtargets.h"
 #include "features/recents/recentrows.h"
 #include "features/shell/openactions.h"
 
-#include <QFileInfo>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -42,20 +42,6 @@ QList<ToolEntry> HomeController::matchingTools(const QList<ToolEntry> &catalog, 
         if (query.isEmpty() || e.title.toLower().contains(query))
             kept << e;
     return kept;
-}
-
-QString HomeController::firstDroppedPdf(const QList<QUrl> &urls)
-{
-    for (const QUrl &url : urls) {
-        if (!url.isLocalFile())
-            continue;
-        const QString path = url.toLocalFile();
-        const QString name = QFileInfo(path).fileName();
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot > 0 && name.mid(dot).toLower() == QLatin1String(".pdf"))
-            return path;
-    }
-    return {};
 }
 
 QString HomeController::query() const { return normalizedQuery(m_search.text()); }
@@ -143,10 +129,10 @@ void HomeController::dragLeft() { setDragging(false); }
 void HomeController::drop(const QList<QUrl> &urls, QQuickItem *view)
 {
     setDragging(false);
-    const QString path = firstDroppedPdf(urls);
-    if (path.isEmpty() || !view || !view->isVisible())
+    const QStringList pdfs = droppedLocalFiles(urls, {QStringLiteral("pdf")});
+    if (pdfs.isEmpty() || !view || !view->isVisible())
         return;
-    OpenActions::instance().openPdfPath(view, path);
+    OpenActions::instance().openPdfPath(view, pdfs.first());
 }
 
 } // namespace zuvo

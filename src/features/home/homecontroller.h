@@ -48,9 +48,6 @@ public:
     // Quick-tool columns: 3 narrow; wide 4, or 5 from 1000 available.
     Q_INVOKABLE static int toolColumns(bool wide, qreal width) { return !wide ? 3 : width >= 1000 ? 5 : 4; }
     Q_INVOKABLE static qreal tileWidth(qreal width, int columns) { return (width - (columns - 1) * 12) / columns; }
-    // The first dropped local file whose extension is ".pdf" in any case;
-    // "" when none. Other schemes and other files are ignored.
-    static QString firstDroppedPdf(const QList<QUrl> &urls);
 
     bool searching() const;
     QVariantList tools() const;

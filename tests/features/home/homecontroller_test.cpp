@@ -111,26 +111,6 @@ TEST(HomeLayout, QuickToolColumnsFollowTheWidth)
     EXPECT_DOUBLE_EQ(HomeController::tileWidth(1000, 5), (1000 - 4 * 12) / 5.0);
 }
 
-TEST(HomeDrop, TakesTheFirstLocalPdf)
-{
-    auto local = [](const char *p) { return QUrl::fromLocalFile(p); };
-    const struct {
-        QList<QUrl> dropped;
-        QString chosen;
-        const char *why;
-    } cases[] = {
-        {{local("/d/a.txt"), local("/d/B.PDF"), local("/d/c.pdf")}, "/d/B.PDF", "first pdf, any case"},
-        {{local("/d/x.png"), local("/d/y.jpg")}, "", "images are ignored"},
-        {{local("/d/.pdf")}, "", "a leading dot is no extension"},
-        {{local("/d/report.pdf.txt"), local("/d/v1.2.pdf")}, "/d/v1.2.pdf", "the last dot counts"},
-        {{local("/d/folder.pdf/readme")}, "", "only the last path component"},
-        {{QUrl("https://example.org/a.pdf"), local("/d/b.pdf")}, "/d/b.pdf", "remote files are skipped"},
-        {{}, "", "nothing dropped"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(HomeController::firstDroppedPdf(c.dropped), c.chosen) << c.why;
-}
-
 TEST_F(HomeControllerTest, DropClearsDraggingAndOpensOnlyWhileShown)
 {
     QStringList opened;

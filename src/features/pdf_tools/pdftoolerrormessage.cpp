@@ -1,0 +1,17 @@
+#include "pdftoolerrormessage.h"
+
+#include "applocalizations.h"
+#include "pdftoolexception.h"
+
+namespace zuvo {
+
+QString pdfToolErrorMessage(const AppLocalizations &messages, const PdfToolException &error)
+{
+    switch (error.failure()) {
+    case PdfToolFailure::protectedByPassword: return messages.toolPasswordProtected(error.fileName());
+    case PdfToolFailure::unreadable: break;
+    }
+    return messages.toolUnreadable(error.fileName());
+}
+
+} // namespace zuvo

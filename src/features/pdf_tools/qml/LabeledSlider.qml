@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zuvo
+
+// A label with its value printed by `format`, over a slider. The thumb
+// stays within [min, max]; the printed value is the one given, unclamped.
+ColumnLayout {
+    id: control
+    property string label
+    property real value
+    property real min: 0
+    property real max: 1
+    property var onChanged: null
+    property var format: function(v) { return String(v) }
+    property int divisions: 0 // 0: continuous
+
+    spacing: 2
+
+    RowLayout {
+        Layout.fillWidth: true
+        Text {
+            Layout.fillWidth: true
+            text: control.label
+            color: AppTheme.colors.text
+            font.pixelSize: AppTheme.bodySize
+            font.weight: Font.Medium
+            wrapMode: Text.Wrap
+        }
+        Text {
+            objectName: "labeledSliderValue"
+            text: control.format(control.value)
+            color: AppTheme.colors.text
+            font.pixelSize: AppTheme.bodySize
+            font.weight: Font.DemiBold
+        }
+    }
+    Slider {
+        id: slider
+        objectName: "labeledSlider"
+        Layout.fillWidth: true
+        from: control.min
+        to: control.max
+        value: Math.min(Math.max(control.value, control.min), control.max)
+        stepSize: control.divisions > 0 ? (control.max - control.min) / control.divisions : 0
+        snapMode: control.divisions > 0 ? Slider.SnapAlways : Slider.NoSnap
+        Accessible.name: control.label
+        onMoved: if (typeof control.onChanged === "function") control.onChanged(value)
+    }
+}

@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zuvo
+
+// The chosen PDF, or the invitation to pick one. The border shows while
+// files are dragged over the screen.
+Rectangle {
+    id: card
+    property bool compact: false
+    property color accent: AppTheme.colors.primary
+    property string prompt
+    property var onPick: null
+    property string fileName
+    property string detail
+    property bool dragging: false
+    property bool busy: false
+    readonly property bool chosen: fileName !== ""
+
+    implicitHeight: chosen ? fileRow.implicitHeight + 32 : upload.implicitHeight
+    radius: 16
+    color: chosen ? AppTheme.colors.surface : "transparent"
+    border.width: dragging ? 2 : (chosen ? 1 : 0)
+    border.color: dragging ? AppTheme.colors.primary : AppTheme.colors.border
+
+    UploadPrompt {
+        id: upload
+        objectName: "pdfFileCardPrompt"
+        visible: !card.chosen
+        anchors.fill: parent
+        title: card.prompt
+        subtitle: L10n.toolNoPdfChosen
+        accentColor: card.accent
+        onPick: card.onPick
+        highlighted: card.dragging
+        busy: card.busy
+    }
+    RowLayout {
+        id: fileRow
+        visible: card.chosen
+        x: 16
+        y: 16
+        width: parent.width - 32
+        spacing: 14
+        PdfBadge { size: 48 }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                objectName: "pdfFileCardName"
+                Layout.fillWidth: true
+                text: card.fileName
+                color: AppTheme.colors.text
+                font.pixelSize: AppTheme.titleMediumSize
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Text {
+                objectName: "pdfFileCardDetail"
+                Layout.fillWidth: true
+                visible: card.detail !== ""
+                text: card.detail
+                color: AppTheme.colors.textMuted
+                font.pixelSize: AppTheme.bodySmallSize
+                elide: Text.ElideRight
+            }
+        }
+        ToolButton {
+            objectName: "pdfFileCardChangeIcon"
+            visible: card.compact
+            enabled: !card.busy
+            contentItem: Icon { icon: "swap_horiz"; size: 22; color: AppTheme.colors.accent; opacity: parent.enabled ? 1 : 0.4 }
+            Accessible.name: L10n.toolChangePdf
+            ZToolTip { visible: parent.hovered; text: L10n.toolChangePdf }
+            onClicked: if (typeof card.onPick === "function") card.onPick()
+        }
+        ZButton {
+            objectName: "pdfFileCardChange"
+            visible: !card.compact
+            enabled: !card.busy
+            variant: "text"
+            iconName: "swap_horiz"
+            iconSize: 18
+            text: L10n.toolChangePdf
+            onClicked: if (typeof card.onPick === "function") card.onPick()
+        }
+    }
+}

@@ -1,0 +1,345 @@
+#include "singlepdftoolstate.h"
+
+#include "applocalizations.h"
+#include "core/droppedfiles.h"
+#include "core/formatting.h"
+#include "core/framecallback.h"
+#include "core/futurecontext.h"
+#include "core/uncaughterror.h"
+#include "documentaccess.h"
+#include "pdftoolerrormessage.h"
+
+#include <QFileInfo>
+#include <QQuickWindow>
+#include <QThread>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace zuvo {
+
+// Carries progress from workers to the state; the state cuts it loose when
+// it dies, so a late report is dropped rather than posted to a dead object.
+class ProgressRelay {
+public:
+    explicit ProgressRelay(SinglePdfToolState *state) : m_state(state) {}
+
+    void post(int done, int total)
+    {
+        std::lock_guard lock(m_lock);
+        if (m_state) // queued: the event dies with the object if it goes first
+            QMetaObject::invokeMethod(m_state, [state = m_state, done, total] { state->reportProgress(done, total); },
+                                      Qt::QueuedConnection);
+    }
+    void detach()
+    {
+        std::lock_guard lock(m_lock);
+        m_state = nullptr;
+    }
+
+private:
+    std::mutex m_lock;
+    SinglePdfToolState *m_state;
+};
+
+namespace {
+
+template <typename T> QFuture<T> failedFuture()
+{
+    return QtFuture::makeExceptionalFuture<T>(std::current_exception());
+}
+
+} // namespace
+
+SinglePdfToolState::SinglePdfToolState(std::unique_ptr<ToolServices> services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_relay(std::make_shared<ProgressRelay>(this))
+{
+    connect(&L10n::instance(), &L10n::changed, this, &SinglePdfToolState::changed);
+}
+
+SinglePdfToolState::~SinglePdfToolState() { m_relay->detach(); }
+
+QString SinglePdfToolState::outputName(const QString &fileName, const QString &suffix)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? fileName.left(dot) : fileName;
+    return base + suffix + QStringLiteral(".pdf");
+}
+
+QString SinglePdfToolState::fileDetail() const
+{
+    if (!m_loaded)
+        return {};
+    return L10n::instance().current().toolPagesDetail(QString::number(m_pageCount), formatBytes(m_bytes.size()));
+}
+
+QString SinglePdfToolState::status() const
+{
+    return m_loaded ? m_fileName : L10n::instance().current().toolNoPdfChosen();
+}
+
+QString SinglePdfToolState::progressText() const
+{
+    if (!m_busy || m_progressTotal <= 0)
+        return {};
+    return L10n::instance().current().toolProcessing(QString::number(m_progressDone),
+                                                      QString::number(m_progressTotal));
+}
+
+void SinglePdfToolState::setView(QQuickItem *view)
+{
+    if (view == m_view)
+        return;
+    m_view = view;
+    emit viewChanged();
+}
+
+void SinglePdfToolState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    // A page is put into its window after it is built: wait for the window,
+    // then for its first frame.
+    if (m_view && !m_view->window()) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(m_view, &QQuickItem::windowChanged, this, [this, connection](QQuickWindow *window) {
+            if (!window)
+                return;
+            disconnect(*connection);
+            afterNextFrame(window, this, [this] { takeInput(); });
+        });
+        return;
+    }
+    afterNextFrame(m_view ? m_view->window() : nullptr, this, [this] { takeInput(); });
+}
+
+void SinglePdfToolState::takeInput()
+{
+    if (std::optional<NamedBytes> input = m_services->takeToolInput())
+        load(input->name, input->bytes);
+}
+
+void SinglePdfToolState::load(const QString &name, const QByteArray &bytes)
+{
+    loadNumbered(++m_loadNumber, name, bytes);
+}
+
+void SinglePdfToolState::loadNumbered(int number, const QString &name, const QByteArray &bytes)
+{
+    QFuture<int> counting;
+    try {
+        counting = readPageCount(PdfSource{name, bytes});
+    } catch (...) {
+        counting = failedFuture<int>();
+    }
+    onContext(this, counting).then(this, [this, number, name, bytes](QFuture<int> done) {
+        if (number != m_loadNumber) // the user chose another file meanwhile
+            return;
+        try {
+            done.waitForFinished();
+            if (done.resultCount() == 0)
+                return;
+            m_pageCount = done.result();
+        } catch (const PdfToolException &e) {
+            m_services->showNotice(pdfToolErrorMessage(L10n::instance().current(), e));
+            return;
+        } catch (...) {
+            reportUncaughtError(std::current_exception());
+            return;
+        }
+        m_fileName = name;
+        m_bytes = bytes;
+        m_loaded = true;
+        emit changed();
+        onLoaded();
+    });
+}
+
+void SinglePdfToolState::loadFile(const PickedFile &file)
+{
+    const int number = ++m_loadNumber;
+    QFuture<QByteArray> reading;
+    try {
+        reading = m_services->readFile(file);
+    } catch (...) {
+        reading = failedFuture<QByteArray>();
+    }
+    onContext(this, reading).then(this, [this, number, name = file.name](QFuture<QByteArray> done) {
+        if (number != m_loadNumber)
+            return;
+        QByteArray bytes;
+        try {
+            done.waitForFinished();
+            if (done.resultCount() == 0)
+                return;
+            bytes = done.result();
+        } catch (...) { // the loaded document stays
+            m_services->showNotice(pdfToolErrorMessage(L10n::instance().current(),
+                                                       PdfToolException(PdfToolFailure::unreadable, name)));
+            return;
+        }
+        loadNumbered(number, name, bytes);
+    });
+}
+
+void SinglePdfToolState::pick()
+{
+    if (m_busy)
+        return;
+    QFuture<std::optional<PickedFile>> picking;
+    try {
+        picking = m_services->pickFile(FileChooser::FileType::custom, {QStringLiteral("pdf")});
+    } catch (...) {
+        picking = failedFuture<std::optional<PickedFile>>();
+    }
+    onContext(this, picking).then(this, [this](QFuture<std::optional<PickedFile>> done) {
+        try {
+            done.waitForFinished();
+            if (done.resultCount() > 0 && done.result())
+                loadFile(*done.result());
+        } catch (...) {
+            reportUncaughtError(std::current_exception());
+        }
+    });
+}
+
+void SinglePdfToolState::dragEntered()
+{
+    if (m_dragging)
+        return;
+    m_dragging = true;
+    emit changed();
+}
+
+void SinglePdfToolState::dragLeft()
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    emit changed();
+}
+
+void SinglePdfToolState::drop(const QList<QUrl> &urls)
+{
+    dragLeft();
+    const QStringList pdfs = droppedLocalFiles(urls, {QStringLiteral("pdf")});
+    if (pdfs.isEmpty())
+        return;
+    const QString path = pdfs.first();
+    loadFile(PickedFile{QFileInfo(path).fileName(), path, QUrl::fromLocalFile(path)});
+}
+
+void SinglePdfToolState::run()
+{
+    if (!m_loaded || m_busy || !canRun())
+        return;
+    // Everything the run needs is taken now: a file dropped while it works
+    // must not lend the result its name.
+    const PdfSource source{m_fileName, m_bytes};
+    m_busy = true;
+    m_progressDone = m_progressTotal = 0;
+    emit changed();
+
+    QFuture<std::optional<QByteArray>> working;
+    try {
+        working = process(source);
+    } catch (...) {
+        working = failedFuture<std::optional<QByteArray>>();
+    }
+    onContext(this, working)
+        .then(this, [this, outputName = outputName(source.name, outputSuffix())](
+                        QFuture<std::optional<QByteArray>> done) {
+            std::optional<QByteArray> output;
+            try {
+                done.waitForFinished();
+                if (done.resultCount() > 0)
+                    output = done.result();
+            } catch (...) {
+                failRun(std::current_exception());
+                return;
+            }
+            if (!output) {
+                finishRun();
+                return;
+            }
+            save(outputName, *output);
+        });
+}
+
+void SinglePdfToolState::save(const QString &name, const QByteArray &output)
+{
+    QFuture<SaveOutcome> saving;
+    try {
+        saving = m_services->saveFiles({NamedBytes{name, output}});
+    } catch (...) {
+        saving = failedFuture<SaveOutcome>();
+    }
+    onContext(this, saving).then(this, [this](QFuture<SaveOutcome> done) {
+        SaveOutcome outcome;
+        try {
+            done.waitForFinished();
+            if (done.resultCount() > 0)
+                outcome = done.result();
+        } catch (...) {
+            failRun(std::current_exception());
+            return;
+        }
+        if (outcome.count > 0) {
+            const AppLocalizations &t = L10n::instance().current();
+            m_services->showSaved(m_view, describeSave(t, outcome, t.toolFileSaved()));
+        }
+        finishRun();
+    });
+}
+
+void SinglePdfToolState::failRun(std::exception_ptr error)
+{
+    const AppLocalizations &t = L10n::instance().current();
+    try {
+        std::rethrow_exception(error);
+    } catch (const PdfToolException &e) {
+        m_services->showNotice(pdfToolErrorMessage(t, e));
+    } catch (const std::out_of_range &) { // the options leave nothing to do
+        m_services->showNotice(t.toolNothingToApply());
+    } catch (const FileSaveError &) {
+        m_services->showNotice(t.checkFolderPermissions());
+    } catch (...) {
+        finishRun();
+        reportUncaughtError(error);
+        return;
+    }
+    finishRun();
+}
+
+void SinglePdfToolState::finishRun()
+{
+    m_busy = false;
+    m_progressDone = m_progressTotal = 0;
+    emit changed();
+}
+
+void SinglePdfToolState::reportProgress(int done, int total)
+{
+    if (QThread::currentThread() != thread()) {
+        m_relay->post(done, total);
+        return;
+    }
+    setProgress(done, total);
+}
+
+std::function<void(int, int)> SinglePdfToolState::progressCallback()
+{
+    return [relay = m_relay](int done, int total) { relay->post(done, total); };
+}
+
+void SinglePdfToolState::setProgress(int done, int total)
+{
+    if (!m_busy || (done == m_progressDone && total == m_progressTotal))
+        return;
+    m_progressDone = done;
+    m_progressTotal = total;
+    emit changed();
+}
+
+} // namespace zuvo

@@ -1,0 +1,47 @@
+#include "toolservices.h"
+
+#include "core/approuter.h"
+#include "core/notices.h"
+#include "core/saveddialogcontroller.h"
+#include "toolinputnotifier.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace zuvo {
+namespace {
+
+class AppToolServices final : public ToolServices {
+public:
+    std::optional<NamedBytes> takeToolInput() override { return ToolInputNotifier::instance().takeToolInput(); }
+    std::optional<NamedBytes> takeToolInputSlot() override { return ToolInputNotifier::instance().take(); }
+    QList<NamedBytes> toolInputSeeds() const override { return ToolInputNotifier::instance().seeds(); }
+
+    QFuture<std::optional<PickedFile>> pickFile(FileChooser::FileType type, const QStringList &extensions) override
+    {
+        return FileChooser(FileDialogService::current()).pickFile(type, extensions);
+    }
+    QFuture<QList<PickedFile>> pickFiles(FileChooser::FileType type, const QStringList &extensions) override
+    {
+        return FileChooser(FileDialogService::current()).pickFiles(type, extensions);
+    }
+    QFuture<QByteArray> readFile(const PickedFile &file) override
+    {
+        return QtConcurrent::run([file] { return file.readBytes(); });
+    }
+
+    QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override { return zuvo::saveFiles(std::move(files)); }
+    void showSaved(QQuickItem *view, const QString &message) override { zuvo::showSaved(view, message); }
+    void showNotice(const QString &text) override { Notices::instance().show(text); }
+
+    bool canPop() const override { return AppRouter::instance().canPop(); }
+    void pop() override { AppRouter::instance().pop(); }
+    void go(const QString &location) override { AppRouter::instance().go(location); }
+    void push(const QString &location) override { AppRouter::instance().push(location); }
+    void replace(const QString &location) override { AppRouter::instance().replace(location); }
+};
+
+} // namespace
+
+std::unique_ptr<ToolServices> makeAppToolServices() { return std::make_unique<AppToolServices>(); }
+
+} // namespace zuvo

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/filechooser.h"
+#include "core/filesaving.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QQuickItem;
+
+namespace zuvo {
+
+// What the tool screens ask of the rest of the app; tests put
+// FakeToolServices in its place. Screens that need more add it here rather
+// than a second interface. Interface thread.
+class ToolServices {
+public:
+    virtual ~ToolServices() = default;
+
+    // The hand-off: the slot's document (emptying it), else the first seed.
+    virtual std::optional<NamedBytes> takeToolInput() = 0;
+    // For screens that take several files: the slot alone, and the seeds.
+    virtual std::optional<NamedBytes> takeToolInputSlot() = 0;
+    virtual QList<NamedBytes> toolInputSeeds() const = 0;
+
+    // The open dialog for one file, or several; none / empty when cancelled.
+    virtual QFuture<std::optional<PickedFile>> pickFile(FileChooser::FileType type, const QStringList &extensions) = 0;
+    virtual QFuture<QList<PickedFile>> pickFiles(FileChooser::FileType type, const QStringList &extensions) = 0;
+    // A picked or dropped file's bytes, read off the interface thread; fails
+    // when it cannot be read.
+    virtual QFuture<QByteArray> readFile(const PickedFile &file) = 0;
+
+    // The Save-as dialog or folder picker (see zuvo::saveFiles), then the
+    // "Done" dialog over `view` while it is shown.
+    virtual QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) = 0;
+    virtual void showSaved(QQuickItem *view, const QString &message) = 0;
+    virtual void showNotice(const QString &text) = 0;
+
+    // The router.
+    virtual bool canPop() const = 0;
+    virtual void pop() = 0;
+    virtual void go(const QString &location) = 0;
+    virtual void push(const QString &location) = 0;
+    virtual void replace(const QString &location) = 0;
+};
+
+// The app's own: the tool slot, the system dialogs, notices and router.
+std::unique_ptr<ToolServices> makeAppToolServices();
+
+} // namespace zuvo

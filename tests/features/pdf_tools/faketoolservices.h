@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/filesaving.h"
+#include "features/pdf_tools/toolservices.h"
+#include "support/fakefiledialogs.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QPromise>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+#include <stdexcept>
+
+namespace zuvo::test {
+
+// Records what a tool screen asks of the app. Picking and saving go through
+// the real FileChooser and saveFiles over `dialogs`, so a test answers the
+// open and Save-as dialogs there; files are read from disk on the pool,
+// unless a name is in `heldReads`, whose read waits for the test.
+class FakeToolServices : public ToolServices {
+public:
+    std::optional<NamedBytes> slot;
+    QList<NamedBytes> seeds;
+    FakeFileDialogs dialogs;
+    QStringList heldReads;
+    QHash<QString, std::shared_ptr<QPromise<QByteArray>>> reads;
+    QList<QList<NamedBytes>> saves;
+    std::shared_ptr<int> saveCount = std::make_shared<int>(0); // outlives the fake
+    QStringList savedMessages;
+    QStringList notices;
+    QStringList routes; // "pop", "go /tools", ...
+    bool poppable = true;
+
+    std::optional<NamedBytes> takeToolInput() override
+    {
+        if (std::optional<NamedBytes> taken = takeToolInputSlot())
+            return taken;
+        return seeds.isEmpty() ? std::nullopt : std::optional<NamedBytes>(seeds.first());
+    }
+    std::optional<NamedBytes> takeToolInputSlot() override { return std::exchange(slot, std::nullopt); }
+    QList<NamedBytes> toolInputSeeds() const override { return seeds; }
+
+    QFuture<std::optional<PickedFile>> pickFile(FileChooser::FileType type, const QStringList &extensions) override
+    {
+        return FileChooser(dialogs).pickFile(type, extensions);
+    }
+    QFuture<QList<PickedFile>> pickFiles(FileChooser::FileType type, const QStringList &extensions) override
+    {
+        return FileChooser(dialogs).pickFiles(type, extensions);
+    }
+    QFuture<QByteArray> readFile(const PickedFile &file) override
+    {
+        if (heldReads.contains(file.name)) {
+            auto promise = std::make_shared<QPromise<QByteArray>>();
+            promise->start();
+            reads.insert(file.name, promise);
+            return promise->future();
+        }
+        return QtConcurrent::run([file] { return file.readBytes(); });
+    }
+    // Lets a held read finish with `bytes`.
+    void finishRead(const QString &name, const QByteArray &bytes)
+    {
+        std::shared_ptr<QPromise<QByteArray>> promise = reads.take(name);
+        promise->addResult(bytes);
+        promise->finish();
+    }
+
+    QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override
+    {
+        saves << files;
+        ++*saveCount;
+        return zuvo::saveFiles(dialogs, std::move(files));
+    }
+    void showSaved(QQuickItem *, const QString &message) override { savedMessages << message; }
+    void showNotice(const QString &text) override { notices << text; }
+
+    bool canPop() const override { return poppable; }
+    void pop() override { routes << "pop"; }
+    void go(const QString &location) override { routes << "go " + location; }
+    void push(const QString &location) override { routes << "push " + location; }
+    void replace(const QString &location) override { routes << "replace " + location; }
+};
+
+// Lets work on the pools and the PDF worker finish and queued continuations run.
+inline void settle(int rounds = 6)
+{
+    for (int i = 0; i < rounds; ++i) {
+        QThreadPool::globalInstance()->waitForDone(5000);
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace zuvo::test

@@ -1,0 +1,130 @@
+#include "applocalizations.h"
+#include "core/startup.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace zuvo;
+
+namespace {
+
+// One component in a window of its own; `calls` counts what its callbacks got.
+class ToolComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        L10n::instance().setLanguage("en");
+        configureEngine(engine);
+    }
+    void TearDown() override { delete window; }
+
+    void show(const QByteArray &component)
+    {
+        QQmlComponent c(&engine);
+        c.setData("import QtQuick\nimport Zuvo\nWindow { width: 700; height: 700; visible: true\n"
+                  "property var calls: []\n"
+                  + component + " }",
+                  QUrl("qrc:/test/Component.qml"));
+        window = qobject_cast<QQuickWindow *>(c.create());
+        ASSERT_NE(window, nullptr) << c.errorString().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    QQuickItem *find(const QString &name) const
+    {
+        QList<QQuickItem *> items{window->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i]->objectName() == name && items[i]->isVisible())
+                return items[i];
+            items += items[i]->childItems();
+        }
+        return nullptr;
+    }
+    QList<QQuickItem *> findAll(const QString &name) const
+    {
+        QList<QQuickItem *> items{window->contentItem()}, found;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i]->objectName() == name && items[i]->isVisible())
+                found << items[i];
+            items += items[i]->childItems();
+        }
+        return found;
+    }
+    void click(QQuickItem *item) const
+    {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+    QVariantList calls() const { return window->property("calls").toList(); }
+
+    QQmlEngine engine;
+    QQuickWindow *window = nullptr;
+};
+
+} // namespace
+
+TEST_F(ToolComponentTest, ActionPanelIsDisabledWhileBusyEvenWithAnAction)
+{
+    show("ToolActionPanel { width: 360; status: 'a.pdf'; actionLabel: 'Repair PDF'; busy: true\n"
+         "  onAction: function() { calls = calls.concat(['run']) } }");
+    QQuickItem *button = find("toolActionButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->property("label").toString(), "Converting...");
+    EXPECT_FALSE(button->isEnabled());
+    click(button);
+    EXPECT_TRUE(calls().isEmpty());
+    EXPECT_NE(find("primaryButtonSpinner"), nullptr);
+}
+
+TEST_F(ToolComponentTest, ActionPanelWithoutAnActionShowsItsIdleLabelDisabled)
+{
+    show("ToolActionPanel { width: 360; status: 'a.pdf'; detail: 'Processing 1 of 2…'; actionLabel: 'Repair PDF' }");
+    QQuickItem *button = find("toolActionButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->property("label").toString(), "Repair PDF");
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(find("primaryButtonSpinner"), nullptr);
+    ASSERT_NE(find("toolActionDetail"), nullptr);
+    EXPECT_EQ(find("toolActionDetail")->property("text").toString(), "Processing 1 of 2…");
+}
+
+TEST_F(ToolComponentTest, FileCardShowsTheNameOnOneLineAndOffersAChange)
+{
+    show("PdfFileCard { width: 320; prompt: 'Drop'; fileName: 'a very long file name that cannot fit on one line.pdf'\n"
+         "  detail: '3 pages · 1.0 MB'; onPick: function() { calls = calls.concat(['pick']) } }");
+    QQuickItem *name = find("pdfFileCardName");
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->property("truncated").toBool());
+    EXPECT_EQ(name->property("lineCount").toInt(), 1);
+    EXPECT_EQ(find("pdfFileCardPrompt"), nullptr);
+    click(find("pdfFileCardChange"));
+    EXPECT_EQ(calls(), QVariantList{"pick"});
+}
+
+TEST_F(ToolComponentTest, SliderPrintsTheUnclampedValueAndKeepsItsThumbInRange)
+{
+    show("LabeledSlider { width: 300; label: 'Size'; value: 150; min: 0; max: 100\n"
+         "  format: function(v) { return Math.round(v) + ' %' } }");
+    ASSERT_NE(find("labeledSliderValue"), nullptr);
+    EXPECT_EQ(find("labeledSliderValue")->property("text").toString(), "150 %");
+    EXPECT_DOUBLE_EQ(find("labeledSlider")->property("value").toDouble(), 100);
+}
+
+TEST_F(ToolComponentTest, TappingTheSelectedChipCallsBackAgain)
+{
+    show("ChoiceWrap { width: 400; selected: 1\n"
+         "  options: [{ value: 3, label: '90° left' }, { value: 1, label: '90° right' }, { value: 2, label: '180°' }]\n"
+         "  onSelect: function(v) { calls = calls.concat([v]) } }");
+    const QList<QQuickItem *> chips = findAll("choiceChip");
+    ASSERT_EQ(chips.size(), 3);
+    click(chips[1]);
+    click(chips[0]);
+    EXPECT_EQ(calls(), (QVariantList{1, 3}));
+}

@@ -1,0 +1,78 @@
+#include "core/saveddialogcontroller.h"
+#include "features/pdf_tools/toolinputnotifier.h"
+#include "support/appwindowtest.h"
+#include "support/fixtures.h"
+#include "support/tools.h"
+
+#include <QTest>
+
+using namespace zuvo;
+
+namespace {
+
+class ToolScreenTest : public test::AppWindowTest {
+protected:
+    void SetUp() override { startApp(1280, 820); }
+    QString shownFileName() const
+    {
+        QQuickItem *name = find("pdfFileCardName");
+        return name ? name->property("text").toString() : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(ToolScreenTest, RepairTakesTheViewersDocumentOnceAndStartsEmptyFromTheCatalog)
+{
+    const QString path = tools::writeFile(dir, "Report.final.pdf", fixtures::simple(4));
+    ViewerController *viewer = showViewer(ViewerArgs::fromPath("Report.final.pdf", path));
+    ASSERT_TRUE(waitForPages(viewer, 4));
+
+    viewer->openToolWithDocument("/repair");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownFileName() == "Report.final.pdf"; }, 10000));
+    EXPECT_TRUE(ToolInputNotifier::instance().isEmpty());
+    ASSERT_NE(find("pdfFileCardDetail"), nullptr);
+    EXPECT_TRUE(find("pdfFileCardDetail")->property("text").toString().startsWith("4 pages · "));
+    EXPECT_TRUE(find("toolActionButton")->isEnabled());
+
+    // "Start a new one" puts an empty screen in its place.
+    SavedDialogController::instance().show(find("repairPdfScreen"), "Done. File saved.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("startNewOneButton") != nullptr; }, 5000));
+    click(find("startNewOneButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("pdfFileCardPrompt") != nullptr; }, 5000));
+    EXPECT_EQ(shownFileName(), "");
+
+    // Back returns to the viewer; a later visit from the catalog starts empty.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("startNewOneButton") == nullptr; }, 5000)) << "the dialog closes";
+    click(find("toolHeaderBack"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("viewerScreen") != nullptr; }, 5000));
+    AppRouter::instance().go("/tools");
+    AppRouter::instance().push("/repair");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("pdfFileCardPrompt") != nullptr; }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(shownFileName(), "");
+    EXPECT_FALSE(find("toolActionButton")->isEnabled());
+    ASSERT_NE(find("toolActionStatus"), nullptr);
+    EXPECT_EQ(find("toolActionStatus")->property("text").toString(), "You haven't chosen any PDF yet.");
+
+    // Without a page to return to, back goes to the catalog.
+    AppRouter::instance().go("/repair");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolHeaderBack") != nullptr; }, 5000));
+    click(find("toolHeaderBack"));
+    EXPECT_EQ(AppRouter::instance().path(), "/tools");
+}
+
+TEST_F(ToolScreenTest, ResizingAcrossTheWideLimitKeepsTheDocumentAndTakesNothingAgain)
+{
+    ToolInputNotifier::instance().set(NamedBytes{"first.pdf", fixtures::simple(2)});
+    AppRouter::instance().go("/repair");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownFileName() == "first.pdf"; }, 10000));
+    ToolInputNotifier::instance().set(NamedBytes{"second.pdf", fixtures::simple(1)});
+    window->resize(600, 900);
+    QTest::qWait(300);
+    window->resize(1280, 820);
+    QTest::qWait(300);
+    EXPECT_EQ(shownFileName(), "first.pdf");
+    EXPECT_FALSE(ToolInputNotifier::instance().isEmpty());
+    ToolInputNotifier::instance().take();
+}
