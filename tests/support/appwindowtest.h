@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/appharness.h"
+#include "support/quickfind.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
 #include "core/appstate.h"
@@ -62,16 +63,7 @@ protected:
 
     // The visible item of that name (repeater items have no QObject parent,
     // so the item tree is walked).
-    QQuickItem *find(const QString &name) const
-    {
-        QList<QQuickItem *> items{window->contentItem()};
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            if (items[i]->objectName() == name && items[i]->isVisible())
-                return items[i];
-            items += items[i]->childItems();
-        }
-        return nullptr;
-    }
+    QQuickItem *find(const QString &name) const { return findVisibleItem(window, name); }
     // Pushes a viewer and gives its controller once the screen shows.
     ViewerController *showViewer(const ViewerArgs &args) const
     {

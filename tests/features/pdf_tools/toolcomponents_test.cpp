@@ -1,5 +1,6 @@
 #include "applocalizations.h"
 #include "core/startup.h"
+#include "support/quickfind.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -36,26 +37,8 @@ protected:
         ASSERT_NE(window, nullptr) << c.errorString().toStdString();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
-    QQuickItem *find(const QString &name) const
-    {
-        QList<QQuickItem *> items{window->contentItem()};
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            if (items[i]->objectName() == name && items[i]->isVisible())
-                return items[i];
-            items += items[i]->childItems();
-        }
-        return nullptr;
-    }
-    QList<QQuickItem *> findAll(const QString &name) const
-    {
-        QList<QQuickItem *> items{window->contentItem()}, found;
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            if (items[i]->objectName() == name && items[i]->isVisible())
-                found << items[i];
-            items += items[i]->childItems();
-        }
-        return found;
-    }
+    QQuickItem *find(const QString &name) const { return test::findVisibleItem(window, name); }
+    QList<QQuickItem *> findAll(const QString &name) const { return test::findVisibleItems(window, name); }
     void click(QQuickItem *item) const
     {
         ASSERT_NE(item, nullptr);
