@@ -6,6 +6,7 @@
 #include "thumbnailerargs.h"
 #include "thumbnailinput.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +52,9 @@ QImage loadLogo()
 
 int run(int argc, char **argv)
 {
+    // PNG is built into QtGui. Without this Qt would load every image format
+    // plug-in (and their libraries) to read one logo: most of the run.
+    QCoreApplication::setLibraryPaths({});
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QFile::decodeName(argv[i]));
