@@ -1,23 +1,33 @@
 #include "core/startup.h"
+#include "host/hostentry.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cstdio>
+
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv); // widgets: the print dialog needs them
+    // Without a display Qt aborts in its platform plug-in (a core dump);
+    // the window cannot be made, so say so and end plainly.
+    if (!zuvo::hasDisplayChoice(argc, argv)) {
+        std::fputs("ZuvoPDFDesk: no display found (DISPLAY and WAYLAND_DISPLAY are not set)\n", stderr);
+        return 1;
+    }
+    QApplication app(argc, argv); // widgets: the print dialog needs them; takes Qt's options out of argv
     // The maker and product name the data folders.
     QApplication::setOrganizationName(QStringLiteral("Brontell Labs"));
     QApplication::setApplicationName(QStringLiteral("Zuvo PDF Desk"));
     QApplication::setApplicationVersion(QStringLiteral("1.7.0"));
+    zuvo::applyWindowIdentity();
 
     int code = 1;
     {
         QQmlApplicationEngine engine;
-        if (zuvo::startApplication(engine, QApplication::arguments().mid(1)))
+        if (zuvo::startApplication(engine, zuvo::commandLineArgsUtf8(argc, argv)))
             code = app.exec();
     }
     zuvo::stopApplication();

@@ -1,0 +1,42 @@
+#include "hostentry.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QStringDecoder>
+
+#include <cstring>
+
+namespace zuvo {
+
+QStringList commandLineArgsUtf8(int argc, const char *const *argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        // Stateless and keeping a leading U+FEFF: each argument on its own,
+        // character for character.
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless
+                                                           | QStringConverter::Flag::ConvertInitialBom);
+        QString text = decoder.decode(QByteArrayView(argv[i], qsizetype(std::strlen(argv[i]))));
+        arguments.append(decoder.hasError() ? QString() : text);
+    }
+    return arguments;
+}
+
+bool hasDisplayChoice(int argc, const char *const *argv)
+{
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    return false;
+}
+
+void applyWindowIdentity()
+{
+    QGuiApplication::setDesktopFileName(QStringLiteral("zuvo-pdf-desk"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/logo.png")));
+}
+
+} // namespace zuvo

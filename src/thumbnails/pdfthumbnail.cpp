@@ -1,0 +1,125 @@
+#include "pdfthumbnail.h"
+
+#include "logooverlay.h"
+#include "pdf/enginecontext.h"
+#include "pdf/enginedocument.h"
+#include "pdf/engineerror.h"
+
+#include <QSizeF>
+
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace zuvo::thumbnails {
+namespace {
+
+// One page, once: a small resource store is plenty, and it bounds what a
+// hostile file can make the engine cache.
+constexpr std::size_t kStoreBytes = 32u << 20;
+
+// Cancels the render through its cookie when the deadline passes first.
+class Watchdog {
+public:
+    Watchdog(pdf::RenderCookie &cookie, Deadline deadline)
+        : m_thread([this, &cookie, deadline] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done.wait_until(lock, deadline, [this] { return m_finished; }))
+                  cookie.cancel();
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+    Watchdog(const Watchdog &) = delete;
+    Watchdog &operator=(const Watchdog &) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread; // last: starts after the members it uses
+};
+
+std::string describe(const pdf::EngineError &error)
+{
+    switch (error.kind()) {
+    case pdf::EngineError::Kind::NeedsPassword:
+    case pdf::EngineError::Kind::WrongPassword:
+        return "the document needs a password";
+    case pdf::EngineError::Kind::OutOfMemory:
+        return "out of memory";
+    case pdf::EngineError::Kind::NoPages:
+        return "the document has no pages";
+    case pdf::EngineError::Kind::Cancelled:
+        return "time limit reached";
+    case pdf::EngineError::Kind::Generic:
+        break;
+    }
+    return std::string("not a readable PDF: ") + error.what();
+}
+
+} // namespace
+
+QSize thumbnailSize(QSizeF pageSize, int size)
+{
+    const double pw = pageSize.width();
+    const double ph = pageSize.height();
+    if (!(pw > 0) || !(ph > 0) || !std::isfinite(pw) || !std::isfinite(ph))
+        throw ThumbnailError("page 1 has no area");
+    const double scale = size / std::max(pw, ph);
+    return QSize(std::max(1, int(std::trunc(pw * scale + 0.5))),
+                 std::max(1, int(std::trunc(ph * scale + 0.5))));
+}
+
+QImage renderPdfThumbnail(const QByteArray &bytes, int size, const QImage &logo, Deadline deadline)
+{
+    if (size <= 0)
+        throw std::invalid_argument("renderPdfThumbnail: size must be positive");
+    if (bytes.isEmpty())
+        throw ThumbnailError("the file is empty");
+    QImage image;
+    try {
+        pdf::EngineContext context(kStoreBytes);
+        const auto document = pdf::EngineDocument::openBytes(context, bytes, QStringLiteral("thumbnail"));
+        if (document.isLocked())
+            throw ThumbnailError("the document needs a password");
+        if (document.pageCount() < 1)
+            throw ThumbnailError("the document has no pages");
+        const QSize pixels = thumbnailSize(document.pageSize(0), size);
+
+        image = QImage(pixels, QImage::Format_ARGB32);
+        if (image.isNull())
+            throw ThumbnailError("out of memory");
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw ThumbnailError("time limit reached");
+        pdf::RenderCookie cookie;
+        {
+            Watchdog watchdog(cookie, deadline);
+            document.renderPage(0, pixels.width(), pixels.height(), image.bits(), image.bytesPerLine(),
+                                &cookie);
+        }
+    } catch (const pdf::EngineError &error) {
+        throw ThumbnailError(describe(error));
+    } catch (const std::bad_alloc &) {
+        throw ThumbnailError("out of memory");
+    } catch (const std::system_error &) {
+        throw ThumbnailError("cannot start the render's watchdog"); // no thread under the memory cap
+    }
+    // The page is opaque white underneath and the logo blend keeps it so.
+    overlayLogo(image, logo);
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
+}
+
+} // namespace zuvo::thumbnails

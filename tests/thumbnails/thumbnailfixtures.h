@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+
+// PDF files for the thumbnail tests.
+namespace fixtures {
+
+// One page whose content draws form XObjects nested `depth` deep, each
+// drawing the next twice: 2^depth fills from a file of a few KB. At 28 the
+// engine (and pdftoppm) stay busy for minutes.
+QByteArray nestedForms(int depth);
+
+// One A4 page, empty but for a text field at (100, 600)-(300, 650) points
+// whose appearance is a solid blue box.
+QByteArray fieldPage();
+
+} // namespace fixtures
