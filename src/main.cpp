@@ -1,6 +1,6 @@
 #include "core/startup.h"
+#include "core/zuvoapplication.h"
 
-#include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -8,7 +8,7 @@ Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv); // widgets: the print dialog needs them
+    zuvo::ZuvoApplication app(argc, argv); // widgets: the print dialog needs them
     // The maker and product name the data folders.
     QApplication::setOrganizationName(QStringLiteral("Brontell Labs"));
     QApplication::setApplicationName(QStringLiteral("Zuvo PDF Desk"));
