@@ -60,6 +60,17 @@ TEST_F(HttpRequestTest, ExchangesOverVerifiedTls)
     EXPECT_EQ(failed.status, 500);
 }
 
+TEST_F(HttpRequestTest, ThePlainFakeServesClientsWithoutTheTestAuthority)
+{
+    FakeHttpServer plain(FakeHttpServer::Http);
+    plain.answer("/page", {.body = "<html></html>", .headers = {{"Content-Type", "text/html"}}});
+    EXPECT_EQ(plain.baseUrl().scheme(), "http");
+    const HttpResponse response = get(plain.url("/page"));
+    EXPECT_TRUE(response.ok()) << response.errorText.toStdString();
+    EXPECT_EQ(response.body, "<html></html>");
+    EXPECT_EQ(plain.requests().size(), 1);
+}
+
 TEST_F(HttpRequestTest, RefusesAServerItCannotVerify)
 {
     server.answer("/", {.body = "secret"});
