@@ -1,7 +1,7 @@
 #include "core/startup.h"
 #include "host/hostentry.h"
+#include "core/zuvoapplication.h"
 
-#include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
         std::fputs("ZuvoPDFDesk: no display found (DISPLAY and WAYLAND_DISPLAY are not set)\n", stderr);
         return 1;
     }
-    QApplication app(argc, argv); // widgets: the print dialog needs them; takes Qt's options out of argv
+    zuvo::ZuvoApplication app(argc, argv); // widgets: the print dialog needs them; takes Qt's options out of argv
     // The maker and product name the data folders.
     QApplication::setOrganizationName(QStringLiteral("Brontell Labs"));
     QApplication::setApplicationName(QStringLiteral("Zuvo PDF Desk"));

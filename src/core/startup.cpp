@@ -6,6 +6,7 @@
 #include "appstate.h"
 #include "desktopsettings.h"
 #include "deviceprofile.h"
+#include "features/diagnostics/errorreporter.h"
 #include "features/shell/openactions.h"
 #include "features/viewer/documentopener.h"
 #include "features/viewer/incomingfiles.h"
@@ -72,6 +73,8 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
     QImageReader::setAllocationLimit(1024);
 
     AppState &state = AppState::install(PreferenceStore::open(PreferenceStore::defaultFilePath()));
+    // Before any view: errors of the whole run are reported.
+    ErrorReporter::install(state.sharedPrefs(), &engine);
     auto *desktop = new PortalDesktopSettings(&state);
     new AppFrame(state, *desktop, device, [] { return QLocale::system().uiLanguages(); }, &state);
 
@@ -93,6 +96,7 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
 
 void stopApplication()
 {
+    ErrorReporter::uninstall(); // before the state container and its store go
     pdf::PdfWorker::shutdown();
 }
 

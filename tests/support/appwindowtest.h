@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/appharness.h"
+#include "support/loopbackservices.h"
 #include "support/quickfind.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
@@ -87,6 +88,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // Online services point at a closed loopback port: nothing leaves the machine.
+    ScopedServiceSettings services{loopbackServices(closedLoopbackUrl())};
     StillDesktop desktop;
     DeviceProfile device{8, 16384};
     std::unique_ptr<AppFrame> frame;

@@ -7,19 +7,26 @@
 //                    [--action renameFile|countWords|...]]
 //                   [--recent file.pdf ...] [--first-run] [--splash] [--whats-new]
 //                   [--tour step] [--tool-input file ...]
+//                   [--reports n [--report-state details|sending|failed]]
 // Without --first-run the profile has finished the first run and the tour;
 // --tour n leaves the tour to do and shows its step n (from 1; give --wait
 // past the tour's 900 ms start);
 // without --splash the picture is taken past the start splash;
 // --tool-input puts its first file into the tool slot before the route is
-// shown and the others into the seed list.
+// shown and the others into the seed list;
+// --reports n queues n error reports (the prompt shows), --report-state
+// opens its details or starts a send that hangs or fails. Online services
+// point at loopback ports: nothing leaves the machine.
 #include "core/appfonts.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
 #include "core/appstate.h"
 #include "core/desktopsettings.h"
 #include "core/deviceprofile.h"
+#include "core/servicesettings.h"
 #include "core/startup.h"
+#include "features/diagnostics/errorreporter.h"
+#include "features/diagnostics/errorreportnotifier.h"
 #include "core/tour/guidedtour.h"
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "features/viewer/viewerargs.h"
@@ -36,6 +43,7 @@
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -75,9 +83,27 @@ int main(int argc, char **argv)
     const QCommandLineOption whatsNew("whats-new", "the what's-new card not seen yet");
     const QCommandLineOption tour("tour", "show the guided tour at this step", "step");
     const QCommandLineOption toolInput("tool-input", "a file handed to the tool screen (repeatable)", "file");
+    const QCommandLineOption reports("reports", "error reports to queue", "n", "0");
+    const QCommandLineOption reportState("report-state", "the error-report prompt's state",
+                                         "details|sending|failed");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
-                       firstRun, splash, whatsNew, tour, toolInput});
+                       firstRun, splash, whatsNew, tour, toolInput, reports, reportState});
     parser.process(app);
+
+    // A listener that never answers (a send stays running) or a port nobody
+    // listens on (a send fails at once).
+    QTcpServer silent;
+    silent.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = silent.serverPort();
+    if (parser.value(reportState) != "sending")
+        silent.close();
+    zuvo::ServiceSettings services = zuvo::ServiceSettings::defaults();
+    const QUrl loopback(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    services.webBase = services.identityBase = services.tokenBase = services.documentBase = loopback;
+    services.signInSdkBase = loopback;
+    services.downloadHost = loopback.host();
+    services.reportTimeout = std::chrono::minutes(5);
+    zuvo::ServiceSettings::install(services);
 
     QTemporaryDir profile;
     zuvo::AppState &state = zuvo::AppState::install(
@@ -97,11 +123,31 @@ int main(int argc, char **argv)
         state.recentFiles()->record(QFileInfo(path).fileName(), path, QFileInfo(path).size()).waitForFinished();
 
     QQmlApplicationEngine engine;
+    zuvo::ErrorReporter::install(state.sharedPrefs(), &engine);
+    const QStringList samples{
+        "std::runtime_error: The page cache could not take page 12 (out of memory)",
+        "TypeError: Cannot read property 'width' of null",
+        "PdfToolException(PdfToolFailure.unreadable, <file>)",
+    };
+    for (int i = 0; i < parser.value(reports).toInt(); ++i)
+        zuvo::ErrorReporter::capture(i % 2 ? "qt" : "platform", samples[i % samples.size()] + (i < 3 ? "" : QString(" #%1").arg(i)),
+                                     i % 2 ? "qrc:/Zuvo/features/viewer/qml/DesktopViewer.qml:412:9" : "");
     zuvo::configureEngine(engine);
     engine.load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
     if (engine.rootObjects().isEmpty())
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (parser.value(reportState) == "sending" || parser.value(reportState) == "failed")
+        zuvo::ErrorReportNotifier::of(state).send();
+    if (parser.value(reportState) == "details")
+        QTimer::singleShot(100, [window] {
+            QList<QQuickItem *> items{window->contentItem()}; // loaded items have no QObject parent
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                if (items[i]->objectName() == "errorReportPrompt")
+                    items[i]->setProperty("detailsShown", true);
+                items += items[i]->childItems();
+            }
+        });
     if (!parser.isSet(splash))
         if (QObject *overlays = window->findChild<QObject *>("appOverlays"))
             overlays->setProperty("splashDone", true);
@@ -179,6 +225,7 @@ int main(int argc, char **argv)
 
     QTimer::singleShot(parser.value(wait).toInt(), [&] {
         const bool ok = window->grabWindow().save(parser.value(out));
+        zuvo::ErrorReporter::uninstall();
         QCoreApplication::exit(ok ? 0 : 2);
     });
     return app.exec();

@@ -54,6 +54,20 @@ Item {
         }
     }
     OverlayLayer {
+        id: errorReportLayer
+        order: 204
+        readonly property bool shown: host.splashDone && AppState.onboardingDone.value && ErrorReports.promptDue
+        visible: shown
+        Loader {
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 20
+            width: Math.min(360, parent.width - 40)
+            active: errorReportLayer.shown
+            sourceComponent: ErrorReportPrompt {}
+        }
+    }
+    OverlayLayer {
         id: splashLayer
         order: 205
         visible: !host.splashDone

@@ -139,14 +139,7 @@ Item {
             SettingsCard {
                 title: L10n.settingsErrorReportsTitle
                 delay: 330
-                // The error-report choice comes with the online services.
-                Text {
-                    Layout.fillWidth: true
-                    text: L10n.settingsErrorReportsPending
-                    color: AppTheme.colors.textMuted
-                    font.pixelSize: AppTheme.bodySmallSize
-                    wrapMode: Text.Wrap
-                }
+                ErrorReportSettings { Layout.fillWidth: true }
             }
             SettingsCard {
                 title: L10n.settingsAboutTitle

@@ -1,0 +1,19 @@
+#include "zuvoapplication.h"
+
+#include "uncaughterror.h"
+
+namespace zuvo {
+
+ZuvoApplication::ZuvoApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool ZuvoApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        reportUncaughtError(std::current_exception());
+        return true;
+    }
+}
+
+} // namespace zuvo

@@ -1,0 +1,156 @@
+#include "features/diagnostics/errorreporter.h"
+#include "features/diagnostics/errorreportnotifier.h"
+#include "support/appwindowtest.h"
+#include "support/fakehttpserver.h"
+#include "support/testcertificates.h"
+
+#include <QQmlComponent>
+
+#include <stdexcept>
+
+namespace zuvo {
+namespace {
+
+class ErrorReportPromptTest : public test::AppWindowTest {
+protected:
+    void TearDown() override
+    {
+        ErrorReporter::uninstall();
+        AppWindowTest::TearDown();
+    }
+    QQuickItem *prompt() const { return find("errorReportPrompt"); }
+    // A segment of the settings card's mode choice ("ask", "auto", "never").
+    QQuickItem *modeSegment(const QString &mode) const
+    {
+        QQuickItem *choice = find("errorReportModeChoice");
+        QList<QQuickItem *> items{choice};
+        for (qsizetype i = 0; choice && i < items.size(); ++i) {
+            if (items[i]->objectName() == "segment_" + mode)
+                return items[i];
+            items += items[i]->childItems();
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(ErrorReportPromptTest, UncaughtErrorsOfTheAppBecomeReportsAndTheAppGoesOn)
+{
+    startApp(1280, 820);
+    ErrorReporter::install(AppState::instance().sharedPrefs(), engine.get());
+
+    // An exception leaving a queued call.
+    QMetaObject::invokeMethod(
+        qApp, [] { throw std::runtime_error("queued failure"); }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ErrorReporter::pending().size() == 1; }, 2000));
+    EXPECT_EQ(ErrorReporter::pending()[0].kind, "platform");
+    EXPECT_EQ(ErrorReporter::pending()[0].message, "std::runtime_error: queued failure");
+
+    // A TypeError in a QML handler, and a plain warning that is no report.
+    QQmlComponent component(engine.get());
+    component.setData(R"(import QtQuick
+Item {
+    Image { source: "file:///nonexistent/missing.png" }
+    Component.onCompleted: { var nothing = null; nothing.go() }
+})",
+                      QUrl("qrc:/test/Broken.qml"));
+    std::unique_ptr<QObject> broken(component.create());
+    ASSERT_TRUE(QTest::qWaitFor([] { return ErrorReporter::pending().size() == 2; }, 2000));
+    const ErrorReport report = ErrorReporter::pending()[1];
+    EXPECT_EQ(report.kind, "qt");
+    EXPECT_TRUE(report.message.startsWith("TypeError:")) << report.message.toStdString();
+    EXPECT_TRUE(report.stack.startsWith("qrc:/test/Broken.qml:4:")) << report.stack.toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(ErrorReporter::pending().size(), 2);
+
+    // The window still works and offers to send.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() != nullptr; }, 2000));
+    AppRouter::instance().go("/settings");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("settingsScreen") != nullptr; }, 2000));
+}
+
+TEST_F(ErrorReportPromptTest, ThePromptWaitsForTheStartAndFollowsTheUsersChoice)
+{
+    test::trustTestAuthority();
+    test::FakeHttpServer server;
+    server.answer("/api/report", {.status = 204});
+    test::ScopedServiceSettings toFake(test::loopbackServices(server.baseUrl()));
+
+    // A first run with a report left from an earlier one.
+    AppState &state = AppState::install(PreferenceStore::open(dir.filePath("prefs.json")));
+    frame = std::make_unique<AppFrame>(state, desktop, device, [] { return QStringList{"en-US"}; });
+    state.sharedPrefs().setString(QStringLiteral("whatsnew_seen_v1"), UiKit::version());
+    state.tourDone()->set(true);
+    ErrorReporter::install(state.sharedPrefs());
+    ErrorReporter::capture("platform", "earlier failure", "");
+    engine = std::make_unique<QQmlApplicationEngine>();
+    configureEngine(*engine);
+    engine->load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
+    ASSERT_EQ(engine->rootObjects().size(), 1);
+    window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+    window->resize(1280, 1900); // the settings card stays in view
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    skipSplash(window);
+    QTest::qWait(50);
+    EXPECT_EQ(prompt(), nullptr) << "not over the first-run pages";
+    state.onboardingDone()->set();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() != nullptr; }, 2000));
+    QObject *overlays = window->findChild<QObject *>("appOverlays");
+    overlays->setProperty("splashDone", false);
+    EXPECT_EQ(prompt(), nullptr) << "not over the splash";
+    skipSplash(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() != nullptr; }, 2000));
+
+    // Details show the newest report.
+    EXPECT_EQ(find("errorReportDetails"), nullptr);
+    click(find("errorReportDetailsToggle"));
+    ASSERT_NE(find("errorReportDetails"), nullptr);
+
+    // Sending, then a failure the card keeps showing.
+    server.answer("/api/report", {.status = 500, .hold = true});
+    click(find("errorReportSend"));
+    ASSERT_TRUE(server.waitForRequests(1));
+    QQuickItem *sendButton = find("errorReportSend");
+    ASSERT_NE(sendButton, nullptr);
+    EXPECT_EQ(sendButton->property("text").toString(), "Sending…");
+    EXPECT_FALSE(sendButton->isEnabled());
+    EXPECT_TRUE(find("errorReportNotNow")->isEnabled());
+    EXPECT_EQ(find("errorReportFailed"), nullptr);
+    server.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("errorReportFailed") != nullptr; }, 3000));
+    EXPECT_EQ(sendButton->property("text").toString(), "Send report");
+    EXPECT_NE(prompt(), nullptr);
+    server.answer("/api/report", {.status = 204});
+
+    // Not now hides it; the next error brings it back.
+    click(find("errorReportNotNow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() == nullptr; }, 2000));
+    EXPECT_TRUE(ErrorReporter::pending().isEmpty());
+    ErrorReporter::capture("platform", "second failure", "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() != nullptr; }, 2000));
+
+    // Automatic, chosen in the settings, sends at once.
+    AppRouter::instance().go("/settings");
+    QQuickItem *automatic = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (automatic = modeSegment("auto")) != nullptr; }, 2000));
+    click(automatic);
+    ASSERT_TRUE(server.waitForRequests(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ErrorReporter::pending().isEmpty() && prompt() == nullptr; }, 3000));
+    EXPECT_TRUE(server.requests()[1].body.contains("second failure"));
+
+    // Back to asking; "Don't ask again" removes the prompt and the queue.
+    click(modeSegment("ask"));
+    ErrorReporter::capture("platform", "third failure", "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() != nullptr; }, 2000));
+    click(find("errorReportNeverAsk"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() == nullptr; }, 2000));
+    EXPECT_EQ(ErrorReporter::mode(), ErrorReportMode::never);
+    EXPECT_TRUE(ErrorReporter::pending().isEmpty());
+    EXPECT_EQ(ErrorReportNotifier::of(state).modeName(), "never");
+    QQuickItem *never = modeSegment("never");
+    ASSERT_NE(never, nullptr);
+    EXPECT_TRUE(never->property("selected").toBool());
+}
+
+} // namespace
+} // namespace zuvo
