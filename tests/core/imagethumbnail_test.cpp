@@ -153,3 +153,35 @@ TEST_F(ImageThumbnailTest, IsAQmlTypeWithItsProperties)
     EXPECT_EQ(thumb->quarterTurns(), 1);
     EXPECT_EQ(thumb->decodeSide(), 96);
 }
+
+TEST_F(ImageThumbnailTest, DrawsThePictureFittedCroppedAndTurned)
+{
+    window.setColor(Qt::white);
+    item->setSize(QSizeF(100, 100));
+    item->setImage(halvesImage({40, 20}, Qt::red, Qt::blue));
+    struct Case {
+        ImageThumbnail::FillMode mode;
+        int turns;
+        QPoint red;
+        QPoint blue;
+        QPoint empty; // the window shows through
+        const char *why;
+    };
+    const Case cases[] = {
+        {ImageThumbnail::FillMode::Fit, 0, {20, 50}, {80, 50}, {50, 10}, "fitted: bands above and below"},
+        {ImageThumbnail::FillMode::Fit, 1, {50, 20}, {50, 80}, {10, 50}, "a clockwise quarter: left goes up"},
+        {ImageThumbnail::FillMode::Crop, 0, {20, 50}, {80, 50}, {-1, -1}, "cropped: the item is filled"},
+        {ImageThumbnail::FillMode::Crop, 3, {50, 80}, {50, 20}, {-1, -1}, "three quarters: left goes down"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        item->setFillMode(c.mode);
+        item->setQuarterTurns(c.turns);
+        const QImage shown = window.grabWindow();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_TRUE(nearColour(shown.pixel(c.red), Qt::red, 30));
+        EXPECT_TRUE(nearColour(shown.pixel(c.blue), Qt::blue, 30));
+        if (c.empty.x() >= 0)
+            EXPECT_TRUE(nearColour(shown.pixel(c.empty), Qt::white, 30));
+    }
+}
