@@ -17,7 +17,6 @@
 #include "preferencestore.h"
 #include "quickfiledialogs.h"
 
-#include <QImageReader>
 #include <QLocale>
 #include <QPixmapCache>
 #include <QQmlApplicationEngine>
@@ -69,8 +68,6 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
     const DeviceProfile &device = DeviceProfile::current();
     if (device.isLowEnd())
         QPixmapCache::setCacheLimit(40 * 1024); // KiB
-    // Qt's default (128 MB decoded) refuses photos over about 33 megapixels.
-    QImageReader::setAllocationLimit(1024);
 
     AppState &state = AppState::install(PreferenceStore::open(PreferenceStore::defaultFilePath()));
     // Before any view: errors of the whole run are reported.

@@ -1,3 +1,4 @@
+#include "core/imagecodec.h"
 #include "pdf/pdfworker.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
                                                                      : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    zuvo::useImageAllocationLimit(); // as the app: pictures up to 1 GB decoded
     const int result = RUN_ALL_TESTS();
     zuvo::pdf::PdfWorker::shutdown();
     return result;

@@ -2,10 +2,9 @@
 
 #include "pagerendering.h"
 
+#include "core/imagecodec.h"
 #include "pdf/background.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -106,15 +105,11 @@ QFuture<QByteArray> compositeWithPainterInBackground(RenderedPage page, PagePain
 
 QImage decodeUiImage(const QByteArray &encoded)
 {
-    QBuffer buffer;
-    buffer.setData(encoded);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    QImage image;
-    if (!reader.read(&image))
-        throw std::runtime_error("Could not decode the image: " + reader.errorString().toStdString());
-    return image;
+    QString whyNot;
+    std::optional<QImage> image = decodeImage(encoded, ImageTarget::full(), &whyNot);
+    if (!image)
+        throw std::runtime_error("Could not decode the image: " + whyNot.toStdString());
+    return *std::move(image);
 }
 
 } // namespace zuvo

@@ -58,9 +58,10 @@ QFuture<QByteArray> compositeWithPainterInBackground(RenderedPage page, PagePain
                                                      int quality,
                                                      std::optional<QRectF> crop = std::nullopt);
 
-// The first frame of an encoded picture (PNG, JPEG, WebP, ...), turned as its
-// EXIF orientation says. Any thread. Throws std::runtime_error with the
-// decoder's message for bytes that are no picture it can read.
+// decodeImage (core/imagecodec.h) at full size, for callers that want an
+// exception: the first frame of an encoded picture (PNG, JPEG, WebP, ...),
+// upright, premultiplied ARGB. Any thread. Throws std::runtime_error with the
+// decoder's reason for bytes decodeImage refuses.
 QImage decodeUiImage(const QByteArray &encoded);
 
 } // namespace zuvo

@@ -1,0 +1,220 @@
+#include "imagethumbnail.h"
+
+#include "core/futurecontext.h"
+#include "pdf/background.h"
+
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTransformNode>
+
+#include <algorithm>
+
+namespace zuvo {
+
+namespace {
+
+int normalisedTurns(int turns)
+{
+    return ((turns % 4) + 4) % 4;
+}
+
+QRectF centred(QSizeF size, QSizeF in)
+{
+    return {QPointF((in.width() - size.width()) / 2, (in.height() - size.height()) / 2), size};
+}
+
+} // namespace
+
+ThumbnailPlacement thumbnailPlacement(QSize image, QSizeF box, bool cropped, int quarterTurns)
+{
+    const int turns = normalisedTurns(quarterTurns);
+    // The item's box as the unturned picture sees it.
+    const QSizeF frame = turns % 2 ? box.transposed() : box;
+    ThumbnailPlacement placement;
+    if (cropped) {
+        placement.rect = QRectF(QPointF(0, 0), frame);
+        placement.source = centred(frame.scaled(QSizeF(image), Qt::KeepAspectRatio), QSizeF(image));
+    } else {
+        placement.rect = centred(QSizeF(image).scaled(frame, Qt::KeepAspectRatio), frame);
+        placement.source = QRectF(QPointF(0, 0), QSizeF(image));
+    }
+    placement.matrix.translate(float(box.width() / 2), float(box.height() / 2));
+    placement.matrix.rotate(90.0f * float(turns), 0, 0, 1); // clockwise on a screen, y down
+    placement.matrix.translate(float(-frame.width() / 2), float(-frame.height() / 2));
+    return placement;
+}
+
+ImageThumbnail::ImageThumbnail(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+}
+
+void ImageThumbnail::setImage(const QImage &image)
+{
+    ++m_generation; // a decode still running no longer answers
+    m_fromBytes = false;
+    m_decodedFor.reset();
+    show(image);
+    setStatus(image.isNull() ? Status::Empty : Status::Ready);
+}
+
+void ImageThumbnail::setBytes(const QByteArray &bytes)
+{
+    m_bytes = bytes;
+    m_fromBytes = true;
+    emit bytesChanged();
+    decodeAgain();
+}
+
+void ImageThumbnail::setDecodeWidth(int width)
+{
+    if (m_decodeWidth == width)
+        return;
+    m_decodeWidth = width;
+    emit decodeSizeChanged();
+    polish();
+}
+
+void ImageThumbnail::setDecodeSide(int side)
+{
+    if (m_decodeSide == side)
+        return;
+    m_decodeSide = side;
+    emit decodeSizeChanged();
+    polish();
+}
+
+void ImageThumbnail::setFillMode(FillMode mode)
+{
+    if (m_fillMode == mode)
+        return;
+    m_fillMode = mode;
+    emit fillModeChanged();
+    polish(); // a crop may need more pixels
+    update();
+}
+
+void ImageThumbnail::setQuarterTurns(int turns)
+{
+    if (m_quarterTurns == turns)
+        return;
+    m_quarterTurns = turns;
+    emit quarterTurnsChanged();
+    polish();
+    update();
+}
+
+std::optional<ImageTarget> ImageThumbnail::decodeTarget() const
+{
+    if (m_decodeWidth > 0)
+        return ImageTarget::width(m_decodeWidth);
+    if (m_decodeSide > 0)
+        return ImageTarget::longestSide(m_decodeSide);
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    QSize box = (size() * dpr).toSize();
+    if (box.isEmpty())
+        return std::nullopt;
+    if (normalisedTurns(m_quarterTurns) % 2)
+        box.transpose();
+    return m_fillMode == FillMode::Crop ? ImageTarget::covering(box)
+                                        : ImageTarget::longestSide(std::max(box.width(), box.height()));
+}
+
+void ImageThumbnail::decodeAgain()
+{
+    ++m_generation;
+    m_decodedFor.reset();
+    if (m_bytes.isEmpty()) {
+        show(QImage());
+        setStatus(Status::Empty);
+        return;
+    }
+    setStatus(Status::Loading);
+    polish();
+}
+
+void ImageThumbnail::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        polish();
+        update();
+    }
+}
+
+void ImageThumbnail::updatePolish()
+{
+    if (!m_fromBytes || m_bytes.isEmpty())
+        return;
+    const std::optional<ImageTarget> target = decodeTarget();
+    if (!target || target == m_decodedFor)
+        return;
+    m_decodedFor = target;
+    const quint64 generation = ++m_generation;
+    setStatus(Status::Loading);
+    QFuture<std::optional<QImage>> decoded = pdf::runInBackground(
+        pdf::codecPool(), [bytes = m_bytes, target = *target] { return decodeImage(bytes, target); });
+    onContext(this, decoded).then(this, [this, generation](QFuture<std::optional<QImage>> done) {
+        if (generation != m_generation)
+            return; // something newer was given meanwhile
+        std::optional<QImage> image;
+        try {
+            image = done.result();
+        } catch (const std::exception &e) {
+            qInfo("picture not decoded: %s", e.what());
+        }
+        show(image.value_or(QImage()));
+        setStatus(image ? Status::Ready : Status::Error);
+    });
+}
+
+void ImageThumbnail::show(const QImage &image)
+{
+    if (image.isNull() && m_image.isNull())
+        return;
+    m_image = image;
+    m_textureStale = true;
+    emit imageChanged();
+    update();
+}
+
+void ImageThumbnail::setStatus(Status status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    emit statusChanged();
+}
+
+QSGNode *ImageThumbnail::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    auto *root = static_cast<QSGTransformNode *>(old);
+    if (m_image.isNull() || width() <= 0 || height() <= 0) {
+        delete root;
+        return nullptr;
+    }
+    if (!root)
+        root = new QSGTransformNode;
+    auto *node = static_cast<QSGImageNode *>(root->firstChild());
+    if (node && m_textureStale) {
+        root->removeChildNode(node);
+        delete node; // it owns the old texture and frees it
+        node = nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+        node->setTexture(window()->createTextureFromImage(m_image));
+        root->appendChildNode(node);
+        m_textureStale = false;
+    }
+    const ThumbnailPlacement placement =
+        thumbnailPlacement(m_image.size(), size(), m_fillMode == FillMode::Crop, m_quarterTurns);
+    node->setRect(placement.rect);
+    node->setSourceRect(placement.source);
+    root->setMatrix(placement.matrix);
+    return root;
+}
+
+} // namespace zuvo

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/imagecodec.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QMatrix4x4>
+#include <QQuickItem>
+#include <QRectF>
+#include <QtQml/qqmlregistration.h>
+
+namespace zuvo {
+
+// Where a picture goes in an item: `rect` (in the unturned frame) shows the
+// `source` part of the picture, and `matrix` turns that frame into the item.
+struct ThumbnailPlacement {
+    QRectF rect;
+    QRectF source;
+    QMatrix4x4 matrix;
+};
+
+// The placement of an `image`-sized picture in a `box`-sized item, turned
+// clockwise by `quarterTurns` (any integer). Fitted: the whole picture,
+// centred, as large as fits. Cropped: the item filled by the centred part
+// of the picture that has the item's shape.
+ThumbnailPlacement thumbnailPlacement(QSize image, QSizeF box, bool cropped, int quarterTurns);
+
+// The app's one picture item: shows an image a controller gives (`image`) or
+// the picture in `bytes`, decoded on the codec pool no larger than asked
+// (`decodeWidth`, `decodeSide`, or else the item's own size in device
+// pixels). Whatever was given last wins; the picture shown stays until the
+// next one is decoded. Bytes that are no picture give the Error status and
+// an empty item. Interface thread.
+//
+//   ImageThumbnail { bytes: row.bytes; decodeWidth: 220; fillMode: ImageThumbnail.Crop }
+//   ImageThumbnail { image: controller.preview; quarterTurns: controller.turns }
+class ImageThumbnail : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    // The picture shown (given, or decoded from bytes); setting it shows it at once.
+    Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
+    // An encoded picture (JPEG, PNG, WebP, ...) to decode and show.
+    Q_PROPERTY(QByteArray bytes READ bytes WRITE setBytes NOTIFY bytesChanged)
+    // Decode bytes at most this wide (0: unset; wins over decodeSide).
+    Q_PROPERTY(int decodeWidth READ decodeWidth WRITE setDecodeWidth NOTIFY decodeSizeChanged)
+    // Decode bytes with the longer side at most this (0: unset).
+    Q_PROPERTY(int decodeSide READ decodeSide WRITE setDecodeSide NOTIFY decodeSizeChanged)
+    Q_PROPERTY(FillMode fillMode READ fillMode WRITE setFillMode NOTIFY fillModeChanged)
+    // Clockwise quarter turns applied when drawing (the picture is not changed).
+    Q_PROPERTY(int quarterTurns READ quarterTurns WRITE setQuarterTurns NOTIFY quarterTurnsChanged)
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    // The pixel size of the picture shown, before the quarter turns.
+    Q_PROPERTY(QSize imageSize READ imageSize NOTIFY imageChanged)
+public:
+    enum class Status { Empty, Loading, Ready, Error };
+    Q_ENUM(Status)
+    enum class FillMode { Fit, Crop };
+    Q_ENUM(FillMode)
+
+    explicit ImageThumbnail(QQuickItem *parent = nullptr);
+
+    QImage image() const { return m_image; }
+    void setImage(const QImage &image);
+    QByteArray bytes() const { return m_bytes; }
+    void setBytes(const QByteArray &bytes);
+    int decodeWidth() const { return m_decodeWidth; }
+    void setDecodeWidth(int width);
+    int decodeSide() const { return m_decodeSide; }
+    void setDecodeSide(int side);
+    FillMode fillMode() const { return m_fillMode; }
+    void setFillMode(FillMode mode);
+    int quarterTurns() const { return m_quarterTurns; }
+    void setQuarterTurns(int turns);
+    Status status() const { return m_status; }
+    QSize imageSize() const { return m_image.size(); }
+
+    // What bytes are decoded at now; nothing while the item has no size
+    // and no decode size is set.
+    std::optional<ImageTarget> decodeTarget() const;
+
+signals:
+    void imageChanged();
+    void bytesChanged();
+    void decodeSizeChanged();
+    void fillModeChanged();
+    void quarterTurnsChanged();
+    void statusChanged();
+
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void updatePolish() override;
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+
+private:
+    void show(const QImage &image);
+    void setStatus(Status status);
+    void decodeAgain();
+
+    QImage m_image;
+    QByteArray m_bytes;
+    bool m_fromBytes = false; // the bytes were given last
+    int m_decodeWidth = 0;
+    int m_decodeSide = 0;
+    FillMode m_fillMode = FillMode::Fit;
+    int m_quarterTurns = 0;
+    Status m_status = Status::Empty;
+    std::optional<ImageTarget> m_decodedFor; // the target of the latest decode asked
+    quint64 m_generation = 0;                // a decode answers only if still the latest
+    bool m_textureStale = false;
+};
+
+} // namespace zuvo

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+
+namespace zuvo::test {
+
+// The picture encoded by Qt's writer ("png", "jpeg", "bmp", "webp", ...).
+QByteArray encodedImage(const QImage &image, const char *format, int quality = -1);
+
+// A JPEG with an EXIF block saying `orientation` (1..8) put right after its
+// start marker, as a camera writes it.
+QByteArray withExifOrientation(const QByteArray &jpeg, int orientation);
+
+// The first bytes of a PNG whose header claims `width` x `height` RGBA pixels
+// (valid chunks, but an image data stream with no rows in it).
+QByteArray pngHeaderClaiming(quint32 width, quint32 height);
+
+// An opaque picture, its left half `left` and its right half `right`.
+QImage halvesImage(QSize size, QColor left, QColor right);
+
+// Channels within `tolerance` of `colour`; `pixel` as QImage::pixel gives it for a
+// premultiplied or an opaque image.
+bool nearColour(QRgb pixel, QColor colour, int tolerance = 12);
+
+} // namespace zuvo::test
