@@ -40,6 +40,8 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = zuvo_fuzz_pdf zuvo_fuzz_office zuvo_fuzz_operations
 
 fuzz: deps
+	@command -v clang++ >/dev/null && ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || \
+		{ echo "make fuzz needs clang and libFuzzer: apt-get install clang libclang-rt-14-dev"; exit 1; }
 	cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZUVO_FUZZ=ON -DZUVO_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_BUILD_DIR) --target $(FUZZ_TARGETS) zuvo_fuzz_seeds
