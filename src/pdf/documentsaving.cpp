@@ -14,7 +14,9 @@ QByteArray writeDocument(fz_context *ctx, pdf_document *doc)
     options.do_compress = 1;        // our own new streams; filtered ones are copied as they are
     options.do_compress_images = 1;
     options.do_compress_fonts = 1;
-    options.do_garbage = 1;
+    // Renumbered: a file that names object 5,000,000 would otherwise keep
+    // a cross-reference table of that many entries.
+    options.do_garbage = 2;
     options.do_encrypt = PDF_ENCRYPT_NONE;
 
     Caught caught;

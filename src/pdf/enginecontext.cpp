@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 
 #include <atomic>
+#include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcEngine, "zuvo.pdf.engine", QtWarningMsg)
 
@@ -28,12 +29,83 @@ void unlockMutex(void *user, int lock)
 void logWarning(void *, const char *message) { qCDebug(lcEngine, "%s", message); }
 void logError(void *, const char *message) { qCDebug(lcEngine, "error: %s", message); }
 
+// Engine allocations carry their size in a header in front, so that every
+// byte is counted when it is freed or resized. 16 bytes keep malloc's
+// alignment.
+constexpr std::size_t kHeader = 16;
+
+bool reserve(EngineContext::Impl &impl, std::size_t bytes)
+{
+    const std::size_t before = impl.allocated.fetch_add(bytes, std::memory_order_relaxed);
+    if (before + bytes <= impl.limit.load(std::memory_order_relaxed)) {
+        if (before + bytes > impl.peak.load(std::memory_order_relaxed))
+            impl.peak.store(before + bytes, std::memory_order_relaxed);
+        return true;
+    }
+    impl.allocated.fetch_sub(bytes, std::memory_order_relaxed);
+    return false; // the engine empties its caches and tries again, then fails
+}
+
+void release(EngineContext::Impl &impl, std::size_t bytes)
+{
+    impl.allocated.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
+std::size_t sizeOf(void *block) { return *reinterpret_cast<std::size_t *>(static_cast<char *>(block) - kHeader); }
+
+void *countedMalloc(void *user, std::size_t size)
+{
+    auto &impl = *static_cast<EngineContext::Impl *>(user);
+    if (size > impl.limit.load(std::memory_order_relaxed) || !reserve(impl, size))
+        return nullptr;
+    auto *base = static_cast<char *>(std::malloc(size + kHeader));
+    if (!base) {
+        release(impl, size);
+        return nullptr;
+    }
+    *reinterpret_cast<std::size_t *>(base) = size;
+    return base + kHeader;
+}
+
+void countedFree(void *user, void *block)
+{
+    if (!block)
+        return;
+    release(*static_cast<EngineContext::Impl *>(user), sizeOf(block));
+    std::free(static_cast<char *>(block) - kHeader);
+}
+
+void *countedRealloc(void *user, void *block, std::size_t size)
+{
+    if (!block)
+        return countedMalloc(user, size);
+    if (size == 0) {
+        countedFree(user, block);
+        return nullptr;
+    }
+    auto &impl = *static_cast<EngineContext::Impl *>(user);
+    const std::size_t old = sizeOf(block);
+    if (size > old && (size > impl.limit.load(std::memory_order_relaxed) || !reserve(impl, size - old)))
+        return nullptr;
+    auto *base = static_cast<char *>(std::realloc(static_cast<char *>(block) - kHeader, size + kHeader));
+    if (!base) {
+        if (size > old)
+            release(impl, size - old);
+        return nullptr; // the old block stays valid
+    }
+    if (size < old)
+        release(impl, old - size);
+    *reinterpret_cast<std::size_t *>(base) = size;
+    return base + kHeader;
+}
+
 } // namespace
 
 EngineContext::EngineContext(std::size_t storeBytes) : m_impl(std::make_unique<Impl>())
 {
     const fz_locks_context locks{m_impl.get(), lockMutex, unlockMutex};
-    m_impl->ctx = fz_new_context(nullptr, &locks, storeBytes);
+    const fz_alloc_context alloc{m_impl.get(), countedMalloc, countedRealloc, countedFree};
+    m_impl->ctx = fz_new_context(&alloc, &locks, storeBytes);
     if (!m_impl->ctx)
         throw EngineError(EngineError::Kind::OutOfMemory, "cannot create engine context");
     fz_set_warning_callback(m_impl->ctx, logWarning, nullptr);
@@ -63,6 +135,13 @@ EngineContext &EngineContext::forThisThread()
 void EngineContext::releaseForThisThread() { t_context.reset(); }
 
 int EngineContext::liveCount() { return g_liveContexts.load(); }
+
+std::size_t EngineContext::allocatedBytes() const { return m_impl->allocated.load(); }
+
+std::size_t EngineContext::takePeakBytes()
+{
+    return m_impl->peak.exchange(m_impl->allocated.load());
+}
 
 namespace detail {
 

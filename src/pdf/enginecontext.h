@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace zuvo::pdf {
@@ -28,6 +29,16 @@ public:
     static int liveCount();
 
     static constexpr std::size_t kDefaultStoreBytes = 64u << 20;
+    // What the engine may hold at once in one context, documents, caches and
+    // render buffers together: past it an allocation fails and the work
+    // stops with EngineError(OutOfMemory) rather than take the machine.
+    static constexpr std::size_t kMemoryLimit = std::size_t(2) << 30;
+
+    // Bytes the engine holds now in this context (for tests and diagnostics).
+    std::size_t allocatedBytes() const;
+    // The most it held since the last call (or its start); starts the next
+    // period at what it holds now.
+    std::size_t takePeakBytes();
 
     struct Impl;
     Impl &impl() { return *m_impl; }

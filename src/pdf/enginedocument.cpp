@@ -1,10 +1,12 @@
 #include "enginedocument.h"
 
 #include "detail/fz.h"
+#include "detail/tilelimit.h"
 #include "enginethreadguard.h"
 #include "pdfpassword.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <optional>
@@ -61,6 +63,75 @@ std::optional<QByteArray> spelledForEngine(const QByteArray &bytes)
     return text.toUtf8();
 }
 
+// Page tree levels walked when counting pages; real trees have a handful.
+constexpr int kMaxTreeDepth = 64;
+
+// Counts the pages the tree really holds, the way the engine finds them
+// (a kid that is not a /Pages node is a page), stopping at `limit`. A loop
+// or a branch deeper than kMaxTreeDepth is not followed. Engine style: may
+// throw inside an fz block.
+int countTreePages(fz_context *ctx, pdf_obj *root, int limit)
+{
+    struct Level {
+        pdf_obj *node;
+        int number; // object number, 0 for a direct object
+        int next;
+    };
+    Level stack[kMaxTreeDepth];
+    int depth = 0;
+    stack[0] = {root, pdf_to_num(ctx, root), 0};
+    int count = 0;
+    while (depth >= 0 && count < limit) {
+        Level &top = stack[depth];
+        pdf_obj *kids = pdf_dict_get(ctx, top.node, PDF_NAME(Kids));
+        if (top.next >= pdf_array_len(ctx, kids)) {
+            --depth;
+            continue;
+        }
+        pdf_obj *kid = pdf_array_get(ctx, kids, top.next++);
+        pdf_obj *type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+        const bool isNode = type ? pdf_name_eq(ctx, type, PDF_NAME(Pages))
+                                 : pdf_dict_get(ctx, kid, PDF_NAME(Kids))
+                                       && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
+        if (!isNode) {
+            ++count;
+            continue;
+        }
+        const int number = pdf_to_num(ctx, kid);
+        bool loops = false;
+        for (int i = 0; i <= depth && number > 0; ++i)
+            loops = loops || stack[i].number == number;
+        if (loops || depth + 1 >= kMaxTreeDepth)
+            continue;
+        stack[++depth] = {kid, number, 0};
+    }
+    return count;
+}
+
+// The page count the file states is believed only as far as its page tree
+// holds pages: a few hundred bytes may claim two billion, which callers
+// would allocate for and loop over. A larger claim is lowered to the pages
+// found, in the open document only, so that every later count agrees.
+void boundPageCount(EngineDocument::Impl &impl)
+{
+    fz_context *ctx = impl.ctx();
+    detail::Caught caught;
+    fz_try(ctx)
+    {
+        pdf_obj *pages = pdf_dict_getp(ctx, pdf_trailer(ctx, impl.doc), "Root/Pages");
+        const int stated = pdf_count_pages(ctx, impl.doc);
+        if (pages && stated > 0) {
+            const int found = countTreePages(ctx, pages, stated);
+            if (found < stated)
+                pdf_dict_put_int(ctx, pages, PDF_NAME(Count), found);
+        }
+    }
+    fz_catch(ctx) { caught.record(ctx); }
+    // A tree that cannot even be walked fails later, page by page, as before.
+    if (caught && caught.code == FZ_ERROR_MEMORY)
+        detail::throwCaught(caught, "count pages");
+}
+
 // Tries the password once and classifies the result. Authentication is never
 // repeated on one document: a failed try after a success clobbers its key.
 std::unique_ptr<EngineDocument::Impl> finishOpen(std::unique_ptr<EngineDocument::Impl> impl,
@@ -91,12 +162,22 @@ std::unique_ptr<EngineDocument::Impl> finishOpen(std::unique_ptr<EngineDocument:
     if (needs && password && !authenticated)
         throw EngineError(EngineError::Kind::WrongPassword, "wrong password");
     impl->locked = needs && !authenticated;
+    if (!impl->locked)
+        boundPageCount(*impl);
     return impl;
 }
 
 } // namespace
 
 namespace {
+
+// What opening a file may allocate: a fixed allowance plus a multiple of its
+// size. A few KB that name object 5,000,000 would make the engine build a
+// cross-reference table of hundreds of MB while repairing them.
+std::size_t openBudget(qint64 fileSize)
+{
+    return (std::size_t(64) << 20) + std::size_t(std::max<qint64>(fileSize, 0)) * 32;
+}
 
 // Opens the bytes without authenticating; the caller finishes the open.
 std::unique_ptr<EngineDocument::Impl> openMemory(EngineContext &context, const QByteArray &bytes,
@@ -115,6 +196,7 @@ std::unique_ptr<EngineDocument::Impl> openMemory(EngineContext &context, const Q
     pdf_document *doc = nullptr;
     const auto *data = reinterpret_cast<const unsigned char *>(impl->bytes.constData());
     const auto size = static_cast<size_t>(impl->bytes.size());
+    const detail::MemoryBudget budget(context.impl(), openBudget(impl->bytes.size()));
     fz_var(buffer);
     fz_var(stream);
     fz_var(doc);
@@ -168,6 +250,7 @@ EngineDocument EngineDocument::openFile(EngineContext &context, const QString &p
     fz_context *ctx = impl->ctx();
 
     const QByteArray fileName = QFile::encodeName(path);
+    const detail::MemoryBudget budget(context.impl(), openBudget(QFileInfo(path).size()));
     detail::Caught caught;
     fz_stream *stream = nullptr;
     pdf_document *doc = nullptr;
@@ -241,14 +324,20 @@ void EngineDocument::renderPage(int index, int width, int height, unsigned char 
     if (width <= 0 || height <= 0 || stride < qsizetype(width) * 4 || !dest)
         throw std::invalid_argument("renderPage: bad target");
     fz_context *ctx = m_impl->ctx();
-    fz_cookie *fzCookie = cookie ? &cookie->impl().cookie : nullptr;
+    // Every render has a cookie, so that what the engine checks can stop it.
+    RenderCookie own;
+    fz_cookie *fzCookie = cookie ? &cookie->impl().cookie : &own.impl().cookie;
     detail::Caught caught;
     fz_page *page = nullptr;
     fz_pixmap *pixmap = nullptr;
+    fz_device *draw = nullptr;
     fz_device *device = nullptr;
+    int refused = 0;
     fz_var(page);
     fz_var(pixmap);
+    fz_var(draw);
     fz_var(device);
+    fz_var(refused);
     fz_try(ctx)
     {
         page = fz_load_page(ctx, &m_impl->doc->super, index);
@@ -263,16 +352,21 @@ void EngineDocument::renderPage(int index, int width, int height, unsigned char 
         pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), width, height, nullptr, 1,
                                          int(stride), dest);
         fz_clear_pixmap_with_value(ctx, pixmap, 255);
-        device = fz_new_draw_device(ctx, fz_identity, pixmap);
+        draw = fz_new_draw_device(ctx, fz_identity, pixmap);
+        device = detail::newTileLimitDevice(ctx, draw, fz_make_rect(0, 0, float(width), float(height)),
+                                            fzCookie);
         if (withAnnotations)
             fz_run_page(ctx, page, device, ctm, fzCookie);
         else
             fz_run_page_contents(ctx, page, device, ctm, fzCookie);
+        refused = detail::tileLimitReached(device);
         fz_close_device(ctx, device);
+        fz_close_device(ctx, draw);
     }
     fz_always(ctx)
     {
         fz_drop_device(ctx, device);
+        fz_drop_device(ctx, draw);
         fz_drop_pixmap(ctx, pixmap);
         fz_drop_page(ctx, page);
     }
@@ -281,6 +375,8 @@ void EngineDocument::renderPage(int index, int width, int height, unsigned char 
         detail::throwCaught(caught, "render");
     if (cookie && cookie->isCancelled())
         throw EngineError(EngineError::Kind::Cancelled, "render cancelled");
+    if (refused)
+        throw EngineError(EngineError::Kind::Generic, "page needs too many pattern tiles");
 }
 
 } // namespace zuvo::pdf

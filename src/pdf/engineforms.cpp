@@ -73,16 +73,56 @@ pdf_obj *fieldNodeOf(fz_context *ctx, pdf_obj *widget)
     return parent ? parent : widget;
 }
 
+// The loaded widgets of one page by object, so that each /Annots entry is
+// found in log time: a page may hold tens of thousands. `entries` is the
+// engine's allocation, freed by dropIndex.
+struct WidgetIndex {
+    struct Entry {
+        pdf_obj *object;
+        int order; // position among the page's widgets: the first one wins
+        pdf_annot *widget;
+    };
+    Entry *entries = nullptr;
+    int count = 0;
+    bool built = false;
+};
+
+bool entryLess(const WidgetIndex::Entry &a, const WidgetIndex::Entry &b)
+{
+    return a.object != b.object ? std::less<pdf_obj *>()(a.object, b.object) : a.order < b.order;
+}
+
+void buildIndex(fz_context *ctx, pdf_page *page, WidgetIndex &index)
+{
+    int n = 0;
+    for (pdf_annot *w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w))
+        ++n;
+    index.entries = static_cast<WidgetIndex::Entry *>(fz_calloc(ctx, size_t(n) + 1, sizeof(WidgetIndex::Entry)));
+    index.built = true;
+    for (pdf_annot *w = pdf_first_widget(ctx, page); w && index.count < n; w = pdf_next_widget(ctx, w)) {
+        index.entries[index.count] = {pdf_resolve_indirect(ctx, pdf_annot_obj(ctx, w)), index.count, w};
+        ++index.count;
+    }
+    std::sort(index.entries, index.entries + index.count, entryLess);
+}
+
+void dropIndex(fz_context *ctx, WidgetIndex &index)
+{
+    fz_free(ctx, index.entries);
+    index = WidgetIndex();
+}
+
 // The loaded widget whose object is the /Annots entry, or null.
-pdf_annot *widgetFor(fz_context *ctx, pdf_page *page, pdf_obj *entry)
+pdf_annot *widgetFor(fz_context *ctx, const WidgetIndex &index, pdf_obj *entry)
 {
     pdf_obj *target = pdf_resolve_indirect(ctx, entry);
     if (!pdf_is_dict(ctx, target))
         return nullptr;
-    for (pdf_annot *w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w))
-        if (pdf_resolve_indirect(ctx, pdf_annot_obj(ctx, w)) == target)
-            return w;
-    return nullptr;
+    const WidgetIndex::Entry key{target, -1, nullptr};
+    const WidgetIndex::Entry *end = index.entries + index.count;
+    const WidgetIndex::Entry *found =
+        std::lower_bound(static_cast<const WidgetIndex::Entry *>(index.entries), end, key, entryLess);
+    return found != end && found->object == target ? found->widget : nullptr;
 }
 
 int isOn(fz_context *ctx, pdf_obj *widget)
@@ -164,12 +204,15 @@ void readPage(fz_context *ctx, pdf_page *page, std::vector<RawWidget> &raws)
     detail::Caught caught;
     RawWidget *out = raws.data();
     const int count = int(raws.size());
+    WidgetIndex index;
+    fz_var(index);
     fz_try(ctx)
     {
         pdf_obj *annots = annotsOf(ctx, page);
+        buildIndex(ctx, page, index);
         for (int j = 0; j < count; ++j) {
             pdf_obj *entry = pdf_array_get(ctx, annots, j);
-            pdf_annot *w = widgetFor(ctx, page, entry);
+            pdf_annot *w = widgetFor(ctx, index, entry);
             if (!w)
                 continue;
             RawWidget &r = out[j];
@@ -191,6 +234,7 @@ void readPage(fz_context *ctx, pdf_page *page, std::vector<RawWidget> &raws)
             }
         }
     }
+    fz_always(ctx) { dropIndex(ctx, index); }
     fz_catch(ctx) { caught.record(ctx); }
     if (caught) {
         release(ctx, raws);
@@ -272,8 +316,12 @@ void locate(fz_context *ctx, const std::vector<pdf_page *> &pages, const std::ve
     const int count = int(fills.size());
     pdf_page *const *loaded = pages.data();
     const int *slot = pageOf.data();
+    const int pageCount = int(pages.size());
+    WidgetIndex *indexes = nullptr; // one per page, built when a fill first names it
+    fz_var(indexes);
     fz_try(ctx)
     {
+        indexes = static_cast<WidgetIndex *>(fz_calloc(ctx, size_t(pageCount) + 1, sizeof(WidgetIndex)));
         for (int i = 0; i < count; ++i) {
             pdf_page *page = loaded[slot[i]];
             if (!page)
@@ -281,14 +329,23 @@ void locate(fz_context *ctx, const std::vector<pdf_page *> &pages, const std::ve
             pdf_obj *annots = annotsOf(ctx, page);
             if (in[i].index < 0 || in[i].index >= pdf_array_len(ctx, annots))
                 continue;
+            WidgetIndex &index = indexes[slot[i]];
+            if (!index.built)
+                buildIndex(ctx, page, index);
             pdf_obj *entry = pdf_array_get(ctx, annots, in[i].index);
-            pdf_annot *w = widgetFor(ctx, page, entry);
+            pdf_annot *w = widgetFor(ctx, index, entry);
             if (!w || kindOf(pdf_widget_type(ctx, w)) != in[i].kind)
                 continue; // the fill was made for another document
             out[i].widget = w;
             out[i].fieldNumber = pdf_to_num(ctx, fieldNodeOf(ctx, entry));
             out[i].on = isOn(ctx, entry);
         }
+    }
+    fz_always(ctx)
+    {
+        for (int p = 0; indexes && p < pageCount; ++p)
+            dropIndex(ctx, indexes[p]);
+        fz_free(ctx, indexes);
     }
     fz_catch(ctx) { caught.record(ctx); }
     if (caught)

@@ -42,7 +42,7 @@ public:
     PdfDict &set(const QByteArray &key, PdfValue value);
     const PdfValue *find(const QByteArray &key) const; // null when absent
     const std::vector<std::pair<QByteArray, PdfValue>> &entries() const { return m_entries; }
-    bool isEmpty() const { return m_entries.empty(); }
+    bool isEmpty() const;
 
 private:
     std::vector<std::pair<QByteArray, PdfValue>> m_entries;
@@ -70,6 +70,9 @@ public:
 private:
     Variant m_v;
 };
+
+// Out of the class: the entries' type is complete only here.
+inline bool PdfDict::isEmpty() const { return m_entries.empty(); }
 
 inline PdfName name(const char *n) { return PdfName{QByteArray(n)}; }
 

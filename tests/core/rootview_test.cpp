@@ -32,6 +32,7 @@ using namespace zuvo;
 
 namespace {
 
+
 class FakeDesktop : public DesktopSettings {
 public:
     bool dark = false;
@@ -142,8 +143,8 @@ TEST_F(RootViewTest, EveryRouteShowsItsScreen)
         EXPECT_EQ(shownScreen(), AppRouter::match(path).screen) << path.toStdString();
     }
     AppRouter::instance().push("/viewer", QVariant::fromValue(ViewerArgs::fromBytes("a.pdf", "x")));
-    QTest::qWait(300); // the shell below hides once the viewer is in
-    EXPECT_EQ(shownScreen(), "ViewerScreen");
+    // The shell below hides once the viewer is in.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownScreen() == "ViewerScreen"; }, 10000)) << shownScreen().toStdString();
     AppRouter::instance().go("/no-such-page");
     QCoreApplication::processEvents();
     EXPECT_EQ(shownScreen(), "ErrorPage");
@@ -173,7 +174,8 @@ TEST_F(RootViewTest, PopupsFollowTheDesktopScaleAndLayersStandAboveDialogs)
     QObject *dialog = root->property("dialog").value<QObject *>();
     QMetaObject::invokeMethod(popup, "open");
     QMetaObject::invokeMethod(dialog, "open");
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return popup->property("opened").toBool() && dialog->property("opened").toBool(); }, 10000));
 
     auto *background = popup->property("background").value<QQuickItem *>();
     ASSERT_NE(background, nullptr);
@@ -193,12 +195,10 @@ TEST_F(RootViewTest, ThemeFollowsTheModeAndAnimatesUnlessMotionIsReduced)
     AppTheme &theme = AppTheme::instance();
     EXPECT_EQ(theme.colors(), ZuvoColors::light());
     AppState::instance().themeMode()->set(ThemeModeNotifier::Dark);
-    QTest::qWait(80);
-    const QColor mid = theme.colors().background;
-    EXPECT_NE(mid, ZuvoColors::light().background); // on its way...
-    EXPECT_NE(mid, ZuvoColors::dark().background);  // ...not there yet
-    QTest::qWait(250);
-    EXPECT_EQ(theme.colors(), ZuvoColors::dark());
+    // Animated: the palette has not switched at once (the reduced-motion case
+    // below does), and it arrives however slow the machine is.
+    EXPECT_EQ(theme.colors(), ZuvoColors::light());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return theme.colors() == ZuvoColors::dark(); }, 10000));
 
     // "system" follows the desktop; with animations off the change is instant.
     desktop.animations = false;
@@ -212,7 +212,7 @@ TEST_F(RootViewTest, ThemeFollowsTheModeAndAnimatesUnlessMotionIsReduced)
     desktop.dark = false;
     desktop.animations = true;
     emit desktop.changed();
-    QTest::qWait(250);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return theme.colors() == ZuvoColors::light(); }, 10000));
 }
 
 TEST_F(RootViewTest, SavedDialogOffersAFreshStartOnlyOnToolScreens)

@@ -14,7 +14,9 @@ extern "C" {
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <string>
 
@@ -23,7 +25,33 @@ namespace zuvo::pdf {
 struct EngineContext::Impl {
     fz_context *ctx = nullptr;
     std::mutex locks[FZ_LOCK_MAX];
+    // Every engine allocation of this context is counted against `limit`.
+    std::atomic<std::size_t> allocated{0};
+    std::atomic<std::size_t> limit{kMemoryLimit};
+    std::atomic<std::size_t> peak{0};
 };
+
+namespace detail {
+
+// Lowers the context's memory limit to what it holds now plus `budget` bytes
+// while it lives, then restores it. Made outside engine try blocks.
+class MemoryBudget {
+public:
+    MemoryBudget(EngineContext::Impl &context, std::size_t budget)
+        : m_context(context), m_saved(context.limit.load())
+    {
+        m_context.limit = std::min(m_saved, m_context.allocated.load() + budget);
+    }
+    ~MemoryBudget() { m_context.limit = m_saved; }
+    MemoryBudget(const MemoryBudget &) = delete;
+    MemoryBudget &operator=(const MemoryBudget &) = delete;
+
+private:
+    EngineContext::Impl &m_context;
+    std::size_t m_saved;
+};
+
+} // namespace detail
 
 namespace detail {
 extern std::atomic<int> g_liveDocuments;

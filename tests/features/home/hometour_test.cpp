@@ -17,6 +17,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,14 @@ protected:
         QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(at).toPoint());
     }
     bool tourShown() { return QTest::qWaitFor([&] { return shown("tourCard") != nullptr; }, 4000); }
+    // Returns once every tour wait home has started by now is over: a timer
+    // of the same length started later fires later, however slow the machine.
+    bool pastTourDelay()
+    {
+        bool passed = false;
+        QTimer::singleShot(HomeController::kTourDelayMs + 1, [&passed] { passed = true; });
+        return QTest::qWaitFor([&] { return passed; }, 30000);
+    }
 
     QTemporaryDir dir;
     AppState *state = nullptr;
@@ -94,7 +103,7 @@ TEST_P(HomeTourSizes, ANewUserIsShownTheTourOnceTheFirstRunPagesAreDone)
 {
     load(GetParam());
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown("onboardingScreen") != nullptr; }, 3000));
-    QTest::qWait(HomeController::kTourDelayMs + 300);
+    ASSERT_TRUE(pastTourDelay());
     EXPECT_FALSE(GuidedTour::instance().isShowing()) << "the first-run pages come first";
 
     click(shown("onboardingSkip"));
@@ -146,7 +155,7 @@ TEST_F(HomeTourTest, AReturningUserIsNotShownTheTour)
 {
     becomeReturningUser(*state);
     load();
-    QTest::qWait(HomeController::kTourDelayMs + 500);
+    ASSERT_TRUE(pastTourDelay());
     EXPECT_FALSE(GuidedTour::instance().isShowing());
     EXPECT_EQ(shown("tourOverlay"), nullptr);
 }
@@ -184,6 +193,6 @@ TEST_F(HomeTourTest, TheSettingsTourButtonShowsTheTourAgain)
     click(shown("tourSkip"));
     EXPECT_FALSE(GuidedTour::instance().isShowing());
     EXPECT_TRUE(state->tourDone()->value());
-    QTest::qWait(HomeController::kTourDelayMs + 300);
+    ASSERT_TRUE(pastTourDelay());
     EXPECT_FALSE(GuidedTour::instance().isShowing()) << "home's two triggers started one tour";
 }

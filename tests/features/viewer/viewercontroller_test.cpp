@@ -396,16 +396,20 @@ TEST_F(ViewerControllerTest, SaveFilledFormWritesTheReadBytesUnderTheFilledName)
 {
     struct Case {
         const char *language;
+        const char *input;
         const char *name;
         const char *message;
     };
-    for (const Case &c : {Case{"en", "Form (filled).pdf", "File saved."},
-                          Case{"es", "Form (rellenado).pdf", "Archivo guardado."}}) {
+    for (const Case &c : {Case{"en", "Form.pdf", "Form (filled).pdf", "File saved."},
+                          Case{"es", "Form.pdf", "Form (rellenado).pdf", "Archivo guardado."},
+                          // Only the last extension goes: the name keeps its other dots.
+                          Case{"en", "Report.v2.pdf", "Report.v2 (filled).pdf", "File saved."}}) {
+        SCOPED_TRACE(c.input);
         L10n::instance().setLanguage(c.language);
         auto owned = std::make_unique<FakeViewerServices>();
         FakeViewerServices *fake = owned.get();
         ViewerController form(std::move(owned));
-        form.setArgs(doc("Form.pdf"));
+        form.setArgs(doc(c.input));
         form.saveFilledForm(); // no session yet: nothing
         EXPECT_TRUE(fake->fills.isEmpty());
 

@@ -35,6 +35,8 @@ TEST(RenderPlan, DecidesWhetherTheRunningRenderGoesOn)
         {req(3, false), {req(3, false), req(4, true)}, {}, RunningRender::cancel, "pre-render while a visible page waits"},
         {req(3, false), {req(3, false), req(4, true)}, {4}, RunningRender::keep, "pre-render; visible pages are all cached"},
         {req(3, false), {}, {}, RunningRender::cancel, "nothing wanted any more"},
+        {req(3, true), {req(3, false), req(4, true)}, {}, RunningRender::cancel, "moved to pre-render while a visible page waits"},
+        {req(3, false), {req(3, true), req(4, true)}, {}, RunningRender::keep, "came into view: it is one of the visible pages"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(decideRunning(c.running, c.wanted, cachedPages(c.cached)), c.expected) << c.why;

@@ -98,20 +98,22 @@ EngineDocument _open(EngineContext &context, const PdfSource &source)
 
 int readPageCount(EngineContext &context, const PdfSource &source)
 {
-    return _open(context, source).pageCount();
+    return _blaming(source, [&] { return _open(context, source).pageCount(); });
 }
 
 std::vector<PageSize> readPageSizes(EngineContext &context, const PdfSource &source)
 {
-    const EngineDocument doc = _open(context, source);
-    const int count = doc.pageCount();
-    std::vector<PageSize> sizes;
-    sizes.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        const QSizeF size = doc.pageSize(i);
-        sizes.push_back({size.height(), size.width()});
-    }
-    return sizes;
+    return _blaming(source, [&] {
+        const EngineDocument doc = _open(context, source);
+        const int count = doc.pageCount(); // bounded by the pages the file holds
+        std::vector<PageSize> sizes;
+        sizes.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const QSizeF size = doc.pageSize(i);
+            sizes.push_back({size.height(), size.width()});
+        }
+        return sizes;
+    });
 }
 
 bool isPasswordProtected(EngineContext &context, const PdfSource &source)

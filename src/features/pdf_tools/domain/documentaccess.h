@@ -1,11 +1,13 @@
 #pragma once
 
+#include "pdf/engineerror.h"
 #include "pdfsource.h"
 #include "pdftoolexception.h"
 
 #include <QFuture>
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace zuvo::pdf {
@@ -45,6 +47,27 @@ bool isPasswordProtected(pdf::EngineContext &context, const PdfSource &source);
 QFuture<int> readPageCount(const PdfSource &source);
 QFuture<std::vector<PageSize>> readPageSizes(const PdfSource &source);
 QFuture<bool> isPasswordProtected(const PdfSource &source);
+
+// Runs engine work on `source` and turns what the engine raises into the one
+// failure operations promise: an EngineError or a failed allocation makes the
+// document unusable, PdfToolException(unreadable). A PdfToolException and
+// caller mistakes (std::invalid_argument, std::out_of_range) pass unchanged,
+// and so does EngineError(Cancelled): a stopped render is no failure of the
+// file. Every operation that touches an engine document runs its work
+// through here.
+template <class Work>
+auto _blaming(const PdfSource &source, Work work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const pdf::EngineError &error) {
+        if (error.kind() == pdf::EngineError::Kind::Cancelled)
+            throw;
+        throw PdfToolException(PdfToolFailure::unreadable, source.name);
+    } catch (const std::bad_alloc &) {
+        throw PdfToolException(PdfToolFailure::unreadable, source.name);
+    }
+}
 
 // The exception to raise when an open failed: protectedByPassword when the
 // bytes look encrypted, else unreadable.

@@ -46,12 +46,18 @@ void scanXml(const QString &xml, Handler &handler)
 {
     QXmlStreamReader reader(xml);
     reader.setNamespaceProcessing(false);
+    int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
+            // The collectors keep one range per open element: deep nesting
+            // from a few KB would multiply their work.
+            if (++depth > kMaxXmlDepth)
+                throw std::runtime_error("XML nested too deeply");
             handler.start(localName(reader.qualifiedName()), reader.attributes());
             break;
         case QXmlStreamReader::EndElement:
+            --depth;
             handler.end(localName(reader.qualifiedName()));
             break;
         case QXmlStreamReader::Characters:
@@ -67,8 +73,9 @@ void scanXml(const QString &xml, Handler &handler)
 
 // The text of every element named `element` (its `t` texts joined), handed
 // out in document order. An element nested in another also counts in the
-// outer one's text, so texts are kept as ranges of one buffer until the
-// outermost element ends.
+// outer one's text, so texts are collected once, kept as ranges of one
+// buffer until the outermost element ends; what is handed out in all may not
+// pass kMaxImportText characters.
 class TextCollector {
 public:
     using HandOut = std::function<void(const QString &text, const QString &style)>;
@@ -117,6 +124,11 @@ private:
 
     void flush()
     {
+        for (const Found &f : m_found) {
+            m_handedOut += (f.textEnd - f.textBegin) + (f.styleEnd - f.styleBegin);
+            if (m_handedOut > kMaxImportText)
+                throw std::runtime_error("too much text");
+        }
         for (const Found &f : m_found)
             m_handOut(m_text.mid(f.textBegin, f.textEnd - f.textBegin),
                    m_styles.mid(f.styleBegin, f.styleEnd - f.styleBegin));
@@ -134,6 +146,7 @@ private:
     QString m_styles;
     int m_inT = 0;
     qint64 m_count = 0;
+    qint64 m_handedOut = 0;
 };
 
 QString mappedTrimmed(const QString &text) { return _latin(text).trimmed(); }

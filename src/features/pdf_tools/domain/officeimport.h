@@ -60,5 +60,10 @@ inline constexpr qint64 kMaxSheetText = 16 * 1024 * 1024;
 inline constexpr int kMaxColumns = 16384;
 // Entries in one shared-string table.
 inline constexpr qint64 kMaxSharedStrings = 2'000'000;
+// Elements open at once in one XML part; real documents nest a few dozen.
+inline constexpr int kMaxXmlDepth = 256;
+// Characters of paragraph or string text one part may hand out (an outer
+// paragraph counts the text of those nested in it again).
+inline constexpr qint64 kMaxImportText = 16 * 1024 * 1024;
 
 } // namespace zuvo

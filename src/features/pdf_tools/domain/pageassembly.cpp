@@ -25,18 +25,10 @@ QString createdName(const char *prefix)
     return QString::fromLatin1(prefix) + QString::number(takeSourceNumber());
 }
 
-// Runs one engine step; an engine failure or a failed allocation while
-// working on `source` makes that document unusable. Argument errors pass.
 template <class Step>
 auto blaming(const PdfSource &source, Step step) -> decltype(step())
 {
-    try {
-        return step();
-    } catch (const EngineError &) {
-        throw PdfToolException(PdfToolFailure::unreadable, source.name);
-    } catch (const std::bad_alloc &) {
-        throw PdfToolException(PdfToolFailure::unreadable, source.name);
-    }
+    return _blaming(source, std::move(step));
 }
 
 [[noreturn]] void pageOutside(int page, int low, int count)

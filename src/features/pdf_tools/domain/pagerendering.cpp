@@ -85,35 +85,31 @@ int roundClamped(double value, int limit)
 // Renders one page into a new BGRA array of width x height pixels. A render
 // that fails or cannot be allocated is the document's fault: unreadable.
 QByteArray renderPixels(const EngineDocument &doc, const PdfSource &source, int index, int width,
-                        int height)
+                        int height, pdf::RenderCookie *cookie)
 {
-    try {
+    return _blaming(source, [&] {
         QByteArray pixels(qsizetype(width) * height * 4, Qt::Uninitialized);
         doc.renderPage(index, width, height, reinterpret_cast<unsigned char *>(pixels.data()),
-                       qsizetype(width) * 4);
+                       qsizetype(width) * 4, cookie);
         return pixels;
-    } catch (const EngineError &) {
-        throw PdfToolException(PdfToolFailure::unreadable, source.name);
-    } catch (const std::bad_alloc &) {
-        throw PdfToolException(PdfToolFailure::unreadable, source.name);
-    }
+    });
 }
 
 } // namespace
 
 RenderedPage renderPageBgra(EngineContext &context, const PdfSource &source, int page,
-                            double scale)
+                            double scale, pdf::RenderCookie *cookie)
 {
     checkScale(scale);
     const EngineDocument doc = _open(context, source);
-    checkPage(page, doc.pageCount());
-    const QSizeF size = doc.pageSize(page - 1);
+    checkPage(page, _blaming(source, [&] { return doc.pageCount(); }));
+    const QSizeF size = _blaming(source, [&] { return doc.pageSize(page - 1); });
     RenderedPage result;
     result.widthPt = size.width();
     result.heightPt = size.height();
     result.widthPx = roundClamped(size.width() * scale, 12000);
     result.heightPx = roundClamped(size.height() * scale, 12000);
-    result.pixels = renderPixels(doc, source, page - 1, result.widthPx, result.heightPx);
+    result.pixels = renderPixels(doc, source, page - 1, result.widthPx, result.heightPx, cookie);
     return result;
 }
 
@@ -123,7 +119,7 @@ QList<QByteArray> renderPdfPages(EngineContext &context, const PdfSource &source
 {
     checkScale(scale);
     const EngineDocument doc = _open(context, source);
-    const int count = doc.pageCount();
+    const int count = _blaming(source, [&] { return doc.pageCount(); });
     QList<QByteArray> images;
     images.reserve(pages.size());
     for (qsizetype i = 0; i < pages.size(); ++i) {
@@ -131,7 +127,7 @@ QList<QByteArray> renderPdfPages(EngineContext &context, const PdfSource &source
             break;
         const int page = pages[i];
         checkPage(page, count);
-        const QSizeF size = doc.pageSize(page - 1);
+        const QSizeF size = _blaming(source, [&] { return doc.pageSize(page - 1); });
         const double longest = std::max(size.width(), size.height()) * scale;
         const double effective = longest > 8000 ? scale * 8000 / longest : scale;
         _EncodeArgs args;
@@ -139,7 +135,11 @@ QList<QByteArray> renderPdfPages(EngineContext &context, const PdfSource &source
         args.height = roundClamped(size.height() * effective, 20000);
         args.format = format;
         args.jpgQuality = options.jpgQuality;
-        args.pixels = renderPixels(doc, source, page - 1, args.width, args.height);
+        try {
+            args.pixels = renderPixels(doc, source, page - 1, args.width, args.height, options.cookie);
+        } catch (const EngineError &) {
+            break; // cancelled through the cookie: the pages done so far
+        }
         // result() rethrows an encoder failure here.
         images.append(pdf::runInBackground(pdf::codecPool(), [args = std::move(args)] {
                           return _encodeBgra(args);

@@ -13,6 +13,7 @@ class QImage;
 
 namespace zuvo::pdf {
 class EngineContext;
+class RenderCookie;
 }
 
 namespace zuvo {
@@ -55,14 +56,18 @@ QByteArray _encodeBgra(const _EncodeArgs &args);
 // clamped to 1..12000 pixels. Throws std::out_of_range "Page N outside 1..M",
 // std::invalid_argument for a scale that is not a positive number, and
 // PdfToolException (open failures; unreadable when the render fails or
-// cannot be allocated).
+// cannot be allocated), pdf::EngineError(Cancelled) when `cookie` (borrowed,
+// may be null) is cancelled during the render.
 RenderedPage renderPageBgra(pdf::EngineContext &context, const PdfSource &source, int page,
-                            double scale);
+                            double scale, pdf::RenderCookie *cookie = nullptr);
 
 struct RenderPagesOptions {
     std::function<bool()> isCancelled;          // asked before each page
     int jpgQuality = 90;                        // JPEG only
     std::function<void(int, int)> onProgress;   // (pages done, entries in pages)
+    // Borrowed, may be null: cancelling it stops the page being drawn with
+    // pdf::EngineError(Cancelled); isCancelled is asked between pages only.
+    pdf::RenderCookie *cookie = nullptr;
 };
 
 // Renders each entry of `pages` (1-based, repeats and any order allowed) and

@@ -39,13 +39,12 @@ void requireProgress(const TextProgress &onProgress)
 // fault: unreadable, as a page that fails to render.
 PageChars loadText(const EngineDocument &doc, const PdfSource &source, int index, bool withBoxes)
 {
-    try {
-        return pdf::loadPageText(doc, index, withBoxes);
-    } catch (const pdf::EngineError &) {
-        throw PdfToolException(PdfToolFailure::unreadable, source.name);
-    } catch (const std::bad_alloc &) {
-        throw PdfToolException(PdfToolFailure::unreadable, source.name);
-    }
+    return _blaming(source, [&] { return pdf::loadPageText(doc, index, withBoxes); });
+}
+
+int countOf(const EngineDocument &doc, const PdfSource &source)
+{
+    return _blaming(source, [&] { return doc.pageCount(); });
 }
 
 bool hasBox(const QRectF &box) { return box.width() > 0 && box.height() > 0; }
@@ -158,7 +157,7 @@ void forEachPage(const EngineDocument &doc, const PdfSource &source, const PerPa
                  const Take &take)
 {
     using Result = std::invoke_result_t<const PerPage &, const EngineDocument &, int>;
-    const int count = doc.pageCount();
+    const int count = countOf(doc, source);
     const int threads = pdf::pagePool()->maxThreadCount();
     if (count <= kPagesPerJob || threads < 2) {
         for (int i = 0; i < count; ++i)
@@ -199,7 +198,7 @@ void forEachPage(const EngineDocument &doc, const PdfSource &source, const PerPa
 QString readPageText(EngineContext &context, const PdfSource &source, int page)
 {
     const EngineDocument doc = _open(context, source);
-    checkPage(page, doc.pageCount());
+    checkPage(page, countOf(doc, source));
     return loadText(doc, source, page - 1, false).text;
 }
 
@@ -207,7 +206,7 @@ QString readAllText(EngineContext &context, const PdfSource &source, const TextP
 {
     requireProgress(onProgress);
     const EngineDocument doc = _open(context, source);
-    const int count = doc.pageCount();
+    const int count = countOf(doc, source);
     QString all;
     forEachPage(
         doc, source,
@@ -237,7 +236,7 @@ QList<TextHit> findTextHits(EngineContext &context, const PdfSource &source,
         return {};
 
     const EngineDocument doc = _open(context, source);
-    const int count = doc.pageCount();
+    const int count = countOf(doc, source);
     const auto pageHits = [source, needles](const EngineDocument &d, int i) {
         QList<TextHit> hits;
         const PageChars chars = loadText(d, source, i, true);
@@ -271,7 +270,7 @@ QList<TextHit> findTextHits(EngineContext &context, const PdfSource &source,
 QList<TextRun> readTextRuns(EngineContext &context, const PdfSource &source, int page)
 {
     const EngineDocument doc = _open(context, source);
-    checkPage(page, doc.pageCount());
+    checkPage(page, countOf(doc, source));
     return cutRuns(loadText(doc, source, page - 1, true));
 }
 
@@ -279,7 +278,7 @@ PageTextBlocks readTextBlocks(EngineContext &context, const PdfSource &source, i
 {
     // One open gives both the runs and the displayed page size.
     const EngineDocument doc = _open(context, source);
-    checkPage(page, doc.pageCount());
+    checkPage(page, countOf(doc, source));
     const PageChars chars = loadText(doc, source, page - 1, true);
     return groupTextBlocks(cutRuns(chars), chars.pageSize.width(), chars.pageSize.height());
 }

@@ -5,6 +5,7 @@
 #include "pdf/engineforms.h"
 #include "pdf/pdfworker.h"
 
+#include <new>
 #include <stdexcept>
 
 namespace zuvo {
@@ -22,6 +23,19 @@ pdf::EngineDocument open(pdf::EngineContext &context, const QByteArray &bytes)
         if (!doc.isLocked())
             return doc;
     } catch (const pdf::EngineError &) {
+    }
+    throw std::runtime_error(kCannotOpen);
+}
+
+// Engine failures after the open (a damaged page tree, an allocation the
+// engine refused) fail the job the way a damaged file does.
+template <class Work>
+auto asOpenFailure(Work work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const pdf::EngineError &) {
+    } catch (const std::bad_alloc &) {
     }
     throw std::runtime_error(kCannotOpen);
 }
@@ -72,7 +86,7 @@ QList<PdfFormField> PdfFormEngine::read(pdf::EngineContext &context, const QByte
 {
     const pdf::EngineDocument doc = open(context, bytes);
     QList<PdfFormField> fields;
-    for (const pdf::FormWidget &w : pdf::readFormWidgets(doc))
+    for (const pdf::FormWidget &w : asOpenFailure([&] { return pdf::readFormWidgets(doc); }))
         fields.append(toField(w));
     return fields;
 }
@@ -85,7 +99,7 @@ QByteArray PdfFormEngine::save(pdf::EngineContext &context, const QByteArray &by
     for (const PdfFormField &f : fields)
         if (f.fillable())
             fills.append({f.page, f.index, kindOf(f.type), f.value, f.checked});
-    return pdf::fillForm(doc, fills);
+    return asOpenFailure([&] { return pdf::fillForm(doc, fills); });
 }
 
 QFuture<QList<PdfFormField>> PdfFormEngine::read(const QByteArray &bytes)

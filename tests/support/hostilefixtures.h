@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+
+// Small files that once made the engine or the importers misbehave: each a
+// few hundred bytes to a few KB (the many-widgets page is larger), built by
+// code. Used by the tests and as fuzzing seeds.
+namespace fixtures {
+
+// One real page under a page tree whose /Count says 2147483647.
+QByteArray hugePageCount();
+// One page without its own MediaBox whose /Parent chain loops, so that
+// inheriting the box never ends in the tree's root.
+QByteArray parentLoop();
+// One page holding `count` text-field widgets, listed in /Annots and the form.
+QByteArray manyWidgets(int count);
+// A small file, with a damaged cross-reference table, that holds object
+// number 5,222,222: repairing it would size the table for every number below.
+QByteArray hugeObjectNumber();
+// One Letter page filled with a tiling pattern of 0.01 x 0.01 pt cells.
+QByteArray finePattern();
+// The same page filled with a coarse pattern (10 pt cells) that renders.
+QByteArray coarsePattern();
+
+// A DOCX whose document part nests `depth` paragraphs, the innermost with
+// one word of text.
+QByteArray nestedDocx(int depth);
+// An XLSX whose shared strings nest `depth` <si> elements around one text.
+QByteArray nestedXlsx(int depth);
+
+} // namespace fixtures
