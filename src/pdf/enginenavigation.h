@@ -21,7 +21,9 @@ bool operator==(const OutlineNode &a, const OutlineNode &b);
 QList<OutlineNode> loadOutline(const EngineDocument &doc);
 
 // Every page's displayed size (after /Rotate) in points, read from the page
-// dictionaries without loading the pages' contents. Throws EngineError.
+// dictionaries (inherited boxes and rotation included) in one walk of the
+// page tree, without loading the pages: the sizes loading each page gives.
+// Throws EngineError.
 QList<QSizeF> loadPageSizes(const EngineDocument &doc);
 
 } // namespace zuvo::pdf

@@ -1,6 +1,7 @@
 #include "documentaccess.h"
 
 #include "pdf/enginedocument.h"
+#include "pdf/enginenavigation.h"
 #include "pdf/engineerror.h"
 #include "pdf/pdfworker.h"
 
@@ -104,13 +105,16 @@ int readPageCount(EngineContext &context, const PdfSource &source)
 std::vector<PageSize> readPageSizes(EngineContext &context, const PdfSource &source)
 {
     const EngineDocument doc = _open(context, source);
-    const int count = doc.pageCount();
-    std::vector<PageSize> sizes;
-    sizes.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        const QSizeF size = doc.pageSize(i);
-        sizes.push_back({size.height(), size.width()});
+    QList<QSizeF> read;
+    try {
+        read = pdf::loadPageSizes(doc);
+    } catch (const EngineError &) {
+        throw PdfToolException(PdfToolFailure::unreadable, source.name);
     }
+    std::vector<PageSize> sizes;
+    sizes.reserve(size_t(read.size()));
+    for (const QSizeF &size : read)
+        sizes.push_back({size.height(), size.width()});
     return sizes;
 }
 
