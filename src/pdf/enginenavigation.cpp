@@ -148,4 +148,28 @@ QList<QSizeF> loadPageSizes(const EngineDocument &doc)
     return sizes;
 }
 
+QList<QSizeF> loadFirstPageSizes(const EngineDocument &doc, int count)
+{
+    requireEngineThread("page sizes");
+    const int n = std::clamp(count, 0, doc.pageCount());
+    auto &impl = doc.impl();
+    fz_context *ctx = impl.ctx();
+    std::vector<fz_rect> boxes(size_t(n), fz_empty_rect); // made outside the fz block
+    fz_rect *out = boxes.data();
+    detail::Caught caught;
+    fz_try(ctx)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = displayedBox(ctx, pdf_lookup_page_obj(ctx, impl.doc, i));
+    }
+    fz_catch(ctx) { caught.record(ctx); }
+    if (caught)
+        detail::throwCaught(caught, "page sizes");
+    QList<QSizeF> sizes;
+    sizes.reserve(n);
+    for (const fz_rect &b : boxes)
+        sizes.append(QSizeF(b.x1 - b.x0, b.y1 - b.y0));
+    return sizes;
+}
+
 } // namespace zuvo::pdf

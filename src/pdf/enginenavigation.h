@@ -26,4 +26,8 @@ QList<OutlineNode> loadOutline(const EngineDocument &doc);
 // Throws EngineError.
 QList<QSizeF> loadPageSizes(const EngineDocument &doc);
 
+// The displayed sizes of the first `count` pages (fewer when the document has
+// fewer), each looked up as page loading does. Throws EngineError.
+QList<QSizeF> loadFirstPageSizes(const EngineDocument &doc, int count);
+
 } // namespace zuvo::pdf
