@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
 
 using namespace zuvo;
@@ -193,13 +195,17 @@ TEST_F(RootViewTest, ThemeFollowsTheModeAndAnimatesUnlessMotionIsReduced)
 {
     AppTheme &theme = AppTheme::instance();
     EXPECT_EQ(theme.colors(), ZuvoColors::light());
+    // Every colour on the way is seen, not one at a fixed moment: on a busy
+    // machine the first step of the 200 ms change may come late.
+    QList<QColor> steps;
+    const QMetaObject::Connection watch = QObject::connect(
+        &theme, &AppTheme::colorsChanged, [&] { steps << theme.colors().background; });
     AppState::instance().themeMode()->set(ThemeModeNotifier::Dark);
-    QTest::qWait(80);
-    const QColor mid = theme.colors().background;
-    EXPECT_NE(mid, ZuvoColors::light().background); // on its way...
-    EXPECT_NE(mid, ZuvoColors::dark().background);  // ...not there yet
-    QTest::qWait(250);
-    EXPECT_EQ(theme.colors(), ZuvoColors::dark());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return theme.colors() == ZuvoColors::dark(); }, 2000));
+    QObject::disconnect(watch);
+    EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [](const QColor &c) {
+        return c != ZuvoColors::light().background && c != ZuvoColors::dark().background;
+    })) << "it passed through colours between the two";
 
     // "system" follows the desktop; with animations off the change is instant.
     desktop.animations = false;
