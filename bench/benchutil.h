@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +32,49 @@ inline QString defaultPdf(int argc, char **argv)
     if (argc > 1)
         return QString::fromLocal8Bit(argv[1]);
     return sharedMimeInfoManual();
+}
+
+// The PDF manual of a Debian package, unpacked into `dir` when it ships
+// gzipped; empty when the package is not installed.
+inline QString debianManual(const QString &dir, const QString &packageFile)
+{
+    const QString plain = QStringLiteral("/usr/share/doc/") + packageFile;
+    if (QFile::exists(plain))
+        return plain;
+    if (!QFile::exists(plain + QStringLiteral(".gz")))
+        return {};
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), plain + QStringLiteral(".gz")});
+    if (!gzip.waitForFinished(-1) || gzip.exitCode() != 0)
+        return {};
+    const QString out = QDir(dir).filePath(QFileInfo(packageFile).fileName());
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(gzip.readAllStandardOutput()) <= 0)
+        return {};
+    return out;
+}
+
+// A real PDF of many pages: the file named on the command line, else the
+// first of a few Debian manuals that is installed (unpacked into `dir`),
+// else the shared-mime-info manual.
+inline QString multiPagePdf(int argc, char **argv, const QString &dir)
+{
+    if (argc > 1)
+        return QString::fromLocal8Bit(argv[1]);
+    for (const char *manual : {"valgrind/valgrind_manual.pdf", "nettle-dev/nettle.pdf", "gnucobol3/gnucobol.pdf"}) {
+        const QString path = debianManual(dir, QString::fromLatin1(manual));
+        if (!path.isEmpty())
+            return path;
+    }
+    return sharedMimeInfoManual();
+}
+
+// The process's peak resident memory so far, in MiB.
+inline double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
 }
 
 inline QByteArray readAll(const QString &path)

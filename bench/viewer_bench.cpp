@@ -1,6 +1,7 @@
-// The viewer on a 1000-page document made from a real file repeated: time
-// to the first page drawn, time to show page 500 after a jump, and peak
-// memory, beside pdftoppm rendering that one page at the same resolution.
+// The viewer on 1,000- and 10,000-page documents made from a real file
+// repeated: time to the first page drawn, time to show the middle page after
+// a jump, and peak memory, beside pdftoppm rendering that one page at the
+// same resolution. The goal for the first page is at most 0.8 x pdftoppm.
 #include "benchutil.h"
 
 #include "core/uimetrics.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-constexpr int kPages = 1000;
-constexpr int kJumpPage = 500;
-
 long peakRssKb()
 {
     rusage usage{};
@@ -37,32 +35,29 @@ double msUntil(const QElapsedTimer &since, Done done)
     return double(since.nsecsElapsed()) / 1e6;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Builds a document of `pages` pages from the input repeated, shows it in a
+// fresh view and prints the times beside pdftoppm's.
+void runOn(QQuickWindow &window, const QString &input, const QString &dir, int pages)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const QString input = bench::defaultPdf(argc, argv);
-    QTemporaryDir dir;
-    const QString big = dir.filePath("big.pdf");
+    const QString big = QDir(dir).filePath(QStringLiteral("big-%1.pdf").arg(pages));
     {
+        const QString repeated = QDir(dir).filePath("repeated.pdf");
+        if (!QFile::exists(repeated)) {
+            QStringList args{"--empty", "--pages"};
+            for (int i = 0; i < 60; ++i)
+                args << input;
+            args << "--" << repeated;
+            bench::runTool("qpdf", args);
+        }
         QStringList args{"--empty", "--pages"};
-        for (int i = 0; i < 60; ++i)
-            args << input;
-        args << "--" << dir.filePath("repeated.pdf");
+        for (int copies = 0; copies * 1000 < pages; ++copies)
+            args << repeated << QStringLiteral("1-%1").arg(std::min(1000, pages - copies * 1000));
+        args << "--" << big;
         bench::runTool("qpdf", args);
-        bench::runTool("qpdf", {"--empty", "--pages", dir.filePath("repeated.pdf"),
-                                QStringLiteral("1-%1").arg(kPages), "--", big});
     }
+    const int jumpPage = pages / 2;
     const long baseKb = peakRssKb();
 
-    zuvo::pdf::setInterfaceThreadGuard(true);
-    zuvo::UiMetrics::instance().setReduceMotion(true);
-    zuvo::pdf::PdfWorker::instance().submit([](zuvo::pdf::EngineContext &) {}).waitForFinished();
-
-    QQuickWindow window;
-    window.resize(1280, 820);
     auto *view = new zuvo::PdfView(window.contentItem());
     view->setSize(QSizeF(1280, 820));
     view->setMargin(14);
@@ -70,9 +65,6 @@ int main(int argc, char **argv)
     view->setCacheBytes(budget);
     zuvo::PdfViewerController controller;
     view->setController(&controller);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return 2;
 
     const auto pageReady = [&](int index) {
         if (view->status() != zuvo::PdfView::Status::Ready)
@@ -86,31 +78,56 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     view->setPath(big);
+    const double readyMs = msUntil(timer, [&] { return view->status() == zuvo::PdfView::Status::Ready; });
     const double firstMs = msUntil(timer, [&] { return pageReady(0); });
     const double scale = view->zoom() * window.effectiveDevicePixelRatio();
 
     timer.restart();
-    controller.goToPage(kJumpPage);
-    const double jumpMs = msUntil(timer, [&] { return view->currentPage() == kJumpPage && pageReady(kJumpPage - 1); });
+    controller.goToPage(jumpPage);
+    const double jumpMs = msUntil(timer, [&] { return view->currentPage() == jumpPage && pageReady(jumpPage - 1); });
     const long peakKb = peakRssKb();
 
     const QString dpi = QString::number(scale * 72, 'f', 2);
-    const QString out = dir.filePath("peer");
+    const QString out = QDir(dir).filePath("peer");
     const double peerFirst = bench::medianMs(3, [&] {
         bench::runTool("pdftoppm", {"-f", "1", "-l", "1", "-r", dpi, big, out});
     });
     const double peerJump = bench::medianMs(3, [&] {
-        bench::runTool("pdftoppm", {"-f", QString::number(kJumpPage), "-l", QString::number(kJumpPage), "-r", dpi,
+        bench::runTool("pdftoppm", {"-f", QString::number(jumpPage), "-l", QString::number(jumpPage), "-r", dpi,
                                     big, out});
     });
 
-    std::printf("viewer, %d pages at %.0f dpi\n", kPages, scale * 72);
+    std::printf("viewer, %d pages at %.0f dpi\n", pages, scale * 72);
     bench::report("first page drawn (vs pdftoppm page 1)", firstMs, "pdftoppm", peerFirst);
-    bench::report("page 500 after a jump (vs page 500)", jumpMs, "pdftoppm", peerJump);
+    std::printf("  of which opening (page count, first page sizes): %.1f ms\n", readyMs);
+    bench::report(qPrintable(QStringLiteral("page %1 after a jump (vs that page)").arg(jumpPage)), jumpMs, "pdftoppm",
+                  peerJump);
     std::printf("peak memory: %.1f MiB (%.1f MiB above start; cache budget %.0f MiB)\n", peakKb / 1024.0,
                 (peakKb - baseKb) / 1024.0, budget / 1048576.0);
-
     delete view;
+    QFile::remove(big);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QString input = bench::defaultPdf(argc, argv);
+    QTemporaryDir dir;
+
+    zuvo::pdf::setInterfaceThreadGuard(true);
+    zuvo::UiMetrics::instance().setReduceMotion(true);
+    zuvo::pdf::PdfWorker::instance().submit([](zuvo::pdf::EngineContext &) {}).waitForFinished();
+
+    QQuickWindow window;
+    window.resize(1280, 820);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 2;
+    for (const int pages : {1000, 10000})
+        runOn(window, input, dir.path(), pages);
     zuvo::pdf::PdfWorker::shutdown();
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QPixmapCache>
 
 namespace zuvo {
 
@@ -30,9 +31,20 @@ AppFrame::AppFrame(AppState &state, DesktopSettings &desktop, const DeviceProfil
         applyMotion();
         applyTheme(true);
     });
+    applyImageLimits();
     applyMotion();
     applyTheme(false);
     applyLanguage();
+}
+
+void AppFrame::applyImageLimits()
+{
+    UiMetrics::instance().setLowEnd(m_device.isLowEnd());
+    // Qt has no count limit for decoded images, and Qt Quick's own cache of
+    // unused pictures has a fixed size of its own; what can be set is this
+    // byte limit, and `cache: false` on the pictures of long lists.
+    if (m_device.isLowEnd())
+        QPixmapCache::setCacheLimit(40 * 1024); // KiB
 }
 
 void AppFrame::applyTheme(bool animate)

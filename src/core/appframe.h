@@ -16,7 +16,8 @@ class DeviceProfile;
 
 // Keeps the frame in step with the settings and the desktop: the theme mode
 // ("system" follows the desktop), the language (override or system) and
-// reduced motion (desktop setting or a low-end device). Interface thread.
+// reduced motion (desktop setting or a low-end device). On a low-end device
+// it also limits the image caches. Interface thread.
 class AppFrame : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +29,7 @@ private:
     void applyTheme(bool animate);
     void applyLanguage();
     void applyMotion();
+    void applyImageLimits();
 
     AppState &m_state;
     DesktopSettings &m_desktop;

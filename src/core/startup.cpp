@@ -18,7 +18,6 @@
 #include "quickfiledialogs.h"
 
 #include <QLocale>
-#include <QPixmapCache>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QWindow>
@@ -65,9 +64,7 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
     pdf::PdfWorker::instance().submit([](pdf::EngineContext &) {}).waitForFinished();
     pdf::setInterfaceThreadGuard(true); // from here on the interface thread never calls the engine
 
-    const DeviceProfile &device = DeviceProfile::current();
-    if (device.isLowEnd())
-        QPixmapCache::setCacheLimit(40 * 1024); // KiB
+    const DeviceProfile &device = DeviceProfile::current(); // the frame applies its image limits
 
     AppState &state = AppState::install(PreferenceStore::open(PreferenceStore::defaultFilePath()));
     // Before any view: errors of the whole run are reported.

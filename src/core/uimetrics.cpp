@@ -34,4 +34,12 @@ void UiMetrics::setReduceMotion(bool reduce)
     emit reduceMotionChanged();
 }
 
+void UiMetrics::setLowEnd(bool lowEnd)
+{
+    if (lowEnd == m_lowEnd)
+        return;
+    m_lowEnd = lowEnd;
+    emit lowEndChanged();
+}
+
 } // namespace zuvo

@@ -21,6 +21,8 @@ class UiMetrics : public QObject {
     Q_PROPERTY(qreal height READ height NOTIFY changed)
     Q_PROPERTY(bool wide READ isWideLayout NOTIFY changed)
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
+    // A low-end device: lists of pictures keep no decoded copies around.
+    Q_PROPERTY(bool lowEnd READ lowEnd NOTIFY lowEndChanged)
 public:
     static UiMetrics &instance();
     static UiMetrics *create(QQmlEngine *, QJSEngine *);
@@ -38,18 +40,22 @@ public:
     // Wide layout: the laid-out width is at least 900.
     bool isWideLayout() const { return width() >= kWideWidth; }
     bool reduceMotion() const { return m_reduceMotion; }
+    bool lowEnd() const { return m_lowEnd; }
 
     Q_INVOKABLE void setWindowSize(qreal width, qreal height);
     void setReduceMotion(bool reduce);
+    void setLowEnd(bool lowEnd);
 
 signals:
     void changed();
     void reduceMotionChanged();
+    void lowEndChanged();
 
 private:
     UiMetrics() = default;
     QSizeF m_window{1280, 820};
     bool m_reduceMotion = false;
+    bool m_lowEnd = false;
 };
 
 } // namespace zuvo

@@ -48,7 +48,10 @@ QByteArray writeDocument(fz_context *ctx, pdf_document *doc)
 QByteArray saveWithoutSecurity(const EngineDocument &document)
 {
     document.impl().requireUnlocked();
-    return detail::writeDocument(document.impl().ctx(), detail::docOf(document));
+    fz_context *ctx = document.impl().ctx();
+    if (std::optional<QByteArray> compact = detail::writeCompact(ctx, detail::docOf(document)))
+        return std::move(*compact);
+    return detail::writeDocument(ctx, detail::docOf(document));
 }
 
 } // namespace zuvo::pdf

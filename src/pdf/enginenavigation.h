@@ -21,7 +21,13 @@ bool operator==(const OutlineNode &a, const OutlineNode &b);
 QList<OutlineNode> loadOutline(const EngineDocument &doc);
 
 // Every page's displayed size (after /Rotate) in points, read from the page
-// dictionaries without loading the pages' contents. Throws EngineError.
+// dictionaries (inherited boxes and rotation included) in one walk of the
+// page tree, without loading the pages: the sizes loading each page gives.
+// Throws EngineError.
 QList<QSizeF> loadPageSizes(const EngineDocument &doc);
+
+// The displayed sizes of the first `count` pages (fewer when the document has
+// fewer), each looked up as page loading does. Throws EngineError.
+QList<QSizeF> loadFirstPageSizes(const EngineDocument &doc, int count);
 
 } // namespace zuvo::pdf

@@ -44,6 +44,14 @@ fz_rect glyphBox(const fz_stext_char &ch)
     return fz_rect_from_quad(adapted);
 }
 
+// Wholly outside the page's visible box (a box touching its edge shows
+// nothing either). Producers park text far off the page; the reader never
+// sees it, so no text, hit or count may include it.
+bool outsidePage(const fz_rect &r, const fz_rect &page)
+{
+    return r.x1 <= page.x0 || r.x0 >= page.x1 || r.y1 <= page.y0 || r.y0 >= page.y1;
+}
+
 void append(PageChars &out, char32_t c, const QRectF &box, bool withBoxes)
 {
     if (QChar::requiresSurrogates(c)) {
@@ -56,6 +64,20 @@ void append(PageChars &out, char32_t c, const QRectF &box, bool withBoxes)
         if (withBoxes)
             out.boxes.append(box);
     }
+}
+
+// Drops whitespace at both ends of a line.
+void trimSpaces(PageChars &line, bool withBoxes)
+{
+    qsizetype start = 0;
+    qsizetype end = line.text.size();
+    while (start < end && line.text.at(start).isSpace())
+        ++start;
+    while (end > start && line.text.at(end - 1).isSpace())
+        --end;
+    line.text = line.text.mid(start, end - start);
+    if (withBoxes)
+        line.boxes = line.boxes.mid(start, end - start);
 }
 
 } // namespace
@@ -93,21 +115,30 @@ PageChars loadPageText(const EngineDocument &doc, int index, bool withBoxes)
         if (block->type != FZ_STEXT_BLOCK_TEXT)
             continue;
         for (const fz_stext_line *line = block->u.t.first_line; line; line = line->next) {
-            if (!line->first_char)
-                continue;
-            if (!out.text.isEmpty())
-                append(out, U'\n', QRectF(), withBoxes);
+            PageChars kept;
+            bool dropped = false;
             for (const fz_stext_char *ch = line->first_char; ch; ch = ch->next) {
+                const fz_rect r = glyphBox(*ch);
+                if (outsidePage(r, bounds)) {
+                    dropped = true;
+                    continue;
+                }
                 const bool valid = ch->c > 0 && ch->c <= 0x10FFFF && !(ch->c >= 0xD800 && ch->c <= 0xDFFF);
                 const char32_t c = valid ? char32_t(ch->c) : U'\uFFFD';
                 QRectF box;
-                if (withBoxes && !QChar::isSpace(c)) {
-                    const fz_rect r = glyphBox(*ch);
+                if (withBoxes && !QChar::isSpace(c))
                     box = QRectF(QPointF(r.x0 - bounds.x0, r.y0 - bounds.y0),
                                  QPointF(r.x1 - bounds.x0, r.y1 - bounds.y0));
-                }
-                append(out, c, box, withBoxes);
+                append(kept, c, box, withBoxes);
             }
+            if (dropped)
+                trimSpaces(kept, withBoxes); // the gap towards what was dropped
+            if (kept.text.isEmpty())
+                continue;
+            if (!out.text.isEmpty())
+                append(out, U'\n', QRectF(), withBoxes);
+            out.text += kept.text;
+            out.boxes += kept.boxes;
         }
     }
     return out;

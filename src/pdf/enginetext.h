@@ -18,6 +18,9 @@ class EngineDocument;
 // - a box is as tall as the character's font size (the engine's boxes span
 //   the font's whole line height, ~1.35x), split above and below the
 //   baseline as the font's own ascent and descent are;
+// - characters whose box lies wholly outside the displayed page are not
+//   there (nobody sees them; producers park text off the page), nor is the
+//   whitespace between them and the line's visible part;
 // - whitespace, whether written or inferred from a gap, has no box;
 // - lines are separated by one "\n" without a box;
 // - a character outside the Basic Multilingual Plane takes two UTF-16 units

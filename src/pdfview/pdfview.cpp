@@ -28,6 +28,9 @@ constexpr qint64 kMaxImagePixels = 16'000'000;
 // Visible images may use this much of the budget; beyond it they are all
 // rendered coarser, so that the cache never evicts what is on screen.
 constexpr double kVisibleShare = 0.75;
+// A long document whose first page does not render soon (a hidden view)
+// still gets its page sizes after this long.
+constexpr int kPageSizesDelayMs = 300;
 
 // The scene graph root: keeps the page textures from frame to frame.
 // Created, used and deleted on the render thread.
@@ -60,6 +63,7 @@ PdfView::PdfView(QQuickItem *parent) : QQuickItem(parent), m_cache(100 * 1024 * 
     setClip(true);
     connect(&m_openWatcher, &QFutureWatcherBase::finished, this, &PdfView::onOpened);
     connect(&m_renderWatcher, &QFutureWatcherBase::finished, this, &PdfView::onRendered);
+    connect(&m_sizesWatcher, &QFutureWatcherBase::finished, this, &PdfView::onPageSizes);
     m_animation.setDuration(kMoveMs);
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);
@@ -283,6 +287,42 @@ void PdfView::onOpened()
     if (m_controller)
         m_controller->documentChanged();
     emit viewerReady(m_controller);
+    if (!m_opened.allSizesExact()) // in case no page gets to render soon
+        QTimer::singleShot(kPageSizesDelayMs, this, [this, id = m_documentId] {
+            if (id == m_documentId)
+                requestPageSizes();
+        });
+}
+
+void PdfView::requestPageSizes()
+{
+    if (!m_document || m_status != Status::Ready || m_opened.allSizesExact() || m_sizesFor == m_documentId)
+        return;
+    m_sizesFor = m_documentId;
+    m_sizesWatcher.setFuture(m_document->pageSizes());
+}
+
+void PdfView::onPageSizes()
+{
+    if (m_sizesFor != m_documentId || m_status != Status::Ready || m_opened.allSizesExact())
+        return; // an earlier document's answer
+    QList<QSizeF> sizes;
+    try {
+        sizes = m_sizesWatcher.future().result();
+    } catch (const std::exception &e) {
+        qInfo("page sizes not read: %s", e.what()); // the pages keep the first pages' size
+        return;
+    }
+    if (sizes.size() != m_opened.pageSizes.size())
+        return;
+    const bool changed = sizes != m_opened.pageSizes;
+    m_opened.pageSizes = std::move(sizes);
+    m_opened.exactSizes = int(m_opened.pageSizes.size());
+    if (!changed)
+        return;
+    rebuildLayout();
+    if (m_controller)
+        m_controller->sizesChanged();
 }
 
 void PdfView::setStatus(Status status, const QString &error)
@@ -460,6 +500,7 @@ void PdfView::startNextRender()
         m_runningCookie = std::make_shared<pdf::RenderCookie>();
         m_renderWatcher.setFuture(
             m_document->render(next.page, next.pixels, m_runningCookie, m_drawAnnotations));
+        requestPageSizes(); // queued behind the first render
         return;
     }
 }

@@ -161,6 +161,10 @@ private:
     void planRenders(const pdf::ViewState &planned);
     void startNextRender();
     void onRendered();
+    // A long document's remaining page sizes, asked for once its first
+    // render is queued (or a moment after it opened), and their answer.
+    void requestPageSizes();
+    void onPageSizes();
     void cancelRendering();
     double devicePixelRatio() const;
 
@@ -201,6 +205,8 @@ private:
     std::optional<pdf::RenderRequest> m_running;
     std::shared_ptr<pdf::RenderCookie> m_runningCookie;
     QFutureWatcher<QImage> m_renderWatcher;
+    QFutureWatcher<QList<QSizeF>> m_sizesWatcher;
+    quint64 m_sizesFor = 0; // the document whose sizes were asked for
 
     QVariantAnimation m_animation;
     pdf::ViewState m_animFrom;

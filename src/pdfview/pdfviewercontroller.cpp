@@ -58,6 +58,7 @@ void PdfViewerController::documentChanged()
 {
     emit documentReplaced();
     emit readyChanged();
+    emit pageSizesChanged();
 }
 
 bool PdfViewerController::isReady() const { return m_view && m_view->status() == PdfView::Status::Ready; }

@@ -43,7 +43,7 @@ class PdfViewerController : public QObject {
     Q_PROPERTY(qreal currentZoom READ currentZoom NOTIFY zoomChanged)
     Q_PROPERTY(qreal coverScale READ coverScale NOTIFY zoomChanged)
     Q_PROPERTY(QVariantList outline READ outlineList NOTIFY readyChanged)
-    Q_PROPERTY(QVariantList pageSizes READ pageSizeList NOTIFY readyChanged)
+    Q_PROPERTY(QVariantList pageSizes READ pageSizeList NOTIFY pageSizesChanged)
 public:
     using QObject::QObject;
 
@@ -90,13 +90,22 @@ public:
     // Called by the view.
     void attach(PdfView *view);
     void documentChanged();
-    void statusChanged() { emit readyChanged(); }
+    void statusChanged()
+    {
+        emit readyChanged();
+        emit pageSizesChanged();
+    }
+    void sizesChanged() { emit pageSizesChanged(); }
 
 signals:
     void readyChanged();
     void zoomChanged();
     // The document shown was replaced (a reload, another source).
     void documentReplaced();
+    // With readiness, and when a long document's pages got their own sizes
+    // after it showed (until then they had the first pages' size): layouts
+    // built from pageSizes() are to be built again.
+    void pageSizesChanged();
     void moveFinished();
 
 private:

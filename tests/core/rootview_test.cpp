@@ -16,6 +16,7 @@
 #include "support/qtprinters.h"
 
 #include <QJSValue>
+#include <QPixmapCache>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -25,6 +26,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
 
@@ -194,11 +197,18 @@ TEST_F(RootViewTest, ThemeFollowsTheModeAndAnimatesUnlessMotionIsReduced)
 {
     AppTheme &theme = AppTheme::instance();
     EXPECT_EQ(theme.colors(), ZuvoColors::light());
+    // Every colour on the way is seen, not one at a fixed moment: on a busy
+    // machine the first step of the 200 ms change may come late.
+    QList<QColor> steps;
+    const QMetaObject::Connection watch = QObject::connect(
+        &theme, &AppTheme::colorsChanged, [&] { steps << theme.colors().background; });
     AppState::instance().themeMode()->set(ThemeModeNotifier::Dark);
     // Animated: the palette has not switched at once (the reduced-motion case
     // below does), and it arrives however slow the machine is.
     EXPECT_EQ(theme.colors(), ZuvoColors::light());
     EXPECT_TRUE(QTest::qWaitFor([&] { return theme.colors() == ZuvoColors::dark(); }, 10000));
+    QObject::disconnect(watch);
+    EXPECT_GE(steps.size(), 2) << "a change over several frames, not one jump";
 
     // "system" follows the desktop; with animations off the change is instant.
     desktop.animations = false;
@@ -276,6 +286,58 @@ TEST_F(RootViewTest, NoticesShowAtTheBottomUntilDismissed)
                       action->mapToScene(QPointF(action->width() / 2, action->height() / 2)).toPoint());
     EXPECT_TRUE(chosen);
     EXPECT_FALSE(Notices::instance().shown());
+}
+
+// The bar's own colours: dark with white text on the light theme, light with
+// near-black text on the dark one; corners 8.
+TEST_F(RootViewTest, NoticeBarColoursFollowTheTheme)
+{
+    auto *bar = window->findChild<QQuickItem *>("noticeBar");
+    auto *text = window->findChild<QQuickItem *>("noticeText");
+    ASSERT_TRUE(bar && text);
+    const struct {
+        bool dark;
+        QColor background, text;
+    } cases[] = {{false, QColor(0x26, 0x26, 0x2B), Qt::white}, {true, QColor(0xED, 0xED, 0xF1), QColor(0x17, 0x17, 0x19)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dark ? "dark" : "light");
+        AppTheme::instance().setDark(c.dark, false);
+        EXPECT_EQ(bar->property("color").value<QColor>(), c.background);
+        EXPECT_EQ(text->property("color").value<QColor>(), c.text);
+        EXPECT_EQ(bar->property("radius").toReal(), 8);
+    }
+    AppTheme::instance().setDark(false, false);
+}
+
+// A low-end device limits the pixmap cache and the tools list keeps no
+// decoded pictures; a normal one keeps Qt's defaults.
+TEST_F(RootViewTest, ALowEndDeviceLimitsTheImageCaches)
+{
+    const int defaultLimit = QPixmapCache::cacheLimit();
+    const DeviceProfile lowEnd{2, 16384};
+    frame = std::make_unique<AppFrame>(AppState::instance(), desktop, lowEnd, [] { return QStringList{"en"}; });
+    EXPECT_TRUE(UiMetrics::instance().lowEnd());
+    EXPECT_TRUE(UiMetrics::instance().reduceMotion());
+    EXPECT_EQ(QPixmapCache::cacheLimit(), 40 * 1024);
+    AppRouter::instance().go("/tools");
+    const auto findPicture = [this]() -> QQuickItem * {
+        QList<QQuickItem *> items{window->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i]->objectName() == "toolPicture" && items[i]->isVisible())
+                return items[i];
+            items += items[i]->childItems(); // list rows have no QObject parent
+        }
+        return nullptr;
+    };
+    QQuickItem *picture = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picture = findPicture()); }, 2000));
+    EXPECT_FALSE(picture->property("cache").toBool());
+
+    frame = std::make_unique<AppFrame>(AppState::instance(), desktop, device, [] { return QStringList{"en"}; });
+    EXPECT_FALSE(UiMetrics::instance().lowEnd());
+    EXPECT_TRUE(picture->property("cache").toBool());
+    QPixmapCache::setCacheLimit(defaultLimit);
+    AppRouter::instance().go("/");
 }
 
 TEST_F(RootViewTest, FileDialogsAreQtQuickDialogsOverTheWindow)

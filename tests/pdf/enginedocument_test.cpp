@@ -1,7 +1,9 @@
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "pdf/engineerror.h"
+#include "pdf/enginenavigation.h"
 #include "support/fixtures.h"
+#include "support/pdfbuilder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -103,4 +105,93 @@ TEST(EngineDocument, IndependentContextsOnSeveralThreads)
     for (auto &t : threads)
         t.join();
     EXPECT_EQ(pages.load(), 8);
+}
+
+namespace {
+
+// A page tree whose leaves are written as `pages` says, under one inner node
+// per group of `perNode` leaves; `badCount` makes the first inner node claim
+// one page fewer than it holds (and the root the sum of the claims).
+struct TreeSpec {
+    const char *why;
+    QByteArray rootEntries;  // inherited by everything
+    QByteArray innerEntries; // inherited by the leaves of each inner node
+    QList<QByteArray> pages; // each leaf's own entries
+    int perNode = 0;         // 0: the leaves hang from the root
+    bool badCount = false;
+};
+
+QByteArray pageTree(const TreeSpec &spec)
+{
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int root = pdf.reserve();
+    QByteArray rootKids;
+    QList<int> leaves;
+    const auto addLeaves = [&](int parent, qsizetype from, qsizetype to) {
+        QByteArray kids;
+        for (qsizetype i = from; i < to; ++i) {
+            const int leaf = pdf.add("<< /Type /Page /Parent " + QByteArray::number(parent) + " 0 R " + spec.pages[i] + " >>");
+            kids += QByteArray::number(leaf) + " 0 R ";
+        }
+        return kids;
+    };
+    if (spec.perNode == 0) {
+        rootKids = addLeaves(root, 0, spec.pages.size());
+    } else {
+        for (qsizetype from = 0; from < spec.pages.size(); from += spec.perNode) {
+            const qsizetype to = std::min(spec.pages.size(), from + spec.perNode);
+            const int inner = pdf.reserve();
+            const QByteArray kids = addLeaves(inner, from, to);
+            const qsizetype count = to - from - (spec.badCount && from == 0 ? 1 : 0);
+            pdf.set(inner, "<< /Type /Pages /Parent " + QByteArray::number(root) + " 0 R /Kids [" + kids + "] /Count "
+                               + QByteArray::number(count) + " " + spec.innerEntries + " >>");
+            rootKids += QByteArray::number(inner) + " 0 R ";
+        }
+    }
+    const qsizetype claimed = spec.pages.size() - (spec.badCount ? 1 : 0); // the inner counts' sum
+    pdf.set(root, "<< /Type /Pages /Kids [" + rootKids + "] /Count " + QByteArray::number(claimed) + " "
+                      + spec.rootEntries + " >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(root) + " 0 R >>");
+    return pdf.build(catalog);
+}
+
+} // namespace
+
+// Sizes read from the page dictionaries in one walk of the tree are the
+// sizes loading each page gives: boxes and rotation inherited at any level,
+// crop boxes beyond the media box, odd rotations, and a tree whose counts
+// are wrong (read the engine's way).
+TEST(EngineDocument, PageSizesFromTheTreeAreTheLoadedPagesSizes)
+{
+    const QList<QByteArray> mixed{
+        "",                                          // all inherited
+        "/Rotate 90",                                // its own turn over the inherited one
+        "/MediaBox [100 100 400 300]",               // origin away from zero
+        "/CropBox [0 0 900 900] /Rotate -90",        // crop box beyond the media box
+        "/MediaBox [0 0 200 100] /CropBox [50 20 150 80] /Rotate 450",
+        "/Rotate 45",                                // not a quarter turn
+    };
+    QList<QByteArray> many;
+    for (int i = 0; i < 60; ++i)
+        many << "/MediaBox [0 0 " + QByteArray::number(100 + i) + " 200] /Rotate " + QByteArray::number(i % 4 * 90);
+    const TreeSpec cases[] = {
+        {"flat, inherited from the root", "/MediaBox [0 0 612 792] /Rotate 90", "", mixed},
+        {"nested, inherited at both levels", "/MediaBox [0 0 612 792] /Rotate 270",
+         "/CropBox [10 10 310 510] /Rotate 180", mixed, 4},
+        {"many pages in groups", "", "", many, 7},
+        {"an inner node counts one page too few", "/MediaBox [0 0 300 400]", "", many, 9, true},
+    };
+    for (const TreeSpec &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QByteArray file = pageTree(c);
+        const EngineDocument doc = EngineDocument::openBytes(ctx(), file, "tree.pdf");
+        QList<QSizeF> loaded;
+        for (int i = 0; i < doc.pageCount(); ++i)
+            loaded << doc.pageSize(i);
+        const QList<QSizeF> walked = loadPageSizes(doc);
+        ASSERT_EQ(walked.size(), loaded.size());
+        for (qsizetype i = 0; i < loaded.size(); ++i)
+            EXPECT_EQ(walked[i], loaded[i]) << "page " << i + 1;
+    }
 }

@@ -3,6 +3,7 @@
 #include "pdfview/pdftextsearcher.h"
 #include "pdfview/pdfview.h"
 #include "pdfview/pdfviewercontroller.h"
+#include "pdf/viewer/viewerdocument.h"
 
 #include "support/fixtures.h"
 #include "support/textfixtures.h"
@@ -73,6 +74,23 @@ TEST_F(PdfViewTest, LoadsRendersVisiblePagesAndReloadsOnIdentity)
     view->setIdentity(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->documentId() != first && view->status() == PdfView::Status::Ready; }, 10000));
     EXPECT_EQ(ready.count(), 2);
+}
+
+// A long document shows with its first pages' sizes; the others follow
+// after its first render, and the layout and the controller take them.
+TEST_F(PdfViewTest, ALongDocumentTakesItsRemainingPageSizesAfterItShows)
+{
+    const int first = pdf::ViewerDocument::kSizesAtOpen;
+    std::vector<fixtures::PageSpec> specs(size_t(first), {300, 400});
+    specs.push_back({612, 792, 90});
+    QSignalSpy sizes(&controller, &PdfViewerController::pageSizesChanged);
+    ASSERT_TRUE(load(fixtures::pages(specs)));
+    EXPECT_EQ(controller.pageCount(), first + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->document().allSizesExact(); }, 10000));
+    EXPECT_EQ(controller.pageSizes().last(), QSizeF(792, 612));
+    EXPECT_NEAR(view->layout().pages.last().width(), 792, 1e-6);
+    EXPECT_GE(sizes.count(), 2) << "once when ready, once when the sizes came";
+    EXPECT_GE(view->cache().count(), 1) << "the first page was not held up";
 }
 
 TEST_F(PdfViewTest, ADocumentThatCannotOpenShowsTheErrorState)

@@ -40,6 +40,17 @@ QString qpdfProblems(const QByteArray &pdf)
     return run.exitCode == 0 ? QString() : run.output;
 }
 
+QByteArray qpdfOutput(const QByteArray &pdf, const QStringList &options)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    const Run run = runOnFile(pdf, QStringLiteral("qpdf"), options + QStringList{QStringLiteral("{in}"), out});
+    QFile file(out);
+    if (run.exitCode != 0 || !file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("qpdf failed: " + run.output.toStdString());
+    return file.readAll();
+}
+
 QString textOf(const QByteArray &pdf)
 {
     return runOnFile(pdf, QStringLiteral("pdftotext"), {QStringLiteral("{in}"), QStringLiteral("-")})

@@ -5,10 +5,12 @@
 //                   [--pdf file [--search text] [--layout 0|1|2] [--set name=value ...]
 //                    [--tab other.pdf ...] [--file-menu open|properties]
 //                    [--action renameFile|countWords|...]]
-//                   [--recent file.pdf ...] [--first-run] [--splash] [--whats-new]
-//                   [--tour step] [--tool-input file ...]
+//                   [--recent file.pdf ...] [--first-run [--skip-first-run]] [--splash]
+//                   [--whats-new] [--tour step] [--tool-input file ...]
 //                   [--reports n [--report-state details|sending|failed]]
 // Without --first-run the profile has finished the first run and the tour;
+// with it the profile starts empty, and --skip-first-run leaves the first-run
+// pages and then the tour as Skip does, before the picture;
 // --tour n leaves the tour to do and shows its step n (from 1; give --wait
 // past the tour's 900 ms start);
 // without --splash the picture is taken past the start splash;
@@ -79,6 +81,7 @@ int main(int argc, char **argv)
     
     const QCommandLineOption recent("recent", "a file for the recent list (repeatable)", "path");
     const QCommandLineOption firstRun("first-run", "a fresh profile: first-run pages and tour");
+    const QCommandLineOption skipFirstRun("skip-first-run", "skip the first-run pages, then the tour");
     const QCommandLineOption splash("splash", "keep the start splash");
     const QCommandLineOption whatsNew("whats-new", "the what's-new card not seen yet");
     const QCommandLineOption tour("tour", "show the guided tour at this step", "step");
@@ -87,7 +90,7 @@ int main(int argc, char **argv)
     const QCommandLineOption reportState("report-state", "the error-report prompt's state",
                                          "details|sending|failed");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
-                       firstRun, splash, whatsNew, tour, toolInput, reports, reportState});
+                       firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState});
     parser.process(app);
 
     // A listener that never answers (a send stays running) or a port nobody
@@ -117,7 +120,7 @@ int main(int argc, char **argv)
         state.onboardingDone()->set();
         state.tourDone()->set(!parser.isSet(tour));
     }
-    if (!parser.isSet(whatsNew))
+    if (!parser.isSet(whatsNew) && !parser.isSet(firstRun))
         state.sharedPrefs().setString(QStringLiteral("whatsnew_seen_v1"), zuvo::UiKit::version());
     for (const QString &path : parser.values(recent))
         state.recentFiles()->record(QFileInfo(path).fileName(), path, QFileInfo(path).size()).waitForFinished();
@@ -219,6 +222,20 @@ int main(int argc, char **argv)
             poll->stop();
             for (int i = 1; i < parser.value(tour).toInt(); ++i)
                 session->next();
+        });
+        poll->start();
+    }
+
+    if (parser.isSet(skipFirstRun)) {
+        // Skip on the first-run pages, then Skip on the tour once it is up.
+        QTimer::singleShot(300, [&] { state.onboardingDone()->set(); });
+        auto *poll = new QTimer(&app);
+        poll->setInterval(50);
+        QObject::connect(poll, &QTimer::timeout, [poll] {
+            if (zuvo::TourSession *session = zuvo::GuidedTour::instance().session()) {
+                poll->stop();
+                session->skip();
+            }
         });
         poll->start();
     }

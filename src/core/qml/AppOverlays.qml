@@ -12,6 +12,10 @@ Item {
     default property alias content: page.data
     // Until the splash is done no other layer shows.
     property bool splashDone: false
+    // Read from the first frame, not only once the first-run pages are done:
+    // the card's first value is worked out when it is first read, and a new
+    // user must be recorded as such before finishing the first run.
+    readonly property bool whatsNewDue: WhatsNew.value
 
     Item {
         id: page
@@ -44,8 +48,8 @@ Item {
     OverlayLayer {
         id: whatsNewLayer
         order: 202
-        readonly property bool shown: host.splashDone && AppState.onboardingDone.value && AppState.tourDone.value
-                                      && WhatsNew.value
+        readonly property bool shown: host.whatsNewDue && host.splashDone && AppState.onboardingDone.value
+                                      && AppState.tourDone.value
         visible: shown
         Loader {
             anchors.fill: parent

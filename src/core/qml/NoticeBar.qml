@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Zuvo
 
-// The notice at the bottom of the window; shows what Notices holds.
+// The notice at the bottom of the window; shows what Notices holds. Its
+// colours are its own, not the palette's: dark on a light theme, light on a
+// dark one.
 Rectangle {
     id: bar
     objectName: "noticeBar"
@@ -11,8 +13,8 @@ Rectangle {
     anchors.bottomMargin: 24
     width: Math.min(parent.width - 32, row.implicitWidth + 32)
     height: Math.max(48, row.implicitHeight + 16)
-    radius: 12
-    color: AppTheme.dark ? AppTheme.colors.surfaceVariant : "#323232"
+    radius: 8
+    color: AppTheme.dark ? "#EDEDF1" : "#26262B"
     visible: opacity > 0
     opacity: Notices.shown ? 1 : 0
     Behavior on opacity {
@@ -33,7 +35,7 @@ Rectangle {
             width: Math.min(implicitWidth, bar.parent.width - 220)
             wrapMode: Text.Wrap
             text: Notices.text
-            color: AppTheme.dark ? AppTheme.colors.text : "white"
+            color: AppTheme.dark ? "#171719" : "white"
             font.pixelSize: AppTheme.bodySize
         }
         Button {
@@ -59,7 +61,7 @@ Rectangle {
                 text: "close"
                 font.family: "Material Icons"
                 font.pixelSize: 20
-                color: AppTheme.dark ? AppTheme.colors.textMuted : "#c8c8c8"
+                color: AppTheme.dark ? "#686870" : "#C8C8C8"
             }
             background: Item {}
         }

@@ -36,6 +36,8 @@ ViewerController::ViewerController(std::unique_ptr<ViewerServices> services, QOb
     });
     connect(&m_pdf, &PdfViewerController::zoomChanged, this, &ViewerController::zoomChanged);
     connect(&m_pdf, &PdfViewerController::readyChanged, this, &ViewerController::zoomChanged);
+    // The two-page and horizontal layouts are built from the page sizes.
+    connect(&m_pdf, &PdfViewerController::pageSizesChanged, this, &ViewerController::layoutChanged);
     wireFileActions();
 }
 

@@ -52,9 +52,15 @@ QFuture<OpenedDocument> ViewerDocument::open(const ViewerSource &source)
         slot->doc.reset();
         EngineDocument doc = openSource(context, source);
         OpenedDocument opened;
-        opened.pageSizes = loadPageSizes(doc);
-        if (opened.pageSizes.isEmpty())
+        const int count = doc.pageCount();
+        if (count <= 0)
             throw EngineError(EngineError::Kind::NoPages, "no pages");
+        // Only what the first pages need: reading every size of a long
+        // document would hold up its first page.
+        opened.pageSizes = loadFirstPageSizes(doc, kSizesAtOpen);
+        opened.exactSizes = int(opened.pageSizes.size());
+        while (opened.pageSizes.size() < count)
+            opened.pageSizes.append(opened.pageSizes.last());
         try {
             opened.outline = loadOutline(doc);
         } catch (const EngineError &) {
@@ -76,6 +82,15 @@ QFuture<QImage> ViewerDocument::render(int page, QSize pixels, std::shared_ptr<R
                 throw EngineError(EngineError::Kind::Generic, "no document open");
             return renderImage(*slot->doc, page, pixels, cookie.get(), withAnnotations);
         });
+}
+
+QFuture<QList<QSizeF>> ViewerDocument::pageSizes()
+{
+    return PdfWorker::instance().submit([slot = m_slot](EngineContext &) {
+        if (!slot->doc)
+            throw EngineError(EngineError::Kind::Generic, "no document open");
+        return loadPageSizes(*slot->doc);
+    });
 }
 
 void ViewerDocument::close()

@@ -29,8 +29,13 @@ struct ViewerSource {
 
 // What the viewer learns about a document when it opens.
 struct OpenedDocument {
-    QList<QSizeF> pageSizes; // displayed sizes in points
+    QList<QSizeF> pageSizes; // displayed sizes in points, one a page
+    // The first this many sizes are read; on a long document the others
+    // repeat the last of them until ViewerDocument::pageSizes() answers.
+    int exactSizes = 0;
     QList<OutlineNode> outline;
+
+    bool allSizesExact() const { return exactSizes >= pageSizes.size(); }
 };
 
 // One document held open on the PDF worker for a view: opened by open(),
@@ -56,8 +61,17 @@ public:
     QFuture<QImage> render(int page, QSize pixels, std::shared_ptr<RenderCookie> cookie,
                            bool withAnnotations = true);
 
+    // Every page's size, read on the worker after the jobs queued before it
+    // (so a first page's render queued first is not held up). Fails with
+    // EngineError, also when no document is open.
+    QFuture<QList<QSizeF>> pageSizes();
+
     // Queues the release of the document.
     void close();
+
+    // Sizes read before open() answers; a longer document gets the rest by
+    // pageSizes(), after its first page is drawn.
+    static constexpr int kSizesAtOpen = 64;
 
 private:
     struct Slot;

@@ -4,7 +4,12 @@
 #include "core/desktopsettings.h"
 #include "core/deviceprofile.h"
 #include "core/startup.h"
+#include "core/tour/guidedtour.h"
 #include "core/uimetrics.h"
+#include "core/uikit.h"
+#include "features/home/homecontroller.h"
+#include "features/whatsnew/whatsnewnotifier.h"
+#include "support/appharness.h"
 #include "support/qtprinters.h"
 
 #include <QQmlApplicationEngine>
@@ -65,4 +70,92 @@ TEST(StartLayers, SplashThenFirstRunPagesOnAFreshProfile)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(window, "onboardingScreen"); }, 2000));
     }
     AppState::uninstall();
+}
+
+namespace {
+
+// The visible item of that name (loader and repeater items have no QObject
+// parent, so the item tree is walked).
+QQuickItem *visibleItem(QQuickWindow *window, const QString &name)
+{
+    QList<QQuickItem *> items{window->contentItem()};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i]->objectName() == name && items[i]->isVisible())
+            return items[i];
+        items += items[i]->childItems();
+    }
+    return nullptr;
+}
+
+void click(QQuickWindow *window, QQuickItem *item)
+{
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+} // namespace
+
+// The what's-new card from the profile a start finds: a new user goes through
+// the first-run pages and the tour and never sees it (this version is stored
+// at once); a user updating from an earlier version sees it once the tour is
+// done, and "Got it" stores this version.
+TEST(StartLayers, WhatsNewCardOnlyForAnUpdatingUser)
+{
+    const struct {
+        const char *why;
+        const char *seenBefore; // nullptr: a profile with nothing in it
+        bool firstRunDone;
+        bool cardShown;
+    } cases[] = {
+        {"an empty profile", nullptr, false, false},
+        {"an update from 1.6.0", "1.6.0", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        QTemporaryDir dir;
+        AppState &state = AppState::install(PreferenceStore::open(dir.filePath("prefs.json")));
+        if (c.seenBefore)
+            state.sharedPrefs().setString(WhatsNewNotifier::kSeenKey, c.seenBefore);
+        if (c.firstRunDone)
+            state.onboardingDone()->set();
+        StillDesktop desktop;
+        DeviceProfile device{8, 16384};
+        {
+            AppFrame frame(state, desktop, device, [] { return QStringList{"en"}; });
+            AppRouter::instance().go("/");
+            QQmlApplicationEngine engine;
+            configureEngine(engine);
+            engine.load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
+            ASSERT_EQ(engine.rootObjects().size(), 1);
+            auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+            window->resize(1280, 820);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            const QString seenAtStart = c.cardShown ? QString(c.seenBefore) : UiKit::version();
+            EXPECT_EQ(state.sharedPrefs().getString(WhatsNewNotifier::kSeenKey), seenAtStart)
+                << "a new user is recorded at the first start";
+
+            skipSplash(window);
+            if (!c.firstRunDone) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return visibleItem(window, "onboardingScreen"); }, 3000));
+                click(window, visibleItem(window, "onboardingSkip"));
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleItem(window, "tourCard"); },
+                                        HomeController::kTourDelayMs + 3000));
+            EXPECT_EQ(visibleItem(window, "whatsNewCard"), nullptr) << "the card waits for the tour";
+            click(window, visibleItem(window, "tourSkip"));
+            ASSERT_TRUE(state.tourDone()->value());
+
+            EXPECT_EQ(QTest::qWaitFor([&] { return visibleItem(window, "whatsNewCard"); }, 1000), c.cardShown);
+            if (c.cardShown) {
+                click(window, visibleItem(window, "whatsNewGotIt"));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !visibleItem(window, "whatsNewCard"); }, 1000));
+            }
+            QTest::qWait(300); // the unwaited write of a new user lands
+            EXPECT_EQ(state.sharedPrefs().getString(WhatsNewNotifier::kSeenKey), UiKit::version());
+        }
+        AppState::uninstall();
+        EXPECT_FALSE(WhatsNewNotifier::build(*PreferenceStore::open(dir.filePath("prefs.json"))))
+            << "the next start shows no card";
+    }
 }

@@ -75,6 +75,31 @@ TEST_F(ViewerDocumentTest, OpensFromBytesOrPathRendersAndReleasesOnTheWorker)
     EXPECT_EQ(EngineDocument::liveCount(), documentsBefore);
 }
 
+// A long document answers with the first pages' sizes and the page count at
+// once (the rest repeat the last size read); every size comes after, in the
+// order of the jobs queued, and equals what loading the pages gives.
+TEST_F(ViewerDocumentTest, ALongDocumentOpensWithItsFirstSizesAndReadsTheRestAfter)
+{
+    const int first = ViewerDocument::kSizesAtOpen;
+    std::vector<fixtures::PageSpec> specs(size_t(first), {300, 400});
+    specs.push_back({612, 792, 90});
+    specs.push_back({200, 100, 0, true});
+    const QByteArray pdf = fixtures::pages(specs);
+
+    ViewerDocument doc;
+    const OpenedDocument opened = doc.open({"long.pdf", {}, pdf}).result();
+    ASSERT_EQ(opened.pageSizes.size(), first + 2);
+    EXPECT_EQ(opened.exactSizes, first);
+    EXPECT_FALSE(opened.allSizesExact());
+    EXPECT_EQ(opened.pageSizes[first], QSizeF(300, 400)) << "the last size read, until the rest come";
+    QList<QSizeF> expected(first, QSizeF(300, 400));
+    expected << QSizeF(792, 612) << QSizeF(200, 100);
+    EXPECT_EQ(doc.pageSizes().result(), expected);
+
+    const OpenedDocument small = doc.open({"two.pdf", {}, fixtures::pages({{200, 100}, {612, 792, 90}})}).result();
+    EXPECT_TRUE(small.allSizesExact()) << "a short document has every size at once";
+}
+
 TEST_F(ViewerDocumentTest, FailuresComeBackThroughTheFuture)
 {
     struct Case { QByteArray bytes; EngineError::Kind kind; const char *why; };

@@ -41,6 +41,8 @@ Item {
         visible: art.showsPicture
         source: art.pictureName !== "" ? UiKit.artSource(art.pictureName) : ""
         sourceSize: Qt.size(Math.ceil(art.size * 2), Math.ceil(art.size * 2))
+        // Pictures mostly sit in lists: on a low-end device none outlives its row.
+        cache: !UiMetrics.lowEnd
         fillMode: Image.PreserveAspectCrop
         smooth: true
         mipmap: true

@@ -1,6 +1,7 @@
 #include "documentaccess.h"
 
 #include "pdf/enginedocument.h"
+#include "pdf/enginenavigation.h"
 #include "pdf/engineerror.h"
 #include "pdf/pdfworker.h"
 
@@ -105,13 +106,9 @@ std::vector<PageSize> readPageSizes(EngineContext &context, const PdfSource &sou
 {
     return _blaming(source, [&] {
         const EngineDocument doc = _open(context, source);
-        const int count = doc.pageCount(); // bounded by the pages the file holds
         std::vector<PageSize> sizes;
-        sizes.reserve(size_t(count));
-        for (int i = 0; i < count; ++i) {
-            const QSizeF size = doc.pageSize(i);
+        for (const QSizeF &size : pdf::loadPageSizes(doc)) // one walk of the page tree
             sizes.push_back({size.height(), size.width()});
-        }
         return sizes;
     });
 }

@@ -1,6 +1,7 @@
 #include "pagerendering.h"
 
 #include "documentaccess.h"
+#include "pageworkers.h"
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "pdf/engineerror.h"
@@ -118,35 +119,40 @@ QList<QByteArray> renderPdfPages(EngineContext &context, const PdfSource &source
                                  const RenderPagesOptions &options)
 {
     checkScale(scale);
-    const EngineDocument doc = _open(context, source);
-    const int count = _blaming(source, [&] { return doc.pageCount(); });
+    const std::vector<PageSize> sizes = readPageSizes(context, source);
+    const int count = int(sizes.size());
+    for (const int page : pages)
+        checkPage(page, count);
+    const int quality = options.jpgQuality;
+    // A cancel, by either means, is asked between pages and gives the pages done so far.
+    const auto stop = [&options] {
+        return (options.isCancelled && options.isCancelled()) || (options.cookie && options.cookie->isCancelled());
+    };
     QList<QByteArray> images;
     images.reserve(pages.size());
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        if (options.isCancelled && options.isCancelled())
-            break;
-        const int page = pages[i];
-        checkPage(page, count);
-        const QSizeF size = _blaming(source, [&] { return doc.pageSize(page - 1); });
-        const double longest = std::max(size.width(), size.height()) * scale;
-        const double effective = longest > 8000 ? scale * 8000 / longest : scale;
-        _EncodeArgs args;
-        args.width = roundClamped(size.width() * effective, 20000);
-        args.height = roundClamped(size.height() * effective, 20000);
-        args.format = format;
-        args.jpgQuality = options.jpgQuality;
-        try {
-            args.pixels = renderPixels(doc, source, page - 1, args.width, args.height, options.cookie);
-        } catch (const EngineError &) {
-            break; // cancelled through the cookie: the pages done so far
-        }
-        // result() rethrows an encoder failure here.
-        images.append(pdf::runInBackground(pdf::codecPool(), [args = std::move(args)] {
-                          return _encodeBgra(args);
-                      }).result());
-        if (options.onProgress)
-            options.onProgress(int(i + 1), int(pages.size()));
-    }
+    // Each page worker opens the document once and renders and encodes its
+    // pages with it; the pages come back here in their order.
+    forPagesInOrder(
+        std::vector<int>(pages.begin(), pages.end()), sizes, scale,
+        [&source] { return _open(EngineContext::forThisThread(), source); },
+        [&source, &sizes, format, scale, quality](const EngineDocument &doc, int page) {
+            const QSizeF size(sizes[size_t(page - 1)].width, sizes[size_t(page - 1)].height);
+            const double longest = std::max(size.width(), size.height()) * scale;
+            const double effective = longest > 8000 ? scale * 8000 / longest : scale;
+            _EncodeArgs args;
+            args.width = roundClamped(size.width() * effective, 20000);
+            args.height = roundClamped(size.height() * effective, 20000);
+            args.format = format;
+            args.jpgQuality = quality;
+            args.pixels = renderPixels(doc, source, page - 1, args.width, args.height, nullptr);
+            return _encodeBgra(args);
+        },
+        [&](int index, int, QByteArray image) {
+            images.append(std::move(image));
+            if (options.onProgress)
+                options.onProgress(index + 1, int(pages.size()));
+        },
+        stop);
     return images;
 }
 

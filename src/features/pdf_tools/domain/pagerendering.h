@@ -73,8 +73,8 @@ struct RenderPagesOptions {
 // Renders each entry of `pages` (1-based, repeats and any order allowed) and
 // encodes it; the longest side is capped at 8000 pixels and each side at
 // 20000. Returns the images done, in the order of `pages`: fewer than asked
-// when cancelled. Encoding runs on a background worker, one page in flight.
-// The callbacks run on the calling thread. Throws as renderPageBgra; an
+// when cancelled. Pages are rendered and encoded on the page workers, a few
+// in flight at a time. The callbacks run on the calling thread. Throws as renderPageBgra; an
 // exception from a callback or the encoder passes through.
 QList<QByteArray> renderPdfPages(pdf::EngineContext &context, const PdfSource &source,
                                  const QList<int> &pages, PageImageFormat format, double scale,

@@ -4,6 +4,7 @@
 #include "pageassembly.h"
 #include "pagecompositor.h"
 #include "pagerendering.h"
+#include "pageworkers.h"
 #include "pdf/background.h"
 #include "pdf/enginecontext.h"
 
@@ -13,10 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <map>
 #include <stdexcept>
-#include <type_traits>
 #include <vector>
 
 namespace zuvo {
@@ -27,55 +26,6 @@ namespace {
 
 constexpr double kScale = 2.2;
 constexpr int kJpegQuality = 90;
-// Pages in flight together may hold at most this many pixel bytes (one page
-// is always allowed, however large).
-constexpr double kInFlightBytes = 512.0 * 1024 * 1024;
-
-// Runs `job(page)` for every page of `pages` on the page workers, a few at a
-// time, and hands the results to `take(index, page, result)` in list order on
-// the calling thread. On any failure it waits for the pages still in flight
-// (they hold documents and pixels) and rethrows the first failure.
-template <class Job, class Take>
-void forPagesInOrder(const std::vector<int> &pages, const std::vector<PageSize> &sizes,
-                     double scale, Job job, Take take)
-{
-    using Result = std::invoke_result_t<Job &, int>;
-    struct Pending {
-        QFuture<Result> future;
-        double bytes;
-    };
-    std::deque<Pending> inFlight;
-    double bytesInFlight = 0;
-    size_t nextToStart = 0;
-    const int maxInFlight = pdf::pagePool()->maxThreadCount();
-    try {
-        for (size_t i = 0; i < pages.size(); ++i) {
-            while (nextToStart < pages.size() && int(inFlight.size()) < maxInFlight) {
-                const int page = pages[nextToStart];
-                const PageSize &size = sizes[size_t(page - 1)];
-                // The render and the composite.
-                const double bytes = size.width * scale * size.height * scale * 4 * 2;
-                if (!inFlight.empty() && bytesInFlight + bytes > kInFlightBytes)
-                    break;
-                ++nextToStart;
-                inFlight.push_back({pdf::runInBackground(pdf::pagePool(), [job, page] {
-                                        return job(page);
-                                    }),
-                                    bytes});
-                bytesInFlight += bytes;
-            }
-            Pending pending = std::move(inFlight.front());
-            inFlight.pop_front();
-            bytesInFlight -= pending.bytes;
-            take(int(i), pages[i], pending.future.result()); // rethrows the worker's exception
-        }
-    } catch (...) {
-        for (Pending &pending : inFlight)
-            pdf::waitQuietly(pending.future);
-        throw;
-    }
-}
-
 void checkScale(double scale)
 {
     if (!std::isfinite(scale) || scale <= 0)

@@ -137,6 +137,33 @@ TEST_F(PageText, HitBoxesLandOnTheDisplayedPageOfRotatedPages)
     }
 }
 
+// Text placed off the page is not there for anyone: not in the page text,
+// not in blocks, not among hits; a word the edge cuts stays. Upright and
+// turned, since the visible box is the displayed one.
+TEST_F(PageText, CharactersOutsideTheVisiblePageAreDropped)
+{
+    for (const int rotate : {0, 90}) {
+        SCOPED_TRACE(rotate);
+        const TextPage page{200, 100, rotate, {
+            {20, 50, 10, "seen"},
+            {230, 50, 10, "hidden"}, // beyond the right edge, on the same baseline
+            {20, 130, 10, "above"},  // above the top edge
+            {180, 20, 10, "edge"},   // runs over the right edge
+        }};
+        const PdfSource doc = source(fixtures::textPages({page}));
+        EXPECT_EQ(readPageText(ctx(), doc, 1).toStdString(), "seen\nedge");
+        EXPECT_TRUE(findTextHits(ctx(), doc, {"hidden", "above"}, ignoreProgress).isEmpty());
+        const QList<TextHit> hits = findTextHits(ctx(), doc, {"seen", "edge"}, ignoreProgress);
+        EXPECT_EQ(hits.size(), 2);
+        for (const TextHit &hit : hits)
+            EXPECT_TRUE(hit.left >= 0 && hit.top >= 0 && hit.left < 1 && hit.top < 1);
+        QString blocks; // turned text makes a block of each letter: only the letters count here
+        for (const TextBlock &line : readTextBlocks(ctx(), doc, 1).lines)
+            blocks += line.text;
+        EXPECT_EQ(blocks.toStdString(), "seenedge");
+    }
+}
+
 TEST_F(PageText, CaseFoldingAndCharactersOutsideTheBmpKeepHitsOnTheirCharacters)
 {
     // Drawn as "Istanbul A Izmir", read as "İstanbul 𝐀 İzmir": one glyph

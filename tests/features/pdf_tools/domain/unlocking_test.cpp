@@ -7,6 +7,7 @@
 #include "support/fixtures.h"
 #include "support/pagefixtures.h"
 #include "support/pdftools.h"
+#include "support/textfixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -111,4 +112,45 @@ TEST(Unlocking, RefusedPasswordsAndDamagedFiles)
     auto failing = unlockPdf(source(aes256(plain, "a")), QStringLiteral("c"));
     EXPECT_THROW(failing.waitForFinished(), PdfToolException);
     EXPECT_FALSE(_looksEncrypted(unlockPdf(source(plain), QString()).result()));
+}
+
+// Only the encryption goes: streams stay compressed and small objects stay
+// packed, so the copy is as small as qpdf's decryption of the same file. A
+// modern file of many small pages shows it (the engine's own writer wrote
+// every page dictionary out in the clear).
+TEST(Unlocking, TheCopyIsAsCompactAsTheFileWithoutItsEncryption)
+{
+    std::vector<fixtures::TextPage> pages;
+    for (int i = 1; i <= 300; ++i)
+        pages.push_back({300, 400, i % 4 * 90, {{40, 300, 12, "Page " + QByteArray::number(i)}}});
+    const QByteArray packed =
+        pdftools::qpdfOutput(fixtures::textPages(pages), {"--object-streams=generate", "--compress-streams=y"});
+    const struct {
+        const char *why;
+        QByteArray file;
+        const char *password;
+        QByteArray stored; // the password's bytes in the file
+    } cases[] = {
+        {"not encrypted", packed, "", ""},
+        {"AES-256", aes256(packed, "secret"), "secret", "secret"},
+        {"AES-128, Latin-1 bytes", withBytes(packed, latin1("café"), 128), "café", latin1("café")},
+    };
+    const auto sizes = [](const QByteArray &pdf) {
+        QList<QSizeF> list;
+        for (const PageSize &size : readPageSizes(ctx(), source(pdf)))
+            list << QSizeF(size.width, size.height);
+        return list;
+    };
+    const QString text = pdftools::textOf(packed);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QByteArray out = unlockPdf(ctx(), source(c.file), QString::fromUtf8(c.password));
+        const QByteArray peer = pdftools::qpdfOutput(
+            c.file, {"--decrypt", "--password-mode=hex-bytes", "--password=" + QString::fromLatin1(c.stored.toHex())});
+        EXPECT_LE(out.size(), peer.size() * 1.05) << "ours " << out.size() << ", qpdf " << peer.size();
+        EXPECT_EQ(pdftools::qpdfProblems(out), QString());
+        EXPECT_FALSE(_looksEncrypted(out));
+        EXPECT_EQ(pdftools::textOf(out), text);
+        EXPECT_EQ(sizes(out), sizes(packed));
+    }
 }
