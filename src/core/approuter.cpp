@@ -77,6 +77,7 @@ const QHash<QString, QString> &screenFiles()
     static const QHash<QString, QString> files{
         {QStringLiteral("ErrorPage"), QStringLiteral("core/qml/ErrorPage.qml")},
         {QStringLiteral("AppShell"), QStringLiteral("core/qml/AppShell.qml")},
+        {QStringLiteral("EditorScreen"), QStringLiteral("features/editor/qml/EditorScreen.qml")},
         {QStringLiteral("FilesScreen"), QStringLiteral("features/recents/qml/FilesScreen.qml")},
         {QStringLiteral("HomeScreen"), QStringLiteral("features/home/qml/HomeScreen.qml")},
         {QStringLiteral("RepairPdfScreen"), QStringLiteral("features/pdf_tools/qml/RepairPdfScreen.qml")},

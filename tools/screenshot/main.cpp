@@ -8,6 +8,7 @@
 //                   [--recent file.pdf ...] [--first-run [--skip-first-run]] [--splash]
 //                   [--whats-new] [--tour step] [--tool-input file ...]
 //                   [--reports n [--report-state details|sending|failed]]
+//                   [--edit file [--edit-tool name] [--marks] [--zoom z] [--scroll fx,fy]]
 // Without --first-run the profile has finished the first run and the tour;
 // with it the profile starts empty, and --skip-first-run leaves the first-run
 // pages and then the tour as Skip does, before the picture;
@@ -19,6 +20,9 @@
 // --reports n queues n error reports (the prompt shows), --report-state
 // opens its details or starts a send that hangs or fails. Online services
 // point at loopback ports: nothing leaves the machine.
+// --edit opens the page editor with that tool; --marks puts one mark of each
+// kind on its first page; --zoom and --scroll (fractions of the scroll range)
+// zoom in and scroll the page box.
 #include "core/appfonts.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
@@ -34,6 +38,10 @@
 #include "features/viewer/viewerargs.h"
 #include "features/viewer/filemenustate.h"
 #include "features/viewer/viewercontroller.h"
+#include "features/editor/editorargs.h"
+#include "features/editor/editorcontroller.h"
+
+#include <QPainter>
 
 #include <QFileInfo>
 #include <QQuickItem>
@@ -59,6 +67,69 @@ public:
     bool animationsEnabled() const override { return false; }
 };
 } // namespace
+
+// One mark of each kind, spread over the page, the last one selected.
+void placeSampleMarks(zuvo::EditorController &editor)
+{
+    using zuvo::OverlayKind;
+    using zuvo::PageOverlay;
+    auto box = [](OverlayKind kind, QRectF rect, QRgb color) {
+        PageOverlay o(kind);
+        o.rect = rect;
+        o.color = color;
+        return o;
+    };
+    auto points = [](OverlayKind kind, QList<QPointF> pts, QRgb color) {
+        PageOverlay o(kind);
+        o.points = pts;
+        o.color = color;
+        return o;
+    };
+    auto text = [](OverlayKind kind, QPointF at, QString words) {
+        PageOverlay o(kind);
+        o.rect = QRectF(at, at);
+        o.text = words;
+        return o;
+    };
+    QImage picture(120, 80, QImage::Format_ARGB32);
+    picture.fill(QColor(0xFF90CAF9));
+    {
+        QPainter p(&picture);
+        p.setBrush(QColor(0xFF1565C0));
+        p.drawEllipse(QRectF(35, 15, 50, 50));
+    }
+    PageOverlay image = box(OverlayKind::image, QRectF(QPointF(0.62, 0.62), QPointF(0.86, 0.72)), 0xFF000000);
+    image.image = picture;
+    PageOverlay filled = box(OverlayKind::rect, QRectF(QPointF(0.62, 0.76), QPointF(0.86, 0.8)), 0xFF2E7D32);
+    filled.filled = true;
+    PageOverlay wrapped = text(OverlayKind::text, QPointF(0.1, 0.84), "Added text that wraps at its box width");
+    wrapped.boxWidth = 0.3;
+    wrapped.bold = true;
+    const QList<PageOverlay> all{
+        box(OverlayKind::highlight, QRectF(QPointF(0.08, 0.06), QPointF(0.6, 0.1)), 0xFFFFEB3B),
+        box(OverlayKind::rect, QRectF(QPointF(0.1, 0.14), QPointF(0.4, 0.26)), 0xFFD32F2F),
+        box(OverlayKind::ellipse, QRectF(QPointF(0.5, 0.14), QPointF(0.85, 0.26)), 0xFF1565C0),
+        points(OverlayKind::ink, {{0.1, 0.34}, {0.15, 0.3}, {0.2, 0.36}, {0.27, 0.31}, {0.33, 0.35}}, 0xFF6A1B9A),
+        box(OverlayKind::redact, QRectF(QPointF(0.5, 0.3), QPointF(0.85, 0.34)), 0xFF000000),
+        points(OverlayKind::line, {{0.1, 0.42}, {0.4, 0.46}}, 0xFF171719),
+        points(OverlayKind::arrow, {{0.5, 0.46}, {0.82, 0.41}}, 0xFFD32F2F),
+        box(OverlayKind::underline, QRectF(QPointF(0.1, 0.5), QPointF(0.4, 0.53)), 0xFF1565C0),
+        box(OverlayKind::strikeout, QRectF(QPointF(0.5, 0.5), QPointF(0.85, 0.53)), 0xFFD32F2F),
+        text(OverlayKind::note, QPointF(0.1, 0.6), "Check this figure"),
+        box(OverlayKind::stamp, QRectF(QPointF(0.1, 0.72), QPointF(0.1, 0.72)), 0xFF2E7D32),
+        filled,
+        wrapped,
+        text(OverlayKind::text, QPointF(0.4, 0.6), "Plain text"),
+        image,
+    };
+    for (PageOverlay o : all) {
+        if (o.kind == OverlayKind::stamp) {
+            o.text = "APPROVED";
+            o.fontSize = 0.03;
+        }
+        editor.placeOverlay(o);
+    }
+}
 
 int main(int argc, char **argv)
 {
@@ -89,8 +160,14 @@ int main(int argc, char **argv)
     const QCommandLineOption reports("reports", "error reports to queue", "n", "0");
     const QCommandLineOption reportState("report-state", "the error-report prompt's state",
                                          "details|sending|failed");
+    const QCommandLineOption edit("edit", "document to open in the page editor", "file");
+    const QCommandLineOption editTool("edit-tool", "the editor's tool", "name", "select");
+    const QCommandLineOption marks("marks", "one mark of each kind on page 1 of the editor");
+    const QCommandLineOption zoom("zoom", "the editor's zoom", "factor", "1");
+    const QCommandLineOption scroll("scroll", "the editor's scroll, fractions of its range", "fx,fy", "0,0");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
-                       firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState});
+                       firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, edit, editTool,
+                       marks, zoom, scroll});
     parser.process(app);
 
     // A listener that never answers (a send stays running) or a port nobody
@@ -208,6 +285,39 @@ int main(int argc, char **argv)
             }
             if (parser.isSet(action))
                 QMetaObject::invokeMethod(viewer, parser.value(action).toLatin1().constData());
+        });
+    }
+
+    if (parser.isSet(edit)) {
+        const QString path = QFileInfo(parser.value(edit)).absoluteFilePath();
+        zuvo::AppRouter::instance().push(
+            "/edit", QVariant::fromValue(zuvo::EditorArgs(zuvo::ViewerArgs::fromPath(QFileInfo(path).fileName(), path),
+                                                          zuvo::editorToolFromName(parser.value(editTool)))));
+        QTimer::singleShot(parser.value(wait).toInt() / 3, [&] {
+            QQuickItem *screen = nullptr;
+            QList<QQuickItem *> items{window->contentItem()};
+            for (qsizetype i = 0; i < items.size() && !screen; ++i) {
+                if (items[i]->objectName() == "editorScreen")
+                    screen = items[i];
+                items += items[i]->childItems();
+            }
+            auto *editor = screen ? screen->property("controller").value<zuvo::EditorController *>() : nullptr;
+            if (!editor)
+                return;
+            if (parser.isSet(marks))
+                placeSampleMarks(*editor);
+            editor->setZoom(parser.value(zoom).toDouble());
+            const QStringList at = parser.value(scroll).split(',');
+            QTimer::singleShot(100, [screen, at] {
+                for (QObject *o : screen->findChildren<QObject *>()) {
+                    if (!o->inherits("QQuickFlickable"))
+                        continue;
+                    const double rangeX = o->property("contentWidth").toDouble() - o->property("width").toDouble();
+                    const double rangeY = o->property("contentHeight").toDouble() - o->property("height").toDouble();
+                    o->setProperty("contentX", std::max(0.0, rangeX) * at.value(0).toDouble());
+                    o->setProperty("contentY", std::max(0.0, rangeY) * at.value(1).toDouble());
+                }
+            });
         });
     }
 

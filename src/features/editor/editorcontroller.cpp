@@ -1,0 +1,721 @@
+#include "editorcontroller.h"
+
+#include "applocalizations.h"
+#include "core/futurecontext.h"
+#include "core/uncaughterror.h"
+#include "domain/overlaygeometry.h"
+#include "domain/overlaypainting.h"
+#include "features/pdf_tools/domain/documentaccess.h"
+#include "features/pdf_tools/pdftoolerrormessage.h"
+#include "pdf/enginedocument.h"
+#include "pdf/engineerror.h"
+#include "pdf/viewer/viewerdocument.h"
+#include "pdf/viewer/viewerlayout.h"
+
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zuvo {
+namespace {
+
+constexpr QRgb kDefaultInk = 0xFF171719;
+constexpr QRgb kHighlighterYellow = 0xFFFFEB3B;
+constexpr double kPageDpi = 220;
+
+bool isBoxTool(EditorTool t)
+{
+    switch (t) {
+    case EditorTool::highlight:
+    case EditorTool::rect:
+    case EditorTool::ellipse:
+    case EditorTool::redact:
+    case EditorTool::underline:
+    case EditorTool::strikeout:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The overlay kind a drawing tool makes.
+OverlayKind kindOf(EditorTool t)
+{
+    switch (t) {
+    case EditorTool::highlight: return OverlayKind::highlight;
+    case EditorTool::rect: return OverlayKind::rect;
+    case EditorTool::ellipse: return OverlayKind::ellipse;
+    case EditorTool::redact: return OverlayKind::redact;
+    case EditorTool::underline: return OverlayKind::underline;
+    case EditorTool::strikeout: return OverlayKind::strikeout;
+    case EditorTool::ink: return OverlayKind::ink;
+    case EditorTool::line: return OverlayKind::line;
+    case EditorTool::arrow: return OverlayKind::arrow;
+    default: return OverlayKind::rect;
+    }
+}
+
+QRectF spanned(QPointF a, QPointF b)
+{
+    return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                  QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+} // namespace
+
+EditorController::EditorController(QObject *parent) : EditorController(makeAppEditorServices(), parent) {}
+
+EditorController::EditorController(std::unique_ptr<EditorServices> services, QObject *parent)
+    : QObject(parent), m_services(std::move(services))
+{
+    connect(&L10n::instance(), &L10n::changed, this, &EditorController::changed);
+}
+
+EditorController::~EditorController() = default;
+
+void EditorController::setArgs(const EditorArgs &args)
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_args = args;
+    m_tool = args.tool();
+    // Opened with the highlighter, the default dark ink would hide the page.
+    if (m_tool == EditorTool::highlight)
+        m_color = kHighlighterYellow;
+    emit changed();
+    load();
+}
+
+// --- loading ------------------------------------------------------------------
+
+void EditorController::load()
+{
+    QFuture<QByteArray> reading;
+    if (const auto &bytes = m_args.document().bytes()) {
+        reading = QtFuture::makeReadyFuture(*bytes);
+    } else {
+        try {
+            reading = m_services->readFile(m_args.document().pathText());
+        } catch (...) {
+            loadFailed(std::current_exception());
+            return;
+        }
+    }
+    onContext(this, reading).then(this, [this](QFuture<QByteArray> done) {
+        QByteArray bytes;
+        try {
+            done.waitForFinished();
+            if (done.resultCount() == 0)
+                return;
+            bytes = done.result();
+        } catch (...) {
+            loadFailed(std::current_exception());
+            return;
+        }
+        QFuture<int> counting;
+        try {
+            counting = readPageCount(PdfSource{displayName(), bytes});
+        } catch (...) {
+            loadFailed(std::current_exception());
+            return;
+        }
+        onContext(this, counting).then(this, [this, bytes](QFuture<int> counted) {
+            try {
+                counted.waitForFinished();
+                if (counted.resultCount() == 0)
+                    return;
+            } catch (...) {
+                loadFailed(std::current_exception());
+                return;
+            }
+            openDisplay(bytes);
+        });
+    });
+}
+
+void EditorController::openDisplay(const QByteArray &bytes)
+{
+    // Owned from here on: the destructor queues its release, so a document
+    // that opens after the editor has closed is closed at once.
+    auto doc = std::make_shared<std::unique_ptr<pdf::ViewerDocument>>(std::make_unique<pdf::ViewerDocument>());
+    QFuture<pdf::OpenedDocument> opening;
+    try {
+        opening = (*doc)->open(pdf::ViewerSource{QStringLiteral("editor:") + displayName(), {}, bytes});
+    } catch (...) {
+        loadFailed(std::current_exception());
+        return;
+    }
+    onContext(this, opening).then(this, [this, doc, bytes](QFuture<pdf::OpenedDocument> done) {
+        pdf::OpenedDocument opened;
+        try {
+            done.waitForFinished();
+            if (done.resultCount() == 0)
+                return;
+            opened = done.result();
+        } catch (...) {
+            loadFailed(std::current_exception());
+            return;
+        }
+        m_bytes = bytes;
+        m_displayDoc = std::move(*doc);
+        m_pageSizes = opened.pageSizes;
+        m_pageCount = int(opened.pageSizes.size());
+        emit changed();
+        if (m_tool == EditorTool::editText)
+            loadTextBlocks();
+        planRender();
+    });
+}
+
+void EditorController::loadFailed(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PdfToolException &e) {
+        m_loadToolError = e;
+    } catch (const std::exception &e) {
+        qInfo("editor: document not opened: %s", e.what());
+    } catch (...) {
+        reportUncaughtError(std::current_exception());
+    }
+    m_loadFailed = true;
+    emit changed();
+}
+
+QString EditorController::loadError() const
+{
+    if (!m_loadFailed)
+        return {};
+    const AppLocalizations &messages = L10n::instance().current();
+    return m_loadToolError ? pdfToolErrorMessage(messages, *m_loadToolError) : messages.viewerOpenFailed();
+}
+
+// --- page box, zoom, pages ------------------------------------------------------
+
+QSizeF EditorController::pageSizePoints() const
+{
+    if (!m_displayDoc || m_page < 1 || m_page > m_pageSizes.size())
+        return QSizeF(595, 842);
+    return m_pageSizes[m_page - 1];
+}
+
+QSizeF EditorController::basePageBox(QSizeF area, QSizeF pagePoints)
+{
+    const double availW = std::max(0.0, area.width() - kAreaMargin);
+    const double availH = std::max(0.0, area.height() - kAreaMargin);
+    if (!(pagePoints.width() > 0 && pagePoints.height() > 0))
+        return {};
+    const double aspect = pagePoints.width() / pagePoints.height();
+    double w = availW;
+    double h = w / aspect;
+    if (h > availH) {
+        h = availH;
+        w = aspect * availH;
+    }
+    return QSizeF(w, h);
+}
+
+QSizeF EditorController::pageBox() const { return basePageBox(m_areaSize, pageSizePoints()) * m_zoom; }
+
+void EditorController::setAreaSize(QSizeF size)
+{
+    if (size == m_areaSize)
+        return;
+    m_areaSize = size;
+    emit changed();
+    planRender();
+}
+
+void EditorController::setDevicePixelRatio(double dpr)
+{
+    if (qFuzzyCompare(dpr, m_dpr) || !(dpr > 0))
+        return;
+    m_dpr = dpr;
+    emit changed();
+    planRender();
+}
+
+void EditorController::setZoom(double zoom)
+{
+    const double z = std::clamp(zoom, kMinZoom, kMaxZoom);
+    if (z == m_zoom)
+        return;
+    m_zoom = z;
+    emit changed();
+    planRender();
+}
+
+bool EditorController::wheel(QPointF angleDelta, QPointF pixelDelta, int modifiers)
+{
+    if (!(modifiers & (Qt::ControlModifier | Qt::MetaModifier)))
+        return false;
+    // Positive dy scrolls down, which zooms out.
+    const double dy = !pixelDelta.isNull() ? -pixelDelta.y() : -angleDelta.y() / 120.0 * 50.0;
+    if (dy != 0)
+        setZoom(m_zoom * std::exp(-dy / 300.0));
+    return true;
+}
+
+void EditorController::pinchUpdate(double scale)
+{
+    if (scale != 1)
+        setZoom(m_zoom * (1 + (scale - 1) * 0.08));
+}
+
+void EditorController::previousPage()
+{
+    if (canPreviousPage())
+        stepPage(-1);
+}
+
+void EditorController::nextPage()
+{
+    if (canNextPage())
+        stepPage(1);
+}
+
+void EditorController::stepPage(int by)
+{
+    finishTextEdit();
+    m_page += by;
+    m_selectedId.reset();
+    emit changed();
+    if (m_tool == EditorTool::editText)
+        loadTextBlocks();
+    planRender();
+}
+
+// --- page picture ---------------------------------------------------------------
+
+void EditorController::planRender()
+{
+    const QSizeF box = pageBox();
+    if (!m_displayDoc || box.isEmpty())
+        return;
+    QSize pixels = pdf::thumbnailPixelSize(pageSizePoints(), box, m_dpr, std::clamp(m_zoom, 1.0, 3.0) * kPageDpi);
+    const double area = double(pixels.width()) * pixels.height();
+    if (area > kMaxPagePixels) {
+        const double shrink = std::sqrt(kMaxPagePixels / area);
+        pixels = QSize(std::max(1, int(pixels.width() * shrink)), std::max(1, int(pixels.height() * shrink)));
+    }
+    const bool shown = m_pageImagePage == m_page && m_pageImagePixels == pixels;
+    if (m_renderCookie) {
+        if (!shown && m_renderPage == m_page && m_renderPixels == pixels)
+            return; // the one wanted is on its way
+        m_renderCookie->cancel(); // a fresh plan follows when it stops
+        return;
+    }
+    if (!shown)
+        startRender(m_page, pixels);
+}
+
+void EditorController::startRender(int page, QSize pixels)
+{
+    m_renderCookie = std::make_shared<pdf::RenderCookie>();
+    m_renderPage = page;
+    m_renderPixels = pixels;
+    QFuture<QImage> rendering;
+    try {
+        rendering = m_displayDoc->render(page - 1, pixels, m_renderCookie);
+    } catch (...) {
+        m_renderCookie.reset();
+        reportUncaughtError(std::current_exception());
+        return;
+    }
+    onContext(this, rendering).then(this, [this, page, pixels](QFuture<QImage> done) {
+        m_renderCookie.reset();
+        try {
+            done.waitForFinished();
+            if (done.resultCount() > 0) {
+                m_pageImage = done.result();
+                m_pageImagePage = page;
+                m_pageImagePixels = pixels;
+                emit pageImageChanged();
+            }
+        } catch (const pdf::EngineError &e) {
+            if (e.kind() != pdf::EngineError::Kind::Cancelled)
+                qInfo("editor: page %d not rendered: %s", page, e.what());
+        } catch (const std::exception &e) {
+            qInfo("editor: page %d not rendered: %s", page, e.what());
+        }
+        planRender();
+    });
+}
+
+// --- overlays -------------------------------------------------------------------
+
+PageOverlay *EditorController::find(int id)
+{
+    for (PageOverlay &o : items())
+        if (o.id == id)
+            return &o;
+    return nullptr;
+}
+
+std::optional<PageOverlay> EditorController::selectedOverlay() const
+{
+    if (!m_selectedId)
+        return std::nullopt;
+    for (const PageOverlay &o : m_overlays.value(m_page))
+        if (o.id == *m_selectedId)
+            return o;
+    return std::nullopt;
+}
+
+bool EditorController::anyOverlays() const
+{
+    return std::any_of(m_overlays.begin(), m_overlays.end(), [](const OverlayList &l) { return !l.isEmpty(); });
+}
+
+void EditorController::snapshot()
+{
+    QList<OverlayList> &undo = m_undo[m_page];
+    undo.append(items()); // copies share pictures; points part on change
+    while (undo.size() > kMaxUndo)
+        undo.removeFirst();
+    if (auto redo = m_redo.find(m_page); redo != m_redo.end())
+        redo->clear();
+}
+
+void EditorController::undo()
+{
+    auto undo = m_undo.find(m_page);
+    if (undo == m_undo.end() || undo->isEmpty())
+        return;
+    m_redo[m_page].append(items());
+    items() = undo->takeLast();
+    m_selectedId.reset();
+    m_dirty = anyOverlays();
+    emit changed();
+}
+
+void EditorController::redo()
+{
+    auto redo = m_redo.find(m_page);
+    if (redo == m_redo.end() || redo->isEmpty())
+        return;
+    m_undo[m_page].append(items());
+    items() = redo->takeLast();
+    m_selectedId.reset();
+    m_dirty = true;
+    emit changed();
+}
+
+void EditorController::placeOverlay(const PageOverlay &overlay)
+{
+    snapshot();
+    items().append(overlay);
+    m_selectedId = overlay.id;
+    m_dirty = true;
+    emit changed();
+}
+
+bool EditorController::updateOverlay(int id, const std::function<void(PageOverlay &)> &change)
+{
+    PageOverlay *o = find(id);
+    if (!o)
+        return false;
+    change(*o);
+    emit changed();
+    return true;
+}
+
+void EditorController::clearSelection()
+{
+    if (!m_selectedId)
+        return;
+    m_selectedId.reset();
+    emit changed();
+}
+
+void EditorController::setDirty(bool dirty)
+{
+    if (dirty == m_dirty)
+        return;
+    m_dirty = dirty;
+    emit changed();
+}
+
+void EditorController::setTypingInField(bool typing)
+{
+    if (typing == m_typingInField)
+        return;
+    m_typingInField = typing;
+    emit changed();
+}
+
+void EditorController::deleteSelected(bool fromKeyboard)
+{
+    if (fromKeyboard && m_typingInField)
+        return;
+    const std::optional<PageOverlay> selected = selectedOverlay();
+    if (!selected)
+        return;
+    snapshot();
+    OverlayList &list = items();
+    if (selected->groupId) {
+        list.removeIf([group = *selected->groupId](const PageOverlay &o) { return o.groupId == group; });
+    } else {
+        list.removeIf([id = selected->id](const PageOverlay &o) { return o.id == id; });
+    }
+    m_selectedId.reset();
+    m_dirty = anyOverlays();
+    emit changed();
+}
+
+void EditorController::back()
+{
+    if (m_services->canPop())
+        m_services->pop();
+    else
+        m_services->go(QStringLiteral("/"));
+}
+
+// --- tool and settings ------------------------------------------------------------
+
+void EditorController::selectTool(EditorTool tool)
+{
+    if (tool == EditorTool::editText)
+        loadTextBlocks();
+    else
+        finishTextEdit();
+    m_tool = tool;
+    m_selectedId.reset();
+    if (tool == EditorTool::highlight && m_color == kDefaultInk)
+        m_color = kHighlighterYellow;
+    else if (tool != EditorTool::highlight && m_color == kHighlighterYellow)
+        m_color = kDefaultInk;
+    emit changed();
+}
+
+void EditorController::setColor(const QColor &color)
+{
+    m_color = color.rgba();
+    if (m_selectedId)
+        if (PageOverlay *o = find(*m_selectedId))
+            o->color = m_color;
+    emit changed();
+}
+
+void EditorController::setStroke(double stroke)
+{
+    m_stroke = std::clamp(stroke, 0.002, 0.014);
+    if (m_selectedId)
+        if (PageOverlay *o = find(*m_selectedId))
+            if (o->kind == OverlayKind::ink || o->kind == OverlayKind::rect || o->kind == OverlayKind::ellipse)
+                o->strokeWidth = m_stroke;
+    emit changed();
+}
+
+void EditorController::setTextSize(double size)
+{
+    m_textSize = size;
+    emit changed();
+}
+
+// --- gestures ---------------------------------------------------------------------
+
+void EditorController::pointerPress(QPointF p)
+{
+    m_pressAt = p;
+    m_dragging = false;
+}
+
+void EditorController::pointerMove(QPointF p)
+{
+    if (!m_pressAt)
+        return;
+    if (!m_dragging) {
+        const QPointF d = p - *m_pressAt;
+        if (std::hypot(d.x(), d.y()) < kTapSlop)
+            return;
+        m_dragging = true;
+        panStart(*m_pressAt);
+    }
+    panUpdate(p);
+}
+
+void EditorController::pointerRelease(QPointF p)
+{
+    if (!m_pressAt)
+        return;
+    const bool dragging = m_dragging;
+    m_pressAt.reset();
+    m_dragging = false;
+    if (dragging)
+        panEnd();
+    else
+        tapUp(p);
+}
+
+void EditorController::pointerCancel()
+{
+    const bool dragging = m_dragging;
+    m_pressAt.reset();
+    m_dragging = false;
+    if (dragging)
+        panEnd();
+}
+
+bool EditorController::startManipulating(QPointF p)
+{
+    if (!m_selectedId || m_tool == EditorTool::ink || m_tool == EditorTool::eraser)
+        return false;
+    // With Edit text only the text of the edit in progress moves; there is none yet.
+    if (m_tool == EditorTool::editText)
+        return false;
+    const std::optional<PageOverlay> selected = selectedOverlay();
+    if (!selected)
+        return false;
+    const QSizeF box = pageBox();
+    const QList<QRectF> handles = handleRects(*selected, box);
+    for (int i = 0; i < handles.size(); ++i) {
+        const QRectF &h = handles[i];
+        if (h.left() <= p.x() && p.x() < h.right() && h.top() <= p.y() && p.y() < h.bottom()) {
+            snapshot();
+            m_resizing = true;
+            m_handle = i;
+            m_dragStart = normalizedPoint(p, box);
+            return true;
+        }
+    }
+    const QRectF near = overlayBounds(*selected, box).adjusted(-6, -6, 6, 6);
+    if (near.left() <= p.x() && p.x() < near.right() && near.top() <= p.y() && p.y() < near.bottom()) {
+        snapshot();
+        m_moving = true;
+        m_dragStart = normalizedPoint(p, box);
+        return true;
+    }
+    return false;
+}
+
+void EditorController::tapUp(QPointF p)
+{
+    const QSizeF box = pageBox();
+    const QPointF at = normalizedPoint(p, box);
+    switch (m_tool) {
+    case EditorTool::select:
+        m_selectedId = hitOverlay(items(), p, box);
+        emit changed();
+        return;
+    case EditorTool::eraser: {
+        const std::optional<int> hit = hitOverlay(items(), p, box);
+        if (!hit)
+            return;
+        snapshot();
+        items().removeIf([id = *hit](const PageOverlay &o) { return o.id == id; });
+        if (m_selectedId == hit)
+            m_selectedId.reset();
+        m_dirty = true;
+        emit changed();
+        return;
+    }
+    case EditorTool::text:
+    case EditorTool::note:
+    case EditorTool::stamp:
+    case EditorTool::image:
+    case EditorTool::signature:
+        emit placeRequested(toolName(), at);
+        return;
+    case EditorTool::editText:
+        emit editTextTapped(at);
+        return;
+    default:
+        return; // drawing tools draw by dragging only
+    }
+}
+
+void EditorController::panStart(QPointF p)
+{
+    if (startManipulating(p))
+        return;
+    const QSizeF box = pageBox();
+    const QPointF n = normalizedPoint(p, box);
+    if (m_tool == EditorTool::select) {
+        const std::optional<int> hit = hitOverlay(items(), p, box);
+        if (!hit)
+            return; // a drag on empty paper keeps the selection
+        m_selectedId = hit;
+        emit changed();
+        snapshot();
+        m_moving = true;
+        m_dragStart = n;
+        return;
+    }
+    const bool box_ = isBoxTool(m_tool);
+    const bool twoPoint = m_tool == EditorTool::line || m_tool == EditorTool::arrow;
+    if (!box_ && !twoPoint && m_tool != EditorTool::ink)
+        return;
+    snapshot();
+    PageOverlay drawing(kindOf(m_tool));
+    drawing.color = m_color;
+    drawing.strokeWidth = m_stroke;
+    if (box_) {
+        drawing.rect = QRectF(n, n);
+        m_dragStart = n;
+    } else if (twoPoint) {
+        drawing.points = {n, n};
+        m_dragStart = n;
+    } else {
+        drawing.points = {n};
+    }
+    m_drawingId = drawing.id;
+    items().append(drawing);
+    emit changed();
+}
+
+void EditorController::panUpdate(QPointF p)
+{
+    const QSizeF box = pageBox();
+    const QPointF n = normalizedPoint(p, box);
+    if (m_drawingId) {
+        PageOverlay *d = find(*m_drawingId);
+        if (!d)
+            return;
+        if (d->kind == OverlayKind::ink)
+            d->points.append(n);
+        else if (d->kind == OverlayKind::line || d->kind == OverlayKind::arrow)
+            d->points.last() = n;
+        else if (m_dragStart)
+            d->rect = spanned(*m_dragStart, n);
+        emit changed();
+        return;
+    }
+    if (!m_selectedId || !m_dragStart)
+        return;
+    PageOverlay *o = find(*m_selectedId);
+    if (!o)
+        return;
+    const QPointF delta = n - *m_dragStart;
+    if (m_resizing)
+        o->rect = resizedRect(*o, m_handle, delta);
+    else if (m_moving)
+        o->translate(delta);
+    m_dragStart = n;
+    emit changed();
+}
+
+void EditorController::panEnd()
+{
+    if (m_drawingId) {
+        const PageOverlay *d = find(*m_drawingId);
+        if (d && drawingKept(*d)) {
+            m_dirty = true;
+            if (m_tool != EditorTool::ink)
+                m_selectedId = d->id;
+        } else if (d) {
+            items().removeIf([id = *m_drawingId](const PageOverlay &o) { return o.id == id; });
+        }
+    } else if (m_moving || m_resizing) {
+        m_dirty = true;
+    }
+    m_drawingId.reset();
+    m_dragStart.reset();
+    m_moving = false;
+    m_resizing = false;
+    emit changed();
+}
+
+} // namespace zuvo

@@ -1,0 +1,35 @@
+#include "editorservices.h"
+
+#include "core/approuter.h"
+#include "core/notices.h"
+
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <stdexcept>
+
+namespace zuvo {
+namespace {
+
+class AppEditorServices final : public EditorServices {
+public:
+    QFuture<QByteArray> readFile(const QString &path) override
+    {
+        return QtConcurrent::run([path] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error("cannot read the document");
+            return file.readAll();
+        });
+    }
+    void showNotice(const QString &text) override { Notices::instance().show(text); }
+    bool canPop() const override { return AppRouter::instance().canPop(); }
+    void pop() override { AppRouter::instance().pop(); }
+    void go(const QString &location) override { AppRouter::instance().go(location); }
+};
+
+} // namespace
+
+std::unique_ptr<EditorServices> makeAppEditorServices() { return std::make_unique<AppEditorServices>(); }
+
+} // namespace zuvo

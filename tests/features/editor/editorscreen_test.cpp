@@ -1,0 +1,51 @@
+#include "features/editor/editorcontroller.h"
+#include "support/appwindowtest.h"
+#include "support/fixtures.h"
+#include "support/tools.h"
+
+#include <QTest>
+
+using namespace zuvo;
+
+namespace {
+
+class EditorScreenTest : public test::AppWindowTest {
+protected:
+    void SetUp() override { startApp(1280, 820); }
+};
+
+} // namespace
+
+TEST_F(EditorScreenTest, TheMouseDrawsOnThePageAndBackLeaves)
+{
+    const QString path = tools::writeFile(dir, "Marked.pdf", fixtures::simple(2));
+    ViewerController *viewer = showViewer(ViewerArgs::fromPath("Marked.pdf", path));
+    ASSERT_TRUE(waitForPages(viewer, 2));
+    viewer->openEditor("rect");
+    EditorController *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem *screen = find("editorScreen");
+        editor = screen ? screen->property("controller").value<EditorController *>() : nullptr;
+        return editor && editor->ready();
+    }, 10000));
+    EXPECT_EQ(editor->toolName(), "rect");
+    EXPECT_EQ(editor->pageCount(), 2);
+
+    QQuickItem *box = find("editorPageBox");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->width() > 100; }, 2000));
+    const QPoint from = box->mapToScene(QPointF(box->width() * 0.2, box->height() * 0.2)).toPoint();
+    const QPoint to = box->mapToScene(QPointF(box->width() * 0.5, box->height() * 0.4)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    QTest::mouseMove(window, from + QPoint(5, 5));
+    QTest::mouseMove(window, to);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    ASSERT_EQ(editor->currentOverlays().size(), 1);
+    const QRectF rect = editor->currentOverlays().first().rect;
+    EXPECT_NEAR(rect.left(), 0.2, 0.01);
+    EXPECT_NEAR(rect.bottom(), 0.4, 0.01);
+    EXPECT_TRUE(editor->dirty());
+
+    click(find("editorBack"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("viewerScreen") != nullptr; }, 5000));
+}
