@@ -7,12 +7,15 @@
 //                    [--action renameFile|countWords|...]]
 //                   [--recent file.pdf ...] [--first-run] [--splash] [--whats-new]
 //                   [--tour step] [--tool-input file ...]
+//                   [--tool-set name=value ...] [--tool-call method ...]
 // Without --first-run the profile has finished the first run and the tour;
 // --tour n leaves the tour to do and shows its step n (from 1; give --wait
 // past the tour's 900 ms start);
 // without --splash the picture is taken past the start splash;
 // --tool-input puts its first file into the tool slot before the route is
-// shown and the others into the seed list.
+// shown and the others into the seed list; --tool-set and --tool-call then
+// set properties of the tool screen's state and call its methods, in that
+// order, half-way through the wait.
 #include "core/appfonts.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
@@ -75,8 +78,10 @@ int main(int argc, char **argv)
     const QCommandLineOption whatsNew("whats-new", "the what's-new card not seen yet");
     const QCommandLineOption tour("tour", "show the guided tour at this step", "step");
     const QCommandLineOption toolInput("tool-input", "a file handed to the tool screen (repeatable)", "file");
+    const QCommandLineOption toolSet("tool-set", "a tool screen state's property, name=value (repeatable)", "assignment");
+    const QCommandLineOption toolCall("tool-call", "a tool screen state's method to call (repeatable)", "name");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
-                       firstRun, splash, whatsNew, tour, toolInput});
+                       firstRun, splash, whatsNew, tour, toolInput, toolSet, toolCall});
     parser.process(app);
 
     QTemporaryDir profile;
@@ -121,6 +126,22 @@ int main(int argc, char **argv)
         zuvo::ToolInputNotifier::instance().setSeeds(handed);
     }
     zuvo::AppRouter::instance().go(parser.value(route));
+    if (parser.isSet(toolSet) || parser.isSet(toolCall)) {
+        QTimer::singleShot(parser.value(wait).toInt() / 2, [&] {
+            QObject *tool = nullptr;
+            QList<QQuickItem *> items{window->contentItem()};
+            for (qsizetype i = 0; i < items.size() && !tool; ++i) {
+                tool = items[i]->findChild<QObject *>("toolState", Qt::FindDirectChildrenOnly);
+                items += items[i]->childItems();
+            }
+            if (!tool)
+                return;
+            for (const QString &assignment : parser.values(toolSet))
+                tool->setProperty(assignment.section('=', 0, 0).toUtf8(), assignment.section('=', 1));
+            for (const QString &method : parser.values(toolCall))
+                QMetaObject::invokeMethod(tool, method.toLatin1().constData());
+        });
+    }
     for (const QString &file : parser.values(tab)) {
         const QString path = QFileInfo(file).absoluteFilePath();
         state.openDocuments()->add(zuvo::ViewerArgs::fromPath(QFileInfo(path).fileName(), path));
