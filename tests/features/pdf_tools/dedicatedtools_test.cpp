@@ -125,7 +125,10 @@ TEST_F(DedicatedToolTest, DropsTakeTheFirstFileEndingInPdf)
         EXPECT_TRUE(tool->dragging());
         tool->drop(urls);
         EXPECT_FALSE(tool->dragging()) << c.reason;
-        zuvo::test::settle();
+        if (c.loaded.isEmpty())
+            zuvo::test::settle();
+        else
+            EXPECT_TRUE(waitFor([&] { return tool->loaded(); })) << c.reason;
         EXPECT_EQ(tool->fileName(), c.loaded) << c.reason;
     }
     EXPECT_TRUE(services->notices.isEmpty());
