@@ -78,11 +78,14 @@ const QHash<QString, QString> &screenFiles()
         {QStringLiteral("ErrorPage"), QStringLiteral("core/qml/ErrorPage.qml")},
         {QStringLiteral("AppShell"), QStringLiteral("core/qml/AppShell.qml")},
         {QStringLiteral("EditorScreen"), QStringLiteral("features/editor/qml/EditorScreen.qml")},
+        {QStringLiteral("CompressScreen"), QStringLiteral("features/pdf_tools/qml/CompressScreen.qml")},
         {QStringLiteral("FilesScreen"), QStringLiteral("features/recents/qml/FilesScreen.qml")},
         {QStringLiteral("HomeScreen"), QStringLiteral("features/home/qml/HomeScreen.qml")},
+        {QStringLiteral("ProtectScreen"), QStringLiteral("features/pdf_tools/qml/ProtectScreen.qml")},
         {QStringLiteral("RepairPdfScreen"), QStringLiteral("features/pdf_tools/qml/RepairPdfScreen.qml")},
         {QStringLiteral("SettingsScreen"), QStringLiteral("features/settings/qml/SettingsScreen.qml")},
         {QStringLiteral("ToolsScreen"), QStringLiteral("features/tools/qml/ToolsScreen.qml")},
+        {QStringLiteral("UnlockScreen"), QStringLiteral("features/pdf_tools/qml/UnlockScreen.qml")},
         {QStringLiteral("ViewerScreen"), QStringLiteral("features/viewer/qml/ViewerScreen.qml")},
     };
     return files;

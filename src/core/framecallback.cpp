@@ -1,6 +1,9 @@
 #include "framecallback.h"
 
+#include <QQuickItem>
 #include <QQuickWindow>
+
+#include <memory>
 #include <QTimer>
 
 namespace zuvo {
@@ -16,6 +19,22 @@ void afterNextFrame(QQuickWindow *window, QObject *context, std::function<void()
         window, &QQuickWindow::frameSwapped, context,
         [context, fn = std::move(fn)] { QTimer::singleShot(0, context, fn); }, Qt::SingleShotConnection);
     window->update();
+}
+
+void afterFirstFrame(QQuickItem *view, QObject *context, std::function<void()> fn)
+{
+    if (view && !view->window()) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(view, &QQuickItem::windowChanged, context,
+                                       [context, connection, fn = std::move(fn)](QQuickWindow *window) {
+                                           if (!window)
+                                               return;
+                                           QObject::disconnect(*connection);
+                                           afterNextFrame(window, context, fn);
+                                       });
+        return;
+    }
+    afterNextFrame(view ? view->window() : nullptr, context, std::move(fn));
 }
 
 } // namespace zuvo

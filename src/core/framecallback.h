@@ -3,6 +3,7 @@
 #include <functional>
 
 class QObject;
+class QQuickItem;
 class QQuickWindow;
 
 namespace zuvo {
@@ -11,5 +12,9 @@ namespace zuvo {
 // settled; at the next event-loop turn when there is no window. Nothing runs
 // when `context` is destroyed first. Interface thread.
 void afterNextFrame(QQuickWindow *window, QObject *context, std::function<void()> fn);
+
+// The same for a view that may not be in its window yet (a page is put into
+// its window after it is built): waits for the window, then its next frame.
+void afterFirstFrame(QQuickItem *view, QObject *context, std::function<void()> fn);
 
 } // namespace zuvo

@@ -9,6 +9,7 @@
 //                   [--whats-new] [--tour step] [--tool-input file ...]
 //                   [--reports n [--report-state details|sending|failed]]
 //                   [--edit file [--edit-tool name] [--marks] [--zoom z] [--scroll fx,fy]]
+//                   [--tool-set name=value ...] [--tool-call method ...]
 // Without --first-run the profile has finished the first run and the tour;
 // with it the profile starts empty, and --skip-first-run leaves the first-run
 // pages and then the tour as Skip does, before the picture;
@@ -16,7 +17,9 @@
 // past the tour's 900 ms start);
 // without --splash the picture is taken past the start splash;
 // --tool-input puts its first file into the tool slot before the route is
-// shown and the others into the seed list;
+// shown and the others into the seed list; --tool-set and --tool-call then
+// set properties of the tool screen's state and call its methods, in that
+// order, half-way through the wait;
 // --reports n queues n error reports (the prompt shows), --report-state
 // opens its details or starts a send that hangs or fails. Online services
 // point at loopback ports: nothing leaves the machine.
@@ -165,9 +168,11 @@ int main(int argc, char **argv)
     const QCommandLineOption marks("marks", "one mark of each kind on page 1 of the editor");
     const QCommandLineOption zoom("zoom", "the editor's zoom", "factor", "1");
     const QCommandLineOption scroll("scroll", "the editor's scroll, fractions of its range", "fx,fy", "0,0");
+    const QCommandLineOption toolSet("tool-set", "a tool screen state's property, name=value (repeatable)", "assignment");
+    const QCommandLineOption toolCall("tool-call", "a tool screen state's method to call (repeatable)", "name");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
                        firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, edit, editTool,
-                       marks, zoom, scroll});
+                       marks, zoom, scroll, toolSet, toolCall});
     parser.process(app);
 
     // A listener that never answers (a send stays running) or a port nobody
@@ -247,6 +252,22 @@ int main(int argc, char **argv)
         zuvo::ToolInputNotifier::instance().setSeeds(handed);
     }
     zuvo::AppRouter::instance().go(parser.value(route));
+    if (parser.isSet(toolSet) || parser.isSet(toolCall)) {
+        QTimer::singleShot(parser.value(wait).toInt() / 2, [&] {
+            QObject *tool = nullptr;
+            QList<QQuickItem *> items{window->contentItem()};
+            for (qsizetype i = 0; i < items.size() && !tool; ++i) {
+                tool = items[i]->findChild<QObject *>("toolState", Qt::FindDirectChildrenOnly);
+                items += items[i]->childItems();
+            }
+            if (!tool)
+                return;
+            for (const QString &assignment : parser.values(toolSet))
+                tool->setProperty(assignment.section('=', 0, 0).toUtf8(), assignment.section('=', 1));
+            for (const QString &method : parser.values(toolCall))
+                QMetaObject::invokeMethod(tool, method.toLatin1().constData());
+        });
+    }
     for (const QString &file : parser.values(tab)) {
         const QString path = QFileInfo(file).absoluteFilePath();
         state.openDocuments()->add(zuvo::ViewerArgs::fromPath(QFileInfo(path).fileName(), path));

@@ -8,39 +8,16 @@
 #include "core/uncaughterror.h"
 #include "documentaccess.h"
 #include "pdftoolerrormessage.h"
+#include "progressrelay.h"
+#include "tooloutputname.h"
 
 #include <QFileInfo>
 #include <QQuickWindow>
 #include <QThread>
 
-#include <mutex>
 #include <stdexcept>
 
 namespace zuvo {
-
-// Carries progress from workers to the state; the state cuts it loose when
-// it dies, so a late report is dropped rather than posted to a dead object.
-class ProgressRelay {
-public:
-    explicit ProgressRelay(SinglePdfToolState *state) : m_state(state) {}
-
-    void post(int done, int total)
-    {
-        std::lock_guard lock(m_lock);
-        if (m_state) // queued: the event dies with the object if it goes first
-            QMetaObject::invokeMethod(m_state, [state = m_state, done, total] { state->reportProgress(done, total); },
-                                      Qt::QueuedConnection);
-    }
-    void detach()
-    {
-        std::lock_guard lock(m_lock);
-        m_state = nullptr;
-    }
-
-private:
-    std::mutex m_lock;
-    SinglePdfToolState *m_state;
-};
 
 namespace {
 
@@ -52,7 +29,8 @@ template <typename T> QFuture<T> failedFuture()
 } // namespace
 
 SinglePdfToolState::SinglePdfToolState(std::unique_ptr<ToolServices> services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_relay(std::make_shared<ProgressRelay>(this))
+    : QObject(parent), m_services(std::move(services)),
+      m_relay(std::make_shared<ProgressRelay>(this, [this](int done, int total) { setProgress(done, total); }))
 {
     connect(&L10n::instance(), &L10n::changed, this, &SinglePdfToolState::changed);
 }
@@ -61,9 +39,7 @@ SinglePdfToolState::~SinglePdfToolState() { m_relay->detach(); }
 
 QString SinglePdfToolState::outputName(const QString &fileName, const QString &suffix)
 {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? fileName.left(dot) : fileName;
-    return base + suffix + QStringLiteral(".pdf");
+    return toolOutputName(fileName, suffix);
 }
 
 QString SinglePdfToolState::fileDetail() const
@@ -99,19 +75,7 @@ void SinglePdfToolState::start()
     if (m_started)
         return;
     m_started = true;
-    // A page is put into its window after it is built: wait for the window,
-    // then for its first frame.
-    if (m_view && !m_view->window()) {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(m_view, &QQuickItem::windowChanged, this, [this, connection](QQuickWindow *window) {
-            if (!window)
-                return;
-            disconnect(*connection);
-            afterNextFrame(window, this, [this] { takeInput(); });
-        });
-        return;
-    }
-    afterNextFrame(m_view ? m_view->window() : nullptr, this, [this] { takeInput(); });
+    afterFirstFrame(m_view, this, [this] { takeInput(); });
 }
 
 void SinglePdfToolState::takeInput()
@@ -330,7 +294,7 @@ void SinglePdfToolState::reportProgress(int done, int total)
 
 std::function<void(int, int)> SinglePdfToolState::progressCallback()
 {
-    return [relay = m_relay](int done, int total) { relay->post(done, total); };
+    return ProgressRelay::callback(m_relay);
 }
 
 void SinglePdfToolState::setProgress(int done, int total)

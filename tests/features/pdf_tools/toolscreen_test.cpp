@@ -76,3 +76,50 @@ TEST_F(ToolScreenTest, ResizingAcrossTheWideLimitKeepsTheDocumentAndTakesNothing
     EXPECT_FALSE(ToolInputNotifier::instance().isEmpty());
     ToolInputNotifier::instance().take();
 }
+
+TEST_F(ToolScreenTest, DedicatedScreensTakeTheHandOffAndStartEmptyFromTheCatalog)
+{
+    const struct {
+        const char *route;
+        QByteArray bytes;
+        const char *detailStart; // the file card's detail line
+        const char *content;     // shown once the file is loaded
+    } cases[] = {
+        {"/compress", fixtures::simple(4), "4 pages · ", "compressLevel1"},
+        {"/protect", fixtures::simple(2), "2 pages · ", "protectPasswordInput"},
+        {"/unlock", fixtures::encrypted(fixtures::simple(1), "secret", "owner"), "", "unlockPasswordInput"},
+    };
+    for (const auto &c : cases) {
+        ToolInputNotifier::instance().set(NamedBytes{"handed.pdf", c.bytes});
+        AppRouter::instance().go("/tools");
+        AppRouter::instance().push(c.route);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownFileName() == "handed.pdf"; }, 10000)) << c.route;
+        EXPECT_TRUE(ToolInputNotifier::instance().isEmpty()) << c.route;
+        EXPECT_TRUE(find("pdfFileCardDetail")->property("text").toString().startsWith(c.detailStart)) << c.route;
+        EXPECT_NE(find(c.content), nullptr) << c.route;
+        EXPECT_EQ(find("toolActionButton")->isEnabled(), QString(c.route) == "/compress") << c.route;
+
+        AppRouter::instance().go("/tools");
+        AppRouter::instance().push(c.route);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("pdfFileCardPrompt") != nullptr; }, 5000)) << c.route;
+        QTest::qWait(100);
+        EXPECT_EQ(shownFileName(), "") << c.route;
+        EXPECT_FALSE(find("toolActionButton")->isEnabled()) << c.route;
+    }
+}
+
+TEST_F(ToolScreenTest, UnlockTypingEnablesTheActionAndTheEyeRevealsThePassword)
+{
+    ToolInputNotifier::instance().set(
+        NamedBytes{"locked.pdf", fixtures::encrypted(fixtures::simple(1), "secret", "owner")});
+    AppRouter::instance().go("/unlock");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("unlockPasswordInput") != nullptr; }, 10000));
+    QQuickItem *input = find("unlockPasswordInput");
+    EXPECT_EQ(input->property("echoMode").toInt(), 2) << "TextInput.Password";
+    input->forceActiveFocus();
+    for (char key : {'a', 'b', 'c'})
+        QTest::keyClick(window, key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton")->isEnabled(); }, 2000));
+    click(find("unlockPasswordEye"));
+    EXPECT_EQ(input->property("echoMode").toInt(), 0) << "TextInput.Normal";
+}

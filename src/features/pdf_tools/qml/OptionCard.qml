@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Zuvo
 
-// A titled, bordered box holding one group of a tool's options.
+// A bordered box holding one group of a tool's options, under its title if any.
 Rectangle {
     id: card
     property string title
@@ -21,6 +21,7 @@ Rectangle {
         spacing: 12
         Text {
             Layout.fillWidth: true
+            visible: card.title !== ""
             text: card.title
             color: AppTheme.colors.text
             font.pixelSize: AppTheme.titleMediumSize

@@ -1,0 +1,151 @@
+// Compression at its three levels against Ghostscript's pdfwrite with the
+// /ebook settings, on the Valgrind manual (text pages, which we keep) and on a
+// photo-heavy file made here (pages we replace); all output sizes printed.
+// Then removing a password against `qpdf --decrypt` on a copy qpdf encrypted.
+#include "benchutil.h"
+
+#include "compression.h"
+#include "pdf/enginecontext.h"
+#include "pdf/outputdocument.h"
+#include "unlocking.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+namespace {
+
+const char *kManual = "/usr/share/doc/valgrind/valgrind_manual.pdf.gz";
+
+QByteArray gunzip(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        std::exit(2);
+    }
+    return process.readAllStandardOutput();
+}
+
+// A photo-like picture: soft gradients, shapes and grain, saved at quality 95.
+QByteArray photo(int seed)
+{
+    QImage image(1800, 2400, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 1800, 2400);
+    sky.setColorAt(0, QColor::fromHsv((seed * 47) % 360, 120, 230));
+    sky.setColorAt(1, QColor::fromHsv((seed * 47 + 150) % 360, 160, 90));
+    painter.fillRect(image.rect(), sky);
+    QRandomGenerator random(seed);
+    for (int i = 0; i < 60; ++i) {
+        painter.setBrush(QColor::fromHsv(random.bounded(360), 90 + random.bounded(120), 80 + random.bounded(170), 140));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(random.bounded(1800), random.bounded(2400)), 40 + random.bounded(300),
+                            40 + random.bounded(300));
+    }
+    painter.end();
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = int(random.bounded(17)) - 8;
+            const QRgb p = line[x];
+            line[x] = qRgb(qBound(0, qRed(p) + grain, 255), qBound(0, qGreen(p) + grain, 255),
+                           qBound(0, qBlue(p) + grain, 255));
+        }
+    }
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QImageWriter writer(&out, "jpeg");
+    writer.setQuality(95);
+    writer.write(image);
+    return out.data();
+}
+
+QByteArray photoPdf(zuvo::pdf::EngineContext &context, int pages)
+{
+    auto document = zuvo::pdf::OutputDocument::create(context, QStringLiteral("photos.pdf"));
+    for (int page = 0; page < pages; ++page)
+        document.appendJpegPage(photo(page + 1), QSizeF(595.28, 793.7));
+    return document.save();
+}
+
+QString kb(qint64 bytes) { return QString::number(bytes / 1024.0, 'f', 0) + QStringLiteral(" KB"); }
+
+void compareCompression(zuvo::pdf::EngineContext &context, const char *label, const QByteArray &bytes)
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("in.pdf"));
+    QFile file(input);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    file.close();
+    const QString output = dir.filePath(QStringLiteral("gs.pdf"));
+    const double peer = bench::medianMs(3, [&] {
+        bench::runTool(QStringLiteral("gs"), {QStringLiteral("-sDEVICE=pdfwrite"), QStringLiteral("-dPDFSETTINGS=/ebook"),
+                                              QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+                                              QStringLiteral("-dNOPAUSE"), QStringLiteral("-dQUIET"),
+                                              QStringLiteral("-sOutputFile=") + output, input});
+    });
+    const qint64 peerSize = QFileInfo(output).size();
+    std::printf("%s: %s in, gs /ebook %s\n", label, qPrintable(kb(bytes.size())), qPrintable(kb(peerSize)));
+    const struct {
+        const char *name;
+        int quality;
+        double scale;
+    } levels[] = {{"High", 85, 2.0}, {"Balanced", 70, 1.5}, {"Max", 50, 1.0}};
+    const zuvo::PdfSource source{QStringLiteral("in.pdf"), bytes};
+    for (const auto &level : levels) {
+        zuvo::CompressResult result;
+        const double ours = bench::medianMs(3, [&] {
+            result = zuvo::compressPdf(context, source, [] { return false; }, [](int, int) {}, level.quality,
+                                       level.scale);
+        });
+        const QString what = QStringLiteral("  compress %1 (%2 pages replaced) -> %3")
+                                 .arg(QLatin1String(level.name))
+                                 .arg(result.replacedPages)
+                                 .arg(kb(result.bytes.size()));
+        bench::report(qPrintable(what), ours, "gs", peer);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    auto &context = zuvo::pdf::EngineContext::forThisThread();
+    const QString manualPath = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString::fromLatin1(kManual);
+    const QByteArray manual =
+        manualPath.endsWith(QLatin1String(".gz")) ? gunzip(manualPath) : bench::readAll(manualPath);
+
+    compareCompression(context, "Valgrind manual", manual);
+    compareCompression(context, "20 photo pages", photoPdf(context, 20));
+
+    // Removing a password.
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+    QFile file(plain);
+    file.open(QIODevice::WriteOnly);
+    file.write(manual);
+    file.close();
+    const QString locked = dir.filePath(QStringLiteral("locked.pdf"));
+    bench::runTool(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("user-pass"),
+                                            QStringLiteral("owner-pass"), QStringLiteral("256"), QStringLiteral("--"),
+                                            plain, locked});
+    const zuvo::PdfSource source{QStringLiteral("locked.pdf"), bench::readAll(locked)};
+    const double ours = bench::medianMs(3, [&] { zuvo::unlockPdf(context, source, QStringLiteral("user-pass")); });
+    const QString open = dir.filePath(QStringLiteral("open.pdf"));
+    const double peer = bench::medianMs(3, [&] {
+        bench::runTool(QStringLiteral("qpdf"),
+                       {QStringLiteral("--password=user-pass"), QStringLiteral("--decrypt"), locked, open});
+    });
+    bench::report("unlock Valgrind manual (AES-256)", ours, "qpdf", peer);
+    return 0;
+}
