@@ -77,7 +77,11 @@ const QHash<QString, QString> &screenFiles()
     static const QHash<QString, QString> files{
         {QStringLiteral("ErrorPage"), QStringLiteral("core/qml/ErrorPage.qml")},
         {QStringLiteral("AppShell"), QStringLiteral("core/qml/AppShell.qml")},
+        {QStringLiteral("BlankPagesScreen"), QStringLiteral("features/pdf_tools/qml/BlankPagesScreen.qml")},
+        {QStringLiteral("ExtractTextScreen"), QStringLiteral("features/pdf_tools/qml/ExtractTextScreen.qml")},
         {QStringLiteral("FilesScreen"), QStringLiteral("features/recents/qml/FilesScreen.qml")},
+        {QStringLiteral("FindRedactScreen"), QStringLiteral("features/pdf_tools/qml/FindRedactScreen.qml")},
+        {QStringLiteral("FlattenPdfScreen"), QStringLiteral("features/pdf_tools/qml/FlattenPdfScreen.qml")},
         {QStringLiteral("HomeScreen"), QStringLiteral("features/home/qml/HomeScreen.qml")},
         {QStringLiteral("RepairPdfScreen"), QStringLiteral("features/pdf_tools/qml/RepairPdfScreen.qml")},
         {QStringLiteral("SettingsScreen"), QStringLiteral("features/settings/qml/SettingsScreen.qml")},
