@@ -98,10 +98,10 @@ TEST_F(ToolScreenTest, PageToolsTakeTheHandedOverDocumentAndWireTheirOptions)
     ASSERT_NE(find("blankPagesScreen"), nullptr);
     QObject *blank = find("blankPagesScreen")->findChild<QObject *>("toolState");
     ASSERT_NE(blank, nullptr);
-    ASSERT_NE(find("blankPagesAfterSlider"), nullptr);
-    EXPECT_FALSE(find("blankPagesAfterSlider")->isVisible());
+    ASSERT_NE(find("blankPagesAmountSlider"), nullptr);
+    EXPECT_EQ(find("blankPagesAfterSlider"), nullptr) << "hidden (find skips hidden items)";
     QMetaObject::invokeMethod(blank, "setWhere", Q_ARG(QString, "after"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("blankPagesAfterSlider")->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("blankPagesAfterSlider") != nullptr; }, 2000));
 
     // Find and redact: typing the terms enables the action.
     AppRouter::instance().go("/tools");
