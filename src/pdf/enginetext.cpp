@@ -82,7 +82,7 @@ void trimSpaces(PageChars &line, bool withBoxes)
 
 } // namespace
 
-PageChars loadPageText(const EngineDocument &doc, int index, bool withBoxes)
+PageChars loadPageText(const EngineDocument &doc, int index, bool withBoxes, PageTextLayer layer)
 {
     requireEngineThread("page text");
     auto &impl = doc.impl();
@@ -91,20 +91,39 @@ PageChars loadPageText(const EngineDocument &doc, int index, bool withBoxes)
     detail::Caught caught;
     fz_page *page = nullptr;
     fz_stext_page *stext = nullptr;
+    fz_device *device = nullptr;
     fz_rect bounds = fz_empty_rect;
     // Inferred spaces are kept (the text reads as words) but get no box
     // below, like written ones.
     const fz_stext_options options{0, 1.0f};
     fz_var(page);
     fz_var(stext);
+    fz_var(device);
     fz_try(ctx)
     {
         page = fz_load_page(ctx, &impl.doc->super, index);
         bounds = fz_bound_page(ctx, page);
-        stext = fz_new_stext_page_from_page(ctx, page, &options);
+        if (layer == PageTextLayer::drawn) {
+            // As the renderer runs it, so annotations and fields come too.
+            stext = fz_new_stext_page(ctx, bounds);
+            device = fz_new_stext_device(ctx, stext, &options);
+            fz_run_page(ctx, page, device, fz_identity, nullptr);
+            fz_close_device(ctx, device);
+        } else {
+            stext = fz_new_stext_page_from_page(ctx, page, &options);
+        }
     }
-    fz_always(ctx) { fz_drop_page(ctx, page); }
-    fz_catch(ctx) { caught.record(ctx); }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, device);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx)
+    {
+        caught.record(ctx);
+        fz_drop_stext_page(ctx, stext);
+        stext = nullptr;
+    }
     if (caught)
         detail::throwCaught(caught, "load page text");
     const StextHolder holder(stext, StextDrop{ctx});

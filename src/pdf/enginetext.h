@@ -32,10 +32,17 @@ struct PageChars {
     QList<QRectF> boxes; // one per UTF-16 unit of `text`; a null rect means no box
 };
 
+// What of a page loadPageText reads.
+enum class PageTextLayer {
+    contents, // the page's own contents: the text a reader selects
+    drawn,    // all the renderer draws: contents, annotations and form fields
+};
+
 // Loads page `index` (0-based) of `doc`. With `withBoxes` false, `boxes`
 // stays empty (plain extraction does not pay for them). Calling thread must
 // own the document's context. Throws EngineError (OutOfMemory when the text
 // cannot be allocated), std::bad_alloc.
-PageChars loadPageText(const EngineDocument &doc, int index, bool withBoxes = true);
+PageChars loadPageText(const EngineDocument &doc, int index, bool withBoxes = true,
+                       PageTextLayer layer = PageTextLayer::contents);
 
 } // namespace zuvo::pdf

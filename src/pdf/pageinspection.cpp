@@ -8,10 +8,34 @@ namespace zuvo::pdf {
 
 namespace {
 
+// The texts of one annotation: pointers into the document, or the one
+// rich-contents stream as a new buffer the caller drops.
+struct AnnotationTexts {
+    static constexpr int kMax = 16;
+    const char *strings[kMax] = {};
+    int count = 0;
+    fz_buffer *richStream = nullptr;
+};
+
+void addText(fz_context *ctx, AnnotationTexts *texts, pdf_obj *obj)
+{
+    if (pdf_is_array(ctx, obj)) { // a list's chosen entries
+        for (int i = 0, n = pdf_array_len(ctx, obj); i < n; ++i)
+            addText(ctx, texts, pdf_array_get(ctx, obj, i));
+        return;
+    }
+    if (texts->count >= AnnotationTexts::kMax)
+        return;
+    if (pdf_is_string(ctx, obj))
+        texts->strings[texts->count++] = pdf_to_text_string(ctx, obj);
+    else if (pdf_is_name(ctx, obj))
+        texts->strings[texts->count++] = pdf_to_name(ctx, obj);
+}
+
 // Reads what pageAnnotations reports of one annotation; the texts point into
 // the document.
 void readAnnotation(fz_context *ctx, pdf_document *doc, pdf_obj *annot, const char **subtype,
-                    const char **uri, int *target, detail::Caught *caught)
+                    const char **uri, int *target, AnnotationTexts *texts, detail::Caught *caught)
 {
     fz_try(ctx)
     {
@@ -29,6 +53,19 @@ void readAnnotation(fz_context *ctx, pdf_document *doc, pdf_obj *annot, const ch
             *target = pdf_lookup_page_number(ctx, doc, page);
         if (pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(URI)))
             *uri = pdf_to_str_buf(ctx, pdf_dict_get(ctx, action, PDF_NAME(URI)));
+
+        addText(ctx, texts, pdf_dict_get(ctx, annot, PDF_NAME(Contents)));
+        pdf_obj *rich = pdf_dict_get(ctx, annot, PDF_NAME(RC));
+        if (pdf_is_stream(ctx, rich))
+            texts->richStream = pdf_load_stream(ctx, rich);
+        else
+            addText(ctx, texts, rich);
+        if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Widget))) {
+            // A field's value may sit on its parent; its /T is a name, not an author.
+            addText(ctx, texts, pdf_dict_get_inheritable(ctx, annot, PDF_NAME(V)));
+        } else {
+            addText(ctx, texts, pdf_dict_get(ctx, annot, PDF_NAME(T)));
+        }
     }
     fz_catch(ctx) { caught->record(ctx); }
 }
@@ -83,9 +120,27 @@ std::vector<PageAnnotation> pageAnnotations(const EngineDocument &document, int 
         const char *subtype = "";
         const char *uri = "";
         int target = -1;
-        readAnnotation(ctx, doc, pdf_array_get(ctx, annots, i), &subtype, &uri, &target, &caught);
-        if (!caught)
-            result.push_back({QString::fromLatin1(subtype), target, QString::fromLatin1(uri)});
+        AnnotationTexts texts;
+        readAnnotation(ctx, doc, pdf_array_get(ctx, annots, i), &subtype, &uri, &target, &texts,
+                       &caught);
+        QByteArray rich;
+        if (texts.richStream) {
+            unsigned char *data = nullptr;
+            const size_t length = fz_buffer_storage(ctx, texts.richStream, &data);
+            rich = QByteArray(reinterpret_cast<const char *>(data), qsizetype(length));
+            fz_drop_buffer(ctx, texts.richStream);
+        }
+        if (caught)
+            break;
+        PageAnnotation annotation{QString::fromLatin1(subtype), target, QString::fromLatin1(uri), {}};
+        for (int k = 0; k < texts.count; ++k) {
+            const QString text = QString::fromUtf8(texts.strings[k]);
+            if (!text.isEmpty())
+                annotation.texts << text;
+        }
+        if (!rich.isEmpty())
+            annotation.texts << QString::fromUtf8(rich);
+        result.push_back(std::move(annotation));
     }
     if (caught)
         detail::throwCaught(caught, "page annotations");

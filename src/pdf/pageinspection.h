@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -18,6 +19,10 @@ struct PageAnnotation {
     QString subtype;     // "Link", "Widget", "Square"...
     int targetPage = -1; // a link or button into this document: its 0-based page, else -1
     QString uri;         // a web link's address, else empty
+    // What it says without being drawn: its contents and rich contents, a
+    // form field's value (its choices, for a list), or the author of any
+    // other annotation. Empty ones are left out.
+    QStringList texts;
 };
 
 // The annotations listed on page `index` (0-based), in their order. Throws

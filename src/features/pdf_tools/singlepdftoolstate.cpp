@@ -212,7 +212,7 @@ void SinglePdfToolState::run()
         working = failedFuture<std::optional<QByteArray>>();
     }
     onContext(this, working)
-        .then(this, [this, outputName = outputName(source.name, outputSuffix())](
+        .then(this, [this, outputName = outputFileName(source.name)](
                         QFuture<std::optional<QByteArray>> done) {
             std::optional<QByteArray> output;
             try {
@@ -265,6 +265,11 @@ void SinglePdfToolState::failRun(std::exception_ptr error)
     } catch (const PdfToolException &e) {
         m_services->showNotice(pdfToolErrorMessage(t, e));
     } catch (const std::out_of_range &) { // the options leave nothing to do
+        if (!rangeErrorIsNotice()) {
+            finishRun();
+            reportUncaughtError(error);
+            return;
+        }
         m_services->showNotice(t.toolNothingToApply());
     } catch (const FileSaveError &) {
         m_services->showNotice(t.checkFolderPermissions());

@@ -88,6 +88,15 @@ public:
     virtual QString actionIcon() const { return QStringLiteral("check"); }
     virtual bool canRun() const { return true; }
     virtual QString outputSuffix() const = 0;
+    // The saved file's name for an input named `fileName`: outputName with
+    // outputSuffix, unless the tool writes another kind of file.
+    virtual QString outputFileName(const QString &fileName) const
+    {
+        return outputName(fileName, outputSuffix());
+    }
+    // Whether a range or index error of the run is the "nothing to apply"
+    // notice; when false it is an error nobody handles.
+    virtual bool rangeErrorIsNotice() const { return true; }
 
     // Takes the handed-over document (or the first seed) once the view has
     // drawn its first frame; later calls do nothing. Called by the frame's view.

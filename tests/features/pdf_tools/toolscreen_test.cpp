@@ -123,3 +123,39 @@ TEST_F(ToolScreenTest, UnlockTypingEnablesTheActionAndTheEyeRevealsThePassword)
     click(find("unlockPasswordEye"));
     EXPECT_EQ(input->property("echoMode").toInt(), 0) << "TextInput.Normal";
 }
+
+TEST_F(ToolScreenTest, PageToolsTakeTheHandedOverDocumentAndWireTheirOptions)
+{
+    for (const char *route : {"/find-redact", "/flatten", "/blank-pages", "/extract-text"}) {
+        const QString name = QString::fromLatin1(route).mid(1) + ".pdf";
+        ToolInputNotifier::instance().set(NamedBytes{name, fixtures::simple(3)});
+        AppRouter::instance().go("/tools");
+        AppRouter::instance().push(route);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownFileName() == name; }, 10000)) << route;
+        EXPECT_TRUE(ToolInputNotifier::instance().isEmpty()) << route;
+        ASSERT_NE(find("toolOptions"), nullptr) << route;
+        EXPECT_TRUE(find("toolOptions")->isVisible()) << route;
+    }
+
+    // Blank pages: the after-page slider only once "After page" is chosen.
+    AppRouter::instance().go("/tools");
+    ToolInputNotifier::instance().set(NamedBytes{"handed.pdf", fixtures::simple(3)});
+    AppRouter::instance().push("/blank-pages");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("blankPagesScreen") && shownFileName() == "handed.pdf"; }, 10000));
+    ASSERT_NE(find("blankPagesScreen"), nullptr);
+    QObject *blank = find("blankPagesScreen")->findChild<QObject *>("toolState");
+    ASSERT_NE(blank, nullptr);
+    ASSERT_NE(find("blankPagesAmountSlider"), nullptr);
+    EXPECT_EQ(find("blankPagesAfterSlider"), nullptr) << "hidden (find skips hidden items)";
+    QMetaObject::invokeMethod(blank, "setWhere", Q_ARG(QString, "after"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("blankPagesAfterSlider") != nullptr; }, 2000));
+
+    // Find and redact: typing the terms enables the action.
+    AppRouter::instance().go("/tools");
+    ToolInputNotifier::instance().set(NamedBytes{"terms.pdf", fixtures::simple(3)});
+    AppRouter::instance().push("/find-redact");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("findRedactScreen") && shownFileName() == "terms.pdf"; }, 10000));
+    EXPECT_FALSE(find("toolActionButton")->isEnabled());
+    find("findRedactTerms")->setProperty("text", "12345678");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton")->isEnabled(); }, 2000));
+}

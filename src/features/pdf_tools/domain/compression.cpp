@@ -4,6 +4,7 @@
 #include "pageassembly.h"
 #include "pagerendering.h"
 #include "pdf/background.h"
+#include "stamping.h"
 
 #include <map>
 
@@ -55,19 +56,13 @@ CompressResult compressPdf(EngineContext &context, const PdfSource &source,
 QByteArray flattenPdf(EngineContext &context, const PdfSource &source,
                       const std::function<void(int, int)> &onProgress)
 {
-    const int count = readPageCount(context, source);
-    QList<int> pages;
-    for (int page = 1; page <= count; ++page)
-        pages.append(page);
-    RenderPagesOptions render;
-    render.jpgQuality = 88;
-    render.onProgress = onProgress;
-    const QList<QByteArray> images =
-        renderPdfPages(context, source, pages, PageImageFormat::jpg, 2, render);
-    std::map<int, QByteArray> replacements;
-    for (qsizetype i = 0; i < images.size(); ++i)
-        replacements.emplace(int(i + 1), images[i]);
-    return replacePagesWithImages(context, source, replacements);
+    // A stamp that draws nothing on every page: the pages are spread over
+    // the page workers, and come back in page order.
+    StampOptions options;
+    options.onProgress = onProgress;
+    options.scale = 2;
+    options.jpegQuality = 88;
+    return stampPages(context, source, {}, options);
 }
 
 QFuture<CompressResult> compressPdf(const PdfSource &source, std::function<bool()> isCancelled,

@@ -6,6 +6,7 @@
 #include "pdf/enginedocument.h"
 #include "pdf/engineerror.h"
 #include "pdf/enginetext.h"
+#include "pdf/pageinspection.h"
 #include "pdf/pdfworker.h"
 
 #include <algorithm>
@@ -37,9 +38,10 @@ void requireProgress(const TextProgress &onProgress)
 
 // A page whose text the engine cannot read or allocate is the document's
 // fault: unreadable, as a page that fails to render.
-PageChars loadText(const EngineDocument &doc, const PdfSource &source, int index, bool withBoxes)
+PageChars loadText(const EngineDocument &doc, const PdfSource &source, int index, bool withBoxes,
+                   pdf::PageTextLayer layer = pdf::PageTextLayer::contents)
 {
-    return _blaming(source, [&] { return pdf::loadPageText(doc, index, withBoxes); });
+    return _blaming(source, [&] { return pdf::loadPageText(doc, index, withBoxes, layer); });
 }
 
 int countOf(const EngineDocument &doc, const PdfSource &source)
@@ -142,6 +144,60 @@ QList<TextRun> cutRuns(const PageChars &chars)
     return runs;
 }
 
+// The terms trimmed and case-folded; blank ones dropped.
+QStringList foldedTerms(const QStringList &terms)
+{
+    QStringList needles;
+    for (const QString &term : terms) {
+        const QString trimmed = term.trimmed();
+        if (!trimmed.isEmpty())
+            needles.append(foldCase(trimmed));
+    }
+    return needles;
+}
+
+// Every occurrence of each needle in the page's characters, term by term.
+QList<TextHit> hitsOn(const PageChars &chars, const QStringList &needles, int page)
+{
+    QList<TextHit> hits;
+    if (!hasGeometry(chars.pageSize))
+        return hits;
+    const QString haystack = foldCase(chars.text);
+    for (const QString &needle : needles) {
+        for (qsizetype k = haystack.indexOf(needle); k >= 0;
+             k = haystack.indexOf(needle, k + needle.size())) {
+            QRectF united;
+            for (qsizetype j = k; j < k + needle.size() && j < chars.boxes.size(); ++j) {
+                if (hasBox(chars.boxes[j]))
+                    united = united.isNull() ? chars.boxes[j] : united.united(chars.boxes[j]);
+            }
+            if (united.isNull())
+                continue; // an occurrence without any box cannot be shown
+            const Fractions f = toFractions(united, chars.pageSize);
+            hits.append(TextHit{page, f.left, f.top, f.right, f.bottom});
+        }
+    }
+    return hits;
+}
+
+bool holdsAny(const QString &text, const QStringList &needles)
+{
+    const QString folded = foldCase(text);
+    return std::any_of(needles.begin(), needles.end(),
+                       [&](const QString &needle) { return folded.contains(needle); });
+}
+
+// A page whose annotations cannot be read is the document's fault.
+std::vector<pdf::PageAnnotation> annotationsOf(const EngineDocument &doc, const PdfSource &source,
+                                               int index)
+{
+    try {
+        return pdf::pageAnnotations(doc, index);
+    } catch (const pdf::EngineError &) {
+        throw PdfToolException(PdfToolFailure::unreadable, source.name);
+    }
+}
+
 // Pages a worker job reads: enough to pay for the job's own open.
 constexpr int kPagesPerJob = 8;
 
@@ -226,38 +282,14 @@ QList<TextHit> findTextHits(EngineContext &context, const PdfSource &source,
                             const QStringList &terms, const TextProgress &onProgress)
 {
     requireProgress(onProgress);
-    QStringList needles;
-    for (const QString &term : terms) {
-        const QString trimmed = term.trimmed();
-        if (!trimmed.isEmpty())
-            needles.append(foldCase(trimmed));
-    }
+    const QStringList needles = foldedTerms(terms);
     if (needles.isEmpty())
         return {};
 
     const EngineDocument doc = _open(context, source);
     const int count = countOf(doc, source);
     const auto pageHits = [source, needles](const EngineDocument &d, int i) {
-        QList<TextHit> hits;
-        const PageChars chars = loadText(d, source, i, true);
-        if (!hasGeometry(chars.pageSize))
-            return hits;
-        const QString haystack = foldCase(chars.text);
-        for (const QString &needle : needles) {
-            for (qsizetype k = haystack.indexOf(needle); k >= 0;
-                 k = haystack.indexOf(needle, k + needle.size())) {
-                QRectF united;
-                for (qsizetype j = k; j < k + needle.size() && j < chars.boxes.size(); ++j) {
-                    if (hasBox(chars.boxes[j]))
-                        united = united.isNull() ? chars.boxes[j] : united.united(chars.boxes[j]);
-                }
-                if (united.isNull())
-                    continue; // an occurrence without any box cannot be shown
-                const Fractions f = toFractions(united, chars.pageSize);
-                hits.append(TextHit{i + 1, f.left, f.top, f.right, f.bottom});
-            }
-        }
-        return hits;
+        return hitsOn(loadText(d, source, i, true), needles, i + 1);
     };
     QList<TextHit> hits;
     forEachPage(doc, source, pageHits, [&](int i, QList<TextHit> &&page) {
@@ -265,6 +297,45 @@ QList<TextHit> findTextHits(EngineContext &context, const PdfSource &source,
         onProgress(i + 1, count);
     });
     return hits;
+}
+
+RedactionHits findRedactionHits(EngineContext &context, const PdfSource &source,
+                                const QStringList &terms, const TextProgress &onProgress)
+{
+    requireProgress(onProgress);
+    const QStringList needles = foldedTerms(terms);
+    if (needles.isEmpty())
+        return {};
+
+    struct PageResult {
+        QList<TextHit> drawn;
+        int unseen = 0;
+    };
+    const EngineDocument doc = _open(context, source);
+    const int count = doc.pageCount();
+    const auto pageResult = [source, needles](const EngineDocument &d, int i) {
+        PageResult result;
+        result.drawn = hitsOn(loadText(d, source, i, true, pdf::PageTextLayer::drawn), needles, i + 1);
+        if (!result.drawn.isEmpty())
+            return result; // the page is redrawn anyway: its annotations go with it
+        for (const pdf::PageAnnotation &annotation : annotationsOf(d, source, i)) {
+            const bool holds = std::any_of(annotation.texts.begin(), annotation.texts.end(),
+                                           [&](const QString &text) { return holdsAny(text, needles); });
+            if (holds)
+                ++result.unseen;
+        }
+        return result;
+    };
+    RedactionHits found;
+    forEachPage(doc, source, pageResult, [&](int i, PageResult &&page) {
+        found.drawn.append(std::move(page.drawn));
+        if (page.unseen > 0) {
+            found.unseenPages.append(i + 1);
+            found.unseenCount += page.unseen;
+        }
+        onProgress(i + 1, count);
+    });
+    return found;
 }
 
 QList<TextRun> readTextRuns(EngineContext &context, const PdfSource &source, int page)
@@ -307,6 +378,16 @@ QFuture<QString> readAllText(const PdfSource &source, TextProgress onProgress)
     return pdf::runWithOwnContext([source, onProgress = std::move(onProgress)](EngineContext &context) {
         return readAllText(context, source, onProgress);
     });
+}
+
+QFuture<RedactionHits> findRedactionHits(const PdfSource &source, const QStringList &terms,
+                                         TextProgress onProgress)
+{
+    requireProgress(onProgress);
+    return pdf::runWithOwnContext(
+        [source, terms, onProgress = std::move(onProgress)](EngineContext &context) {
+            return findRedactionHits(context, source, terms, onProgress);
+        });
 }
 
 QFuture<QList<TextHit>> findTextHits(const PdfSource &source, const QStringList &terms,

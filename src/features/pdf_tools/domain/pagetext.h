@@ -51,6 +51,27 @@ QString readAllText(pdf::EngineContext &context, const PdfSource &source,
 QList<TextHit> findTextHits(pdf::EngineContext &context, const PdfSource &source,
                             const QStringList &terms, const TextProgress &onProgress);
 
+// What a redaction has to remove: every drawn occurrence of the terms, and
+// the pages where a term is only in what an annotation or field says
+// without drawing it (a note's contents, a field's value, an author).
+struct RedactionHits {
+    // As findTextHits, but searching all that is drawn: page contents,
+    // annotations and form fields.
+    QList<TextHit> drawn;
+    // Pages without drawn occurrences whose annotations or fields hold a
+    // term in their texts, in page order; and how many such annotations.
+    QList<int> unseenPages;
+    int unseenCount = 0;
+
+    int count() const { return int(drawn.size()) + unseenCount; }
+};
+
+// Looks for the terms as findTextHits does (same folding, same order) in
+// everything a page draws, and in its annotations' texts when nothing is
+// drawn. Throws as findTextHits.
+RedactionHits findRedactionHits(pdf::EngineContext &context, const PdfSource &source,
+                                const QStringList &terms, const TextProgress &onProgress);
+
 // The page's characters cut into runs on one line, in reading order.
 // Throws std::out_of_range "Page N outside 1..M".
 QList<TextRun> readTextRuns(pdf::EngineContext &context, const PdfSource &source, int page);
@@ -69,5 +90,7 @@ QFuture<PageTextBlocks> readTextBlocks(const PdfSource &source, int page);
 QFuture<QString> readAllText(const PdfSource &source, TextProgress onProgress);
 QFuture<QList<TextHit>> findTextHits(const PdfSource &source, const QStringList &terms,
                                      TextProgress onProgress);
+QFuture<RedactionHits> findRedactionHits(const PdfSource &source, const QStringList &terms,
+                                         TextProgress onProgress);
 
 } // namespace zuvo

@@ -207,7 +207,7 @@ QByteArray stampPages(EngineContext &context, const PdfSource &source, const Sta
     std::map<int, QByteArray> images;
     forPagesInOrder(
         chosen, sizes, scale,
-        [&source, &painter, scale, total](int page) {
+        [&source, &painter, scale, total, quality = options.jpegQuality](int page) {
             const RenderedPage rendered =
                 renderPageBgra(EngineContext::forThisThread(), source, page, scale);
             return compositeWithPainter(
@@ -216,7 +216,7 @@ QByteArray stampPages(EngineContext &context, const PdfSource &source, const Sta
                     if (painter)
                         painter(canvas, size, page, total);
                 },
-                kJpegQuality);
+                quality);
         },
         [&](int index, int page, QByteArray jpeg) {
             images.emplace(page, std::move(jpeg));

@@ -45,6 +45,7 @@ struct StampOptions {
     StampProgress onProgress;
     std::optional<std::set<int>> pages; // 1-based; none = every page; others are ignored
     double scale = 2.2;                 // pixels per point
+    int jpegQuality = 90;               // of the page pictures
 };
 
 // "3", "Page 3" or "3 / 12".
@@ -72,7 +73,7 @@ void paintWatermark(QPainter &canvas, QSizeF size, bool diagonal, const QString 
                     double opacity, double sizeFraction);
 
 // Renders each chosen page at options.scale, lets the painter draw over it,
-// and replaces it with that picture (JPEG quality 90) at its own displayed
+// and replaces it with that picture (JPEG options.jpegQuality) at its own displayed
 // size; other pages are copied unchanged. No chosen page: the input bytes
 // themselves. Pages are rendered and painted on workers with their own
 // engine contexts; progress comes in page order. Throws PdfToolException for

@@ -1,0 +1,27 @@
+#include "flattenpdfstate.h"
+
+#include "applocalizations.h"
+#include "compression.h"
+
+namespace zuvo {
+
+FlattenPdfState::FlattenPdfState(QObject *parent) : FlattenPdfState(makeAppToolServices(), parent) {}
+
+FlattenPdfState::FlattenPdfState(std::unique_ptr<ToolServices> services, QObject *parent)
+    : SinglePdfToolState(std::move(services), parent)
+{
+}
+
+QString FlattenPdfState::titleA() const { return L10n::instance().current().flattenTitleA(); }
+QString FlattenPdfState::titleB() const { return L10n::instance().current().flattenTitleB(); }
+QString FlattenPdfState::subtitle() const { return L10n::instance().current().flattenSubtitle(); }
+QString FlattenPdfState::actionLabel() const { return L10n::instance().current().flattenAction(); }
+
+QFuture<std::optional<QByteArray>> FlattenPdfState::process(const PdfSource &source)
+{
+    return flattenPdf(source, progressCallback()).then([](const QByteArray &bytes) {
+        return std::optional<QByteArray>(bytes);
+    });
+}
+
+} // namespace zuvo
