@@ -23,6 +23,12 @@
 #ifndef ZUVO_SIGNIN_SDK_BASE
 #define ZUVO_SIGNIN_SDK_BASE "https://www.gstatic.com/firebasejs/10.12.2"
 #endif
+#ifndef ZUVO_SIGNIN_SDK_APP_INTEGRITY
+#define ZUVO_SIGNIN_SDK_APP_INTEGRITY ""
+#endif
+#ifndef ZUVO_SIGNIN_SDK_AUTH_INTEGRITY
+#define ZUVO_SIGNIN_SDK_AUTH_INTEGRITY ""
+#endif
 #ifndef ZUVO_SIGNIN_API_KEY
 #define ZUVO_SIGNIN_API_KEY ""
 #endif
@@ -73,6 +79,8 @@ ServiceSettings ServiceSettings::defaults()
     settings.tokenBase = QUrl(QStringLiteral(ZUVO_TOKEN_BASE));
     settings.documentBase = QUrl(QStringLiteral(ZUVO_DOCUMENT_BASE));
     settings.signInSdkBase = QUrl(QStringLiteral(ZUVO_SIGNIN_SDK_BASE));
+    settings.signInSdkAppIntegrity = QStringLiteral(ZUVO_SIGNIN_SDK_APP_INTEGRITY);
+    settings.signInSdkAuthIntegrity = QStringLiteral(ZUVO_SIGNIN_SDK_AUTH_INTEGRITY);
     settings.signIn = {
         .apiKey = QStringLiteral(ZUVO_SIGNIN_API_KEY),
         .authDomain = QStringLiteral(ZUVO_SIGNIN_AUTH_DOMAIN),

@@ -38,12 +38,17 @@ struct ServiceSettings {
     // Where the browser sign-in page loads the web SDK's scripts from (the
     // folder holding firebase-app-compat.js and firebase-auth-compat.js).
     QUrl signInSdkBase;
+    // Optional subresource-integrity values ("sha384-...") for those two
+    // scripts; empty: none written into the page.
+    QString signInSdkAppIntegrity;
+    QString signInSdkAuthIntegrity;
 
     // Limits of each service's calls.
     std::chrono::milliseconds reportTimeout{10'000};       // whole report POST
     std::chrono::milliseconds manifestTimeout{10'000};     // whole manifest GET
     std::chrono::milliseconds downloadHeadTimeout{20'000}; // each installer response head
     std::chrono::milliseconds accountConnectTimeout{15'000};
+    std::chrono::milliseconds accountCallTimeout{30'000};  // one whole account call
     std::chrono::milliseconds signInWait{180'000};         // the browser's answer
 
     // `path` (starting with "/") on the web base, keeping any path the base has.

@@ -36,6 +36,7 @@ inline ServiceSettings loopbackServices(const QUrl &base)
     settings.manifestTimeout = 1500ms;
     settings.downloadHeadTimeout = 1500ms;
     settings.accountConnectTimeout = 1500ms;
+    settings.accountCallTimeout = 2000ms;
     settings.signInWait = 1500ms;
     return settings;
 }

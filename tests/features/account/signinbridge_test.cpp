@@ -1,0 +1,267 @@
+#include "accounttestbase.h"
+
+#include "core/httprequest.h"
+#include "features/account/signinbridge.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace zuvo::test {
+namespace {
+
+// One raw exchange with the bridge's server; "" when the connection is refused.
+QByteArray exchange(quint16 port, const QByteArray &request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!QTest::qWaitFor([&] { return socket.state() != QAbstractSocket::ConnectingState &&
+                                      socket.state() != QAbstractSocket::HostLookupState; }, 3000) ||
+        socket.state() != QAbstractSocket::ConnectedState)
+        return {};
+    socket.write(request);
+    QByteArray answer;
+    QTest::qWaitFor([&] {
+        answer += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    }, 5000);
+    return answer + socket.readAll();
+}
+
+QByteArray post(quint16 port, const QByteArray &body, const QByteArray &extraHeaders = {})
+{
+    return exchange(port, "POST /done HTTP/1.1\r\nHost: localhost:" + QByteArray::number(port) +
+                              "\r\nContent-Type: application/json\r\n" + extraHeaders +
+                              "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+}
+
+QByteArray get(quint16 port, const QByteArray &target, const QByteArray &host = {})
+{
+    return exchange(port, "GET " + target + " HTTP/1.1\r\nHost: " +
+                              (host.isEmpty() ? "127.0.0.1:" + QByteArray::number(port) : host) + "\r\n\r\n");
+}
+
+QByteArray statusLine(const QByteArray &answer)
+{
+    return answer.left(answer.indexOf("\r\n"));
+}
+QByteArray bodyOf(const QByteArray &answer)
+{
+    return answer.mid(answer.indexOf("\r\n\r\n") + 4);
+}
+
+// The browser's side: the opener records the address; the test then plays
+// the page with raw requests.
+class BrowserSignInTest : public AccountTestBase {
+protected:
+    std::unique_ptr<RestAccount> makeBridgeAccount(bool opens = true)
+    {
+        server.answer("/v1/accounts:lookup",
+                      {.body = R"({"users":[{"localId":"g1","email":"gil@example.com","displayName":"Gil",
+                                  "photoUrl":"https://p/g"}]})"});
+        return makeAccount([this, opens](const QUrl &address) {
+            opened = address;
+            return opens;
+        });
+    }
+    quint16 port() const { return quint16(opened.port()); }
+    QByteArray state() const { return QUrlQuery(opened).queryItemValue("state").toUtf8(); }
+    QByteArray result(const QByteArray &state, const char *idToken, const char *refreshToken) const
+    {
+        return jsonBytes({{"state", QString::fromUtf8(state)}, {"idToken", idToken}, {"refreshToken", refreshToken}});
+    }
+
+    QUrl opened;
+};
+
+TEST_F(BrowserSignInTest, ThePageIsServedOnlyForTheAttemptsStateToLocalHosts)
+{
+    auto account = makeBridgeAccount();
+    QFuture<AccountUser> attempt = account->signInWithGoogle();
+
+    ASSERT_TRUE(opened.isValid());
+    EXPECT_EQ(opened.scheme(), "http");
+    EXPECT_EQ(opened.host(), "localhost");
+    EXPECT_EQ(opened.path(), "/login");
+    EXPECT_EQ(state().size(), 24);
+    EXPECT_FALSE(state().contains('=')); // base64url without padding
+
+    EXPECT_EQ(statusLine(get(port(), "/login?state=wrong")), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(statusLine(get(port(), "/login")), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(statusLine(get(port(), "/other?state=" + state())), "HTTP/1.1 404 Not Found");
+    // A page reached through a rebound DNS name carries its own Host.
+    EXPECT_EQ(statusLine(get(port(), "/login?state=" + state(), "evil.example:" + QByteArray::number(port()))),
+              "HTTP/1.1 403 Forbidden");
+
+    const QByteArray page = get(port(), "/login?state=" + state(), "localhost:" + QByteArray::number(port()));
+    EXPECT_EQ(statusLine(page), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(page.contains("Content-Type: text/html; charset=utf-8"));
+    EXPECT_TRUE(page.contains("Cache-Control: no-store"));
+    const QByteArray html = bodyOf(page);
+    EXPECT_TRUE(html.contains("<title>Zuvo PDF Desk</title>"));
+    EXPECT_TRUE(html.contains("Sign in to Zuvo PDF Desk"));
+    EXPECT_TRUE(html.contains("Continue with Google"));
+    EXPECT_TRUE(html.contains("const state = \"" + state() + "\";"));
+    EXPECT_TRUE(html.contains("const provider = \"google\";"));
+    EXPECT_TRUE(html.contains("\"apiKey\":\"test-key\""));
+    EXPECT_TRUE(html.contains("firebase-app-compat.js"));
+    EXPECT_TRUE(html.contains("firebase-auth-compat.js"));
+    EXPECT_TRUE(html.contains("Persistence.NONE"));
+
+    account->cancelBrowserSignIn();
+    EXPECT_EQ(failureOf(attempt), "cancelled");
+}
+
+TEST_F(BrowserSignInTest, ThePageEscapesWhatItWritesIntoItsScriptAndSpeaksSpanish)
+{
+    SignInBridge::Page page{.provider = "google", .lang = "es"};
+    page.config.apiKey = "</script><script>alert(1)</script>&";
+    const QByteArray html = SignInBridge::page(page, "st");
+    EXPECT_FALSE(html.contains("</script><script>alert"));
+    EXPECT_TRUE(html.contains("\\u003c/script\\u003e\\u003cscript\\u003ealert(1)\\u003c/script\\u003e\\u0026"));
+    EXPECT_TRUE(html.contains("Inicia sesión en Zuvo PDF Desk"));
+    EXPECT_TRUE(html.contains("Continuar con Google"));
+    EXPECT_TRUE(html.contains("Listo. Ya puedes volver a la app y cerrar esta pestaña."));
+    EXPECT_TRUE(html.contains("No se pudo iniciar sesión. Vuelve a la app e inténtalo de nuevo."));
+    EXPECT_NE(SignInBridge::makeState(), SignInBridge::makeState());
+}
+
+TEST_F(BrowserSignInTest, AGoodResultAfterBadPostsSignsInLikeAPasswordSignIn)
+{
+    auto account = makeBridgeAccount();
+    QFuture<AccountUser> attempt = account->signInWithGoogle();
+    const QByteArray origin = "Origin: http://localhost:" + QByteArray::number(port()) + "\r\n";
+
+    EXPECT_EQ(statusLine(post(port(), "{not json")), "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(statusLine(post(port(), "\"text\"")), "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(statusLine(post(port(), "{\"state\":\"\xff\"}")), "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(statusLine(post(port(), result(state(), "a", "b"), "Origin: http://evil.example\r\n")),
+              "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(statusLine(exchange(port(), "POST /done HTTP/1.1\r\nHost: localhost:" + QByteArray::number(port()) +
+                                              "\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")),
+              "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(statusLine(post(port(), QByteArray(70 * 1024, ' '))), "HTTP/1.1 413 Content Too Large");
+    // A wrong state is answered "ok" and ignored.
+    EXPECT_EQ(bodyOf(post(port(), result("not-the-state", "x", "y"))), "ok");
+    EXPECT_FALSE(attempt.isFinished());
+
+    EXPECT_EQ(bodyOf(post(port(), result(state(), "g-id", "g-refresh"), origin)), "ok");
+    const AccountUser user = valueOf(attempt);
+
+    EXPECT_EQ(user, (AccountUser{"g1", "gil@example.com", "Gil", "https://p/g"}));
+    EXPECT_EQ(account->currentUser(), user);
+    EXPECT_EQ(jsonOf(requestsTo("/v1/accounts:lookup").value(0).body), (QJsonObject{{"idToken", "g-id"}}));
+    EXPECT_EQ(account->tokenExpiry(), clock.at.addSecs(2940));
+    EXPECT_EQ(secrets->secret("account_refresh_v1"), "g-refresh");
+    EXPECT_EQ(jsonOf(store->getString("account_session_v1").toUtf8()).value("uid"), "g1");
+    EXPECT_FALSE(prefsFileBytes().contains("g-refresh"));
+    EXPECT_EQ(exchange(port(), "GET / HTTP/1.1\r\n\r\n"), QByteArray()); // closed
+}
+
+TEST_F(BrowserSignInTest, TheFirstOfTwoGoodResultsWins)
+{
+    auto account = makeBridgeAccount();
+    server.answer("/v1/accounts:lookup", {.body = R"({"users":[{"localId":"g1"}]})", .hold = true});
+    QFuture<AccountUser> attempt = account->signInWithGoogle();
+
+    EXPECT_EQ(bodyOf(post(port(), result(state(), "first-id", "first-refresh"))), "ok");
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_EQ(bodyOf(post(port(), result(state(), "second-id", "second-refresh"))), "ok");
+    server.answer("/v1/accounts:lookup", {.body = R"({"users":[{"localId":"g1"}]})"});
+    server.release();
+
+    EXPECT_EQ(valueOf(attempt).uid, "g1");
+    EXPECT_EQ(secrets->secret("account_refresh_v1"), "first-refresh");
+    for (const RecordedRequest &lookup : requestsTo("/v1/accounts:lookup"))
+        EXPECT_EQ(jsonOf(lookup.body).value("idToken"), "first-id");
+}
+
+TEST_F(BrowserSignInTest, AttemptsEndCancelledOrGenericAndThePortIsClosedAfterwards)
+{
+    struct Case {
+        const char *why;
+        std::function<void(RestAccount &, quint16, const QByteArray &)> act;
+        QString failure;
+    };
+    const QList<Case> cases{
+        {"pop-up closed", [](RestAccount &, quint16 port, const QByteArray &state) {
+             post(port, jsonBytes({{"state", QString(state)}, {"error", "auth/popup-closed-by-user"}}));
+         }, "cancelled"},
+        {"other page error", [](RestAccount &, quint16 port, const QByteArray &state) {
+             post(port, jsonBytes({{"state", QString(state)}, {"error", "auth/internal-error"}}));
+         }, "generic"},
+        {"tokens missing", [](RestAccount &, quint16 port, const QByteArray &state) {
+             post(port, jsonBytes({{"state", QString(state)}, {"idToken", "only"}}));
+         }, "generic"},
+        {"no answer in time", [](RestAccount &, quint16, const QByteArray &) {}, "generic"},
+        {"cancelled by the app", [](RestAccount &account, quint16, const QByteArray &) {
+             account.cancelBrowserSignIn();
+         }, "cancelled"},
+        {"lookup fails", [this](RestAccount &, quint16 port, const QByteArray &state) {
+             server.answer("/v1/accounts:lookup", {.status = 400, .body = R"({"error":{"message":"INVALID_ID_TOKEN"}})"});
+             post(port, result(state, "a", "b"));
+         }, "generic"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        auto account = makeBridgeAccount();
+        QFuture<AccountUser> attempt = account->signInWithGoogle();
+        const quint16 attemptPort = port();
+        c.act(*account, attemptPort, state());
+        EXPECT_EQ(failureOf(attempt), c.failure);
+        EXPECT_FALSE(account->currentUser());
+        EXPECT_EQ(get(attemptPort, "/login?state=" + state()), QByteArray());
+    }
+
+    // No browser: "generic" at once, nothing listening.
+    auto account = makeBridgeAccount(false);
+    QFuture<AccountUser> attempt = account->signInWithGoogle();
+    EXPECT_EQ(failureOf(attempt), "generic");
+    EXPECT_EQ(get(port(), "/login?state=" + state()), QByteArray());
+}
+
+// With Chromium installed: a real browser loads the page, a stub SDK served
+// by the fake "signs in" when the button is pressed, and the page posts back.
+TEST_F(BrowserSignInTest, EndToEndInAHeadlessBrowser)
+{
+    const QString chromium = QStandardPaths::findExecutable("chromium");
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "chromium is not installed: the browser run is skipped";
+    FakeHttpServer sdk(FakeHttpServer::Http); // the browser cannot trust the test authority
+    ServiceSettings settings = fakeServices(server.baseUrl());
+    settings.signInSdkBase = sdk.url("/sdk");
+    settings.signInWait = std::chrono::milliseconds(20'000);
+    ScopedServiceSettings scoped(settings);
+    sdk.answer("/sdk/firebase-app-compat.js", {.body = R"js(
+        window.firebase = {initializeApp() {}, auth: Object.assign(() => ({
+          setPersistence() { return Promise.resolve(); },
+          signInWithPopup() { return Promise.resolve({user: {refreshToken: "e2e-refresh",
+                                                             getIdToken: () => Promise.resolve("e2e-id")}}); },
+          signOut() { return Promise.resolve(); }}),
+          {Auth: {Persistence: {NONE: "none"}}, GoogleAuthProvider: function () {}})};
+        addEventListener("load", () => document.getElementById("go").click());)js",
+        .headers = {{"Content-Type", "text/javascript"}}});
+    sdk.answer("/sdk/firebase-auth-compat.js", {.body = "", .headers = {{"Content-Type", "text/javascript"}}});
+    QProcess browser;
+    QTemporaryDir profile;
+    auto account = makeBridgeAccount();
+    account.reset();
+    account = makeAccount([&](const QUrl &address) {
+        opened = address;
+        browser.start(chromium, {"--headless=new", "--no-first-run", "--user-data-dir=" + profile.path(),
+                                 "--disable-gpu", address.toString()});
+        return true;
+    });
+    QFuture<AccountUser> attempt = account->signInWithGoogle();
+    const QString failure = failureOf(attempt);
+    browser.kill();
+    browser.waitForFinished();
+    ASSERT_EQ(failure, "");
+    EXPECT_EQ(attempt.result().uid, "g1");
+    EXPECT_EQ(secrets->secret("account_refresh_v1"), "e2e-refresh");
+}
+
+} // namespace
+} // namespace zuvo::test
