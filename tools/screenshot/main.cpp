@@ -6,13 +6,14 @@
 //                    [--tab other.pdf ...] [--file-menu open|properties]
 //                    [--action renameFile|countWords|...]]
 //                   [--recent file.pdf ...] [--first-run] [--splash] [--whats-new]
-//                   [--tour step] [--tool-input file ...]
+//                   [--tour step] [--tool-input file ... [--set name=value ...]]
 // Without --first-run the profile has finished the first run and the tour;
 // --tour n leaves the tour to do and shows its step n (from 1; give --wait
 // past the tour's 900 ms start);
 // without --splash the picture is taken past the start splash;
 // --tool-input puts its first file into the tool slot before the route is
-// shown and the others into the seed list.
+// shown and the others into the seed list; with it, --set sets a property
+// of the tool screen's state (its options).
 #include "core/appfonts.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
@@ -121,6 +122,25 @@ int main(int argc, char **argv)
         zuvo::ToolInputNotifier::instance().setSeeds(handed);
     }
     zuvo::AppRouter::instance().go(parser.value(route));
+    if (parser.isSet(toolInput) && parser.isSet(set)) {
+        // Once the tool screen is up, set its state's options (the "toolState"
+        // child of the screen's root item; pages have no QObject parent).
+        auto *poll = new QTimer(&app);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            QList<QQuickItem *> items{window->contentItem()};
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                if (QObject *state = items[i]->findChild<QObject *>("toolState", Qt::FindDirectChildrenOnly)) {
+                    poll->stop();
+                    for (const QString &assignment : parser.values(set))
+                        state->setProperty(assignment.section('=', 0, 0).toUtf8(), assignment.section('=', 1));
+                    return;
+                }
+                items += items[i]->childItems();
+            }
+        });
+        poll->start();
+    }
     for (const QString &file : parser.values(tab)) {
         const QString path = QFileInfo(file).absoluteFilePath();
         state.openDocuments()->add(zuvo::ViewerArgs::fromPath(QFileInfo(path).fileName(), path));
