@@ -1,4 +1,4 @@
-// Merge and split against qpdf, on real documents.
+// Merge, split and rearrangement against qpdf, on real documents.
 //
 // Inputs: the PDF manuals Debian ships under /usr/share/doc, topped up to 20
 // with PDFs that Qt's own PDF writer makes from Debian's HTML manuals under
@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -163,5 +164,47 @@ void mergeAndSplit()
 }
 
 const bench::Registration registration("assembly: merge and split vs qpdf", mergeAndSplit);
+
+// The page rearrangement behind the reverse, rotate, delete and organize
+// tools: a long real manual reversed, every odd output page turned a quarter.
+void reverseAndTurn()
+{
+    const QString manual = QStringLiteral("/usr/share/doc/valgrind/valgrind_manual.pdf.gz");
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("manual.pdf"));
+    {
+        QProcess gunzip;
+        gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), manual});
+        if (!gunzip.waitForFinished(-1) || gunzip.exitCode() != 0)
+            throw std::runtime_error("cannot unpack " + manual.toStdString() + " (is valgrind installed?)");
+        writeFile(input, gunzip.readAllStandardOutput());
+    }
+    zuvo::pdf::EngineContext &context = zuvo::pdf::EngineContext::forThisThread();
+    const int pages = zuvo::readPageCount(context, {QStringLiteral("manual.pdf"), readFile(input)});
+    QList<zuvo::PageEdit> edits;
+    for (int i = 1; i <= pages; ++i)
+        edits.append({pages + 1 - i, i % 2 == 1 ? 1 : 0});
+
+    const QString ours = dir.filePath(QStringLiteral("ours.pdf"));
+    const QString peer = dir.filePath(QStringLiteral("qpdf.pdf"));
+    // Both read the file and write the result to disk.
+    const double oursMs = bench::bestMs(kRepeats, [&] {
+        writeFile(ours, zuvo::rearrangePdf(context, {QStringLiteral("manual.pdf"), readFile(input)}, edits));
+    });
+    const double peerMs = bench::bestMs(kRepeats, [&] {
+        bench::runTool(QStringLiteral("qpdf"), {QStringLiteral("--empty"), QStringLiteral("--pages"), input,
+                                                QStringLiteral("z-1"), QStringLiteral("--"),
+                                                QStringLiteral("--rotate=+90:1-z:odd"), peer});
+    });
+    char what[64];
+    std::snprintf(what, sizeof what, "reverse %d pages, odd ones turned", pages);
+    bench::report(what, oursMs, "qpdf --empty --pages", peerMs);
+
+    bench::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), ours});
+    if (zuvo::readPageCount(context, {ours, readFile(ours)}) != pages)
+        throw std::runtime_error("our rearrangement lost pages");
+}
+
+const bench::Registration reverseRegistration("assembly: reverse and turn vs qpdf", reverseAndTurn);
 
 } // namespace

@@ -13,6 +13,11 @@ namespace {
 class ToolScreenTest : public test::AppWindowTest {
 protected:
     void SetUp() override { startApp(1280, 820); }
+    void typeText(const char *text) const
+    {
+        for (const char *c = text; *c; ++c)
+            QTest::keyClick(window, *c);
+    }
     QString shownFileName() const
     {
         QQuickItem *name = find("pdfFileCardName");
@@ -158,4 +163,76 @@ TEST_F(ToolScreenTest, PageToolsTakeTheHandedOverDocumentAndWireTheirOptions)
     EXPECT_FALSE(find("toolActionButton")->isEnabled());
     find("findRedactTerms")->setProperty("text", "12345678");
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton")->isEnabled(); }, 2000));
+}
+
+namespace {
+
+// The chip of that label among the visible choice chips.
+QQuickItem *chipLabelled(QQuickWindow *window, const QString &label)
+{
+    QList<QQuickItem *> items{window->contentItem()};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i]->objectName() == "choiceChip" && items[i]->isVisible()) {
+            auto *text = items[i]->property("contentItem").value<QQuickItem *>();
+            if (text && text->property("text").toString() == label)
+                return items[i];
+        }
+        items += items[i]->childItems();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(ToolScreenTest, PageToolsTakeTheViewersDocumentAndTheirFieldsFollowTheText)
+{
+    const QString path = tools::writeFile(dir, "Report.final.pdf", fixtures::simple(4));
+    ViewerController *viewer = showViewer(ViewerArgs::fromPath("Report.final.pdf", path));
+    ASSERT_TRUE(waitForPages(viewer, 4));
+    for (const char *route : {"/reverse", "/duplicate-pages", "/clean-metadata", "/delete-pages", "/rotate"}) {
+        SCOPED_TRACE(route);
+        if (AppRouter::instance().path() != "/viewer") {
+            AppRouter::instance().pop();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return find("viewerScreen") != nullptr; }, 5000));
+        }
+        viewer->openToolWithDocument(route);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownFileName() == "Report.final.pdf"; }, 10000));
+        EXPECT_EQ(AppRouter::instance().path(), route);
+        EXPECT_EQ(find("pdfFileCardPrompt"), nullptr);
+        const bool needsList = QString(route) == "/delete-pages" || QString(route) == "/duplicate-pages";
+        EXPECT_EQ(find("toolActionButton")->isEnabled(), !needsList) << "a page list must be typed first";
+        if (QString(route) == "/delete-pages") {
+            click(find("pageListInput"));
+            typeText("1-");
+            ASSERT_NE(find("pageListError"), nullptr);
+            EXPECT_EQ(find("pageListError")->property("text").toString(), "You cannot delete every page.");
+            EXPECT_FALSE(find("toolActionButton")->isEnabled());
+            QTest::keyClick(window, Qt::Key_Backspace);
+            EXPECT_EQ(find("pageListError"), nullptr);
+            EXPECT_EQ(find("deletePagesSummary")->property("text").toString(),
+                      "1 pages will be deleted and 3 will remain.");
+            EXPECT_TRUE(find("toolActionButton")->isEnabled());
+        }
+    }
+
+    // Rotate: the list shows with "Choose", and its text outlives a layout switch.
+    EXPECT_EQ(find("pageListInput"), nullptr);
+    click(chipLabelled(window, "Choose"));
+    ASSERT_NE(find("pageListInput"), nullptr);
+    click(find("pageListInput"));
+    typeText("3-1");
+    ASSERT_NE(find("pageListError"), nullptr);
+    EXPECT_EQ(find("pageListError")->property("text").toString(),
+              "Invalid pages. Use numbers and ranges, like 1-3, 5.");
+    EXPECT_FALSE(find("toolActionButton")->isEnabled());
+    window->resize(600, 900);
+    QTest::qWait(300);
+    ASSERT_NE(find("pageListInput"), nullptr);
+    EXPECT_EQ(find("pageListInput")->property("text").toString(), "3-1");
+    click(chipLabelled(window, "All"));
+    EXPECT_EQ(find("pageListInput"), nullptr);
+    EXPECT_TRUE(find("toolActionButton")->isEnabled());
+    click(chipLabelled(window, "Choose"));
+    ASSERT_NE(find("pageListInput"), nullptr);
+    EXPECT_EQ(find("pageListInput")->property("text").toString(), "3-1");
 }
