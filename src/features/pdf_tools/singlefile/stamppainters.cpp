@@ -83,7 +83,7 @@ void paintCropPreview(QPainter &canvas, QSizeF size, double left, double top, do
     const double h = size.height();
     const double topEdge = top * h;
     const double bottomEdge = (1 - bottom) * h;
-    const QColor shade(0xAA000000u);
+    const QColor shade = QColor::fromRgba(0xAA000000u);
     canvas.save();
     canvas.fillRect(QRectF(0, 0, w, topEdge), shade);
     canvas.fillRect(QRectF(0, bottomEdge, w, h - bottomEdge), shade);
