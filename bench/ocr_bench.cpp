@@ -33,7 +33,7 @@ QByteArray textPdf()
     zuvo::pdf::PdfFlow flow(document, {595, 842, {56, 56, 56, 56}});
     int word = 0;
     // About 45 lines of 11 pt text a page: a dense A4 page.
-    for (int page = 0; page < kPages; ++page) {
+    for (int page = 0; page < kPages + 2; ++page) { // a few paragraphs spare: pages fill unevenly
         for (int paragraph = 0; paragraph < 9; ++paragraph) {
             QStringList text;
             for (int i = 0; i < 70; ++i)
