@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFont>
 #include <QImageWriter>
 #include <QPainter>
@@ -89,9 +90,17 @@ bool hasEnglishAndSpanish()
     return installed.contains(QStringLiteral("eng")) && installed.contains(QStringLiteral("spa"));
 }
 
-int processThreads()
+// The process's threads, by name: Tesseract's OpenMP helpers would show up
+// as more threads named like the pool's worker.
+QStringList processThreads()
 {
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    QStringList names;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(comm.readAll().trimmed());
+    }
+    return names;
 }
 
 } // namespace
@@ -297,21 +306,25 @@ TEST(OcrRecognition, OnePageRunsOnOneThread)
     OcrChannel channel;
     OcrBackend backend(OcrBackend::Options{.workers = 1});
     backend.install(channel);
-    // Warm up: the pool thread and its engine exist before counting.
-    callAndWait(channel, QStringLiteral("recognize"), request(encoded(textPicture({"warm"}, {300, 120})), {"en"}));
-    const int before = processThreads();
     QStringList many;
     for (int i = 0; i < 14; ++i)
         many << QStringLiteral("Line %1 of a page with enough text to take a while").arg(i);
+    const QVariantMap page = request(encoded(textPicture(many, {1800, 1300}, 40)), {"en"});
+    // Warm up: the pool thread, its engine and Qt's image-conversion threads
+    // (the global pool) exist before counting.
+    callAndWait(channel, QStringLiteral("recognize"), page);
+    const QStringList before = processThreads();
     Answer answer;
-    call(channel, QStringLiteral("recognize"), request(encoded(textPicture(many, {1800, 1300}, 40)), {"en"}),
-         answer);
-    int most = before;
+    call(channel, QStringLiteral("recognize"), page, answer);
+    QStringList most = before;
     while (!answer.done) {
-        most = std::max(most, processThreads());
+        const QStringList now = processThreads();
+        if (now.size() > most.size())
+            most = now;
         QTest::qWait(5);
     }
     EXPECT_EQ(answer.reply.kind, OcrReply::Kind::success);
-    EXPECT_LE(most - before, 0) << "threads during the page: " << most << ", before: " << before;
+    EXPECT_LE(most.size() - before.size(), 0) << "during the page: " << qPrintable(most.join(", "))
+                                              << "; before: " << qPrintable(before.join(", "));
     channel.setHandler({});
 }
