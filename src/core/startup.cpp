@@ -11,6 +11,7 @@
 #include "features/viewer/documentopener.h"
 #include "features/viewer/incomingfiles.h"
 #include "features/viewer/opendocumentsnotifier.h"
+#include "host/zuvoocr.h"
 #include "notices.h"
 #include "pdf/enginethreadguard.h"
 #include "pdf/pdfworker.h"
@@ -79,6 +80,7 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
                        Notices::instance(), &state);
     auto *incoming = new IncomingFiles(AppRouter::instance(), &state);
     connectOpenActions(state, *incoming);
+    registerZuvoOcr();
 
     configureEngine(engine);
     engine.load(QUrl(QStringLiteral("qrc:/Zuvo/core/qml/Main.qml")));
@@ -90,6 +92,7 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
 
 void stopApplication()
 {
+    stopZuvoOcr(); // the window is gone: no recognition answers any more
     ErrorReporter::uninstall(); // before the state container and its store go
     pdf::PdfWorker::shutdown();
 }

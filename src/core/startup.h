@@ -24,7 +24,7 @@ class IncomingFiles;
 // routines, the recent-files list, the notices and the open documents.
 void connectOpenActions(AppState &state, IncomingFiles &incoming);
 
-// Before the process ends: stops the PDF worker.
+// Before the process ends: stops text recognition and the PDF worker.
 void stopApplication();
 
 } // namespace zuvo

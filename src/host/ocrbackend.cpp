@@ -1,0 +1,434 @@
+#include "ocrbackend.h"
+
+#include "core/imagecodec.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QThread>
+#include <QThreadPool>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace zuvo {
+
+namespace {
+
+const QString kNoLanguage = QStringLiteral("No OCR language is installed.");
+
+// Tesseract's codes for the languages a user is likely to install.
+const QHash<QString, QString> &languageTable()
+{
+    static const QHash<QString, QString> table = {
+        {"afr", "af"},      {"ara", "ar"},      {"bel", "be"},      {"ben", "bn"},      {"bul", "bg"},
+        {"cat", "ca"},      {"ces", "cs"},      {"chi_sim", "zh-Hans"}, {"chi_tra", "zh-Hant"},
+        {"dan", "da"},      {"deu", "de"},      {"ell", "el"},      {"eng", "en"},      {"est", "et"},
+        {"eus", "eu"},      {"fas", "fa"},      {"fin", "fi"},      {"fra", "fr"},      {"glg", "gl"},
+        {"heb", "he"},      {"hin", "hi"},      {"hrv", "hr"},      {"hun", "hu"},      {"ind", "id"},
+        {"isl", "is"},      {"ita", "it"},      {"jpn", "ja"},      {"kor", "ko"},      {"lav", "lv"},
+        {"lit", "lt"},      {"msa", "ms"},      {"nld", "nl"},      {"nor", "no"},      {"pol", "pl"},
+        {"por", "pt"},      {"ron", "ro"},      {"rus", "ru"},      {"slk", "sk"},      {"slv", "sl"},
+        {"spa", "es"},      {"srp", "sr"},      {"swe", "sv"},      {"tha", "th"},      {"tur", "tr"},
+        {"ukr", "uk"},      {"vie", "vi"},
+    };
+    return table;
+}
+
+QString primarySubtag(const QString &lowerTag)
+{
+    const qsizetype dash = lowerTag.indexOf(QLatin1Char('-'));
+    return dash < 0 ? lowerTag : lowerTag.left(dash);
+}
+
+// The installed codes that `tag` selects: exact matches, else primary-subtag ones.
+QStringList matchesOf(const QString &tag, const QStringList &installed)
+{
+    const QString wanted = tag.toLower();
+    QStringList exact, primary;
+    for (const QString &code : installed) {
+        const QString have = ocrLanguageTag(code).toLower();
+        if (have == wanted)
+            exact << code;
+        else if (primarySubtag(have) == primarySubtag(wanted))
+            primary << code;
+    }
+    return exact.isEmpty() ? primary : exact;
+}
+
+QStringList matchAll(const QStringList &tags, const QStringList &installed)
+{
+    QStringList chosen;
+    for (const QString &tag : tags) {
+        for (const QString &code : matchesOf(tag, installed)) {
+            if (!chosen.contains(code))
+                chosen << code;
+        }
+    }
+    return chosen;
+}
+
+// Turns off Tesseract's OpenMP sections for the calling thread: they ask
+// for their thread count explicitly, which only max-active-levels 0
+// overrides, and the setting is kept per thread. True when it holds.
+bool keepOmpOnThisThread()
+{
+    omp_set_max_active_levels(0);
+    return omp_get_max_active_levels() == 0 || omp_get_thread_limit() == 1;
+}
+
+bool stopRequested(void *flag, int /*words*/)
+{
+    return static_cast<const std::atomic_bool *>(flag)->load();
+}
+
+// One engine per pool thread, kept for the languages it last loaded.
+struct ThreadEngine {
+    std::unique_ptr<tesseract::TessBaseAPI> api;
+    std::string dataPath;
+    std::string languages;
+    bool ompChecked = false;
+};
+thread_local ThreadEngine t_engine;
+
+tesseract::TessBaseAPI *engineFor(const std::string &dataPath, const std::string &languages)
+{
+    ThreadEngine &engine = t_engine;
+    if (!engine.ompChecked) {
+        keepOmpOnThisThread();
+        engine.ompChecked = true;
+    }
+    if (engine.api && engine.dataPath == dataPath && engine.languages == languages)
+        return engine.api.get();
+    engine.api.reset();
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    // The host logs nothing: Tesseract's messages (also those of Init) go nowhere.
+    const std::vector<std::string> names = {"debug_file"};
+    const std::vector<std::string> values = {"/dev/null"};
+    if (api->Init(dataPath.c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
+                  false) != 0)
+        return nullptr;
+    engine.api = std::move(api);
+    engine.dataPath = dataPath;
+    engine.languages = languages;
+    return engine.api.get();
+}
+
+struct Outcome {
+    bool ok = false;
+    QString code;
+    QString message;
+    QVariantMap answer;
+};
+
+Outcome failure(const QString &code, const QString &message)
+{
+    return {false, code, message, {}};
+}
+
+double clamp01(double value)
+{
+    return std::clamp(value, 0.0, 1.0);
+}
+
+// The density the picture says it has, in dpi, or 0 when it carries none
+// (Qt's default density) or an implausible one.
+int sourceDpi(const QImage &decoded, double scale)
+{
+    static const int defaultDpm = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
+    const int dpm = decoded.dotsPerMeterX();
+    if (dpm <= 0 || dpm == defaultDpm)
+        return 0;
+    const int dpi = int(std::lround(dpm * 0.0254 * scale));
+    return dpi >= 70 && dpi <= 2400 ? dpi : 0;
+}
+
+} // namespace
+
+QString ocrLanguageTag(const QString &tesseractCode)
+{
+    return languageTable().value(tesseractCode, tesseractCode);
+}
+
+QString defaultTessdataDir()
+{
+    QStringList candidates;
+    const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
+    if (!prefix.isEmpty())
+        candidates << QDir(prefix).filePath(QStringLiteral("tessdata")) << prefix;
+    candidates << QStringLiteral("/usr/share/tesseract-ocr/5/tessdata")
+               << QStringLiteral("/usr/share/tesseract-ocr/4.00/tessdata") << QStringLiteral("/usr/share/tessdata");
+    for (const QString &dir : candidates) {
+        if (!installedOcrLanguages(dir).isEmpty())
+            return dir;
+    }
+    return {};
+}
+
+QStringList installedOcrLanguages(const QString &tessdataDir)
+{
+    if (tessdataDir.isEmpty())
+        return {};
+    QStringList codes;
+    const QFileInfoList files =
+        QDir(tessdataDir).entryInfoList({QStringLiteral("*.traineddata")}, QDir::Files | QDir::Readable, QDir::Name);
+    for (const QFileInfo &file : files) {
+        const QString code = file.completeBaseName();
+        if (code != QLatin1String("osd") && code != QLatin1String("equ"))
+            codes << code;
+    }
+    return codes;
+}
+
+QStringList chooseOcrLanguages(const QStringList &requested, const QStringList &installed,
+                               const QStringList &systemLanguages)
+{
+    if (installed.isEmpty())
+        return {};
+    QStringList chosen = matchAll(requested, installed);
+    if (chosen.isEmpty())
+        chosen = matchAll(systemLanguages, installed);
+    if (chosen.isEmpty())
+        chosen << installed.first();
+    return chosen;
+}
+
+QSize ocrRecognitionSize(QSize upright, int maxSide)
+{
+    const int longer = std::max(upright.width(), upright.height());
+    if (longer <= maxSide)
+        return upright;
+    const double ratio = double(maxSide) / double(longer);
+    return QSize(std::max(1, int(upright.width() * ratio)), std::max(1, int(ratio * upright.height())));
+}
+
+std::optional<QImage> ocrBitmap(const QByteArray &bytes, int maxSide, QString *whyNot)
+{
+    const QSize upright = readImageSize(bytes);
+    const QSize wanted = upright.isValid() ? ocrRecognitionSize(upright, maxSide) : QSize();
+    const bool scaled = wanted.isValid() && wanted != upright;
+    std::optional<QImage> decoded =
+        decodeImage(bytes, scaled ? ImageTarget::longestSide(maxSide) : ImageTarget::full(), whyNot);
+    if (!decoded)
+        return std::nullopt;
+    QImage image = std::move(*decoded);
+    // The decoder rounds its sides; recognition sizes are truncated.
+    if (scaled && image.size() != wanted)
+        image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.isNull()) {
+        if (whyNot)
+            *whyNot = QStringLiteral("could not allocate the picture");
+        return std::nullopt;
+    }
+    // Over white: premultiplied c + (255 - alpha), made opaque in place.
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = row[x];
+            const int under = 255 - qAlpha(p);
+            row[x] = qRgb(qRed(p) + under, qGreen(p) + under, qBlue(p) + under);
+        }
+    }
+    image.convertTo(QImage::Format_RGB888);
+    if (image.isNull()) {
+        if (whyNot)
+            *whyNot = QStringLiteral("could not allocate the picture");
+        return std::nullopt;
+    }
+    return image;
+}
+
+int ocrWorkerCount(bool lowEndDevice, int idealThreads)
+{
+    if (lowEndDevice)
+        return 1;
+    return std::max(1, std::min(4, idealThreads / 2));
+}
+
+struct OcrBackend::Impl {
+    Options options;
+    int workers = 1;
+    QThreadPool pool;
+    std::atomic_bool stopping = false;
+
+    Outcome recognize(const QByteArray &bytes, const QStringList &tags, const QStringList &systemLanguages,
+                      const QStringList &installed);
+};
+
+Outcome OcrBackend::Impl::recognize(const QByteArray &bytes, const QStringList &tags,
+                                    const QStringList &systemLanguages, const QStringList &installed)
+{
+    QString whyNot;
+    const QSize upright = readImageSize(bytes);
+    std::optional<QImage> bitmap = ocrBitmap(bytes, options.maxSide, &whyNot);
+    if (!bitmap)
+        return failure(QStringLiteral("decode"), whyNot);
+
+    const QStringList languages = chooseOcrLanguages(tags, installed, systemLanguages);
+    if (languages.isEmpty())
+        return failure(QStringLiteral("no_engine"), kNoLanguage);
+    tesseract::TessBaseAPI *api =
+        engineFor(options.tessdataDir.toStdString(), languages.join(QLatin1Char('+')).toStdString());
+    if (!api)
+        return failure(QStringLiteral("no_engine"), kNoLanguage);
+
+    const QImage &pixels = *bitmap;
+    api->SetImage(pixels.constBits(), pixels.width(), pixels.height(), 3, int(pixels.bytesPerLine()));
+    const double scale = upright.isValid() && upright.width() > 0 ? double(pixels.width()) / upright.width() : 1.0;
+    if (const int dpi = sourceDpi(pixels, scale))
+        api->SetSourceResolution(dpi);
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = &stopRequested;
+    monitor.cancel_this = &stopping;
+    const int status = api->Recognize(&monitor);
+    if (stopping.load()) {
+        api->Clear();
+        return failure(QStringLiteral("ocr"), QStringLiteral("The recognition was stopped."));
+    }
+    if (status != 0) {
+        api->Clear();
+        return failure(QStringLiteral("ocr"), QStringLiteral("The text could not be recognised."));
+    }
+
+    const double width = std::max(1, pixels.width());
+    const double height = std::max(1, pixels.height());
+    QStringList texts;
+    QVariantList lines;
+    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    if (it) {
+        do {
+            if (it->Empty(tesseract::RIL_TEXTLINE))
+                continue;
+            double left = 1e18, top = 1e18, right = -1e18, bottom = -1e18;
+            tesseract::ResultIterator word(*it);
+            do {
+                int l, t, r, b;
+                if (!word.Empty(tesseract::RIL_WORD) && word.BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b)) {
+                    left = std::min(left, double(l));
+                    top = std::min(top, double(t));
+                    right = std::max(right, double(r));
+                    bottom = std::max(bottom, double(b));
+                }
+            } while (!word.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
+                     word.Next(tesseract::RIL_WORD));
+            if (right < left)
+                continue; // a line without words
+            std::unique_ptr<char[]> raw(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            QString text = raw ? QString::fromUtf8(raw.get()) : QString();
+            while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+                text.chop(1);
+            texts << text;
+            lines << QVariantMap{
+                {QStringLiteral("t"), text},
+                {QStringLiteral("x"), clamp01(left / width)},
+                {QStringLiteral("y"), clamp01(top / height)},
+                {QStringLiteral("w"), clamp01((right - left) / width)},
+                {QStringLiteral("h"), clamp01((bottom - top) / height)},
+            };
+        } while (it->Next(tesseract::RIL_TEXTLINE));
+    }
+    it.reset();
+    api->Clear(); // the page's results and its copy of the pixels
+    return {true, {}, {}, {{QStringLiteral("text"), texts.join(QLatin1Char('\n'))}, {QStringLiteral("lines"), lines}}};
+}
+
+OcrBackend::OcrBackend(Options options) : d(std::make_unique<Impl>())
+{
+    d->options = std::move(options);
+    if (!d->options.systemLanguages)
+        d->options.systemLanguages = [] { return QLocale::system().uiLanguages(); };
+    d->workers = d->options.workers > 0 ? d->options.workers
+                                        : ocrWorkerCount(false, QThread::idealThreadCount());
+    // One page on one thread, checked on a thread of its own (the setting is per thread).
+    bool onePerThread = false;
+    std::thread([&onePerThread] { onePerThread = keepOmpOnThisThread(); }).join();
+    if (!onePerThread)
+        d->workers = 1;
+    d->pool.setMaxThreadCount(d->workers);
+}
+
+OcrBackend::~OcrBackend()
+{
+    shutdown();
+}
+
+int OcrBackend::workerCount() const
+{
+    return d->workers;
+}
+
+void OcrBackend::install(OcrChannel &channel)
+{
+    channel.setHandler([this](const QString &method, const QVariant &arguments, OcrResponder responder) {
+        handle(method, arguments, std::move(responder));
+    });
+}
+
+void OcrBackend::handle(const QString &method, const QVariant &arguments, OcrResponder responder)
+{
+    if (method != QLatin1String("recognize")) {
+        responder.notImplemented();
+        return;
+    }
+    const int type = arguments.typeId();
+    if (type != QMetaType::QVariantMap && type != QMetaType::QVariantHash) {
+        responder.error(QStringLiteral("bad_args"), QStringLiteral("Expected a map with the image bytes."));
+        return;
+    }
+    const QVariantMap map = arguments.toMap();
+    const QVariant bytesValue = map.value(QStringLiteral("bytes"));
+    if (bytesValue.typeId() != QMetaType::QByteArray || bytesValue.toByteArray().isEmpty()) {
+        responder.error(QStringLiteral("bad_args"), QStringLiteral("No image bytes."));
+        return;
+    }
+    QStringList tags;
+    const QVariant languages = map.value(QStringLiteral("languages"));
+    if (languages.typeId() == QMetaType::QVariantList || languages.typeId() == QMetaType::QStringList) {
+        for (const QVariant &item : languages.toList()) {
+            if (item.typeId() == QMetaType::QString)
+                tags << item.toString();
+        }
+    }
+    if (d->stopping.load()) {
+        responder.error(QStringLiteral("ocr"), QStringLiteral("The recognition was stopped."));
+        return;
+    }
+    const QStringList installed = d->options.installed ? *d->options.installed
+                                                       : installedOcrLanguages(d->options.tessdataDir);
+    const QStringList system = d->options.systemLanguages();
+    Impl *impl = d.get();
+    d->pool.start([impl, responder, bytes = bytesValue.toByteArray(), tags, system, installed] {
+        if (impl->stopping.load()) {
+            responder.error(QStringLiteral("ocr"), QStringLiteral("The recognition was stopped."));
+            return;
+        }
+        try {
+            Outcome outcome = impl->recognize(bytes, tags, system, installed);
+            if (outcome.ok)
+                responder.success(outcome.answer);
+            else
+                responder.error(outcome.code.isEmpty() ? QStringLiteral("ocr") : outcome.code, outcome.message);
+        } catch (const std::exception &error) {
+            responder.error(QStringLiteral("ocr"), QString::fromUtf8(error.what()));
+        } catch (...) {
+            responder.error(QStringLiteral("ocr"), QString());
+        }
+    });
+}
+
+void OcrBackend::shutdown()
+{
+    d->stopping.store(true);
+    d->pool.waitForDone();
+}
+
+} // namespace zuvo

@@ -1,0 +1,330 @@
+#include "host/ocrbackend.h"
+#include "host/ocrchannel.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace zuvo;
+
+namespace {
+
+QByteArray encoded(const QImage &image, const char *format = "PNG", int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.write(image);
+    return bytes;
+}
+
+// Black text lines on white, one line per entry, at `pixelSize`.
+QImage textPicture(const QStringList &lines, QSize size = {1400, 360}, int pixelSize = 44)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    int y = pixelSize * 2;
+    for (const QString &line : lines) {
+        painter.drawText(60, y, line);
+        y += pixelSize * 2;
+    }
+    return image;
+}
+
+struct Answer {
+    OcrReply reply;
+    QThread *thread = nullptr;
+    bool done = false;
+};
+
+// Calls the channel; the answer (and the thread it came on) lands in `out`.
+void call(OcrChannel &channel, const QString &method, const QVariant &arguments, Answer &out)
+{
+    channel.invoke(method, arguments).then(QtFuture::Launch::Sync, [&out](const OcrReply &reply) {
+        out.reply = reply;
+        out.thread = QThread::currentThread();
+        out.done = true;
+    });
+}
+
+Answer callAndWait(OcrChannel &channel, const QString &method, const QVariant &arguments, int ms = 60000)
+{
+    Answer answer;
+    call(channel, method, arguments, answer);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.done; }, ms)) << qPrintable(method);
+    return answer;
+}
+
+QVariantMap request(const QByteArray &bytes, const QStringList &languages = {})
+{
+    QVariantMap arguments{{QStringLiteral("bytes"), bytes}};
+    if (!languages.isEmpty()) {
+        QVariantList tags;
+        for (const QString &tag : languages)
+            tags << tag;
+        arguments.insert(QStringLiteral("languages"), tags);
+    }
+    return arguments;
+}
+
+bool hasEnglishAndSpanish()
+{
+    const QStringList installed = installedOcrLanguages(defaultTessdataDir());
+    return installed.contains(QStringLiteral("eng")) && installed.contains(QStringLiteral("spa"));
+}
+
+// The process's threads, by name: Tesseract's OpenMP helpers would show up
+// as more threads named like the pool's worker.
+QStringList processThreads()
+{
+    QStringList names;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(comm.readAll().trimmed());
+    }
+    return names;
+}
+
+} // namespace
+
+// The wire contract's refusals, answered at once, and the channel without a handler.
+TEST(OcrChannel, AnswersMethodsAndArgumentErrorsAtOnce)
+{
+    OcrChannel channel;
+    Answer none = callAndWait(channel, QStringLiteral("recognize"), request("x"));
+    EXPECT_EQ(none.reply.kind, OcrReply::Kind::notImplemented) << "no handler";
+
+    OcrBackend backend(OcrBackend::Options{.installed = QStringList{"eng"}, .workers = 1});
+    backend.install(channel);
+    const QString expectedMap = QStringLiteral("Expected a map with the image bytes.");
+    const QString noBytes = QStringLiteral("No image bytes.");
+    struct Case {
+        const char *why;
+        QString method;
+        QVariant arguments;
+        OcrReply::Kind kind;
+        QString message;
+    } cases[] = {
+        {"the name is matched with its case", "Recognize", request("x"), OcrReply::Kind::notImplemented, {}},
+        {"another method", "detect", request("x"), OcrReply::Kind::notImplemented, {}},
+        {"no arguments", "recognize", QVariant(), OcrReply::Kind::error, expectedMap},
+        {"a list as arguments", "recognize", QVariantList{QByteArray("x")}, OcrReply::Kind::error, expectedMap},
+        {"bytes missing", "recognize", QVariantMap{{"languages", QVariantList{"en"}}}, OcrReply::Kind::error, noBytes},
+        {"bytes as a list of numbers", "recognize", QVariantMap{{"bytes", QVariantList{137, 80, 78, 71}}},
+         OcrReply::Kind::error, noBytes},
+        {"empty bytes", "recognize", request(QByteArray()), OcrReply::Kind::error, noBytes},
+    };
+    for (const Case &c : cases) {
+        std::optional<OcrReply> answered;
+        QFuture<OcrReply> future = channel.invoke(c.method, c.arguments);
+        ASSERT_TRUE(future.isFinished()) << c.why << ": answered at once";
+        const OcrReply reply = future.result();
+        EXPECT_EQ(reply.kind, c.kind) << c.why;
+        if (c.kind == OcrReply::Kind::error) {
+            EXPECT_EQ(reply.code, QStringLiteral("bad_args")) << c.why;
+            EXPECT_EQ(reply.message, c.message) << c.why;
+        }
+    }
+
+    Answer garbage = callAndWait(channel, QStringLiteral("recognize"), request("not a picture at all"));
+    EXPECT_EQ(garbage.reply.kind, OcrReply::Kind::error);
+    EXPECT_EQ(garbage.reply.code, QStringLiteral("decode"));
+    EXPECT_FALSE(garbage.reply.message.isEmpty()) << "the reader's reason";
+
+    OcrBackend nothingInstalled(OcrBackend::Options{.installed = QStringList{}, .workers = 1});
+    nothingInstalled.install(channel);
+    Answer noEngine = callAndWait(channel, QStringLiteral("recognize"), request(encoded(textPicture({"Hello"}))));
+    EXPECT_EQ(noEngine.reply.code, QStringLiteral("no_engine"));
+    EXPECT_EQ(noEngine.reply.message, QStringLiteral("No OCR language is installed."));
+    channel.setHandler({});
+}
+
+// A responder dropped unanswered, and a handler that throws, still answer once.
+TEST(OcrChannel, EveryCallIsAnsweredOnce)
+{
+    OcrChannel channel;
+    channel.setHandler([](const QString &, const QVariant &, OcrResponder) {});
+    Answer dropped = callAndWait(channel, QStringLiteral("recognize"), {});
+    EXPECT_EQ(dropped.reply.code, QStringLiteral("ocr"));
+
+    channel.setHandler([](const QString &, const QVariant &, OcrResponder) { throw std::runtime_error("boom"); });
+    Answer thrown = callAndWait(channel, QStringLiteral("recognize"), {});
+    EXPECT_EQ(thrown.reply.code, QStringLiteral("ocr"));
+    EXPECT_EQ(thrown.reply.message, QStringLiteral("boom"));
+
+    std::optional<OcrResponder> kept;
+    channel.setHandler([&](const QString &, const QVariant &, OcrResponder responder) { kept = responder; });
+    Answer twice;
+    call(channel, QStringLiteral("recognize"), {}, twice);
+    EXPECT_FALSE(twice.done) << "kept for later";
+    std::thread([&] {
+        kept->success(QVariantMap{{"text", "first"}});
+        kept->success(QVariantMap{{"text", "second"}});
+    }).join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return twice.done; }));
+    EXPECT_EQ(twice.thread, QThread::currentThread()) << "answers arrive on the channel's thread";
+    EXPECT_EQ(twice.reply.value.toMap().value("text"), QStringLiteral("first"));
+
+    // Closed (the window is gone): a late answer runs nothing.
+    Answer late;
+    call(channel, QStringLiteral("recognize"), {}, late);
+    channel.close();
+    kept->success(QVariantMap{});
+    QTest::qWait(50);
+    EXPECT_FALSE(late.done);
+}
+
+TEST(OcrLanguages, ChoiceTable)
+{
+    const QStringList engOnly{"eng"};
+    const QStringList both{"eng", "spa"};
+    struct Case {
+        const char *why;
+        QStringList requested, installed, system, expected;
+    } cases[] = {
+        {"primary subtag of the second tag", {"es-ES", "en-US"}, engOnly, {"de-DE"}, {"eng"}},
+        {"es-MX takes spa by its primary subtag", {"es-MX"}, both, {"en-US"}, {"spa"}},
+        {"request order, every match loaded", {"es", "en"}, both, {}, {"spa", "eng"}},
+        {"exact match in any case", {"EN-us"}, {"en-US", "eng"}, {}, {"en-US"}},
+        {"no tags: the system's languages", {}, both, {"es-ES", "es"}, {"spa"}},
+        {"no match anywhere: the first installed", {"ja"}, both, {"fr-FR"}, {"eng"}},
+        {"nothing installed", {"en"}, {}, {"en"}, {}},
+        {"unknown codes compared as they are", {"frk"}, {"eng", "frk"}, {}, {"frk"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(chooseOcrLanguages(c.requested, c.installed, c.system), c.expected) << c.why;
+    EXPECT_EQ(ocrLanguageTag("chi_sim"), QStringLiteral("zh-Hans"));
+}
+
+TEST(OcrBitmap, ScalesLongPicturesAndFlattensAlpha)
+{
+    EXPECT_EQ(ocrRecognitionSize({12000, 3000}), QSize(10000, 2500));
+    EXPECT_EQ(ocrRecognitionSize({10001, 3}), QSize(10000, 2)) << "truncated";
+    EXPECT_EQ(ocrRecognitionSize({30000, 1}), QSize(10000, 1)) << "at least 1";
+    EXPECT_EQ(ocrRecognitionSize({800, 600}), QSize(800, 600));
+
+    QImage wide(12000, 3000, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    std::optional<QImage> bitmap = ocrBitmap(encoded(wide, "JPEG", 80));
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->size(), QSize(10000, 2500));
+    EXPECT_EQ(bitmap->format(), QImage::Format_RGB888);
+
+    QImage clear(4, 4, QImage::Format_ARGB32);
+    clear.fill(QColor(0, 0, 0, 0));
+    clear.setPixel(1, 1, qRgba(0, 0, 0, 255));
+    std::optional<QImage> flat = ocrBitmap(encoded(clear));
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->pixel(0, 0), qRgb(255, 255, 255)) << "transparent is white, not black";
+    EXPECT_EQ(flat->pixel(1, 1), qRgb(0, 0, 0));
+}
+
+// Real recognition with the installed English and Spanish models.
+TEST(OcrRecognition, ReadsEnglishAndSpanishInReadingOrder)
+{
+    if (!hasEnglishAndSpanish())
+        GTEST_SKIP() << "needs tesseract-ocr-eng and tesseract-ocr-spa";
+    OcrChannel channel;
+    OcrBackend backend(OcrBackend::Options{.workers = 2});
+    backend.install(channel);
+
+    const QByteArray page = encoded(textPicture({"The quick brown fox", "Niño acción página"}), "JPEG", 90);
+    Answer answer = callAndWait(channel, QStringLiteral("recognize"), request(page, {"es-ES", "en-US"}));
+    ASSERT_EQ(answer.reply.kind, OcrReply::Kind::success) << qPrintable(answer.reply.message);
+    const QVariantMap result = answer.reply.value.toMap();
+    const QVariantList lines = result.value("lines").toList();
+    ASSERT_EQ(lines.size(), 2) << qPrintable(result.value("text").toString());
+    EXPECT_EQ(result.value("text").toString(), QStringLiteral("The quick brown fox\nNiño acción página"));
+    double lastTop = -1;
+    for (const QVariant &item : lines) {
+        const QVariantMap line = item.toMap();
+        const double x = line.value("x").toDouble(), y = line.value("y").toDouble();
+        const double w = line.value("w").toDouble(), h = line.value("h").toDouble();
+        EXPECT_GT(w, 0.1);
+        EXPECT_GT(h, 0.05);
+        EXPECT_LE(x + w, 1.0);
+        EXPECT_LE(y + h, 1.0);
+        EXPECT_GT(y, lastTop) << "reading order";
+        lastTop = y;
+        EXPECT_FALSE(line.value("t").toString().endsWith('\n'));
+    }
+    // The first line starts at x = 60 of 1400 and sits near y = 88 - 44 of 360.
+    EXPECT_NEAR(lines[0].toMap().value("x").toDouble(), 60.0 / 1400, 0.01);
+
+    QImage blank(600, 400, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    Answer empty = callAndWait(channel, QStringLiteral("recognize"), request(encoded(blank), {"en"}));
+    ASSERT_EQ(empty.reply.kind, OcrReply::Kind::success);
+    EXPECT_EQ(empty.reply.value.toMap().value("text"), QString());
+    EXPECT_TRUE(empty.reply.value.toMap().value("lines").toList().isEmpty());
+    channel.setHandler({});
+}
+
+TEST(OcrRecognition, TwoCallsAtOnceAreAnsweredApartOnTheChannelThread)
+{
+    if (!hasEnglishAndSpanish())
+        GTEST_SKIP() << "needs tesseract-ocr-eng and tesseract-ocr-spa";
+    OcrChannel channel;
+    OcrBackend backend(OcrBackend::Options{.workers = 2});
+    backend.install(channel);
+    Answer first, second;
+    call(channel, QStringLiteral("recognize"), request(encoded(textPicture({"ALPHA LIMA"}, {700, 160})), {"en"}),
+         first);
+    call(channel, QStringLiteral("recognize"), request(encoded(textPicture({"BRAVO KILO"}, {700, 160})), {"en"}),
+         second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.done && second.done; }, 60000));
+    EXPECT_EQ(first.reply.value.toMap().value("text"), QStringLiteral("ALPHA LIMA"));
+    EXPECT_EQ(second.reply.value.toMap().value("text"), QStringLiteral("BRAVO KILO"));
+    EXPECT_EQ(first.thread, QThread::currentThread());
+    EXPECT_EQ(second.thread, QThread::currentThread());
+    channel.setHandler({});
+}
+
+// Tesseract's OpenMP sections would start helper threads for one page.
+TEST(OcrRecognition, OnePageRunsOnOneThread)
+{
+    if (!hasEnglishAndSpanish())
+        GTEST_SKIP() << "needs tesseract-ocr-eng and tesseract-ocr-spa";
+    OcrChannel channel;
+    OcrBackend backend(OcrBackend::Options{.workers = 1});
+    backend.install(channel);
+    QStringList many;
+    for (int i = 0; i < 14; ++i)
+        many << QStringLiteral("Line %1 of a page with enough text to take a while").arg(i);
+    const QVariantMap page = request(encoded(textPicture(many, {1800, 1300}, 40)), {"en"});
+    // Warm up: the pool thread, its engine and Qt's image-conversion threads
+    // (the global pool) exist before counting.
+    callAndWait(channel, QStringLiteral("recognize"), page);
+    const QStringList before = processThreads();
+    Answer answer;
+    call(channel, QStringLiteral("recognize"), page, answer);
+    QStringList most = before;
+    while (!answer.done) {
+        const QStringList now = processThreads();
+        if (now.size() > most.size())
+            most = now;
+        QTest::qWait(5);
+    }
+    EXPECT_EQ(answer.reply.kind, OcrReply::Kind::success);
+    EXPECT_LE(most.size() - before.size(), 0) << "during the page: " << qPrintable(most.join(", "))
+                                              << "; before: " << qPrintable(before.join(", "));
+    channel.setHandler({});
+}
