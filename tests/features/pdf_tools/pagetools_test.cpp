@@ -216,6 +216,7 @@ TEST(PageListField, RotateScopesKeepTheTypedListAndEvenNeedsASecondPage)
 
 TEST(PageTools, EachToolBuildsItsPageList)
 {
+    L10n::instance().setLanguage("en");
     using Edits = std::vector<std::pair<int, int>>;
     auto rotate = loadedTool<RotatePdfState>(5);
     rotate->setScope(RotatePdfState::Scope::odd);
