@@ -371,10 +371,12 @@ void EngineDocument::renderPage(int index, int width, int height, unsigned char 
         fz_drop_page(ctx, page);
     }
     fz_catch(ctx) { caught.record(ctx); }
-    if (caught)
-        detail::throwCaught(caught, "render");
+    // A render stopped through its cookie may end in any engine error (an
+    // aborted device leaves items on its stack): it is a cancel all the same.
     if (cookie && cookie->isCancelled())
         throw EngineError(EngineError::Kind::Cancelled, "render cancelled");
+    if (caught)
+        detail::throwCaught(caught, "render");
     if (refused)
         throw EngineError(EngineError::Kind::Generic, "page needs too many pattern tiles");
 }
