@@ -1,5 +1,6 @@
 #include "core/imagethumbnail.h"
 #include "core/startup.h"
+#include "pdf/background.h"
 
 #include "support/imagefixtures.h"
 
@@ -123,7 +124,10 @@ TEST_F(ImageThumbnailTest, TheLastGivenWinsAndThePictureStaysWhileTheNextDecodes
     QImage later(10, 10, QImage::Format_ARGB32_Premultiplied);
     later.fill(Qt::yellow);
     item->setImage(later);
-    QTest::qWait(1500);
+    // Let the decode finish and its answer arrive: it must not replace the image.
+    zuvo::pdf::codecPool()->waitForDone();
+    for (int i = 0; i < 3; ++i) // the answer hops back through queued calls
+        QCoreApplication::processEvents();
     EXPECT_EQ(item->image(), later);
     EXPECT_EQ(item->status(), ImageThumbnail::Status::Ready);
 

@@ -112,7 +112,7 @@ namespace {
 // A page tree whose leaves are written as `pages` says, under one inner node
 // per group of `perNode` leaves; `badCount` makes the first inner node claim
 // one page fewer than it holds (and the root the sum of the claims).
-struct TreeSpec {
+struct TreeShape {
     const char *why;
     QByteArray rootEntries;  // inherited by everything
     QByteArray innerEntries; // inherited by the leaves of each inner node
@@ -121,7 +121,7 @@ struct TreeSpec {
     bool badCount = false;
 };
 
-QByteArray pageTree(const TreeSpec &spec)
+QByteArray pageTree(const TreeShape &shape)
 {
     PdfBuilder pdf;
     const int catalog = pdf.reserve();
@@ -131,27 +131,27 @@ QByteArray pageTree(const TreeSpec &spec)
     const auto addLeaves = [&](int parent, qsizetype from, qsizetype to) {
         QByteArray kids;
         for (qsizetype i = from; i < to; ++i) {
-            const int leaf = pdf.add("<< /Type /Page /Parent " + QByteArray::number(parent) + " 0 R " + spec.pages[i] + " >>");
+            const int leaf = pdf.add("<< /Type /Page /Parent " + QByteArray::number(parent) + " 0 R " + shape.pages[i] + " >>");
             kids += QByteArray::number(leaf) + " 0 R ";
         }
         return kids;
     };
-    if (spec.perNode == 0) {
-        rootKids = addLeaves(root, 0, spec.pages.size());
+    if (shape.perNode == 0) {
+        rootKids = addLeaves(root, 0, shape.pages.size());
     } else {
-        for (qsizetype from = 0; from < spec.pages.size(); from += spec.perNode) {
-            const qsizetype to = std::min(spec.pages.size(), from + spec.perNode);
+        for (qsizetype from = 0; from < shape.pages.size(); from += shape.perNode) {
+            const qsizetype to = std::min(shape.pages.size(), from + shape.perNode);
             const int inner = pdf.reserve();
             const QByteArray kids = addLeaves(inner, from, to);
-            const qsizetype count = to - from - (spec.badCount && from == 0 ? 1 : 0);
+            const qsizetype count = to - from - (shape.badCount && from == 0 ? 1 : 0);
             pdf.set(inner, "<< /Type /Pages /Parent " + QByteArray::number(root) + " 0 R /Kids [" + kids + "] /Count "
-                               + QByteArray::number(count) + " " + spec.innerEntries + " >>");
+                               + QByteArray::number(count) + " " + shape.innerEntries + " >>");
             rootKids += QByteArray::number(inner) + " 0 R ";
         }
     }
-    const qsizetype claimed = spec.pages.size() - (spec.badCount ? 1 : 0); // the inner counts' sum
+    const qsizetype claimed = shape.pages.size() - (shape.badCount ? 1 : 0); // the inner counts' sum
     pdf.set(root, "<< /Type /Pages /Kids [" + rootKids + "] /Count " + QByteArray::number(claimed) + " "
-                      + spec.rootEntries + " >>");
+                      + shape.rootEntries + " >>");
     pdf.set(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(root) + " 0 R >>");
     return pdf.build(catalog);
 }
@@ -175,14 +175,14 @@ TEST(EngineDocument, PageSizesFromTheTreeAreTheLoadedPagesSizes)
     QList<QByteArray> many;
     for (int i = 0; i < 60; ++i)
         many << "/MediaBox [0 0 " + QByteArray::number(100 + i) + " 200] /Rotate " + QByteArray::number(i % 4 * 90);
-    const TreeSpec cases[] = {
+    const TreeShape cases[] = {
         {"flat, inherited from the root", "/MediaBox [0 0 612 792] /Rotate 90", "", mixed},
         {"nested, inherited at both levels", "/MediaBox [0 0 612 792] /Rotate 270",
          "/CropBox [10 10 310 510] /Rotate 180", mixed, 4},
         {"many pages in groups", "", "", many, 7},
         {"an inner node counts one page too few", "/MediaBox [0 0 300 400]", "", many, 9, true},
     };
-    for (const TreeSpec &c : cases) {
+    for (const TreeShape &c : cases) {
         SCOPED_TRACE(c.why);
         const QByteArray file = pageTree(c);
         const EngineDocument doc = EngineDocument::openBytes(ctx(), file, "tree.pdf");
