@@ -2,10 +2,12 @@
 // the pages then replaced by their pictures), against
 // `pdftoppm -r 158.4 -jpeg -jpegopt quality=90`, which only renders and
 // encodes the same pages. Also run with one page worker, to show what
-// spreading the pages over workers gains.
+// spreading the pages over workers gains. Then the grayscale tool's pages
+// against `pdftoppm -gray` at the same resolution and quality.
 #include "benchutil.h"
 
 #include "documentaccess.h"
+#include "features/pdf_tools/singlefile/stamppainters.h"
 #include "pdf/background.h"
 #include "pdf/enginecontext.h"
 #include "stamping.h"
@@ -45,5 +47,15 @@ int main(int argc, char **argv)
     const double serial = bench::medianMs(3, [&] { zuvo::stampPages(context, source, painter); });
     zuvo::pdf::pagePool()->setMaxThreadCount(workers);
     bench::report("stamp all pages, 1 worker", serial, "pdftoppm", peer);
+
+    const auto gray = [](QPainter &canvas, QSizeF size, int, int) { zuvo::paintGrayscale(canvas, size); };
+    const double oursGray = bench::medianMs(3, [&] { zuvo::stampPages(context, source, gray); });
+    const double peerGray = bench::medianMs(3, [&] {
+        bench::runTool(QStringLiteral("pdftoppm"),
+                       {QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("158.4"),
+                        QStringLiteral("-jpeg"), QStringLiteral("-jpegopt"), QStringLiteral("quality=90"),
+                        path, dir.filePath(QStringLiteral("gray"))});
+    });
+    bench::report("grayscale all pages, scale 2.2, JPEG q90", oursGray, "pdftoppm -gray", peerGray);
     return 0;
 }

@@ -9,7 +9,7 @@
 //                   [--whats-new] [--tour step] [--tool-input file ...]
 //                   [--reports n [--report-state details|sending|failed]]
 //                   [--edit file [--edit-tool name] [--marks] [--zoom z] [--scroll fx,fy]]
-//                   [--tool-set name=value ...] [--tool-call method ...]
+//                   [--tool-set name=value ...] [--tool-call method[:argument] ...]
 // Without --first-run the profile has finished the first run and the tour;
 // with it the profile starts empty, and --skip-first-run leaves the first-run
 // pages and then the tour as Skip does, before the picture;
@@ -169,7 +169,7 @@ int main(int argc, char **argv)
     const QCommandLineOption zoom("zoom", "the editor's zoom", "factor", "1");
     const QCommandLineOption scroll("scroll", "the editor's scroll, fractions of its range", "fx,fy", "0,0");
     const QCommandLineOption toolSet("tool-set", "a tool screen state's property, name=value (repeatable)", "assignment");
-    const QCommandLineOption toolCall("tool-call", "a tool screen state's method to call (repeatable)", "name");
+    const QCommandLineOption toolCall("tool-call", "a tool screen state's method to call, name or name:argument (repeatable)", "call");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
                        firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, edit, editTool,
                        marks, zoom, scroll, toolSet, toolCall});
@@ -264,8 +264,14 @@ int main(int argc, char **argv)
                 return;
             for (const QString &assignment : parser.values(toolSet))
                 tool->setProperty(assignment.section('=', 0, 0).toUtf8(), assignment.section('=', 1));
-            for (const QString &method : parser.values(toolCall))
-                QMetaObject::invokeMethod(tool, method.toLatin1().constData());
+            for (const QString &call : parser.values(toolCall)) {
+                // "name" or "name:argument" for a method taking one string
+                const QByteArray name = call.section(':', 0, 0).toLatin1();
+                if (call.contains(':'))
+                    QMetaObject::invokeMethod(tool, name.constData(), Q_ARG(QString, call.section(':', 1)));
+                else
+                    QMetaObject::invokeMethod(tool, name.constData());
+            }
         });
     }
     for (const QString &file : parser.values(tab)) {
