@@ -31,6 +31,7 @@
 #include "core/approuter.h"
 #include "core/appstate.h"
 #include "core/desktopsettings.h"
+#include "core/filedialogservice.h"
 #include "core/deviceprofile.h"
 #include "core/servicesettings.h"
 #include "core/startup.h"
@@ -134,6 +135,24 @@ void placeSampleMarks(zuvo::EditorController &editor)
     }
 }
 
+// A picture never shows a system dialog: every file dialog answers "cancelled",
+// so a tool run through --tool-call ends quietly after its result is shown.
+class CancellingFileDialogs final : public zuvo::FileDialogService {
+public:
+    QFuture<std::optional<QUrl>> saveFile(const SaveRequest &) override
+    {
+        return QtFuture::makeReadyFuture(std::optional<QUrl>());
+    }
+    QFuture<std::optional<QUrl>> pickFolder(const QString &) override
+    {
+        return QtFuture::makeReadyFuture(std::optional<QUrl>());
+    }
+    QFuture<QList<QUrl>> openFiles(const OpenRequest &) override
+    {
+        return QtFuture::makeReadyFuture(QList<QUrl>());
+    }
+};
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -208,6 +227,7 @@ int main(int argc, char **argv)
         state.recentFiles()->record(QFileInfo(path).fileName(), path, QFileInfo(path).size()).waitForFinished();
 
     QQmlApplicationEngine engine;
+    zuvo::FileDialogService::install(std::make_unique<CancellingFileDialogs>());
     zuvo::ErrorReporter::install(state.sharedPrefs(), &engine);
     const QStringList samples{
         "std::runtime_error: The page cache could not take page 12 (out of memory)",
