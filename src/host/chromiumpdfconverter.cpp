@@ -31,9 +31,10 @@ public:
             timer->setSingleShot(true);
         connect(m_wholeTimer, &QTimer::timeout, this, [this] { fail(HtmlToPdfFailure::failed, "time-out"); });
         connect(m_loadTimer, &QTimer::timeout, this, [this] {
-            // Print what has arrived rather than nothing.
-            m_pipe->send(text("Page.stopLoading"), {}, m_session);
-            print();
+            // Print what has arrived rather than nothing, once loading stopped.
+            m_pipe->send(text("Page.stopLoading"), {}, m_session, [this](const QJsonObject &, const QString &) {
+                print();
+            });
         });
         connect(m_closeTimer, &QTimer::timeout, m_pipe, &DevToolsPipe::kill);
         connect(m_pipe, &DevToolsPipe::event, this, &PrintJob::onEvent);
