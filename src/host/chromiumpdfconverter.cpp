@@ -2,6 +2,7 @@
 
 #include "devtoolspipe.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QPromise>
@@ -18,11 +19,12 @@ using Options = ChromiumPdfConverter::Options;
 
 QString text(const char *latin1) { return QString::fromLatin1(latin1); }
 
-// One browser for one page. Owns itself: it goes once its browser is gone.
+// One browser for one page. Owns itself: it goes once its browser is gone,
+// or with the application, which ends the browser and removes its profile.
 class PrintJob final : public QObject {
 public:
     PrintJob(Options options, const QString &html, const QUrl &baseUrl, const PdfPageFormat &format)
-        : m_options(std::move(options)), m_html(html.toUtf8()), m_baseUrl(baseUrl), m_format(format),
+        : QObject(QCoreApplication::instance()), m_options(std::move(options)), m_html(html.toUtf8()), m_baseUrl(baseUrl), m_format(format),
           m_pipe(new DevToolsPipe(this)), m_wholeTimer(new QTimer(this)), m_loadTimer(new QTimer(this)),
           m_closeTimer(new QTimer(this))
     {

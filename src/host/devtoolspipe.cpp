@@ -62,6 +62,10 @@ bool DevToolsPipe::start(const QString &program, const QStringList &arguments)
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     });
     connect(m_process, &QProcess::finished, this, [this] {
+        // Helpers that outlive the browser have nobody left to serve, and
+        // would keep writing into its profile folder.
+        if (m_pid > 0)
+            ::kill(-static_cast<pid_t>(m_pid), SIGKILL);
         readAvailable(); // what it wrote before it ended
         close();
     });
