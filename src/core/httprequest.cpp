@@ -32,7 +32,7 @@ QString toString(HttpFailure failure)
 
 HttpRequest::HttpRequest(QObject *parent)
     : QObject(parent), m_connectTimer(new QTimer(this)), m_headTimer(new QTimer(this)), m_wholeTimer(new QTimer(this)),
-      m_idleTimer(new QTimer(this))
+      m_bodyTimer(new QTimer(this)), m_idleTimer(new QTimer(this))
 {
     m_promise.start();
     m_future = m_promise.future();
@@ -45,6 +45,7 @@ HttpRequest::HttpRequest(QObject *parent)
     phase(m_connectTimer, "connect");
     phase(m_headTimer, "response head");
     phase(m_wholeTimer, "request");
+    phase(m_bodyTimer, "body");
     phase(m_idleTimer, "inactivity");
 }
 
@@ -103,6 +104,12 @@ void HttpRequest::start(const QByteArray &method, QNetworkRequest request, const
         m_connectTimer->stop();
         m_headTimer->stop();
         touch();
+        if (m_options.timeouts.body.count() > 0 && !m_bodyTimer->isActive())
+            m_bodyTimer->start(m_options.timeouts.body);
+        // An announced size past the cap fails before its bytes are read.
+        const QVariant length = m_reply ? m_reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+        if (m_options.maxBodyBytes >= 0 && length.isValid() && length.toLongLong() > m_options.maxBodyBytes)
+            fail(HttpFailure::tooLarge, QStringLiteral("body larger than %1 bytes").arg(m_options.maxBodyBytes));
     });
     connect(reply, &QNetworkReply::socketStartedConnecting, this, &HttpRequest::touch);
     connect(reply, &QNetworkReply::encrypted, this, &HttpRequest::touch);
@@ -173,7 +180,7 @@ void HttpRequest::onFinished()
         return;
     if (m_response.failure == HttpFailure::none && reply->bytesAvailable() > 0)
         onReadyRead();
-    for (QTimer *timer : {m_connectTimer, m_headTimer, m_wholeTimer, m_idleTimer})
+    for (QTimer *timer : {m_connectTimer, m_headTimer, m_wholeTimer, m_bodyTimer, m_idleTimer})
         timer->stop();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -39,6 +39,8 @@ struct HttpTimeouts {
     std::chrono::milliseconds head{0};
     // The whole exchange, body included.
     std::chrono::milliseconds whole{0};
+    // From the response head until the body's end.
+    std::chrono::milliseconds body{0};
     // No byte moved in either direction for this long.
     std::chrono::milliseconds inactivity{0};
 };
@@ -50,7 +52,8 @@ struct HttpOptions {
     // redirects that do not downgrade from HTTPS, at most `maxRedirects`.
     bool followRedirects = false;
     int maxRedirects = 3;
-    // Larger bodies end as HttpFailure::tooLarge; negative: no cap.
+    // Larger bodies end as HttpFailure::tooLarge, at the head when their
+    // Content-Length says so, else on the byte past it; negative: no cap.
     qint64 maxBodyBytes = -1;
     // Streamed body: each chunk goes here instead of into HttpResponse::body;
     // returning false stops the exchange (HttpFailure::cancelled). Called on
@@ -131,6 +134,7 @@ private:
     QTimer *m_connectTimer;
     QTimer *m_headTimer;
     QTimer *m_wholeTimer;
+    QTimer *m_bodyTimer;
     QTimer *m_idleTimer;
     QPromise<HttpResponse> m_promise;
     QFuture<HttpResponse> m_future;

@@ -108,6 +108,8 @@ TEST_F(HttpRequestTest, EachPhaseHasItsOwnLimit)
          "response head"},
         {"the body stops coming", server.url("/slow-body"), {.head = 2000ms, .inactivity = 200ms},
          HttpFailure::timeout, "inactivity"},
+        {"the body takes too long", server.url("/slow-body"), {.head = 2000ms, .body = 200ms},
+         HttpFailure::timeout, "body"},
         {"the whole exchange", server.url("/late"), {.whole = 200ms}, HttpFailure::timeout, "request"},
         {"within every limit", server.url("/fine"), {.connect = 2000ms, .head = 2000ms, .whole = 2000ms,
                                                      .inactivity = 2000ms}, HttpFailure::none, ""},
@@ -157,7 +159,10 @@ TEST_F(HttpRequestTest, StreamsOrCapsTheBody)
     EXPECT_EQ(response.received, payload.size());
     EXPECT_EQ(lastTotal, payload.size());
 
-    EXPECT_EQ(get(server.url("/big"), {.maxBodyBytes = 1000}).failure, HttpFailure::tooLarge);
+    // The announced length is judged at the head, before any byte is kept.
+    const HttpResponse capped = get(server.url("/big"), {.maxBodyBytes = 1000});
+    EXPECT_EQ(capped.failure, HttpFailure::tooLarge);
+    EXPECT_EQ(capped.received, 0);
     EXPECT_EQ(get(server.url("/big"), {.onBody = [](const QByteArray &) { return false; }}).failure,
               HttpFailure::cancelled);
 }

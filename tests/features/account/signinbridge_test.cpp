@@ -2,12 +2,15 @@
 
 #include "core/httprequest.h"
 #include "features/account/signinbridge.h"
+#include "host/chromiumpdfconverter.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <unistd.h>
 
 namespace zuvo::test {
 namespace {
@@ -226,9 +229,10 @@ TEST_F(BrowserSignInTest, AttemptsEndCancelledOrGenericAndThePortIsClosedAfterwa
 // by the fake "signs in" when the button is pressed, and the page posts back.
 TEST_F(BrowserSignInTest, EndToEndInAHeadlessBrowser)
 {
-    const QString chromium = QStandardPaths::findExecutable("chromium");
+    // The headless browser the app prints web pages with (or a chromium on PATH).
+    const QString chromium = ChromiumPdfConverter::findProgram();
     if (chromium.isEmpty())
-        GTEST_SKIP() << "chromium is not installed: the browser run is skipped";
+        GTEST_SKIP() << "no headless Chromium is installed: the browser run is skipped";
     FakeHttpServer sdk(FakeHttpServer::Http); // the browser cannot trust the test authority
     ServiceSettings settings = fakeServices(server.baseUrl());
     settings.signInSdkBase = sdk.url("/sdk");
@@ -250,14 +254,19 @@ TEST_F(BrowserSignInTest, EndToEndInAHeadlessBrowser)
     account.reset();
     account = makeAccount([&](const QUrl &address) {
         opened = address;
-        browser.start(chromium, {"--headless=new", "--no-first-run", "--user-data-dir=" + profile.path(),
-                                 "--disable-gpu", address.toString()});
+        QStringList arguments{"--headless", "--no-first-run", "--user-data-dir=" + profile.path(), "--disable-gpu"};
+        if (::geteuid() == 0) // Chromium starts as root only without its sandbox; the pages are the test's own
+            arguments << "--no-sandbox";
+        browser.start(chromium, arguments << address.toString());
         return true;
     });
     QFuture<AccountUser> attempt = account->signInWithGoogle();
     const QString failure = failureOf(attempt);
-    browser.kill();
-    browser.waitForFinished();
+    browser.terminate(); // lets its helper processes end before the profile folder goes
+    if (!browser.waitForFinished(5000)) {
+        browser.kill();
+        browser.waitForFinished();
+    }
     ASSERT_EQ(failure, "");
     EXPECT_EQ(attempt.result().uid, "g1");
     EXPECT_EQ(secrets->secret("account_refresh_v1"), "e2e-refresh");

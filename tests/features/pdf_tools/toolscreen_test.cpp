@@ -1,10 +1,16 @@
 #include "core/saveddialogcontroller.h"
 #include "features/pdf_tools/toolinputnotifier.h"
+#include "host/chromiumpdfconverter.h"
+#include "support/fakefiledialogs.h"
+#include "support/fakehttpserver.h"
 #include "support/appwindowtest.h"
 #include "support/fixtures.h"
 #include "support/tools.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace zuvo;
 
@@ -235,4 +241,38 @@ TEST_F(ToolScreenTest, PageToolsTakeTheViewersDocumentAndTheirFieldsFollowTheTex
     click(chipLabelled(window, "Choose"));
     ASSERT_NE(find("pageListInput"), nullptr);
     EXPECT_EQ(find("pageListInput")->property("text").toString(), "3-1");
+}
+
+TEST_F(ToolScreenTest, WebPageToPdfFromTheCatalogSavesAPdfTheViewerOpens)
+{
+    if (ChromiumPdfConverter::findProgram().isEmpty())
+        GTEST_SKIP() << "no headless Chromium installed";
+    ChromiumPdfConverter::Options options;
+    options.noSandboxForTests = ::geteuid() == 0; // the page is this test's own, on 127.0.0.1
+    struct Installed {
+        std::shared_ptr<HtmlToPdfConverter> previous;
+        ~Installed() { installAppHtmlToPdfConverter(previous); }
+    } installed{installAppHtmlToPdfConverter(std::make_shared<ChromiumPdfConverter>(options))};
+    test::FakeHttpServer server(test::FakeHttpServer::Http);
+    server.answer("/page.html", {.body = "<h1>A page from the catalog</h1>", .headers = {{"Content-Type", "text/html"}}});
+    auto dialogs = std::make_unique<FakeFileDialogs>();
+    dialogs->saveAnswer = QUrl::fromLocalFile(dir.filePath("web.pdf"));
+    FileDialogService::install(std::move(dialogs));
+
+    AppRouter::instance().go("/tools");
+    AppRouter::instance().push("/html-to-pdf");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("htmlAddressField") != nullptr; }, 5000));
+    EXPECT_FALSE(find("htmlConvertButton")->isEnabled());
+    find("htmlAddressField")->forceActiveFocus();
+    typeText("localhost");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("htmlAddressError") != nullptr; }, 2000));
+    for (int i = 0; i < 9; ++i)
+        QTest::keyClick(window, Qt::Key_Backspace);
+    typeText(server.url("/page.html").toString().toLatin1().constData());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("htmlConvertButton")->isEnabled(); }, 2000));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath("web.pdf")); }, 60000));
+
+    ViewerController *viewer = showViewer(ViewerArgs::fromPath("web.pdf", dir.filePath("web.pdf")));
+    ASSERT_TRUE(waitForPages(viewer, 1));
 }

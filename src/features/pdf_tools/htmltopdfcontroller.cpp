@@ -1,0 +1,196 @@
+#include "htmltopdfcontroller.h"
+
+#include "applocalizations.h"
+#include "core/filesaving.h"
+
+#include <QCoreApplication>
+#include <QFutureWatcher>
+
+namespace zuvo {
+namespace {
+
+// Calls `then` with the finished future on the interface thread, whatever
+// became of the screen: the application is the context.
+template <typename T, typename Then> void whenDone(QFuture<T> future, Then then)
+{
+    auto *watcher = new QFutureWatcher<T>(QCoreApplication::instance());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        then(watcher->future());
+    });
+    watcher->setFuture(future);
+}
+
+template <typename T, typename Start> QFuture<T> started(Start start)
+{
+    try {
+        return start();
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<T>(std::current_exception());
+    }
+}
+
+// The value of a finished future; rethrows its failure. A cancelled one
+// (its producer went away) counts as failed.
+template <typename T> T valueOf(QFuture<T> done)
+{
+    done.waitForFinished();
+    if (done.isCanceled() || done.resultCount() == 0)
+        throw std::runtime_error("cancelled");
+    return done.result();
+}
+
+} // namespace
+
+// One run's context, shared by its steps.
+struct HtmlToPdfController::Run {
+    QPointer<HtmlToPdfController> controller;
+    std::shared_ptr<ToolServices> services;
+    std::shared_ptr<HtmlToPdfConverter> converter;
+    QString name;
+};
+
+HtmlToPdfController::HtmlToPdfController(QObject *parent)
+    : HtmlToPdfController(makeAppToolServices(), makeAppHtmlToPdfConverter(), {}, parent)
+{
+}
+
+HtmlToPdfController::HtmlToPdfController(std::shared_ptr<ToolServices> services,
+                                         std::shared_ptr<HtmlToPdfConverter> converter, PageDownloadLimits limits,
+                                         QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_converter(std::move(converter)), m_limits(limits)
+{
+    connect(&L10n::instance(), &L10n::changed, this, &HtmlToPdfController::changed);
+}
+
+void HtmlToPdfController::setAddress(const QString &address)
+{
+    if (address == m_address)
+        return;
+    m_address = address;
+    emit changed();
+}
+
+QString HtmlToPdfController::addressError() const
+{
+    if (m_address.isEmpty() || uri(m_address))
+        return {};
+    return L10n::instance().current().htmlInvalidAddress(QString::fromLatin1(exampleDomain));
+}
+
+void HtmlToPdfController::setView(QQuickItem *view)
+{
+    if (view == m_view)
+        return;
+    m_view = view;
+    emit viewChanged();
+}
+
+std::optional<QUrl> HtmlToPdfController::uri(const QString &text)
+{
+    QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (!trimmed.contains(QLatin1String("://")))
+        trimmed.prepend(QLatin1String("https://"));
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+        return std::nullopt;
+    if (!url.host().contains(QLatin1Char('.')))
+        return std::nullopt;
+    return url;
+}
+
+QString HtmlToPdfController::outputName(const QUrl &address)
+{
+    QString host = address.host();
+    if (host.startsWith(QLatin1String("www.")))
+        host.remove(0, 4);
+    return host + QStringLiteral(".pdf");
+}
+
+void HtmlToPdfController::run()
+{
+    const std::optional<QUrl> address = uri(m_address);
+    if (m_busy || !address)
+        return;
+    m_busy = true;
+    emit changed();
+
+    auto run = std::make_shared<Run>(Run{this, m_services, m_converter, outputName(*address)});
+    const PageDownloadLimits limits = m_limits;
+    whenDone(started<DownloadedPage>([&] { return downloadPage(*address, limits); }),
+             [run](QFuture<DownloadedPage> done) {
+                 try {
+                     convert(run, valueOf(done));
+                 } catch (...) {
+                     fail(run, std::current_exception());
+                 }
+             });
+}
+
+void HtmlToPdfController::convert(const std::shared_ptr<Run> &run, const DownloadedPage &page)
+{
+    // Relative references resolve against the address that answered.
+    whenDone(started<QByteArray>([&] { return run->converter->convert(page.html, page.url, PdfPageFormat{}); }),
+             [run](QFuture<QByteArray> done) {
+                 try {
+                     save(run, valueOf(done));
+                 } catch (...) {
+                     fail(run, std::current_exception());
+                 }
+             });
+}
+
+void HtmlToPdfController::save(const std::shared_ptr<Run> &run, const QByteArray &pdf)
+{
+    whenDone(started<SaveOutcome>([&] { return run->services->saveFiles({NamedBytes{run->name, pdf}}); }),
+             [run](QFuture<SaveOutcome> done) {
+                 SaveOutcome outcome;
+                 try {
+                     done.waitForFinished();
+                     if (!done.isCanceled() && done.resultCount() > 0)
+                         outcome = done.result();
+                 } catch (...) {
+                     fail(run, std::current_exception());
+                     return;
+                 }
+                 if (run->controller && outcome.count > 0) {
+                     const AppLocalizations &t = L10n::instance().current();
+                     run->services->showSaved(run->controller->m_view, describeSave(t, outcome, t.toolFileSaved()));
+                 }
+                 finish(run);
+             });
+}
+
+void HtmlToPdfController::fail(const std::shared_ptr<Run> &run, std::exception_ptr error)
+{
+    const AppLocalizations &t = L10n::instance().current();
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileSaveError &) {
+        // The user chose where to write: say it failed even when the screen
+        // is gone, or the file would seem saved.
+        run->services->showNotice(t.checkFolderPermissions());
+    } catch (const HtmlToPdfException &e) {
+        if (run->controller)
+            run->services->showNotice(e.failure() == HtmlToPdfFailure::notImplemented ? t.featureNotAvailable()
+                                                                                       : t.htmlDownloadFailed());
+    } catch (...) { // the network, the text, the conversion
+        if (run->controller)
+            run->services->showNotice(t.htmlDownloadFailed());
+    }
+    finish(run);
+}
+
+void HtmlToPdfController::finish(const std::shared_ptr<Run> &run)
+{
+    if (!run->controller)
+        return;
+    run->controller->m_busy = false;
+    emit run->controller->changed();
+}
+
+} // namespace zuvo

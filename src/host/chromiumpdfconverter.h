@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/htmltopdfconverter.h"
+
+#include <QString>
+
+#include <chrono>
+
+namespace zuvo {
+
+// The HTML-to-PDF conversion on Debian's headless Chromium
+// (chromium-headless-shell, else a `chromium` on PATH), one browser per
+// conversion, driven over its DevTools pipe.
+//
+// The page is exactly the HTML given: the main document request is answered
+// with it, so Chromium never fetches the page itself. Scripts are off; of the
+// page's own requests only style sheets, images, fonts and media over
+// http(s) go out, everything else (frames, scripts, XHR, sockets, other
+// schemes) is failed. No file: access, no TCP debugging port, a fresh
+// profile folder removed afterwards. Chromium's own sandbox stays on.
+//
+// No Chromium, or one that ends before it answers, fails as notImplemented;
+// a time-out or a broken pipe kills the browser and fails as failed.
+// Interface thread.
+class ChromiumPdfConverter final : public HtmlToPdfConverter {
+public:
+    struct Options {
+        // Empty: findProgram().
+        QString program;
+        // Page load, then whatever has loaded is printed.
+        std::chrono::milliseconds loadTimeout{30'000};
+        // The whole conversion.
+        std::chrono::milliseconds wholeTimeout{90'000};
+        // Browser.close, then the browser is killed.
+        std::chrono::milliseconds closeTimeout{5'000};
+        qint64 maxPdfBytes = qint64(256) * 1024 * 1024;
+        // Tests only, for pages they serve on 127.0.0.1 themselves: Chromium
+        // refuses to start as root with its sandbox on.
+        bool noSandboxForTests = false;
+    };
+
+    ChromiumPdfConverter();
+    explicit ChromiumPdfConverter(Options options);
+
+    QFuture<QByteArray> convert(const QString &html, const QUrl &baseUrl, const PdfPageFormat &format) override;
+
+    // The headless browser to run: Debian's chromium-headless-shell binary
+    // (not its wrapper script, so that a kill reaches the browser itself), the
+    // chromium-headless-shell or chromium on PATH; empty when none.
+    static QString findProgram();
+
+private:
+    Options m_options;
+};
+
+} // namespace zuvo

@@ -1,0 +1,165 @@
+#include "host/chromiumpdfconverter.h"
+#include "support/fakehttpserver.h"
+#include "support/tools.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace zuvo;
+using namespace std::chrono_literals;
+using zuvo::test::FakeHttpServer;
+
+namespace {
+
+QByteArray png(int width = 40, int height = 30)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct Outcome {
+    QByteArray pdf;
+    std::optional<HtmlToPdfFailure> failure;
+    std::string why;
+};
+
+Outcome wait(QFuture<QByteArray> future)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 60'000));
+    try {
+        future.waitForFinished();
+        return {future.result(), std::nullopt};
+    } catch (const HtmlToPdfException &e) {
+        return {{}, e.failure(), e.what()};
+    }
+}
+
+class ChromiumPdfConverterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (ChromiumPdfConverter::findProgram().isEmpty())
+            GTEST_SKIP() << "no headless Chromium installed (scripts/packages.txt: chromium-headless-shell)";
+        server.answer("/site/style.css", {.body = "h1 { color: #1a5; }", .headers = {{"Content-Type", "text/css"}}});
+        server.answer("/site/pic.png", {.body = png(), .headers = {{"Content-Type", "image/png"}}});
+        server.answer("/site/script.js", {.body = "document.write('SCRIPTMARKER')",
+                                          .headers = {{"Content-Type", "text/javascript"}}});
+        server.answer("/frame.html", {.body = "<p>FRAMEMARKER</p>", .headers = {{"Content-Type", "text/html"}}});
+        ASSERT_TRUE(dir.isValid());
+        localImage = tools::writeFile(dir, "local.png", png(50, 20));
+    }
+
+    // Pages this test serves itself on 127.0.0.1; as root Chromium starts
+    // only without its sandbox.
+    ChromiumPdfConverter::Options options()
+    {
+        ChromiumPdfConverter::Options o;
+        o.noSandboxForTests = ::geteuid() == 0;
+        return o;
+    }
+    QString page(const QString &body)
+    {
+        return "<html><head><link rel=\"stylesheet\" href=\"style.css\"><script src=\"script.js\"></script></head>"
+               "<body>" + body + "</body></html>";
+    }
+    QStringList paths() const
+    {
+        QStringList seen;
+        for (const auto &r : server.requests())
+            seen << QString::fromLatin1(r.path());
+        return seen;
+    }
+
+    FakeHttpServer server{FakeHttpServer::Http};
+    QTemporaryDir dir;
+    QString localImage;
+};
+
+TEST_F(ChromiumPdfConverterTest, PrintsTheGivenPageWithItsLooksButNothingElse)
+{
+    ChromiumPdfConverter converter(options());
+    const QString html = page("<h1>Zuvo café page</h1><img src=\"pic.png\">"
+                              "<img src=\"file://" + localImage + "\"><iframe src=\"/frame.html\"></iframe>"
+                              "<script>document.write('SCRIPTMARKER')</script>");
+    const Outcome out = wait(converter.convert(html, server.url("/site/page.html"), PdfPageFormat{}));
+    ASSERT_FALSE(out.failure) << out.why;
+    const QString file = tools::writeFile(dir, "out.pdf", out.pdf);
+
+    const tools::Run text = tools::run("pdftotext", {file, "-"});
+    EXPECT_TRUE(QString::fromUtf8(text.out).contains("Zuvo café page")) << text.out.toStdString();
+    EXPECT_FALSE(text.out.contains("SCRIPTMARKER")) << "scripts never run";
+    EXPECT_FALSE(text.out.contains("FRAMEMARKER")) << "frames are not loaded";
+
+    const tools::Run info = tools::run("pdfinfo", {file});
+    const QRegularExpressionMatch size =
+        QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)").match(QString::fromLatin1(info.out));
+    ASSERT_TRUE(size.hasMatch()) << info.out.toStdString();
+    EXPECT_NEAR(size.captured(1).toDouble(), 595.28, 1.0);
+    EXPECT_NEAR(size.captured(2).toDouble(), 841.89, 1.0);
+
+    // The style sheet and the web image were fetched; the script, the frame
+    // and the page itself (ours) were not; the file: image never appears.
+    EXPECT_TRUE(paths().contains("/site/style.css"));
+    EXPECT_TRUE(paths().contains("/site/pic.png"));
+    EXPECT_FALSE(paths().contains("/site/script.js"));
+    EXPECT_FALSE(paths().contains("/frame.html"));
+    EXPECT_FALSE(paths().contains("/site/page.html"));
+    // pdfimages -list: "page num type width height ...". The web image is
+    // 40 x 30; the 50 x 20 file: image is never drawn (at most Chromium's
+    // broken-image sign is).
+    const QString images = QString::fromLatin1(tools::run("pdfimages", {"-list", file}).out);
+    EXPECT_TRUE(images.contains(QRegularExpression(R"(image\s+40\s+30\s)"))) << images.toStdString();
+    EXPECT_FALSE(images.contains(QRegularExpression(R"(image\s+50\s+20\s)"))) << images.toStdString();
+    EXPECT_EQ(tools::run("qpdf", {"--check", file}).exitCode, 0);
+}
+
+TEST_F(ChromiumPdfConverterTest, ASlowPageIsPrintedAsFarAsItLoaded)
+{
+    server.answer("/site/slow.png", {.hold = true});
+    ChromiumPdfConverter::Options o = options();
+    o.loadTimeout = 1500ms;
+    ChromiumPdfConverter converter(o);
+    const Outcome out =
+        wait(converter.convert(page("<p>Text before the slow image</p><img src=\"slow.png\">"),
+                               server.url("/site/page.html"), PdfPageFormat{}));
+    ASSERT_FALSE(out.failure) << out.why;
+    EXPECT_TRUE(tools::run("pdftotext", {tools::writeFile(dir, "slow.pdf", out.pdf), "-"})
+                    .out.contains("Text before the slow image"));
+    server.release();
+}
+
+TEST_F(ChromiumPdfConverterTest, NoBrowserIsNotImplementedAndALimitIsAFailure)
+{
+    const struct {
+        const char *why;
+        QString program;
+        std::chrono::milliseconds whole;
+        HtmlToPdfFailure failure;
+    } cases[] = {
+        {"no such program", "/nonexistent/chromium-headless-shell", 90s, HtmlToPdfFailure::notImplemented},
+        {"a program that ends before it answers", "/bin/true", 90s, HtmlToPdfFailure::notImplemented},
+        {"the whole conversion takes too long", {}, 50ms, HtmlToPdfFailure::failed},
+    };
+    for (const auto &c : cases) {
+        ChromiumPdfConverter::Options o = options();
+        o.program = c.program;
+        o.wholeTimeout = c.whole;
+        ChromiumPdfConverter converter(o);
+        const Outcome out = wait(converter.convert(page("<p>x</p>"), server.url("/site/page.html"), PdfPageFormat{}));
+        EXPECT_EQ(out.failure, c.failure) << c.why;
+    }
+}
+
+} // namespace
