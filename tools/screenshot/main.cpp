@@ -49,6 +49,7 @@
 #include <QFileInfo>
 #include <QQuickItem>
 #include "core/uikit.h"
+#include "host/zuvoocr.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -209,6 +210,7 @@ int main(int argc, char **argv)
 
     QQmlApplicationEngine engine;
     zuvo::ErrorReporter::install(state.sharedPrefs(), &engine);
+    zuvo::registerZuvoOcr(); // the OCR screen recognises for real
     const QStringList samples{
         "std::runtime_error: The page cache could not take page 12 (out of memory)",
         "TypeError: Cannot read property 'width' of null",
@@ -374,6 +376,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(parser.value(wait).toInt(), [&] {
         const bool ok = window->grabWindow().save(parser.value(out));
         zuvo::ErrorReporter::uninstall();
+        zuvo::stopZuvoOcr();
         QCoreApplication::exit(ok ? 0 : 2);
     });
     return app.exec();
