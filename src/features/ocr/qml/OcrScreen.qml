@@ -52,6 +52,7 @@ Item {
                     objectName: "ocrLanguages"
                     Layout.fillWidth: true
                     enabled: !ocr.busy
+                    opacity: enabled ? 1 : 0.6
                     selected: ocr.language
                     options: [
                         { value: OcrController.Auto, label: L10n.ocrLanguageAuto },
