@@ -209,6 +209,7 @@ QFuture<QList<NamedBytes>> OcrController::operate(const RunInput &input)
     whenFinished(this, pages, [this, input, finished, run](QFuture<QList<OcrPageResult>> done) {
         endRun(input, done);
         run->deleteLater();
+        emit changed();
         finished->finish();
     });
     return finished->future();
