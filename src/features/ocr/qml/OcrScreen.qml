@@ -173,6 +173,7 @@ Item {
                 ImageThumbnail {
                     objectName: "ocrPreview"
                     anchors.fill: parent
+                    anchors.margins: 1 // inside the border: a white page would hide it
                     bytes: ocr.preview
                     fillMode: ImageThumbnail.Crop
                 }
