@@ -51,4 +51,18 @@ template <typename T> QFuture<T> onContext(QObject *context, QFuture<T> future)
     return delivered;
 }
 
+// Calls `then` with `future` once it has finished, cancelled or not, on
+// `context`'s thread; never once `context` is gone. Unlike
+// future.then(context, ...), whose continuation is skipped when the future
+// is cancelled, `then` always sees the end.
+template <typename T, typename Then> void whenFinished(QObject *context, QFuture<T> future, Then then)
+{
+    auto *watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        then(watcher->future());
+    });
+    watcher->setFuture(future);
+}
+
 } // namespace zuvo

@@ -66,12 +66,34 @@ QByteArray baseFontName(PdfFont font)
 
 QByteArray toWinAnsi(const QString &text)
 {
+    // WinAnsi's own characters at 0x80..0x9F: recognised and typed text is
+    // full of curly quotes and dashes, and Helvetica has them all.
+    static constexpr struct {
+        char32_t codePoint;
+        unsigned char code;
+    } kHighCodes[] = {
+        {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
+        {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C},
+        {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95},
+        {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
+        {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F},
+    };
     QByteArray out;
     out.reserve(text.size());
     // By code point, so a character outside the BMP is one '?', not two.
     for (const char32_t c : text.toStdU32String()) {
-        const bool printable = (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF);
-        out.append(printable ? char(c) : '?');
+        if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF)) {
+            out.append(char(c));
+            continue;
+        }
+        char code = '?';
+        for (const auto &high : kHighCodes) {
+            if (high.codePoint == c) {
+                code = char(high.code);
+                break;
+            }
+        }
+        out.append(code);
     }
     return out;
 }

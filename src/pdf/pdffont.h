@@ -17,9 +17,10 @@ QByteArray baseFontName(PdfFont font);
 inline constexpr int kHelveticaAscent = 718;
 inline constexpr int kHelveticaDescent = -207;
 
-// The text as WinAnsi bytes, one per code point. Only printable Latin-1
-// characters (U+0020..U+007E, U+00A0..U+00FF) are kept; every other code
-// point, controls included, becomes '?'.
+// The text as WinAnsi bytes, one per code point. Printable Latin-1
+// characters (U+0020..U+007E, U+00A0..U+00FF) and the 27 characters WinAnsi
+// places at 0x80..0x9F (curly quotes, dashes, "…", "€", "™", ...) are kept;
+// every other code point, controls included, becomes '?'.
 QByteArray toWinAnsi(const QString &text);
 
 // Advance width of one WinAnsi code in 1/1000 of the font size (Adobe's

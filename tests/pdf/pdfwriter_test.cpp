@@ -308,8 +308,10 @@ TEST(PdfFont, WidthsFollowAdobesMetricsAndTextIsWinAnsi)
     EXPECT_DOUBLE_EQ(textWidth(PdfFont::helveticaBold, QStringLiteral("Hello"), 10), 24.45);
     EXPECT_DOUBLE_EQ(textWidth(PdfFont::helvetica, QStringLiteral("é ü"), 1), 0.556 + 0.278 + 0.556);
     EXPECT_DOUBLE_EQ(textWidth(PdfFont::helvetica, QString(), 12), 0);
-    // A character that becomes '?' is measured as '?'.
-    EXPECT_DOUBLE_EQ(textWidth(PdfFont::helvetica, QStringLiteral("€"), 1), 0.556);
+    // A character that becomes '?' is measured as '?'; WinAnsi's own high
+    // codes by their glyphs: ’ 222, — 1000, œ 944.
+    EXPECT_DOUBLE_EQ(textWidth(PdfFont::helvetica, QStringLiteral("Ω"), 1), 0.556);
+    EXPECT_DOUBLE_EQ(textWidth(PdfFont::helvetica, QStringLiteral("’—œ"), 1), 0.222 + 1.0 + 0.944);
 
     struct {
         QString text;
@@ -317,7 +319,10 @@ TEST(PdfFont, WidthsFollowAdobesMetricsAndTextIsWinAnsi)
     } cases[] = {
         {QStringLiteral("plain ASCII ~"), "plain ASCII ~"},
         {QStringLiteral("café ÿ ¡"), "caf\xE9 \xFF \xA1"},
-        {QStringLiteral("€ “quoted” —"), "? ?quoted? ?"},       // outside Latin-1
+        {QStringLiteral("don’t “quoted” ‘x’ – — … €"), "don\x92t \x93quoted\x94 \x91x\x92 \x96 \x97 \x85 \x80"},
+        {QStringLiteral("‚„†‡ˆ‰Š‹ŒŽ•˜™š›œžŸƒ"),
+         "\x82\x84\x86\x87\x88\x89\x8A\x8B\x8C\x8E\x95\x98\x99\x9A\x9B\x9C\x9E\x9F\x83"}, // WinAnsi's 0x80..0x9F
+        {QStringLiteral("Ω ‐ ≠ ″"), "? ? ? ?"},                 // outside WinAnsi
         {QStringLiteral("tab\tnew\nline\u0085"), "tab?new?line?"}, // controls
         {QString::fromUtf8("a😀b"), "a?b"},                        // one '?' per code point
         {QStringLiteral("пароль"), "??????"},

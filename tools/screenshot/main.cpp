@@ -50,6 +50,7 @@
 #include <QFileInfo>
 #include <QQuickItem>
 #include "core/uikit.h"
+#include "host/zuvoocr.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -229,6 +230,7 @@ int main(int argc, char **argv)
     QQmlApplicationEngine engine;
     zuvo::FileDialogService::install(std::make_unique<CancellingFileDialogs>());
     zuvo::ErrorReporter::install(state.sharedPrefs(), &engine);
+    zuvo::registerZuvoOcr(); // the OCR screen recognises for real
     const QStringList samples{
         "std::runtime_error: The page cache could not take page 12 (out of memory)",
         "TypeError: Cannot read property 'width' of null",
@@ -400,6 +402,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(parser.value(wait).toInt(), [&] {
         const bool ok = window->grabWindow().save(parser.value(out));
         zuvo::ErrorReporter::uninstall();
+        zuvo::stopZuvoOcr();
         QCoreApplication::exit(ok ? 0 : 2);
     });
     return app.exec();

@@ -5,6 +5,8 @@
 #include "core/saveddialogcontroller.h"
 #include "toolinputnotifier.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace zuvo {
@@ -32,6 +34,7 @@ public:
     QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override { return zuvo::saveFiles(std::move(files)); }
     void showSaved(QQuickItem *view, const QString &message) override { zuvo::showSaved(view, message); }
     void showNotice(const QString &text) override { Notices::instance().show(text); }
+    void copyText(const QString &text) override { QGuiApplication::clipboard()->setText(text); }
 
     bool canPop() const override { return AppRouter::instance().canPop(); }
     void pop() override { AppRouter::instance().pop(); }

@@ -40,6 +40,8 @@ public:
     virtual QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) = 0;
     virtual void showSaved(QQuickItem *view, const QString &message) = 0;
     virtual void showNotice(const QString &text) = 0;
+    // Puts `text` on the system clipboard.
+    virtual void copyText(const QString &text) = 0;
 
     // The router.
     virtual bool canPop() const = 0;

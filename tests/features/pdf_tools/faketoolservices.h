@@ -31,6 +31,7 @@ public:
     std::shared_ptr<int> saveCount = std::make_shared<int>(0); // outlives the fake
     QStringList savedMessages;
     QStringList notices;
+    QStringList copied; // clipboard texts
     QStringList routes; // "pop", "go /tools", ...
     bool poppable = true;
 
@@ -77,6 +78,7 @@ public:
     }
     void showSaved(QQuickItem *, const QString &message) override { savedMessages << message; }
     void showNotice(const QString &text) override { notices << text; }
+    void copyText(const QString &text) override { copied << text; }
 
     bool canPop() const override { return poppable; }
     void pop() override { routes << "pop"; }

@@ -99,6 +99,7 @@ TEST_F(ToolScreenTest, DedicatedScreensTakeTheHandOffAndStartEmptyFromTheCatalog
         {"/compress", fixtures::simple(4), "4 pages · ", "compressLevel1"},
         {"/protect", fixtures::simple(2), "2 pages · ", "protectPasswordInput"},
         {"/unlock", fixtures::encrypted(fixtures::simple(1), "secret", "owner"), "", "unlockPasswordInput"},
+        {"/ocr", fixtures::simple(2), "2 pages · ", "ocrLanguages"},
     };
     for (const auto &c : cases) {
         ToolInputNotifier::instance().set(NamedBytes{"handed.pdf", c.bytes});
@@ -108,7 +109,8 @@ TEST_F(ToolScreenTest, DedicatedScreensTakeTheHandOffAndStartEmptyFromTheCatalog
         EXPECT_TRUE(ToolInputNotifier::instance().isEmpty()) << c.route;
         EXPECT_TRUE(find("pdfFileCardDetail")->property("text").toString().startsWith(c.detailStart)) << c.route;
         EXPECT_NE(find(c.content), nullptr) << c.route;
-        EXPECT_EQ(find("toolActionButton")->isEnabled(), QString(c.route) == "/compress") << c.route;
+        EXPECT_EQ(find("toolActionButton")->isEnabled(), QString(c.route) == "/compress" || QString(c.route) == "/ocr")
+            << c.route;
 
         AppRouter::instance().go("/tools");
         AppRouter::instance().push(c.route);

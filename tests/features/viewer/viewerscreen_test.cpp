@@ -105,10 +105,15 @@ TEST_F(ViewerScreenTest, ToolChipsHandTheDocumentOn)
     ASSERT_NE(viewer, nullptr);
     click(find("viewerChip-/ocr"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().path() == "/ocr"; }, 2000));
-    const std::optional<NamedBytes> input = ToolInputNotifier::instance().take();
-    ASSERT_TRUE(input.has_value());
-    EXPECT_EQ(input->name, "chips.pdf");
-    EXPECT_EQ(input->bytes, bytes);
+    // The OCR screen takes the document from the slot and shows it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QQuickItem *name = find("pdfFileCardName");
+            return name && name->property("text").toString() == "chips.pdf";
+        },
+        10000));
+    EXPECT_TRUE(ToolInputNotifier::instance().isEmpty());
+    EXPECT_EQ(find("pdfFileCardDetail")->property("text").toString().left(8), "2 pages ");
 
     AppRouter::instance().pop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("viewerChip-redact") != nullptr; }, 2000));

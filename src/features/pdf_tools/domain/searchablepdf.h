@@ -29,7 +29,7 @@ struct SearchablePage {
 // A new PDF with one page per entry, in list order: each page exactly
 // widthPt x heightPt, showing its picture stretched over the whole page and
 // carrying each non-blank line as invisible text stretched into the line's
-// box, so it can be searched and copied. Characters outside Latin-1 are
+// box, so it can be searched and copied. Characters outside WinAnsi are
 // written as '?'.
 // The pages are laid out on the calling thread and serialised on a
 // background worker. The future fails with std::invalid_argument "no pages"
