@@ -107,6 +107,9 @@ public:
     void abort();
 
     bool isRunning() const { return m_reply != nullptr; }
+    // The answer's status once its head is in (0 before), e.g. for a body
+    // sink that keeps only a 200's body.
+    int status() const { return m_response.status; }
     // Finishes with the same answer as finished().
     QFuture<HttpResponse> future() const { return m_future; }
 

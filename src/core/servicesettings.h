@@ -47,6 +47,9 @@ struct ServiceSettings {
     std::chrono::milliseconds reportTimeout{10'000};       // whole report POST
     std::chrono::milliseconds manifestTimeout{10'000};     // whole manifest GET
     std::chrono::milliseconds downloadHeadTimeout{20'000}; // each installer response head
+    std::chrono::milliseconds downloadStallTimeout{30'000}; // no installer byte for this long
+    std::chrono::milliseconds updateLaunchDelay{4'000};     // start to the silent update check
+    std::chrono::milliseconds installerHandOverDelay{2'000}; // "Opening the installer" before the window steps aside
     std::chrono::milliseconds accountConnectTimeout{15'000};
     std::chrono::milliseconds accountCallTimeout{30'000};  // one whole account call
     std::chrono::milliseconds signInWait{180'000};         // the browser's answer

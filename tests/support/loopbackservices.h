@@ -35,6 +35,11 @@ inline ServiceSettings loopbackServices(const QUrl &base)
     settings.reportTimeout = 1000ms;
     settings.manifestTimeout = 1500ms;
     settings.downloadHeadTimeout = 1500ms;
+    settings.downloadStallTimeout = 1000ms;
+    // The launch's update check stays out of the way of other tests' fakes;
+    // update tests set their own delay.
+    settings.updateLaunchDelay = std::chrono::minutes(10);
+    settings.installerHandOverDelay = 100ms;
     settings.accountConnectTimeout = 1500ms;
     settings.accountCallTimeout = 2000ms;
     settings.signInWait = 1500ms;

@@ -8,6 +8,7 @@
 //                   [--recent file.pdf ...] [--first-run [--skip-first-run]] [--splash]
 //                   [--whats-new] [--tour step] [--tool-input file ...]
 //                   [--reports n [--report-state details|sending|failed]]
+//                   [--update offered|mandatory|downloading|security|installing|ready|latest|failed]
 //                   [--edit file [--edit-tool name] [--marks] [--zoom z] [--scroll fx,fy]]
 //                   [--tool-set name=value ...] [--tool-call method[:argument] ...]
 // Without --first-run the profile has finished the first run and the tour;
@@ -23,6 +24,10 @@
 // --reports n queues n error reports (the prompt shows), --report-state
 // opens its details or starts a send that hangs or fails. Online services
 // point at loopback ports: nothing leaves the machine.
+// --update seeds the update state (no check runs): the window offered with
+// notes, mandatory, downloading at 37 %, failed its security check, handing
+// over to the installer; or for the About row (route /settings) "ready" (an
+// offer put away), "latest" and "failed" (a failed manual check).
 // --edit opens the page editor with that tool; --marks puts one mark of each
 // kind on its first page; --zoom and --scroll (fractions of the scroll range)
 // zoom in and scroll the page box.
@@ -37,6 +42,7 @@
 #include "core/startup.h"
 #include "features/diagnostics/errorreporter.h"
 #include "features/diagnostics/errorreportnotifier.h"
+#include "features/update/updatenotifier.h"
 #include "core/tour/guidedtour.h"
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "features/viewer/viewerargs.h"
@@ -183,6 +189,8 @@ int main(int argc, char **argv)
     const QCommandLineOption reports("reports", "error reports to queue", "n", "0");
     const QCommandLineOption reportState("report-state", "the error-report prompt's state",
                                          "details|sending|failed");
+    const QCommandLineOption update("update", "the update state to seed",
+                                    "offered|mandatory|downloading|security|installing|ready|latest|failed");
     const QCommandLineOption edit("edit", "document to open in the page editor", "file");
     const QCommandLineOption editTool("edit-tool", "the editor's tool", "name", "select");
     const QCommandLineOption marks("marks", "one mark of each kind on page 1 of the editor");
@@ -191,7 +199,7 @@ int main(int argc, char **argv)
     const QCommandLineOption toolSet("tool-set", "a tool screen state's property, name=value (repeatable)", "assignment");
     const QCommandLineOption toolCall("tool-call", "a tool screen state's method to call, name or name:argument (repeatable)", "call");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
-                       firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, edit, editTool,
+                       firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, update, edit, editTool,
                        marks, zoom, scroll, toolSet, toolCall});
     parser.process(app);
 
@@ -208,6 +216,7 @@ int main(int argc, char **argv)
     services.signInSdkBase = loopback;
     services.downloadHost = loopback.host();
     services.reportTimeout = std::chrono::minutes(5);
+    services.updateLaunchDelay = std::chrono::minutes(10); // no launch check in a picture
     zuvo::ServiceSettings::install(services);
 
     QTemporaryDir profile;
@@ -255,6 +264,34 @@ int main(int argc, char **argv)
                 items += items[i]->childItems();
             }
         });
+    if (parser.isSet(update)) {
+        const QString seeded = parser.value(update);
+        zuvo::UpdateInfo info{.version = "1.8.0", .url = QUrl("https://127.0.0.1/ZuvoPDFDesk-1.8.0.deb"),
+                              .sha256 = QString(64, 'a'), .mandatory = seeded == "mandatory"};
+        if (seeded != "mandatory")
+            info.notes = parser.value(lang) == "es"
+                             ? QStringList{"Abre documentos grandes el doble de rápido", "Nuevas plantillas de sellos",
+                                           "Correcciones al imprimir en Linux"}
+                             : QStringList{"Opens large documents twice as fast", "New stamp templates",
+                                           "Fixes for printing on Linux"};
+        zuvo::UpdateState seededState{.phase = zuvo::UpdatePhase::available, .info = info};
+        if (seeded == "downloading") {
+            seededState.phase = zuvo::UpdatePhase::downloading;
+            seededState.progress = 0.374;
+        } else if (seeded == "security") {
+            seededState.phase = zuvo::UpdatePhase::failed;
+            seededState.failure = zuvo::UpdateFailure::badFile;
+        } else if (seeded == "installing") {
+            seededState.phase = zuvo::UpdatePhase::installing;
+        } else if (seeded == "ready") {
+            seededState.hidden = true;
+        } else if (seeded == "latest") {
+            seededState = {.phase = zuvo::UpdatePhase::upToDate};
+        } else if (seeded == "failed") {
+            seededState = {.phase = zuvo::UpdatePhase::failed, .failure = zuvo::UpdateFailure::network};
+        }
+        zuvo::UpdateNotifier::of(state).setState(seededState);
+    }
     if (!parser.isSet(splash))
         if (QObject *overlays = window->findChild<QObject *>("appOverlays"))
             overlays->setProperty("splashDone", true);

@@ -21,6 +21,9 @@ Item {
         id: page
         anchors.fill: parent
     }
+    // The launch's update check waits for the first frame.
+    Component.onCompleted: Updates.checkOnLaunchAfterFirstFrame(host)
+
     NoticeBar {}
     SavedDialog {}
 
@@ -55,6 +58,17 @@ Item {
             anchors.fill: parent
             active: whatsNewLayer.shown
             sourceComponent: WhatsNewOverlay {}
+        }
+    }
+    OverlayLayer {
+        id: updateLayer
+        order: 203
+        readonly property bool shown: host.splashDone && AppState.onboardingDone.value && Updates.showWindow
+        visible: shown
+        Loader {
+            anchors.fill: parent
+            active: updateLayer.shown
+            sourceComponent: UpdateOverlay {}
         }
     }
     OverlayLayer {

@@ -162,14 +162,7 @@ Item {
                         }
                     }
                 }
-                // The update check comes with the online services.
-                Text {
-                    Layout.fillWidth: true
-                    text: L10n.settingsUpdatePending
-                    color: AppTheme.colors.textMuted
-                    font.pixelSize: AppTheme.bodySmallSize
-                    wrapMode: Text.Wrap
-                }
+                UpdateCheckRow {}
             }
         }
     }

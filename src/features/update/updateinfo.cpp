@@ -1,0 +1,151 @@
+#include "updateinfo.h"
+
+#include "core/servicesettings.h"
+#include "core/uikit.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace zuvo {
+namespace {
+
+bool isVersion(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]+(\\.[0-9]+){0,3}$"));
+    return pattern.match(text).hasMatch();
+}
+
+// A JSON number without a fraction (JSON has one number type).
+std::optional<qint64> integer(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (number != double(qint64(number)))
+        return std::nullopt;
+    return qint64(number);
+}
+
+QStringList notesFrom(const QJsonValue &value)
+{
+    if (value.isString())
+        return {value.toString()};
+    QStringList notes;
+    if (value.isArray())
+        for (const QJsonValue &item : value.toArray())
+            if (item.isString() && notes.size() < 8)
+                notes << item.toString();
+    return notes;
+}
+
+QStringList pickNotes(const QJsonValue &notes, const QString &lang)
+{
+    if (!notes.isObject())
+        return notesFrom(notes);
+    const QJsonObject byLanguage = notes.toObject();
+    for (const QString &key : {lang, QStringLiteral("es"), QStringLiteral("en")}) {
+        const QJsonValue entry = byLanguage.value(key);
+        if (!entry.isUndefined() && !entry.isNull())
+            return notesFrom(entry);
+    }
+    return {};
+}
+
+QList<int> versionParts(const QString &version)
+{
+    QString text = version.section(QLatin1Char('+'), 0, 0);
+    text = text.section(QLatin1Char('-'), 0, 0);
+    QList<int> parts;
+    for (const QString &part : text.split(QLatin1Char('.'))) {
+        bool ok = false;
+        const int number = part.trimmed().toInt(&ok);
+        parts << (ok ? number : 0);
+    }
+    return parts;
+}
+
+} // namespace
+
+std::optional<UpdateInfo> parseUpdate(const QJsonValue &manifest, const QString &lang)
+{
+    const QJsonValue latestValue = manifest.toObject().value(QStringLiteral("latest"));
+    if (!latestValue.isObject())
+        return std::nullopt;
+    const QJsonObject latest = latestValue.toObject();
+
+    UpdateInfo info;
+    const QJsonValue version = latest.value(QStringLiteral("version"));
+    if (!version.isString() || !isVersion(version.toString()))
+        return std::nullopt;
+    info.version = version.toString();
+    info.build = int(integer(latest.value(QStringLiteral("build"))).value_or(0));
+
+    const QJsonValue url = latest.value(QStringLiteral("url"));
+    if (!url.isString())
+        return std::nullopt;
+    info.url = QUrl(url.toString(), QUrl::StrictMode);
+    if (!info.url.isValid() || info.url.authority().isEmpty() || info.url.scheme() != QLatin1String("https")
+        || !hostAllowed(info.url))
+        return std::nullopt;
+
+    const QJsonValue digest = latest.value(QStringLiteral("sha256"));
+    static const QRegularExpression hex64(QStringLiteral("^[0-9a-f]{64}$"));
+    if (!digest.isString() || !hex64.match(digest.toString().toLower()).hasMatch())
+        return std::nullopt;
+    info.sha256 = digest.toString().toLower();
+
+    info.notes = pickNotes(latest.value(QStringLiteral("notes")), lang);
+    const QJsonValue minimum = latest.value(QStringLiteral("minSupportedVersion"));
+    if (minimum.isString() && isVersion(minimum.toString()) && compareVersions(UiKit::version(), minimum.toString()) < 0)
+        info.mandatory = true;
+    info.size = integer(latest.value(QStringLiteral("size")));
+    if (latest.value(QStringLiteral("mandatory")) == QJsonValue(true))
+        info.mandatory = true;
+    return info;
+}
+
+int compareVersions(const QString &a, const QString &b)
+{
+    const QList<int> left = versionParts(a);
+    const QList<int> right = versionParts(b);
+    for (int i = 0; i < 3; ++i) {
+        const int x = left.value(i, 0);
+        const int y = right.value(i, 0);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+bool isNewerThanInstalled(const UpdateInfo &info)
+{
+    const int order = compareVersions(info.version, UiKit::version());
+    return order > 0 || (order == 0 && info.build > UiKit::buildNumber());
+}
+
+bool hostAllowed(const QUrl &address)
+{
+    const QString host = address.host().toLower();
+    const QString allowed = ServiceSettings::current().downloadHost.toLower();
+    if (allowed.isEmpty() || host.isEmpty())
+        return false;
+    return host == allowed || host.endsWith(QLatin1Char('.') + allowed);
+}
+
+QJsonValue toJson(const UpdateInfo &info)
+{
+    QJsonObject latest{
+        {QStringLiteral("version"), info.version},
+        {QStringLiteral("build"), info.build},
+        {QStringLiteral("url"), info.url.toString(QUrl::FullyEncoded)},
+        {QStringLiteral("sha256"), info.sha256},
+        {QStringLiteral("notes"), QJsonArray::fromStringList(info.notes)},
+        {QStringLiteral("mandatory"), info.mandatory},
+    };
+    if (info.size)
+        latest.insert(QStringLiteral("size"), double(*info.size));
+    return latest;
+}
+
+} // namespace zuvo

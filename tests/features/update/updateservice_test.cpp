@@ -1,0 +1,323 @@
+#include "features/update/updateinfo.h"
+#include "features/update/updateservice.h"
+#include "updatetestbase.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QUrlQuery>
+
+namespace zuvo {
+namespace {
+
+using test::await;
+using test::FakeAnswer;
+using test::sha256Hex;
+
+const QString kDigest = QString(64, 'a');
+
+class UpdateServiceTest : public test::UpdateTestBase {
+protected:
+    UpdateService::Options options()
+    {
+        return {.folder = dir.filePath("cache/update"), .openFile = [this](const QUrl &file) {
+                    opened << file;
+                    return openerWorks;
+                }};
+    }
+    // A manifest entry on the allowed host with the given overrides (null
+    // drops a field).
+    QJsonObject latest(const QJsonObject &fields) const
+    {
+        QJsonObject entry{{"version", "1.8.0"}, {"url", "https://localhost/ZuvoPDFDesk-1.8.0.deb"}, {"sha256", kDigest}};
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            if (it.value().isNull())
+                entry.remove(it.key());
+            else
+                entry.insert(it.key(), it.value());
+        return entry;
+    }
+    UpdateInfo package(const QByteArray &bytes, const QByteArray &path = "/pkg.deb")
+    {
+        server.answer(path, {.body = bytes});
+        return UpdateInfo{.version = "1.8.0", .url = allowed(path), .sha256 = sha256Hex(bytes),
+                          .size = qint64(bytes.size())};
+    }
+    QStringList filesLeft() const { return QDir(dir.filePath("cache/update")).entryList(QDir::Files | QDir::System); }
+
+    UpdateService service{options()};
+    QList<QUrl> opened;
+    bool openerWorks = true;
+};
+
+TEST(UpdateVersions, CompareTheFirstThreeNumericParts)
+{
+    const struct {
+        const char *a, *b;
+        int order;
+    } cases[] = {
+        {"1.10.0", "1.9.9", 1},        {"2.0.0-beta+5", "2.0.0", 0}, {"1.7", "1.7.0", 0},
+        {"1.7.0.9", "1.7.0", 0},       {"1.6.9", "1.7", -1},         {"1.x.3", "1.0.3", 0},
+        {" 1 . 8 ", "1.8.0", 0},       {"2", "10", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(compareVersions(c.a, c.b), c.order) << c.a << " vs " << c.b;
+}
+
+// The manifest's rules, through the HTTPS fake, as the check sees them.
+TEST_F(UpdateServiceTest, ManifestCases)
+{
+    const QJsonValue none = QJsonValue::Null; // drops the field
+    const QJsonArray spanish{"Nuevo", "Rápido"};
+    QJsonArray ten;
+    for (int i = 0; i < 10; ++i)
+        ten << QString("note %1").arg(i) << 5;
+    const struct {
+        QJsonObject fields;
+        const char *lang;
+        std::optional<QString> offered; // version, or none
+        const char *why;
+        int build = 0;
+        bool mandatory = false;
+        QStringList notes = {};
+    } cases[] = {
+        {{{"version", "1.7.0"}, {"build", 14}}, "en", "1.7.0", "same version, later build", 14},
+        {{{"version", "1.7.0"}, {"build", 13}}, "en", {}, "same version and build"},
+        {{{"version", "1.7.0"}}, "en", {}, "same version without a build"},
+        {{{"version", "1.7.0"}, {"build", "14"}}, "en", {}, "a build that is no integer counts 0"},
+        {{{"version", "1.7.0.9"}, {"build", 0}}, "en", {}, "the fourth part does not count"},
+        {{{"version", "1.8"}}, "en", "1.8", "a shorter version"},
+        {{{"version", "1.8.0-beta"}}, "en", {}, "version pattern"},
+        {{{"version", none}}, "en", {}, "version required"},
+        {{{"url", "http://localhost/x.deb"}}, "en", {}, "http address"},
+        {{{"url", "https://example.org/x.deb"}}, "en", {}, "another host"},
+        {{{"url", "https://notlocalhost/x.deb"}}, "en", {}, "a name that only ends like the host"},
+        {{{"url", "https://dl.LOCALHOST/x.deb"}}, "en", "1.8.0", "a subdomain of the allowed host"},
+        {{{"url", "/x.deb"}}, "en", {}, "no authority"},
+        {{{"sha256", kDigest.toUpper()}}, "en", "1.8.0", "upper-case digest"},
+        {{{"sha256", "abc"}}, "en", {}, "short digest"},
+        {{{"sha256", none}}, "en", {}, "digest required"},
+        {{{"notes", QJsonObject{{"es", spanish}, {"en", QJsonArray{"New"}}}}}, "en", "1.8.0", "notes by language",
+         0, false, {"New"}},
+        {{{"notes", QJsonObject{{"es", spanish}}}}, "en", "1.8.0", "no English notes: Spanish ones", 0, false,
+         {"Nuevo", "Rápido"}},
+        {{{"notes", "Only one"}}, "es", "1.8.0", "a single text", 0, false, {"Only one"}},
+        {{{"notes", ten}}, "es", "1.8.0", "text items only, the first 8", 0, false,
+         {"note 0", "note 1", "note 2", "note 3", "note 4", "note 5", "note 6", "note 7"}},
+        {{{"minSupportedVersion", "1.8.0"}}, "en", "1.8.0", "this version is below the minimum", 0, true},
+        {{{"minSupportedVersion", "1.7.0"}}, "en", "1.8.0", "this version is the minimum", 0, false},
+        {{{"mandatory", "true"}}, "en", "1.8.0", "only exactly true is mandatory", 0, false},
+        {{{"mandatory", true}}, "en", "1.8.0", "mandatory", 0, true},
+    };
+    for (const auto &c : cases) {
+        server.answer("/api/update", {.body = test::manifestBody(latest(c.fields))});
+        const auto outcome = await(service.fetchLatest(c.lang));
+        ASSERT_TRUE(outcome.finished) << c.why;
+        ASSERT_FALSE(outcome.failure) << c.why << ": " << outcome.message.toStdString();
+        const std::optional<UpdateInfo> &info = *outcome.value;
+        ASSERT_EQ(info.has_value(), c.offered.has_value()) << c.why;
+        if (!info)
+            continue;
+        EXPECT_EQ(info->version, *c.offered) << c.why;
+        EXPECT_EQ(info->build, c.build) << c.why;
+        EXPECT_EQ(info->mandatory, c.mandatory) << c.why;
+        EXPECT_EQ(info->notes, c.notes) << c.why;
+        EXPECT_EQ(info->sha256, kDigest) << c.why;
+    }
+
+    // The query and header of the last request.
+    const test::RecordedRequest &request = server.requests().last();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(QString::fromLatin1(request.target), "/api/update?platform=linux&version=1.7.0&build=13&lang=en");
+    EXPECT_EQ(request.header("Accept"), "application/json");
+
+    server.answer("/api/update", {.body = R"({"latest":{"version":"2.0","url":"https://localhost/a","sha256":")"
+                                          + kDigest.toLatin1() + R"(","size":1234}})"});
+    const auto sized = await(service.fetchLatest("en"));
+    ASSERT_TRUE(sized.value && *sized.value);
+    EXPECT_EQ((*sized.value)->size, 1234);
+    for (const QByteArray &body : {QByteArray(R"([{"latest":{}}])"), QByteArray(R"({"other":1})"), QByteArray("\"text\"")}) {
+        server.answer("/api/update", {.body = body});
+        const auto outcome = await(service.fetchLatest("en"));
+        EXPECT_TRUE(outcome.value && !*outcome.value) << body.constData() << ": valid JSON, no entry, no error";
+    }
+}
+
+TEST_F(UpdateServiceTest, ManifestStatusesAndBrokenAnswers)
+{
+    const struct {
+        FakeAnswer answer;
+        std::optional<UpdateFailure> failure; // none: nothing offered
+        const char *message;
+        const char *why;
+    } cases[] = {
+        {{.status = 204}, {}, "", "no content"},
+        {{.status = 404}, {}, "", "no manifest"},
+        {{.status = 500, .body = "oops"}, UpdateFailure::network, "HTTP 500", "server error"},
+        {{.status = 301, .location = "https://localhost/elsewhere"}, UpdateFailure::network, "HTTP 301",
+         "a redirect is not followed"},
+        {{.body = "<html>busy</html>"}, UpdateFailure::badManifest, "", "not JSON"},
+        {{.body = "{\"latest\": \"\xff\xfe\"}"}, UpdateFailure::badManifest, "", "not UTF-8"},
+        {{.body = "{} {}"}, UpdateFailure::badManifest, "", "two values"},
+        {{.hold = true}, UpdateFailure::network, nullptr, "no answer within the time-out"},
+    };
+    for (const auto &c : cases) {
+        server.answer("/api/update", c.answer);
+        const auto outcome = await(service.fetchLatest("en"));
+        ASSERT_TRUE(outcome.finished) << c.why;
+        EXPECT_EQ(outcome.failure, c.failure) << c.why << ": " << outcome.message.toStdString();
+        if (c.message)
+            EXPECT_EQ(outcome.message, c.message) << c.why;
+        if (!c.failure)
+            EXPECT_TRUE(outcome.value && !*outcome.value) << c.why;
+    }
+    server.release();
+
+    test::ScopedServiceSettings offline(test::loopbackServices(test::closedLoopbackUrl()));
+    EXPECT_EQ(await(service.fetchLatest("en")).failure, UpdateFailure::network) << "no connection";
+    EXPECT_STREQ(UpdateException(UpdateFailure::network, QString("HTTP 500")).what(),
+                 "UpdateException(UpdateFailure.network: HTTP 500)");
+    EXPECT_STREQ(UpdateException(UpdateFailure::badManifest).what(), "UpdateException(UpdateFailure.badManifest)");
+}
+
+TEST_F(UpdateServiceTest, DownloadsThroughThreeRedirectsIntoAPrivateFolder)
+{
+    const QByteArray bytes = QByteArray(300'000, 'x') + "end";
+    UpdateInfo info = package(bytes, "/final.deb");
+    server.answer("/one", {.status = 302, .body = "moved", .location = allowed("/two").toEncoded()});
+    server.answer("/two", {.status = 307, .location = "/three"}); // relative, same host
+    server.answer("/three", {.status = 308, .location = allowed("/final.deb").toEncoded()});
+    info.url = allowed("/one");
+    // An older download of the same name is replaced.
+    QDir().mkpath(dir.filePath("cache/update"));
+    QFile old(dir.filePath("cache/update/ZuvoPDFDesk-Setup-1.8.0.deb"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("stale");
+    old.close();
+    QFile::setPermissions(dir.filePath("cache/update"), QFile::Permissions(0x7755));
+
+    QList<double> progress;
+    const auto outcome = await(service.download(info, [&](double p) { progress << p; }));
+    ASSERT_TRUE(outcome.value) << outcome.message.toStdString();
+    EXPECT_EQ(*outcome.value, dir.filePath("cache/update/ZuvoPDFDesk-Setup-1.8.0.deb"));
+    QFile file(*outcome.value);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    EXPECT_EQ(QFileInfo(dir.filePath("cache/update")).permissions() & 0x0077, 0) << "nobody else may enter";
+    EXPECT_EQ(QFileInfo(dir.filePath("cache/update")).permissions() & 0x7000, 0x7000);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.last(), 1.0);
+    EXPECT_EQ(server.requests().size(), 4);
+
+    // Handed over only after a second look at its digest.
+    EXPECT_FALSE(await(service.launchInstaller(*outcome.value, info.sha256)).failure);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(*outcome.value)});
+    EXPECT_TRUE(QFileInfo::exists(*outcome.value)) << "kept for the installer";
+}
+
+TEST_F(UpdateServiceTest, RedirectsOnlyToAllowedHttpsHostsAndAtMostThree)
+{
+    const QByteArray bytes = "package";
+    UpdateInfo info = package(bytes, "/final.deb");
+    server.answer("/r1", {.status = 302, .location = allowed("/r2").toEncoded()});
+    server.answer("/r2", {.status = 302, .location = allowed("/r3").toEncoded()});
+    server.answer("/r3", {.status = 302, .location = allowed("/r4").toEncoded()});
+    server.answer("/r4", {.status = 302, .location = allowed("/final.deb").toEncoded()});
+    const QByteArray plain = QStringLiteral("http://localhost:%1/final.deb").arg(server.port()).toLatin1();
+    server.answer("/to-http", {.status = 302, .location = plain});
+    server.answer("/to-foreign", {.status = 302, .location = foreign("/final.deb").toEncoded()});
+    server.answer("/gone", {.status = 410});
+
+    const struct {
+        QUrl start;
+        UpdateFailure failure;
+        QString message;
+    } cases[] = {
+        {allowed("/r1"), UpdateFailure::network, "too many redirects"},
+        {allowed("/to-http"), UpdateFailure::badFile, "redirect to " + QString::fromLatin1(plain)},
+        {allowed("/to-foreign"), UpdateFailure::badFile, "redirect to " + foreign("/final.deb").toString()},
+        {allowed("/gone"), UpdateFailure::network, "HTTP 410"},
+    };
+    for (const auto &c : cases) {
+        const qsizetype before = server.requests().size();
+        info.url = c.start;
+        const auto outcome = await(service.download(info));
+        ASSERT_TRUE(outcome.finished) << c.start.toString().toStdString();
+        EXPECT_EQ(outcome.failure, c.failure) << c.start.toString().toStdString();
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_TRUE(filesLeft().isEmpty()) << filesLeft().join(", ").toStdString();
+        for (qsizetype i = before; i < server.requests().size(); ++i)
+            EXPECT_NE(server.requests()[i].path(), "/final.deb") << "never fetched from a refused address";
+    }
+}
+
+TEST_F(UpdateServiceTest, AWrongSizeOrDigestOrAStallLeavesNoFile)
+{
+    const QByteArray bytes(4096, 'p');
+    const UpdateInfo good = package(bytes);
+    struct Case {
+        const char *why;
+        FakeAnswer answer;
+        UpdateInfo info;
+        UpdateFailure failure;
+        QString message;
+    };
+    UpdateInfo noSize = good;
+    noSize.size.reset();
+    UpdateInfo wrongDigest = good;
+    wrongDigest.sha256 = sha256Hex("other");
+    const Case cases[] = {
+        {"one byte short", {.body = bytes.left(bytes.size() - 1)}, good, UpdateFailure::badFile, "hash or size mismatch"},
+        {"one byte long", {.body = bytes + "!"}, good, UpdateFailure::badFile, "hash or size mismatch"},
+        {"one byte long, no size given", {.body = bytes + "!"}, noSize, UpdateFailure::badFile, "hash or size mismatch"},
+        {"wrong digest", {.body = bytes}, wrongDigest, UpdateFailure::badFile, "hash or size mismatch"},
+        {"stalled body", {.body = bytes, .stallBody = true}, good, UpdateFailure::network, "download stalled"},
+        {"no response head", {.body = bytes, .hold = true}, good, UpdateFailure::network, {}},
+    };
+    for (const Case &c : cases) {
+        server.answer("/pkg.deb", c.answer);
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome = await(service.download(c.info));
+        ASSERT_TRUE(outcome.finished) << c.why;
+        EXPECT_EQ(outcome.failure, c.failure) << c.why << ": " << outcome.message.toStdString();
+        if (!c.message.isEmpty())
+            EXPECT_EQ(outcome.message, c.message) << c.why;
+        EXPECT_LT(clock.elapsed(), 4000) << c.why;
+        EXPECT_TRUE(filesLeft().isEmpty()) << c.why;
+    }
+    server.release();
+}
+
+TEST_F(UpdateServiceTest, TheHandOverChecksTheFileAgainAndReportsAnOpenerThatFails)
+{
+    const QByteArray bytes = "a package";
+    const UpdateInfo info = package(bytes);
+    const auto downloaded = await(service.download(info));
+    ASSERT_TRUE(downloaded.value);
+    const QString path = *downloaded.value;
+
+    openerWorks = false;
+    const auto refused = await(service.launchInstaller(path, info.sha256));
+    EXPECT_EQ(refused.failure, UpdateFailure::install);
+
+    // Swapped after the download: not handed over, and gone.
+    openerWorks = true;
+    opened.clear();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("a package!");
+    file.close();
+    const auto swapped = await(service.launchInstaller(path, info.sha256));
+    EXPECT_EQ(swapped.failure, UpdateFailure::badFile);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    EXPECT_EQ(await(service.launchInstaller(path, info.sha256)).failure, UpdateFailure::install) << "no file at all";
+}
+
+} // namespace
+} // namespace zuvo

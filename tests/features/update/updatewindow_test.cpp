@@ -1,0 +1,77 @@
+#include "features/update/updatenotifier.h"
+#include "support/appwindowtest.h"
+
+namespace zuvo {
+namespace {
+
+class UpdateWindowTest : public test::AppWindowTest {
+protected:
+    static UpdateState offered(bool mandatory, UpdatePhase phase = UpdatePhase::available, double progress = 0)
+    {
+        UpdateInfo info{.version = "1.8.0", .url = QUrl("https://localhost/p.deb"), .sha256 = QString(64, 'a'),
+                        .mandatory = mandatory, .notes = {"Faster start", "Sharper pages"}};
+        return UpdateState{.phase = phase, .info = info, .progress = progress};
+    }
+    QQuickItem *overlay() const { return find("updateOverlay"); }
+};
+
+TEST_F(UpdateWindowTest, TheWindowStandsOverThePageAndTheAboutRowBringsItBack)
+{
+    startApp(1280, 1900); // the About card stays in view
+    UpdateNotifier &updates = UpdateNotifier::of(AppState::instance());
+    AppRouter::instance().go("/settings");
+    QQuickItem *rowButton = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (rowButton = find("updateRowButton")) != nullptr; }, 2000));
+    EXPECT_EQ(rowButton->property("text").toString(), "Check for updates");
+
+    updates.setState(offered(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay() != nullptr; }, 2000));
+    EXPECT_EQ(find("updateReadyLine")->property("text").toString(), "Zuvo PDF Desk 1.8.0 is ready (you have 1.7.0).");
+    EXPECT_EQ(find("updateNotes")->property("count").toInt(), 2);
+    EXPECT_EQ(find("updateRequiredLine"), nullptr);
+    QObject *overlays = window->findChild<QObject *>("appOverlays");
+    overlays->setProperty("splashDone", false);
+    EXPECT_EQ(overlay(), nullptr) << "not over the splash";
+    overlays->setProperty("splashDone", true);
+
+    click(find("updateLaterButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay() == nullptr; }, 2000));
+    EXPECT_EQ(rowButton->property("text").toString(), "Update now");
+    EXPECT_EQ(find("updateRowStatus")->property("text").toString(), "Zuvo PDF Desk 1.8.0 is ready (you have 1.7.0).");
+    click(rowButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay() != nullptr; }, 2000));
+
+    // While downloading the buttons rest.
+    updates.setState(offered(false, UpdatePhase::downloading, 0.374));
+    QTest::qWait(20);
+    EXPECT_EQ(find("updateStatusLine")->property("text").toString(), "Downloading… 37%");
+    EXPECT_FALSE(find("updateNowButton")->isEnabled());
+    EXPECT_FALSE(find("updateLaterButton")->isEnabled());
+    EXPECT_TRUE(find("updateProgress") != nullptr);
+}
+
+TEST_F(UpdateWindowTest, AMandatoryUpdateHasNoWayOut)
+{
+    startApp(1280, 820);
+    UpdateNotifier &updates = UpdateNotifier::of(AppState::instance());
+    updates.setState(offered(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay() != nullptr; }, 2000));
+    EXPECT_EQ(find("updateLaterButton"), nullptr);
+    EXPECT_NE(find("updateRequiredLine"), nullptr);
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::qWait(50);
+    EXPECT_NE(overlay(), nullptr);
+    EXPECT_TRUE(updates.showWindow());
+
+    updates.setState(offered(true, UpdatePhase::failed));
+    UpdateState failed = updates.state();
+    failed.failure = UpdateFailure::badFile;
+    updates.setState(failed);
+    QTest::qWait(20);
+    EXPECT_EQ(find("updateNowButton")->property("label").toString(), "Try again");
+    EXPECT_TRUE(find("updateNowButton")->isEnabled());
+}
+
+} // namespace
+} // namespace zuvo
