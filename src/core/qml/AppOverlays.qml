@@ -23,6 +23,8 @@ Item {
     }
     NoticeBar {}
     SavedDialog {}
+    AccountDialog {}
+    ProfileDialog {}
 
     OverlayLayer {
         id: tourLayer
