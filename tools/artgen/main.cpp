@@ -1,6 +1,6 @@
 // Draws the app's own artwork at build time: the forty tool pictures (a
 // rounded square in the tool's colour as a gradient, a soft sheet and a
-// white glyph), the logo and the wordmark.
+// white glyph), the logo, the wordmark and the sign-in pictures.
 //   artgen <out-dir> <icon-font.ttf> <roboto-black.ttf> <roboto-bold.ttf>
 #include "core/toolcatalogtable.h"
 
@@ -152,6 +152,90 @@ QImage wordmark(const QString &blackFamily, const QString &boldFamily)
     return image;
 }
 
+// The plain "G" of the sign-in button: our own mark, a bold blue letter.
+QImage googleMark(const QString &blackFamily)
+{
+    QImage image(80, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(blackFamily);
+    font.setWeight(QFont::Black);
+    font.setPixelSize(76);
+    p.setFont(font);
+    p.setPen(QColor(0x3B, 0x7B, 0xF2));
+    p.drawText(QRectF(0, 0, 80, 80), Qt::AlignCenter, QStringLiteral("G"));
+    p.end();
+    return image;
+}
+
+// The hero panel's picture: a laptop showing a document beside a browser
+// window, in light lines and the brand red on a transparent ground.
+QImage accountHero()
+{
+    const int w = 760, h = 500;
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0xF7, 0xE9, 0xEB), red(0xE5, 0x20, 0x2A), soft(0xFF, 0xFF, 0xFF, 24);
+
+    // Browser window behind.
+    const QRectF browser(380, 40, 340, 250);
+    p.setPen(QPen(QColor(ink.red(), ink.green(), ink.blue(), 150), 4));
+    p.setBrush(soft);
+    p.drawRoundedRect(browser, 22, 22);
+    p.drawLine(QPointF(browser.left(), browser.top() + 46), QPointF(browser.right(), browser.top() + 46));
+    for (int i = 0; i < 3; ++i)
+        p.drawEllipse(QPointF(browser.left() + 28 + 22 * i, browser.top() + 23), 6, 6);
+    p.setBrush(QColor(ink.red(), ink.green(), ink.blue(), 60));
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 3; ++i)
+        p.drawRoundedRect(QRectF(browser.left() + 30 + 98 * i, browser.top() + 80, 82, 70), 12, 12);
+    p.drawRoundedRect(QRectF(browser.left() + 30, browser.top() + 170, 280, 14), 7, 7);
+    p.drawRoundedRect(QRectF(browser.left() + 30, browser.top() + 196, 190, 14), 7, 7);
+
+    // Laptop in front.
+    const QRectF screen(60, 150, 420, 270);
+    p.setPen(QPen(ink, 5));
+    p.setBrush(QColor(0x22, 0x22, 0x2B));
+    p.drawRoundedRect(screen, 20, 20);
+    QPainterPath base;
+    base.moveTo(20, 430);
+    base.lineTo(520, 430);
+    base.lineTo(500, 462);
+    base.lineTo(40, 462);
+    base.closeSubpath();
+    p.drawPath(base);
+
+    // The document on its screen.
+    const QRectF sheetBox(200, 180, 140, 190);
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    p.drawPath(sheet(sheetBox, 30));
+    p.setBrush(red);
+    p.drawRoundedRect(QRectF(sheetBox.left() + 14, sheetBox.top() + 16, 58, 26), 7, 7);
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(16);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(sheetBox.left() + 14, sheetBox.top() + 16, 58, 26), Qt::AlignCenter, QStringLiteral("PDF"));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xC9, 0xC9, 0xD2));
+    for (int i = 0; i < 5; ++i)
+        p.drawRoundedRect(QRectF(sheetBox.left() + 14, sheetBox.top() + 62 + 22 * i, i == 4 ? 60 : 112, 9), 4, 4);
+
+    // A check mark: the work stays on the device.
+    p.setBrush(QColor(0x3D, 0xD6, 0x8C));
+    p.drawEllipse(QPointF(400, 330), 34, 34);
+    p.setPen(QPen(Qt::white, 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF{QPointF(384, 330), QPointF(396, 342), QPointF(418, 318)});
+    p.end();
+    return image;
+}
+
 QString familyOf(const QString &file)
 {
     const int id = QFontDatabase::addApplicationFont(file);
@@ -193,5 +277,7 @@ int main(int argc, char **argv)
         ok &= save(toolPicture(row, icons), out.filePath(QStringLiteral("tools/%1.png").arg(QString::fromLatin1(row.picture))));
     ok &= save(logo(black), out.filePath(QStringLiteral("logo.png")));
     ok &= save(wordmark(black, bold), out.filePath(QStringLiteral("wordmark.png")));
+    ok &= save(googleMark(black), out.filePath(QStringLiteral("google_g.png")));
+    ok &= save(accountHero(), out.filePath(QStringLiteral("account_hero.png")));
     return ok ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 //                   [--update offered|mandatory|downloading|security|installing|ready|latest|failed]
 //                   [--edit file [--edit-tool name] [--marks] [--zoom z] [--scroll fx,fy]]
 //                   [--tool-set name=value ...] [--tool-call method[:argument] ...]
+//                   [--account-user name] [--account-dialog view] [--profile] [--intro-ms ms]
 // Without --first-run the profile has finished the first run and the tour;
 // with it the profile starts empty, and --skip-first-run leaves the first-run
 // pages and then the tour as Skip does, before the picture;
@@ -28,6 +29,9 @@
 // notes, mandatory, downloading at 37 %, failed its security check, handing
 // over to the installer; or for the About row (route /settings) "ready" (an
 // offer put away), "latest" and "failed" (a failed manual check).
+// --account-user signs a fixed user in (a picture account, nothing is sent);
+// --account-dialog opens the sign-in dialog in that view, --profile the
+// profile dialog; --intro-ms holds the sign-in intro at that moment.
 // --edit opens the page editor with that tool; --marks puts one mark of each
 // kind on its first page; --zoom and --scroll (fractions of the scroll range)
 // zoom in and scroll the page box.
@@ -37,6 +41,10 @@
 #include "core/appstate.h"
 #include "core/desktopsettings.h"
 #include "core/filedialogservice.h"
+#include "features/account/accountbackend.h"
+#include "features/account/accountdialogcontroller.h"
+#include "features/account/accountnotifier.h"
+#include "features/account/signinprompt.h"
 #include "core/deviceprofile.h"
 #include "core/servicesettings.h"
 #include "core/startup.h"
@@ -65,9 +73,12 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTcpServer>
+#include <QPromise>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <list>
 
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
 
@@ -160,6 +171,38 @@ public:
     }
 };
 
+// The account for pictures: a fixed user or none; sign-ins never answer
+// (the busy state), the contact document says "promotions on".
+class PictureAccount final : public zuvo::AccountBackend {
+public:
+    std::optional<zuvo::AccountUser> user;
+    std::optional<zuvo::AccountUser> currentUser() const override { return user; }
+    QFuture<zuvo::AccountUser> signIn(const QString &, const QString &) override { return pending(); }
+    QFuture<zuvo::AccountUser> signUp(const QString &, const QString &, const QString &) override { return pending(); }
+    QFuture<void> resetPassword(const QString &) override { return QtFuture::makeReadyFuture(); }
+    QFuture<zuvo::AccountUser> signInWithGoogle() override { return pending(); }
+    void cancelBrowserSignIn() override {}
+    QFuture<void> signOut() override { return QtFuture::makeReadyFuture(); }
+    QFuture<void> deleteAccount(const zuvo::AccountUser &) override { return QtFuture::makeReadyFuture(); }
+    QFuture<std::optional<QVariantMap>> loadContact(const zuvo::AccountUser &) override
+    {
+        return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{"marketingOptIn", true}}));
+    }
+    QFuture<void> saveContact(const zuvo::AccountUser &, const zuvo::ContactValues &) override
+    {
+        return QtFuture::makeReadyFuture();
+    }
+
+private:
+    QFuture<zuvo::AccountUser> pending()
+    {
+        m_waiting.emplace_back();
+        m_waiting.back().start();
+        return m_waiting.back().future();
+    }
+    std::list<QPromise<zuvo::AccountUser>> m_waiting;
+};
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -198,9 +241,14 @@ int main(int argc, char **argv)
     const QCommandLineOption scroll("scroll", "the editor's scroll, fractions of its range", "fx,fy", "0,0");
     const QCommandLineOption toolSet("tool-set", "a tool screen state's property, name=value (repeatable)", "assignment");
     const QCommandLineOption toolCall("tool-call", "a tool screen state's method to call, name or name:argument (repeatable)", "call");
+    const QCommandLineOption accountUser("account-user", "signed in as this display name (\"-\": none)", "name");
+    const QCommandLineOption accountDialog("account-dialog", "the sign-in dialog open",
+                                           "choice|create|signin|signin-error|busy");
+    const QCommandLineOption profileDialog("profile", "the profile dialog open (with --account-user)");
+    const QCommandLineOption introMs("intro-ms", "the sign-in intro held at this time", "ms");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
                        firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, update, edit, editTool,
-                       marks, zoom, scroll, toolSet, toolCall});
+                       marks, zoom, scroll, toolSet, toolCall, accountUser, accountDialog, profileDialog, introMs});
     parser.process(app);
 
     // A listener that never answers (a send stays running) or a port nobody
@@ -235,6 +283,13 @@ int main(int argc, char **argv)
         state.sharedPrefs().setString(QStringLiteral("whatsnew_seen_v1"), zuvo::UiKit::version());
     for (const QString &path : parser.values(recent))
         state.recentFiles()->record(QFileInfo(path).fileName(), path, QFileInfo(path).size()).waitForFinished();
+
+    auto pictureAccount = std::make_unique<PictureAccount>();
+    if (parser.isSet(accountUser))
+        pictureAccount->user = zuvo::AccountUser{
+            "u1", QStringLiteral("ana.lopez@example.com"),
+            parser.value(accountUser) == "-" ? QString() : parser.value(accountUser), std::nullopt};
+    zuvo::installAccountBackend(std::move(pictureAccount));
 
     QQmlApplicationEngine engine;
     zuvo::FileDialogService::install(std::make_unique<CancellingFileDialogs>());
@@ -436,10 +491,46 @@ int main(int argc, char **argv)
         poll->start();
     }
 
+    if (parser.isSet(accountDialog)) {
+        QTimer::singleShot(parser.value(wait).toInt() / 4, [&] {
+            zuvo::promptSignIn();
+            zuvo::AccountDialogController *dialog = zuvo::SignInPrompt::instance().controller();
+            if (!dialog)
+                return;
+            const QString view = parser.value(accountDialog);
+            if (view == "choice")
+                return;
+            dialog->showEmailForm();
+            dialog->setName(view == "create" ? QStringLiteral("Ana López") : QString());
+            dialog->setEmail(view == "signin-error" ? QStringLiteral("ana.lopez@example") : QStringLiteral("ana.lopez@example.com"));
+            dialog->setPassword(QStringLiteral("secret-pw"));
+            if (view != "create")
+                dialog->toggleCreating();
+            if (view == "signin-error" || view == "busy")
+                dialog->submit();
+        });
+    }
+    if (parser.isSet(profileDialog))
+        QTimer::singleShot(parser.value(wait).toInt() / 4,
+                           [&] { zuvo::AccountNotifier::of(zuvo::AppState::instance()).openProfile(); });
+    if (parser.isSet(introMs)) {
+        // Held after the dialog is up; the intro starts when the dialog opens.
+        QTimer::singleShot(parser.value(wait).toInt() * 3 / 4, [&] {
+            QList<QQuickItem *> items{window->contentItem()};
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                if (items[i]->objectName() == "blueprintIntro")
+                    QMetaObject::invokeMethod(items[i], "pin",
+                                              Q_ARG(QVariant, parser.value(introMs).toDouble() / 5200.0));
+                items += items[i]->childItems();
+            }
+        });
+    }
+
     QTimer::singleShot(parser.value(wait).toInt(), [&] {
         const bool ok = window->grabWindow().save(parser.value(out));
         zuvo::ErrorReporter::uninstall();
         zuvo::stopZuvoOcr();
+        zuvo::installAccountBackend(nullptr);
         QCoreApplication::exit(ok ? 0 : 2);
     });
     return app.exec();

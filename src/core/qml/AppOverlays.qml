@@ -26,6 +26,8 @@ Item {
 
     NoticeBar {}
     SavedDialog {}
+    AccountDialog {}
+    ProfileDialog {}
 
     OverlayLayer {
         id: tourLayer

@@ -49,7 +49,7 @@ Item {
                 Layout.preferredWidth: Math.min(Layout.maximumWidth, implicitWidth)
             }
             Item { Layout.fillWidth: true }
-            // The compact account button joins here with the online services.
+            AccountButton { compact: true }
             ToolButton {
                 objectName: "narrowSettingsButton"
                 TourAnchor.target: visible ? TourTargets.settings : null

@@ -103,7 +103,12 @@ Rectangle {
             }
         }
 
-        // The account row (SidebarProfile) joins here with the online services.
+        SidebarProfile {
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.bottomMargin: -6
+        }
         SidebarTile {
             objectName: "sidebarSettings"
             TourAnchor.target: visible ? TourTargets.settings : null

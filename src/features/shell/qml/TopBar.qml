@@ -3,14 +3,15 @@ import QtQuick.Layouts
 import Zuvo
 
 // The wide shell's top row: open documents (3 shares), the search box
-// (5 shares) or its space, one empty share, then the version tag.
+// (5 shares) or its space, one empty share, then the version tag and the
+// account button at the right end.
 Item {
     id: bar
     objectName: "topBar"
     property bool showSearch: true
     implicitHeight: 68
 
-    readonly property real free: width - 32 - tag.width - 16
+    readonly property real free: width - 32 - tag.width - 16 - account.width - 12
     readonly property real share: Math.max(0, free) / 9
 
     Item {
@@ -44,11 +45,15 @@ Item {
             }
         }
     }
-    // The account button (full form) joins after the tag with the online services.
     VersionTag {
         id: tag
         objectName: "versionTag"
         x: middle.x + middle.width + bar.share + 16
+        anchors.verticalCenter: parent.verticalCenter
+    }
+    AccountButton {
+        id: account
+        x: tag.x + tag.width + 12
         anchors.verticalCenter: parent.verticalCenter
     }
 }

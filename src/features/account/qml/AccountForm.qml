@@ -1,0 +1,316 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zuvo
+
+// The sign-in dialog's form over its controller: the choice view or the
+// e-mail form, creating an account or signing in.
+ColumnLayout {
+    id: form
+    required property AccountDialogController ctl
+    spacing: 14
+
+    component Field: TextField {
+        id: field
+        Layout.fillWidth: true
+        color: AppTheme.colors.text
+        placeholderTextColor: AppTheme.colors.textMuted
+        font.pixelSize: AppTheme.bodySize
+        selectByMouse: true
+        Accessible.name: placeholderText
+        background: Rectangle {
+            implicitHeight: 46
+            radius: 12
+            color: AppTheme.colors.surface
+            opacity: field.enabled ? 1 : 0.6
+            border.width: field.activeFocus ? 1.5 : 1
+            border.color: field.activeFocus ? AppTheme.colors.primary : AppTheme.colors.border
+        }
+    }
+    component Link: Text {
+        id: link
+        signal activated()
+        property bool active: true
+        color: active ? AppTheme.colors.accent : AppTheme.colors.textFaint
+        font.pixelSize: AppTheme.bodySmallSize
+        font.weight: Font.DemiBold
+        font.underline: linkArea.containsMouse && active
+        Accessible.role: Accessible.Link
+        Accessible.name: text
+        MouseArea {
+            id: linkArea
+            anchors.fill: parent
+            anchors.margins: -4
+            hoverEnabled: true
+            enabled: link.active
+            cursorShape: Qt.PointingHandCursor
+            onClicked: link.activated()
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 10
+        ZuvoLogo { size: 34 }
+        ZuvoWordmark {
+            height: 20
+            Layout.preferredHeight: 20
+        }
+        Item { Layout.fillWidth: true }
+        ToolButton {
+            objectName: "accountNotNow"
+            enabled: form.ctl.canClose
+            contentItem: Icon { icon: "close"; size: 22; color: AppTheme.colors.textMuted }
+            background: Rectangle { radius: 18; color: parent.hovered ? AppTheme.colors.surfaceVariant : "transparent" }
+            Accessible.name: L10n.accountNotNow
+            ZToolTip { visible: parent.hovered; text: L10n.accountNotNow }
+            onClicked: form.ctl.notNow()
+        }
+    }
+    Text {
+        objectName: "accountTitle"
+        Layout.fillWidth: true
+        Layout.topMargin: 6
+        text: form.ctl.creating ? L10n.accountTitleCreate : L10n.accountTitleSignIn
+        wrapMode: Text.Wrap
+        color: AppTheme.colors.text
+        font.pixelSize: 24
+        font.bold: true
+    }
+    Text {
+        Layout.fillWidth: true
+        visible: !form.ctl.creating
+        text: L10n.accountSubtitleSignIn
+        wrapMode: Text.Wrap
+        color: AppTheme.colors.textMuted
+        font.pixelSize: AppTheme.bodySize
+    }
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: badge.implicitHeight + 16
+        radius: 10
+        color: Qt.rgba(AppTheme.colors.success.r, AppTheme.colors.success.g, AppTheme.colors.success.b, 0.12)
+        RowLayout {
+            id: badge
+            anchors.fill: parent
+            anchors.margins: 8
+            anchors.leftMargin: 12
+            spacing: 8
+            Icon { icon: "check_circle"; size: 18; color: AppTheme.colors.success }
+            Text {
+                Layout.fillWidth: true
+                text: L10n.accountFreeBadge
+                wrapMode: Text.Wrap
+                color: AppTheme.colors.success
+                font.pixelSize: AppTheme.bodySmallSize
+                font.weight: Font.Medium
+            }
+        }
+    }
+    Button {
+        id: google
+        objectName: "accountGoogle"
+        Layout.fillWidth: true
+        enabled: !form.ctl.busy
+        onClicked: form.ctl.continueWithGoogle()
+        Accessible.name: L10n.accountContinueGoogle
+        contentItem: Item {
+            implicitHeight: 24
+            Row {
+                anchors.centerIn: parent
+                spacing: 10
+                Image {
+                    width: 20
+                    height: 20
+                    source: "qrc:/assets/images/google_g.png"
+                    sourceSize: Qt.size(40, 40)
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    text: L10n.accountContinueGoogle
+                    color: AppTheme.colors.text
+                    font.pixelSize: AppTheme.bodySize
+                    font.weight: Font.DemiBold
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
+        background: Rectangle {
+            implicitHeight: 48
+            radius: 12
+            color: google.hovered ? AppTheme.colors.surfaceVariant : AppTheme.colors.surface
+            border.color: AppTheme.colors.border
+            opacity: google.enabled ? 1 : 0.6
+        }
+    }
+    ZButton {
+        objectName: "accountContinueEmail"
+        visible: !form.ctl.emailForm
+        Layout.fillWidth: true
+        variant: "filled"
+        iconName: "mail"
+        text: L10n.accountContinueEmail
+        enabled: !form.ctl.busy
+        onClicked: form.ctl.showEmailForm()
+    }
+
+    ColumnLayout {
+        visible: form.ctl.emailForm
+        Layout.fillWidth: true
+        spacing: 12
+        ZButton {
+            objectName: "accountOtherOptions"
+            Layout.leftMargin: -12
+            variant: "text"
+            iconName: "arrow_back"
+            text: L10n.accountOtherOptions
+            enabled: !form.ctl.busy
+            onClicked: form.ctl.showChoice()
+        }
+        Field {
+            objectName: "accountNameField"
+            enabled: !form.ctl.busy
+            visible: form.ctl.creating
+            placeholderText: L10n.accountName
+            text: form.ctl.name
+            onTextEdited: form.ctl.name = text
+        }
+        Field {
+            objectName: "accountEmailField"
+            enabled: !form.ctl.busy
+            placeholderText: L10n.accountEmail
+            inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+            text: form.ctl.email
+            onTextEdited: form.ctl.email = text
+        }
+        Field {
+            objectName: "accountPasswordField"
+            enabled: !form.ctl.busy
+            placeholderText: L10n.accountPassword
+            echoMode: TextInput.Password
+            passwordCharacter: "•"
+            inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+            text: form.ctl.password
+            onTextEdited: form.ctl.password = text
+            onAccepted: form.ctl.submit()
+        }
+        Link {
+            objectName: "accountForgot"
+            visible: !form.ctl.creating
+            Layout.alignment: Qt.AlignRight
+            text: L10n.accountForgot
+            onActivated: form.ctl.forgot()
+        }
+        CheckBox {
+            objectName: "accountMarketing"
+            visible: form.ctl.creating
+            Layout.fillWidth: true
+            checked: form.ctl.marketing
+            enabled: !form.ctl.busy
+            onToggled: form.ctl.marketing = checked
+            id: marketing
+            leftPadding: 0
+            indicator: Rectangle {
+                x: marketing.leftPadding
+                y: (marketing.height - height) / 2
+                width: 20
+                height: 20
+                radius: 5
+                color: marketing.checked ? AppTheme.colors.primary : AppTheme.colors.surface
+                border.width: marketing.checked ? 0 : 1.5
+                border.color: AppTheme.colors.border
+                Icon {
+                    anchors.centerIn: parent
+                    visible: marketing.checked
+                    icon: "check"
+                    size: 16
+                    color: "white"
+                }
+            }
+            contentItem: Text {
+                leftPadding: marketing.indicator.width + 10
+                text: L10n.accountMarketing
+                wrapMode: Text.Wrap
+                color: AppTheme.colors.textMuted
+                font.pixelSize: AppTheme.bodySmallSize
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+        Text {
+            objectName: "accountError"
+            visible: text !== ""
+            Layout.fillWidth: true
+            text: form.ctl.errorText
+            wrapMode: Text.Wrap
+            color: AppTheme.colors.error
+            font.pixelSize: AppTheme.bodySmallSize
+        }
+        Text {
+            objectName: "accountInfo"
+            visible: text !== ""
+            Layout.fillWidth: true
+            text: form.ctl.infoText
+            wrapMode: Text.Wrap
+            color: AppTheme.colors.success
+            font.pixelSize: AppTheme.bodySmallSize
+        }
+        Button {
+            id: submit
+            objectName: "accountSubmit"
+            Layout.fillWidth: true
+            enabled: !form.ctl.busy
+            onClicked: form.ctl.submit()
+            Accessible.name: form.ctl.creating ? L10n.accountCreate : L10n.accountSignIn
+            contentItem: Item {
+                implicitHeight: 24
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    visible: form.ctl.busy
+                    running: visible
+                    width: 24
+                    height: 24
+                }
+                Text {
+                    anchors.centerIn: parent
+                    visible: !form.ctl.busy
+                    text: submit.Accessible.name
+                    color: "white"
+                    font.pixelSize: AppTheme.bodySize
+                    font.bold: true
+                }
+            }
+            background: Rectangle {
+                implicitHeight: 48
+                radius: 12
+                color: submit.down ? AppTheme.colors.primaryPressed
+                                   : submit.hovered ? AppTheme.colors.primaryHover : AppTheme.colors.primary
+                opacity: form.ctl.busy ? 0.7 : 1
+            }
+        }
+    }
+    Link {
+        objectName: "accountSwitch"
+        Layout.alignment: Qt.AlignHCenter
+        active: !form.ctl.busy
+        text: form.ctl.creating ? L10n.accountSwitchToSignIn : L10n.accountSwitchToCreate
+        onActivated: form.ctl.toggleCreating()
+    }
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 4
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: L10n.accountTermsNote
+            wrapMode: Text.Wrap
+            color: AppTheme.colors.textFaint
+            font.pixelSize: AppTheme.labelSmallSize
+        }
+        Row {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 16
+            Link { text: L10n.accountTerms; font.pixelSize: AppTheme.labelSmallSize; onActivated: Account.openTerms() }
+            Link { text: L10n.accountPrivacy; font.pixelSize: AppTheme.labelSmallSize; onActivated: Account.openPrivacy() }
+        }
+    }
+}

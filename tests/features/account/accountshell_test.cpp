@@ -1,0 +1,105 @@
+#include "fakeaccountbackend.h"
+
+#include "support/appwindowtest.h"
+#include "features/account/accountdialogcontroller.h"
+#include "features/account/accountnotifier.h"
+#include "features/account/signinprompt.h"
+
+#include <QQmlProperty>
+
+namespace zuvo::test {
+namespace {
+
+const AccountUser kAna{"u1", "ana@example.com", "Ana López", std::nullopt};
+
+// The whole app with a fake account backend in place of the process's one.
+class AccountShellTest : public AppWindowTest {
+protected:
+    void start(int width, int height, std::optional<AccountUser> user = std::nullopt)
+    {
+        auto fake = std::make_unique<FakeAccountBackend>();
+        fake->user = std::move(user);
+        backend = fake.get();
+        installAccountBackend(std::move(fake));
+        startApp(width, height);
+    }
+    void TearDown() override
+    {
+        AppWindowTest::TearDown();
+        installAccountBackend(nullptr);
+    }
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        return item ? item->property("text").toString() : QStringLiteral("<none>");
+    }
+    bool click(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        if (!item)
+            return false;
+        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        return true;
+    }
+
+    FakeAccountBackend *backend = nullptr;
+};
+
+TEST_F(AccountShellTest, SigningInThroughTheDialogShowsTheUserInEveryControl)
+{
+    start(1280, 820);
+    ASSERT_NE(find("accountSignInButton"), nullptr);
+    EXPECT_EQ(textOf("sidebarProfileName"), "Sign in");
+
+    ASSERT_TRUE(click("sidebarProfile"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("accountTitle") != nullptr; }, 2000));
+    EXPECT_EQ(textOf("accountTitle"), "Sign in to get the most out of it");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("blueprintIntro") != nullptr; }, 2000)); // wide: hero and intro
+    AccountDialogController *dialog = SignInPrompt::instance().controller();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(click("accountContinueEmail"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("accountEmailField") != nullptr; }, 2000));
+    dialog->setEmail("ana@example.com");
+    dialog->setPassword("secret");
+    ASSERT_TRUE(click("accountSubmit"));
+    ASSERT_TRUE(backend->signInAnswer.waiting());
+    backend->answerSignIn(kAna);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("accountTitle") == nullptr; }, 3000));
+    EXPECT_NE(find("accountAvatarButton"), nullptr);
+    EXPECT_EQ(find("accountSignInButton"), nullptr);
+    EXPECT_EQ(textOf("sidebarProfileName"), "Ana López");
+}
+
+TEST_F(AccountShellTest, DeletingTheAccountClosesTheProfileAndOffersSignInAgain)
+{
+    start(1280, 820, kAna);
+    ASSERT_NE(find("accountAvatarButton"), nullptr); // a stored sign-in shows at once
+    ASSERT_TRUE(click("accountAvatarButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("profileTitle") != nullptr; }, 2000));
+    EXPECT_EQ(textOf("profileTitle"), "Ana López");
+    ASSERT_TRUE(click("profileDeleteEntry"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("deleteAccountConfirmButton") != nullptr; }, 2000));
+    ASSERT_TRUE(click("deleteAccountConfirmButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend->deleteAnswer.waiting(); }, 2000));
+    backend->setUser(std::nullopt);
+    FakeAccountBackend::answer(backend->deleteAnswer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("profileTitle") == nullptr; }, 3000));
+    EXPECT_NE(find("accountSignInButton"), nullptr);
+    EXPECT_EQ(textOf("sidebarProfileName"), "Sign in");
+}
+
+TEST_F(AccountShellTest, NarrowWindowsGetTheCompactButtonAndTheDialogWithoutHero)
+{
+    start(759, 900);
+    ASSERT_NE(find("accountSignInIcon"), nullptr);
+    ASSERT_TRUE(click("accountSignInIcon"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("accountTitle") != nullptr; }, 2000));
+    EXPECT_EQ(find("blueprintIntro"), nullptr);
+    ASSERT_TRUE(click("accountNotNow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("accountTitle") == nullptr; }, 2000));
+    EXPECT_TRUE(backend->calls.isEmpty());
+}
+
+} // namespace
+} // namespace zuvo::test
