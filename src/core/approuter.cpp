@@ -88,6 +88,7 @@ const QHash<QString, QString> &screenFiles()
         {QStringLiteral("FindRedactScreen"), QStringLiteral("features/pdf_tools/qml/FindRedactScreen.qml")},
         {QStringLiteral("FlattenPdfScreen"), QStringLiteral("features/pdf_tools/qml/FlattenPdfScreen.qml")},
         {QStringLiteral("HomeScreen"), QStringLiteral("features/home/qml/HomeScreen.qml")},
+        {QStringLiteral("ImageToolScreen"), QStringLiteral("features/image_tools/qml/ImageToolScreen.qml")},
         {QStringLiteral("ProtectScreen"), QStringLiteral("features/pdf_tools/qml/ProtectScreen.qml")},
         {QStringLiteral("RepairPdfScreen"), QStringLiteral("features/pdf_tools/qml/RepairPdfScreen.qml")},
         {QStringLiteral("ReversePagesScreen"), QStringLiteral("features/pdf_tools/qml/ReversePagesScreen.qml")},
