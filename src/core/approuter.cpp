@@ -90,6 +90,7 @@ const QHash<QString, QString> &screenFiles()
         {QStringLiteral("HomeScreen"), QStringLiteral("features/home/qml/HomeScreen.qml")},
         {QStringLiteral("HtmlToPdfScreen"), QStringLiteral("features/pdf_tools/qml/HtmlToPdfScreen.qml")},
         {QStringLiteral("OcrScreen"), QStringLiteral("features/ocr/qml/OcrScreen.qml")},
+        {QStringLiteral("ImageToolScreen"), QStringLiteral("features/image_tools/qml/ImageToolScreen.qml")},
         {QStringLiteral("ProtectScreen"), QStringLiteral("features/pdf_tools/qml/ProtectScreen.qml")},
         {QStringLiteral("RepairPdfScreen"), QStringLiteral("features/pdf_tools/qml/RepairPdfScreen.qml")},
         {QStringLiteral("ReversePagesScreen"), QStringLiteral("features/pdf_tools/qml/ReversePagesScreen.qml")},

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Layouts
+import Zuvo
+
+// Resize by percentage or to one of the usual widths.
+OptionCard {
+    id: card
+    property ImageToolController tool
+    title: L10n.toolImgResizeTitle
+
+    ChoiceWrap {
+        objectName: "resizeByChips"
+        Layout.fillWidth: true
+        selected: card.tool.byPercentage
+        options: [{ value: true, label: L10n.imgPercentage }, { value: false, label: L10n.imgWidth }]
+        onSelect: function(v) { card.tool.byPercentage = v }
+    }
+    LabeledSlider {
+        Layout.fillWidth: true
+        visible: card.tool.byPercentage
+        label: L10n.imgPercentage
+        value: card.tool.percentage
+        min: 5
+        max: 200
+        format: function(v) { return Math.round(v) + " %" }
+        onChanged: function(v) { card.tool.percentage = v }
+    }
+    ChoiceWrap {
+        objectName: "resizeWidthChips"
+        Layout.fillWidth: true
+        visible: !card.tool.byPercentage
+        selected: card.tool.targetWidth
+        options: [320, 640, 800, 1080, 1280, 1920, 2560].map(function(w) { return { value: w, label: w + " px" } })
+        onSelect: function(v) { card.tool.targetWidth = v }
+    }
+}
