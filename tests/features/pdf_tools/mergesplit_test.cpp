@@ -387,6 +387,9 @@ TEST_F(SplitScreenTest, EachModeWritesTheNamedFilesAndSaysHowMany)
         ASSERT_EQ(services->savedMessages.size(), 1) << c.reason;
         EXPECT_TRUE(services->savedMessages.first().startsWith(c.saved + "\n")) << c.reason;
         EXPECT_EQ(screen.rangeText(), c.text) << "mode and text remain after a run";
+        ASSERT_EQ(services->storedSaves.size(), 1) << c.reason;
+        const QFileInfo stored(services->storedSaves.first().first().path);
+        EXPECT_FALSE(stored.dir().exists()) << "the run's private folder goes after the save";
     }
     for (const auto &output : services->saves.first())
         EXPECT_EQ(pdftools::qpdfProblems(output.bytes), "");
