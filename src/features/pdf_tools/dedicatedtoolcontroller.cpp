@@ -1,19 +1,14 @@
 #include "dedicatedtoolcontroller.h"
 
 #include "applocalizations.h"
-#include "core/droppedfiles.h"
 #include "core/formatting.h"
-#include "core/framecallback.h"
-#include "core/futurecontext.h"
 #include "core/uncaughterror.h"
-#include "documentaccess.h"
 #include "pdftoolerrormessage.h"
 #include "pdftoolexception.h"
 #include "progressrelay.h"
 #include "tooloutputname.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QScopeGuard>
 #include <QThread>

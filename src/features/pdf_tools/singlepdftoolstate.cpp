@@ -1,18 +1,14 @@
 #include "singlepdftoolstate.h"
 
 #include "applocalizations.h"
-#include "core/droppedfiles.h"
 #include "core/formatting.h"
-#include "core/framecallback.h"
 #include "core/futurecontext.h"
 #include "core/uncaughterror.h"
-#include "documentaccess.h"
 #include "pdftoolerrormessage.h"
+#include "pdftoolexception.h"
 #include "progressrelay.h"
 #include "tooloutputname.h"
 
-#include <QFileInfo>
-#include <QQuickWindow>
 #include <QThread>
 
 #include <stdexcept>
