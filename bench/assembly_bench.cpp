@@ -24,6 +24,13 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
 namespace {
 
 constexpr int kInputs = 20;
@@ -57,6 +64,55 @@ QFileInfoList docFiles(const QString &pattern, qint64 minSize, qint64 maxSize)
     std::sort(found.begin(), found.end(),
               [](const QFileInfo &a, const QFileInfo &b) { return a.size() > b.size(); });
     return found;
+}
+
+// A field of /proc/self/status in kB ("VmHWM", "VmRSS").
+long statusKb(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read /proc/self/status");
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLong();
+    }
+    throw std::runtime_error("no " + field.toStdString() + " in /proc/self/status");
+}
+
+// How far this process's resident memory rises above where it stood while
+// `work` runs, in kB: the peak is reset first (Linux clear_refs 5).
+// glibc-specific, as the bench machines are.
+long peakGrowthKb(const std::function<void()> &work)
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        throw std::runtime_error("cannot reset the peak memory");
+    clear.close();
+    malloc_trim(0); // what earlier work freed does not count as room
+    const long before = statusKb("VmRSS");
+    work();
+    return statusKb("VmHWM") - before;
+}
+
+// A peer tool's own peak resident memory in kB, from its process's usage.
+long toolPeakKb(const QString &program, const QStringList &args)
+{
+    std::vector<QByteArray> words{program.toLocal8Bit()};
+    for (const QString &arg : args)
+        words.push_back(arg.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("cannot start " + program.toStdString());
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)
+        || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3))
+        throw std::runtime_error(program.toStdString() + " failed");
+    return usage.ru_maxrss;
 }
 
 struct Inputs {
@@ -135,19 +191,31 @@ void mergeAndSplit()
     QList<QList<int>> groups;
     for (int page = 1; page <= pages; ++page)
         groups.append(QList<int>{page});
-    const double oursSplit = bench::bestMs(kRepeats, [&] {
+    // As the split screen does: each output to its file as soon as it is made.
+    const auto split = [&] {
+        const zuvo::PdfSource source{merged.name, readFile(peerMerge)};
+        zuvo::extractPageGroups(context, source, groups, [&](qsizetype i, const QByteArray &part) {
+            writeFile(splitDir + QStringLiteral("/ours-%1.pdf").arg(i + 1), part);
+        });
+    };
+    const QStringList qpdfSplit{QStringLiteral("--split-pages"), peerMerge, splitDir + QStringLiteral("/qpdf-%d.pdf")};
+    const double oursSplit = bench::bestMs(kRepeats, split);
+    const double peerSplit = bench::bestMs(kRepeats, [&] { bench::runTool(QStringLiteral("qpdf"), qpdfSplit); });
+    char what[64];
+    std::snprintf(what, sizeof what, "split %d pages into single pages", pages);
+    bench::report(what, oursSplit, "qpdf --split-pages", peerSplit);
+
+    // Peak memory: ours as the growth of this process, qpdf as its own process.
+    const long oursPeak = peakGrowthKb(split);
+    const long heldPeak = peakGrowthKb([&] {
         const zuvo::PdfSource source{merged.name, readFile(peerMerge)};
         const QList<QByteArray> parts = zuvo::extractPageGroups(context, source, groups);
         for (qsizetype i = 0; i < parts.size(); ++i)
             writeFile(splitDir + QStringLiteral("/ours-%1.pdf").arg(i + 1), parts[i]);
     });
-    const double peerSplit = bench::bestMs(kRepeats, [&] {
-        bench::runTool(QStringLiteral("qpdf"), {QStringLiteral("--split-pages"), peerMerge,
-                                                splitDir + QStringLiteral("/qpdf-%d.pdf")});
-    });
-    char what[64];
-    std::snprintf(what, sizeof what, "split %d pages into single pages", pages);
-    bench::report(what, oursSplit, "qpdf --split-pages", peerSplit);
+    const long peerPeak = toolPeakKb(QStringLiteral("qpdf"), qpdfSplit);
+    std::printf("split peak memory: ours %.1f MB (all outputs held: %.1f MB), qpdf %.1f MB, ratio %.2f\n",
+                oursPeak / 1024.0, heldPeak / 1024.0, peerPeak / 1024.0, double(oursPeak) / double(peerPeak));
 
     std::printf("merged size: ours %lld bytes, qpdf %lld bytes\n",
                 static_cast<long long>(QFileInfo(ourMerge).size()),

@@ -1,20 +1,16 @@
 #include "dedicatedtoolcontroller.h"
 
 #include "applocalizations.h"
-#include "core/droppedfiles.h"
 #include "core/formatting.h"
-#include "core/framecallback.h"
-#include "core/futurecontext.h"
 #include "core/uncaughterror.h"
-#include "documentaccess.h"
 #include "pdftoolerrormessage.h"
 #include "pdftoolexception.h"
 #include "progressrelay.h"
 #include "tooloutputname.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QFutureWatcher>
+#include <QScopeGuard>
 #include <QThread>
 
 namespace zuvo {
@@ -39,9 +35,28 @@ template <typename T, typename Then> void whenDone(QFuture<T> future, Then then)
 
 } // namespace
 
-DedicatedToolController::DedicatedToolController(std::shared_ptr<ToolServices> services, QObject *parent)
+namespace {
+
+PdfLoader makeLoader(DedicatedToolController::Loads loads, QObject *screen, ToolServices &services,
+                     PdfLoader::Replace replace, PdfLoader::Append append, PdfLoader::Probe probe)
+{
+    if (loads == DedicatedToolController::Loads::append)
+        return PdfLoader(screen, services, std::move(append), std::move(probe));
+    return PdfLoader(screen, services, std::move(replace), std::move(probe));
+}
+
+} // namespace
+
+DedicatedToolController::DedicatedToolController(std::shared_ptr<ToolServices> services, QObject *parent, Loads loads)
     : QObject(parent), m_services(std::move(services)),
-      m_relay(std::make_shared<ProgressRelay>(this, [this](int done, int total) { reportProgress(done, total); }))
+      m_relay(std::make_shared<ProgressRelay>(this, [this](int done, int total) { reportProgress(done, total); })),
+      m_loader(makeLoader(
+          loads, this, *m_services, [this](int number, const LoadedPdf &loaded) { take(number, loaded); },
+          [this](const QList<LoadedPdf> &loaded) {
+              onAppended(loaded);
+              emit changed();
+          },
+          [this](const PdfSource &source) { return probe(source); }))
 {
     connect(&L10n::instance(), &L10n::changed, this, &DedicatedToolController::changed);
 }
@@ -62,7 +77,7 @@ QString DedicatedToolController::fileDetail() const
 
 QString DedicatedToolController::status() const
 {
-    return m_loaded ? loadedStatus() : L10n::instance().current().toolNoPdfChosen();
+    return hasInput() ? loadedStatus() : L10n::instance().current().toolNoPdfChosen();
 }
 
 QString DedicatedToolController::progressText() const
@@ -80,142 +95,52 @@ void DedicatedToolController::setView(QQuickItem *view)
     emit viewChanged();
 }
 
-void DedicatedToolController::start()
-{
-    if (m_started)
-        return;
-    m_started = true;
-    afterFirstFrame(m_view, this, [this] { takeInput(); });
-}
+void DedicatedToolController::start() { m_loader.start(m_view); }
 
-void DedicatedToolController::takeInput()
-{
-    if (std::optional<NamedBytes> input = m_services->takeToolInput())
-        load(input->name, input->bytes);
-}
+QFuture<LoadProbe> DedicatedToolController::probe(const PdfSource &source) { return PdfLoader::countPages(source); }
 
-QFuture<LoadProbe> DedicatedToolController::probe(const PdfSource &source)
-{
-    return readPageCount(source).then([](int pages) { return LoadProbe{pages, false}; });
-}
+void DedicatedToolController::load(const QString &name, const QByteArray &bytes) { m_loader.load({{name, bytes}}); }
 
-void DedicatedToolController::load(const QString &name, const QByteArray &bytes)
+void DedicatedToolController::take(int number, const LoadedPdf &loaded)
 {
-    loadNumbered(++m_loadNumber, name, bytes);
-}
-
-void DedicatedToolController::loadFile(const PickedFile &file)
-{
-    const int number = ++m_loadNumber;
-    QFuture<QByteArray> reading;
-    try {
-        reading = m_services->readFile(file);
-    } catch (...) {
-        reading = failedFuture<QByteArray>();
-    }
-    onContext(this, reading).then(this, [this, number, name = file.name](QFuture<QByteArray> done) {
-        if (number != m_loadNumber) // the user chose another file meanwhile
-            return;
-        QByteArray bytes;
-        try {
-            done.waitForFinished();
-            if (done.resultCount() == 0)
-                return;
-            bytes = done.result();
-        } catch (...) { // the loaded file stays
-            snack(pdfToolErrorMessage(L10n::instance().current(), PdfToolException(PdfToolFailure::unreadable, name)));
-            return;
-        }
-        loadNumbered(number, name, bytes);
-    });
-}
-
-void DedicatedToolController::loadNumbered(int number, const QString &name, const QByteArray &bytes)
-{
-    QFuture<LoadProbe> probing;
-    try {
-        probing = probe(PdfSource{name, bytes});
-    } catch (...) {
-        probing = failedFuture<LoadProbe>();
-    }
-    onContext(this, probing).then(this, [this, number, name, bytes](QFuture<LoadProbe> done) {
-        if (number != m_loadNumber)
-            return;
-        LoadProbe found;
-        try {
-            done.waitForFinished();
-            if (done.resultCount() == 0)
-                return;
-            found = done.result();
-        } catch (const PdfToolException &e) { // the loaded file stays
-            snack(pdfToolErrorMessage(L10n::instance().current(), e));
-            return;
-        } catch (...) {
-            reportUncaughtError(std::current_exception());
-            return;
-        }
-        m_fileName = name;
-        m_bytes = bytes;
-        m_pageCount = found.pageCount;
-        m_loaded = true;
-        m_loadedNumber = number;
-        onLoaded(found);
-        emit changed();
-    });
+    m_fileName = loaded.name;
+    m_bytes = loaded.bytes;
+    m_pageCount = loaded.probe.pageCount;
+    m_loaded = true;
+    m_loadedNumber = number;
+    onLoaded(loaded.probe);
+    emit changed();
 }
 
 void DedicatedToolController::pick()
 {
-    if (m_busy)
-        return;
-    QFuture<std::optional<PickedFile>> picking;
-    try {
-        picking = m_services->pickFile(FileChooser::FileType::custom, {QStringLiteral("pdf")});
-    } catch (...) {
-        picking = failedFuture<std::optional<PickedFile>>();
-    }
-    onContext(this, picking).then(this, [this](QFuture<std::optional<PickedFile>> done) {
-        try {
-            done.waitForFinished();
-            if (done.resultCount() > 0 && done.result())
-                loadFile(*done.result());
-        } catch (...) {
-            reportUncaughtError(std::current_exception());
-        }
-    });
+    if (!m_busy)
+        m_loader.pick();
 }
 
 void DedicatedToolController::dragEntered()
 {
-    if (m_dragging)
-        return;
-    m_dragging = true;
-    emit changed();
+    if (m_loader.setDragging(true))
+        emit changed();
 }
 
 void DedicatedToolController::dragLeft()
 {
-    if (!m_dragging)
-        return;
-    m_dragging = false;
-    emit changed();
+    if (m_loader.setDragging(false))
+        emit changed();
 }
 
 void DedicatedToolController::drop(const QList<QUrl> &urls)
 {
     dragLeft();
-    const QStringList pdfs = droppedLocalFiles(urls, {QStringLiteral("pdf")});
-    if (pdfs.isEmpty())
-        return;
-    const QString path = pdfs.first();
-    loadFile(PickedFile{QFileInfo(path).fileName(), path, QUrl::fromLocalFile(path)});
+    m_loader.drop(urls);
 }
 
 void DedicatedToolController::snack(const QString &message) { m_services->showNotice(message); }
 
 void DedicatedToolController::run()
 {
-    if (!m_loaded || m_busy || !isReady())
+    if (!hasInput() || m_busy || !isReady())
         return;
     m_busy = true;
     m_progress = 0;
@@ -226,22 +151,33 @@ void DedicatedToolController::run()
     // Everything the run needs is taken now: a file dropped while it works
     // must not lend the outputs its name.
     const RunInput input{m_loadedNumber, PdfSource{m_fileName, m_bytes}, m_pageCount};
-    QFuture<QList<NamedBytes>> working;
+    QFuture<RunOutputs> working;
     try {
-        working = operate(input);
+        working = produce(input);
     } catch (...) {
-        working = failedFuture<QList<NamedBytes>>();
+        working = failedFuture<RunOutputs>();
     }
-    whenDone(working, [self = QPointer(this), services = m_services, input](QFuture<QList<NamedBytes>> done) {
+    whenDone(working, [self = QPointer(this), services = m_services, input](QFuture<RunOutputs> done) {
         endRun(self, services, input, done);
     });
 }
 
+QFuture<QList<NamedBytes>> DedicatedToolController::operate(const RunInput &)
+{
+    return QtFuture::makeExceptionalFuture<QList<NamedBytes>>(
+        std::make_exception_ptr(std::logic_error("the screen has no operation")));
+}
+
+QFuture<RunOutputs> DedicatedToolController::produce(const RunInput &input)
+{
+    return operate(input).then([](const QList<NamedBytes> &documents) { return RunOutputs{documents, {}, {}}; });
+}
+
 void DedicatedToolController::endRun(QPointer<DedicatedToolController> controller,
                                      const std::shared_ptr<ToolServices> &services, const RunInput &input,
-                                     QFuture<QList<NamedBytes>> done)
+                                     QFuture<RunOutputs> done)
 {
-    QList<NamedBytes> outputs;
+    RunOutputs outputs;
     try {
         done.waitForFinished();
         if (!done.isCanceled() && done.resultCount() > 0)
@@ -260,15 +196,20 @@ void DedicatedToolController::endRun(QPointer<DedicatedToolController> controlle
 
 void DedicatedToolController::saveOutputs(QPointer<DedicatedToolController> controller,
                                           const std::shared_ptr<ToolServices> &services, const RunInput &input,
-                                          const QList<NamedBytes> &outputs)
+                                          const RunOutputs &outputs)
 {
     QFuture<SaveOutcome> saving;
-    try {
-        saving = services->saveFiles(outputs); // also once the screen is gone
+    try { // also once the screen is gone
+        saving = outputs.files.isEmpty() ? services->saveFiles(outputs.documents)
+                                         : services->saveStoredFiles(outputs.files);
     } catch (...) {
         saving = failedFuture<SaveOutcome>();
     }
     whenDone(saving, [controller, services, input, outputs](QFuture<SaveOutcome> done) {
+        const auto removeFolder = qScopeGuard([folder = outputs.folder] {
+            if (folder)
+                folder->remove();
+        });
         SaveOutcome outcome;
         try {
             done.waitForFinished();
@@ -289,7 +230,8 @@ void DedicatedToolController::saveOutputs(QPointer<DedicatedToolController> cont
             return;
         if (outcome.count > 0) {
             const AppLocalizations &t = L10n::instance().current();
-            services->showSaved(controller->m_view, describeSave(t, outcome, controller->savedMessage(t, outputs)));
+            const QString message = controller->savedMessage(t, outputs.documents);
+            services->showSaved(controller->m_view, describeSave(t, outcome, message));
         }
         controller->finishRun();
     });

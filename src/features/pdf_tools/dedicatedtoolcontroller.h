@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/filesaving.h"
+#include "pdfloader.h"
 #include "pdfsource.h"
 #include "toolservices.h"
 
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -22,13 +24,6 @@ class AppLocalizations;
 class PdfToolException;
 class ProgressRelay;
 
-// What a load found out about a document, on top of its bytes. A screen
-// that needs more from its load probe adds a field here.
-struct LoadProbe {
-    int pageCount = 0;
-    bool passwordProtected = false;
-};
-
 // A run's snapshot, taken when it starts: the operation and the outputs'
 // names work on it even when the user loads another file meanwhile.
 struct RunInput {
@@ -37,10 +32,21 @@ struct RunInput {
     int pageCount = 0;
 };
 
+// What a run hands to its save step: documents in memory, or, from a screen
+// with many or large outputs, files it wrote into `folder`, the run's own
+// private folder, which goes once the save has ended.
+struct RunOutputs {
+    QList<NamedBytes> documents;
+    QList<NamedFile> files;
+    std::shared_ptr<QTemporaryDir> folder;
+    bool isEmpty() const { return documents.isEmpty() && files.isEmpty(); }
+};
+
 // The cycle shared by the dedicated tool screens (compress, protect,
 // unlock, ...): take the handed-over document after the first frame, pick or
-// drop a PDF, load it (read on a worker, probe, take), run the screen's one
-// operation on a snapshot with progress, save its outputs and say so.
+// drop a PDF, load it (PdfLoader: read on a worker, probe, take), run the
+// screen's one operation on a snapshot with progress, save its outputs and
+// say so. A screen that keeps a list (merge) appends what it loads instead.
 //
 // A screen subclasses it, adds its options as properties (emit changed()),
 // and fills the hooks below; its QML view binds to the properties and calls
@@ -54,8 +60,8 @@ struct RunInput {
 // dialog are applied only while the controller lives. Hence the services are
 // shared with that tail.
 //
-// Loads are numbered: only the latest-started one is applied, an older
-// result and its notice are dropped. Interface thread, except the callables
+// Replacing loads are numbered: only the latest-started one is applied, an
+// older result and its notice are dropped. Interface thread, except the callables
 // handed to workers (progressCallback()).
 class DedicatedToolController : public QObject {
     Q_OBJECT
@@ -79,6 +85,9 @@ class DedicatedToolController : public QObject {
     // The screen: the Done dialog shows over it, the hand-off waits for its first frame.
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
 public:
+    // Whether a load replaces the shown file or appends to the screen's list.
+    enum class Loads { replace, append };
+
     ~DedicatedToolController() override;
 
     QString fileName() const { return m_fileName; }
@@ -88,32 +97,31 @@ public:
     virtual QString fileDetail() const;
     QString status() const;
     bool busy() const { return m_busy; }
-    bool dragging() const { return m_dragging; }
+    bool dragging() const { return m_loader.dragging(); }
     int progress() const { return m_progress; }
     QString progressText() const;
-    bool ready() const { return m_loaded && isReady(); }
+    bool ready() const { return hasInput() && isReady(); }
 
     QQuickItem *view() const { return m_view; }
     void setView(QQuickItem *view);
 
-    // Takes the hand-off (the slot, else the first seed) once the view has
-    // drawn its first frame; later calls do nothing.
+    // Takes the hand-off once the view has drawn its first frame (the slot,
+    // else the first seed; appending: the slot, then every seed); later calls
+    // do nothing.
     Q_INVOKABLE void start();
-    // The open dialog for one PDF, then a load; nothing while busy.
+    // The open dialog for one PDF (appending: several), then a load; nothing
+    // while busy.
     Q_INVOKABLE void pick();
     Q_INVOKABLE void dragEntered();
     Q_INVOKABLE void dragLeft();
     // Loads the first PDF (by its last extension, any case) among the
-    // dropped files; also while busy.
+    // dropped files (appending: every PDF); also while busy.
     Q_INVOKABLE void drop(const QList<QUrl> &urls);
-    // The screen's action: nothing unless loaded, ready and not busy.
+    // The screen's action: nothing unless it has input, is ready and not busy.
     Q_INVOKABLE void run();
 
-    // Loads a document whose bytes are at hand (the hand-off).
+    // Loads a document whose bytes are at hand.
     void load(const QString &name, const QByteArray &bytes);
-    // Reads a picked or dropped file on a worker, then loads it; a file that
-    // cannot be read gives the unreadable notice.
-    void loadFile(const PickedFile &file);
     // Shows a notice, replacing the one shown.
     void snack(const QString &message);
 
@@ -132,7 +140,8 @@ signals:
     void viewChanged();
 
 protected:
-    explicit DedicatedToolController(std::shared_ptr<ToolServices> services, QObject *parent = nullptr);
+    explicit DedicatedToolController(std::shared_ptr<ToolServices> services, QObject *parent = nullptr,
+                                     Loads loads = Loads::replace);
 
     // --- Hooks ---
     // What a load learns besides the bytes; by default the page count. Fails
@@ -141,6 +150,12 @@ protected:
     // The screen's own resets, made in the load's state update (changed()
     // follows), after name, bytes and page count are taken.
     virtual void onLoaded(const LoadProbe &) {}
+    // Appending screens: the documents one load took, in order (changed()
+    // follows).
+    virtual void onAppended(const QList<LoadedPdf> &) {}
+    // Whether the status line and the action are the screen's own: by
+    // default once a file is loaded; a list screen has them always.
+    virtual bool hasInput() const { return m_loaded; }
     // The panel's status line while loaded; the detail line by default.
     virtual QString loadedStatus() const { return fileDetail(); }
     // The screen's readiness test beyond a loaded file.
@@ -154,8 +169,13 @@ protected:
     // to the save dialog; none: nothing to save (a screen that keeps its
     // result, as compress does, stores it in its own continuation on this
     // object and returns none). Errors come through the future.
-    virtual QFuture<QList<NamedBytes>> operate(const RunInput &input) = 0;
-    // The Done dialog's message for the saved outputs; "Saved to …" is added.
+    virtual QFuture<QList<NamedBytes>> operate(const RunInput &input);
+    // The same for a screen whose outputs should not all be held at once: it
+    // overrides this instead and writes them into a private folder. By
+    // default the outputs of operate().
+    virtual QFuture<RunOutputs> produce(const RunInput &input);
+    // The Done dialog's message for the saved outputs (the documents; none
+    // when they were files); "Saved to …" is added.
     virtual QString savedMessage(const AppLocalizations &messages, const QList<NamedBytes> &outputs) const = 0;
     // A PdfToolException of the run, while the screen is shown: true when
     // the screen showed it its own way, else the notice of
@@ -168,13 +188,12 @@ protected:
     static QString outputName(const RunInput &input, const QString &suffix);
 
 private:
-    void takeInput();
-    void loadNumbered(int number, const QString &name, const QByteArray &bytes);
+    void take(int number, const LoadedPdf &loaded);
     void finishRun();
     static void endRun(QPointer<DedicatedToolController> controller, const std::shared_ptr<ToolServices> &services,
-                       const RunInput &input, QFuture<QList<NamedBytes>> done);
+                       const RunInput &input, QFuture<RunOutputs> done);
     static void saveOutputs(QPointer<DedicatedToolController> controller, const std::shared_ptr<ToolServices> &services,
-                            const RunInput &input, const QList<NamedBytes> &outputs);
+                            const RunInput &input, const RunOutputs &outputs);
     static void failRun(QPointer<DedicatedToolController> controller, const RunInput &input, std::exception_ptr error);
 
     std::shared_ptr<ToolServices> m_services;
@@ -185,12 +204,10 @@ private:
     int m_pageCount = 0;
     bool m_loaded = false;
     bool m_busy = false;
-    bool m_dragging = false;
     int m_progress = 0;
     int m_runPageCount = 0;
-    int m_loadNumber = 0;   // the latest load started
     int m_loadedNumber = 0; // the load whose file is shown
-    bool m_started = false;
+    PdfLoader m_loader;
 };
 
 } // namespace zuvo

@@ -1,18 +1,14 @@
 #include "singlepdftoolstate.h"
 
 #include "applocalizations.h"
-#include "core/droppedfiles.h"
 #include "core/formatting.h"
-#include "core/framecallback.h"
 #include "core/futurecontext.h"
 #include "core/uncaughterror.h"
-#include "documentaccess.h"
 #include "pdftoolerrormessage.h"
+#include "pdftoolexception.h"
 #include "progressrelay.h"
 #include "tooloutputname.h"
 
-#include <QFileInfo>
-#include <QQuickWindow>
 #include <QThread>
 
 #include <stdexcept>
@@ -30,7 +26,8 @@ template <typename T> QFuture<T> failedFuture()
 
 SinglePdfToolState::SinglePdfToolState(std::unique_ptr<ToolServices> services, QObject *parent)
     : QObject(parent), m_services(std::move(services)),
-      m_relay(std::make_shared<ProgressRelay>(this, [this](int done, int total) { setProgress(done, total); }))
+      m_relay(std::make_shared<ProgressRelay>(this, [this](int done, int total) { setProgress(done, total); })),
+      m_loader(this, *m_services, PdfLoader::Replace([this](int, const LoadedPdf &loaded) { take(loaded); }))
 {
     connect(&L10n::instance(), &L10n::changed, this, &SinglePdfToolState::changed);
 }
@@ -70,128 +67,42 @@ void SinglePdfToolState::setView(QQuickItem *view)
     emit viewChanged();
 }
 
-void SinglePdfToolState::start()
-{
-    if (m_started)
-        return;
-    m_started = true;
-    afterFirstFrame(m_view, this, [this] { takeInput(); });
-}
+void SinglePdfToolState::start() { m_loader.start(m_view); }
 
-void SinglePdfToolState::takeInput()
-{
-    if (std::optional<NamedBytes> input = m_services->takeToolInput())
-        load(input->name, input->bytes);
-}
+void SinglePdfToolState::load(const QString &name, const QByteArray &bytes) { m_loader.load({{name, bytes}}); }
 
-void SinglePdfToolState::load(const QString &name, const QByteArray &bytes)
+void SinglePdfToolState::take(const LoadedPdf &loaded)
 {
-    loadNumbered(++m_loadNumber, name, bytes);
-}
-
-void SinglePdfToolState::loadNumbered(int number, const QString &name, const QByteArray &bytes)
-{
-    QFuture<int> counting;
-    try {
-        counting = readPageCount(PdfSource{name, bytes});
-    } catch (...) {
-        counting = failedFuture<int>();
-    }
-    onContext(this, counting).then(this, [this, number, name, bytes](QFuture<int> done) {
-        if (number != m_loadNumber) // the user chose another file meanwhile
-            return;
-        try {
-            done.waitForFinished();
-            if (done.resultCount() == 0)
-                return;
-            m_pageCount = done.result();
-        } catch (const PdfToolException &e) {
-            m_services->showNotice(pdfToolErrorMessage(L10n::instance().current(), e));
-            return;
-        } catch (...) {
-            reportUncaughtError(std::current_exception());
-            return;
-        }
-        m_fileName = name;
-        m_bytes = bytes;
-        m_loaded = true;
-        emit changed();
-        onLoaded();
-    });
-}
-
-void SinglePdfToolState::loadFile(const PickedFile &file)
-{
-    const int number = ++m_loadNumber;
-    QFuture<QByteArray> reading;
-    try {
-        reading = m_services->readFile(file);
-    } catch (...) {
-        reading = failedFuture<QByteArray>();
-    }
-    onContext(this, reading).then(this, [this, number, name = file.name](QFuture<QByteArray> done) {
-        if (number != m_loadNumber)
-            return;
-        QByteArray bytes;
-        try {
-            done.waitForFinished();
-            if (done.resultCount() == 0)
-                return;
-            bytes = done.result();
-        } catch (...) { // the loaded document stays
-            m_services->showNotice(pdfToolErrorMessage(L10n::instance().current(),
-                                                       PdfToolException(PdfToolFailure::unreadable, name)));
-            return;
-        }
-        loadNumbered(number, name, bytes);
-    });
+    m_pageCount = loaded.probe.pageCount;
+    m_fileName = loaded.name;
+    m_bytes = loaded.bytes;
+    m_loaded = true;
+    emit changed();
+    onLoaded();
 }
 
 void SinglePdfToolState::pick()
 {
-    if (m_busy)
-        return;
-    QFuture<std::optional<PickedFile>> picking;
-    try {
-        picking = m_services->pickFile(FileChooser::FileType::custom, {QStringLiteral("pdf")});
-    } catch (...) {
-        picking = failedFuture<std::optional<PickedFile>>();
-    }
-    onContext(this, picking).then(this, [this](QFuture<std::optional<PickedFile>> done) {
-        try {
-            done.waitForFinished();
-            if (done.resultCount() > 0 && done.result())
-                loadFile(*done.result());
-        } catch (...) {
-            reportUncaughtError(std::current_exception());
-        }
-    });
+    if (!m_busy)
+        m_loader.pick();
 }
 
 void SinglePdfToolState::dragEntered()
 {
-    if (m_dragging)
-        return;
-    m_dragging = true;
-    emit changed();
+    if (m_loader.setDragging(true))
+        emit changed();
 }
 
 void SinglePdfToolState::dragLeft()
 {
-    if (!m_dragging)
-        return;
-    m_dragging = false;
-    emit changed();
+    if (m_loader.setDragging(false))
+        emit changed();
 }
 
 void SinglePdfToolState::drop(const QList<QUrl> &urls)
 {
     dragLeft();
-    const QStringList pdfs = droppedLocalFiles(urls, {QStringLiteral("pdf")});
-    if (pdfs.isEmpty())
-        return;
-    const QString path = pdfs.first();
-    loadFile(PickedFile{QFileInfo(path).fileName(), path, QUrl::fromLocalFile(path)});
+    m_loader.drop(urls);
 }
 
 void SinglePdfToolState::run()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/filesaving.h"
+#include "pdfloader.h"
 #include "pdfsource.h"
 #include "toolservices.h"
 
@@ -69,7 +70,7 @@ public:
     QByteArray bytes() const { return m_bytes; }
     QString fileDetail() const;
     bool busy() const { return m_busy; }
-    bool dragging() const { return m_dragging; }
+    bool dragging() const { return m_loader.dragging(); }
     int progressDone() const { return m_progressDone; }
     int progressTotal() const { return m_progressTotal; }
     QString status() const;
@@ -132,9 +133,7 @@ protected:
     ToolServices &services() { return *m_services; }
 
 private:
-    void loadNumbered(int number, const QString &name, const QByteArray &bytes);
-    void loadFile(const PickedFile &file);
-    void takeInput();
+    void take(const LoadedPdf &loaded);
     void save(const QString &name, const QByteArray &output);
     void failRun(std::exception_ptr error);
     void finishRun();
@@ -148,11 +147,9 @@ private:
     int m_pageCount = 0;
     bool m_loaded = false;
     bool m_busy = false;
-    bool m_dragging = false;
     int m_progressDone = 0;
     int m_progressTotal = 0;
-    int m_loadNumber = 0; // the latest load started; older ones are dropped
-    bool m_started = false;
+    PdfLoader m_loader; // a later load started after another wins
 };
 
 } // namespace zuvo

@@ -32,6 +32,7 @@ public:
     }
 
     QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override { return zuvo::saveFiles(std::move(files)); }
+    QFuture<SaveOutcome> saveStoredFiles(QList<NamedFile> files) override { return zuvo::saveStoredFiles(std::move(files)); }
     void showSaved(QQuickItem *view, const QString &message) override { zuvo::showSaved(view, message); }
     void showNotice(const QString &text) override { Notices::instance().show(text); }
     void copyText(const QString &text) override { QGuiApplication::clipboard()->setText(text); }

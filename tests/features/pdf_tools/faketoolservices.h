@@ -28,6 +28,7 @@ public:
     QStringList heldReads;
     QHash<QString, std::shared_ptr<QPromise<QByteArray>>> reads;
     QList<QList<NamedBytes>> saves;
+    QList<QList<NamedFile>> storedSaves; // the saves of outputs written to files
     std::shared_ptr<int> saveCount = std::make_shared<int>(0); // outlives the fake
     QStringList savedMessages;
     QStringList notices;
@@ -75,6 +76,19 @@ public:
         saves << files;
         ++*saveCount;
         return zuvo::saveFiles(dialogs, std::move(files));
+    }
+    // Kept as the names and bytes the files hold when the save is asked for.
+    QFuture<SaveOutcome> saveStoredFiles(QList<NamedFile> files) override
+    {
+        QList<NamedBytes> stored;
+        for (const NamedFile &file : files) {
+            QFile read(file.path);
+            stored << NamedBytes{file.name, read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray()};
+        }
+        saves << stored;
+        storedSaves << files;
+        ++*saveCount;
+        return zuvo::saveStoredFiles(dialogs, std::move(files));
     }
     void showSaved(QQuickItem *, const QString &message) override { savedMessages << message; }
     void showNotice(const QString &text) override { notices << text; }

@@ -278,3 +278,72 @@ TEST_F(ToolScreenTest, WebPageToPdfFromTheCatalogSavesAPdfTheViewerOpens)
     ViewerController *viewer = showViewer(ViewerArgs::fromPath("web.pdf", dir.filePath("web.pdf")));
     ASSERT_TRUE(waitForPages(viewer, 1));
 }
+
+TEST_F(ToolScreenTest, MergeListsTheHandOffAndItsHandleReordersTheRows)
+{
+    ToolInputNotifier::instance().set(NamedBytes{"viewer.pdf", fixtures::simple(2)});
+    ToolInputNotifier::instance().setSeeds({NamedBytes{"second.pdf", fixtures::simple(1)},
+                                            NamedBytes{"third.pdf", fixtures::simple(3)}});
+    AppRouter::instance().go("/tools");
+    AppRouter::instance().push("/merge");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("mergeRow2") != nullptr; }, 10000));
+    ToolInputNotifier::instance().setSeeds({});
+    EXPECT_TRUE(ToolInputNotifier::instance().isEmpty());
+    EXPECT_TRUE(find("toolActionButton")->isEnabled());
+    auto *merge = find("mergeScreen")->findChild<QObject *>("toolState");
+    ASSERT_NE(merge, nullptr);
+
+    // Drag the first row's handle two rows down, in steps as a hand does
+    // (the pointer is over the handle before the press, as a real one is).
+    QQuickItem *handle = find("mergeRow0")->findChild<QQuickItem *>("mergeRowHandle");
+    const QPoint start = handle->mapToScene({handle->width() / 2, handle->height() / 2}).toPoint();
+    const int pitch = qRound(handle->mapToScene({0, handle->height()}).y() - handle->mapToScene({0, 0}).y());
+    QTest::mouseMove(window, start);
+    QTest::qWait(50);
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(window, start + QPoint(0, step * pitch * 2 / 8));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, pitch * 2));
+    auto *entries = merge->property("entries").value<QAbstractItemModel *>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entries->index(0, 0).data(Qt::UserRole + 1) == "second.pdf"; }, 2000));
+    EXPECT_EQ(entries->index(2, 0).data(Qt::UserRole + 1), "viewer.pdf");
+
+    click(find("mergeRow0")->findChild<QQuickItem *>("mergeRowRemove"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entries->rowCount() == 2; }, 2000));
+    click(find("mergeRow0")->findChild<QQuickItem *>("mergeRowRemove"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entries->rowCount() == 1; }, 2000));
+    EXPECT_FALSE(find("toolActionButton")->isEnabled());
+
+    AppRouter::instance().go("/tools");
+    AppRouter::instance().push("/merge");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("mergeScreen") != nullptr; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(find("mergeRow0"), nullptr) << "from the catalog the list starts empty";
+}
+
+TEST_F(ToolScreenTest, SplitShowsTheFileBoxAndTheRangeErrorAsTyped)
+{
+    ToolInputNotifier::instance().set(NamedBytes{"ten.pdf", fixtures::simple(10)});
+    AppRouter::instance().go("/tools");
+    AppRouter::instance().push("/split");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("splitMode1") != nullptr; }, 10000));
+    EXPECT_NE(find("splitChangePdf"), nullptr);
+    EXPECT_TRUE(find("toolActionButton")->isEnabled()) << "every page: ready at once";
+    click(find("splitMode1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("pageListInput") != nullptr; }, 2000));
+    EXPECT_FALSE(find("toolActionButton")->isEnabled());
+    find("pageListInput")->forceActiveFocus();
+    typeText("11");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("pageListError") != nullptr; }, 2000));
+    EXPECT_TRUE(find("pageListError")->property("text").toString().startsWith("Invalid range."));
+    QTest::keyClick(window, Qt::Key_Backspace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton")->isEnabled(); }, 2000));
+    EXPECT_EQ(find("pageListError"), nullptr);
+
+    AppRouter::instance().go("/tools");
+    AppRouter::instance().push("/split");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("splitScreen") != nullptr; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(find("splitMode1"), nullptr);
+    EXPECT_FALSE(find("toolActionButton")->isEnabled());
+}

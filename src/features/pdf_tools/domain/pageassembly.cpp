@@ -118,14 +118,13 @@ MergeOutput mergePdfs(EngineContext &context, const QList<PdfSource> &sources)
     return result;
 }
 
-QList<QByteArray> extractPageGroups(EngineContext &context, const PdfSource &source,
-                                    const QList<QList<int>> &groups)
+void extractPageGroups(EngineContext &context, const PdfSource &source, const QList<QList<int>> &groups,
+                       const std::function<void(qsizetype, QByteArray)> &sink)
 {
     const EngineDocument doc = _open(context, source);
     const int count = pageCountOf(doc, source);
-    QList<QByteArray> outputs;
-    outputs.reserve(groups.size());
-    for (const QList<int> &group : groups) {
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QList<int> &group = groups.at(i);
         const bool valid = !group.isEmpty() && std::all_of(group.begin(), group.end(), [&](int p) {
             return p >= 1 && p <= count;
         });
@@ -134,8 +133,18 @@ QList<QByteArray> extractPageGroups(EngineContext &context, const PdfSource &sou
         OutputDocument out = createOutput(context, source, "split-");
         for (const int page : group)
             copyPage(out, doc, source, page - 1);
-        outputs.append(saveOutput(out, source));
+        sink(i, saveOutput(out, source));
     }
+}
+
+QList<QByteArray> extractPageGroups(EngineContext &context, const PdfSource &source,
+                                    const QList<QList<int>> &groups)
+{
+    QList<QByteArray> outputs;
+    outputs.reserve(groups.size());
+    extractPageGroups(context, source, groups, [&](qsizetype, QByteArray document) {
+        outputs.append(std::move(document));
+    });
     return outputs;
 }
 
@@ -223,6 +232,14 @@ QFuture<QList<QByteArray>> extractPageGroups(const PdfSource &source,
 {
     return pdf::PdfWorker::instance().submit([source, groups](EngineContext &context) {
         return extractPageGroups(context, source, groups);
+    });
+}
+
+QFuture<void> extractPageGroups(const PdfSource &source, const QList<QList<int>> &groups,
+                                std::function<void(qsizetype, QByteArray)> sink)
+{
+    return pdf::PdfWorker::instance().submit([source, groups, sink = std::move(sink)](EngineContext &context) {
+        extractPageGroups(context, source, groups, sink);
     });
 }
 

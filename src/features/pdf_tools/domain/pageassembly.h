@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QList>
 
+#include <functional>
 #include <map>
 
 namespace zuvo::pdf {
@@ -60,6 +61,12 @@ MergeOutput mergePdfs(pdf::EngineContext &context, const QList<PdfSource> &sourc
 QList<QByteArray> extractPageGroups(pdf::EngineContext &context, const PdfSource &source,
                                     const QList<QList<int>> &groups);
 
+// The same, handing each new document to `sink` (with its group's index) as
+// soon as it is made, so that only one is held at a time. What the sink
+// throws ends the call.
+void extractPageGroups(pdf::EngineContext &context, const PdfSource &source, const QList<QList<int>> &groups,
+                       const std::function<void(qsizetype, QByteArray)> &sink);
+
 // One output page per edit, in list order. out_of_range "No pages left" for
 // no edits, "Page N outside 1..M" for the first edit outside the document.
 QByteArray rearrangePdf(pdf::EngineContext &context, const PdfSource &source,
@@ -86,6 +93,9 @@ QByteArray replacePagesWithSizedImages(pdf::EngineContext &context, const PdfSou
 QFuture<MergeOutput> mergePdfs(const QList<PdfSource> &sources);
 QFuture<QList<QByteArray>> extractPageGroups(const PdfSource &source,
                                              const QList<QList<int>> &groups);
+// The sink runs on the PDF worker.
+QFuture<void> extractPageGroups(const PdfSource &source, const QList<QList<int>> &groups,
+                                std::function<void(qsizetype, QByteArray)> sink);
 QFuture<QByteArray> rearrangePdf(const PdfSource &source, const QList<PageEdit> &edits);
 QFuture<QByteArray> insertBlankPages(const PdfSource &source, int after, int count);
 QFuture<QByteArray> replacePagesWithImages(const PdfSource &source,

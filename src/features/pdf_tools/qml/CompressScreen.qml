@@ -30,58 +30,13 @@ Item {
                         { level: CompressController.Balanced, title: L10n.compressLevelBalanced, text: L10n.compressLevelBalancedText },
                         { level: CompressController.Max, title: L10n.compressLevelMax, text: L10n.compressLevelMaxText }
                     ]
-                    delegate: AbstractButton {
-                        id: tile
+                    delegate: OptionTile {
                         required property var modelData
-                        readonly property bool chosen: compress.level === modelData.level
                         objectName: "compressLevel" + modelData.level
-                        Layout.fillWidth: true
-                        implicitHeight: tileRow.implicitHeight + 24
-                        focusPolicy: Qt.StrongFocus
-                        Accessible.role: Accessible.RadioButton
-                        Accessible.checked: chosen
-                        Accessible.name: modelData.title
-                        onClicked: if (!compress.busy) compress.level = modelData.level
-                        background: Rectangle {
-                            radius: 12
-                            color: tile.chosen ? AppTheme.colors.primarySoft : AppTheme.colors.surfaceVariant
-                            border.width: tile.visualFocus ? 2 : (tile.chosen ? 1.5 : 0)
-                            border.color: tile.visualFocus ? AppTheme.colors.info : AppTheme.colors.primary
-                        }
-                        contentItem: Item {
-                            RowLayout {
-                                id: tileRow
-                                x: 14
-                                y: 12
-                                width: parent.width - 28
-                                spacing: 12
-                                Icon {
-                                    Layout.alignment: Qt.AlignTop
-                                    icon: tile.chosen ? "radio_button_checked" : "radio_button_unchecked"
-                                    size: 22
-                                    color: tile.chosen ? AppTheme.colors.primary : AppTheme.colors.textMuted
-                                }
-                                ColumnLayout {
-                                    Layout.fillWidth: true
-                                    spacing: 2
-                                    Text {
-                                        Layout.fillWidth: true
-                                        text: tile.modelData.title
-                                        color: AppTheme.colors.text
-                                        font.pixelSize: AppTheme.bodySize
-                                        font.weight: Font.Medium
-                                        wrapMode: Text.Wrap
-                                    }
-                                    Text {
-                                        Layout.fillWidth: true
-                                        text: tile.modelData.text
-                                        color: AppTheme.colors.textMuted
-                                        font.pixelSize: AppTheme.bodySmallSize
-                                        wrapMode: Text.Wrap
-                                    }
-                                }
-                            }
-                        }
+                        chosen: compress.level === modelData.level
+                        title: modelData.title
+                        description: modelData.text
+                        onChoose: function() { if (!compress.busy) compress.level = modelData.level }
                     }
                 }
             }

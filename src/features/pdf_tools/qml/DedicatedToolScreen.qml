@@ -6,7 +6,8 @@ import Zuvo
 // 340 px side column with whatever the screen puts under it, and a drop area
 // over the whole screen (also while busy). The screen gives its controller,
 // its texts and its parts; the action is the controller's run() unless the
-// screen names another.
+// screen names another. A screen with its own way of showing its input
+// (merge's list, split's file box) puts it in place of the file card.
 Item {
     id: frame
     property DedicatedToolController controller
@@ -17,6 +18,11 @@ Item {
     property string actionLabel
     property string actionIcon: "check"
     property var action: function() { frame.controller.run() }
+    property string actionDetail: controller.progressText
+    property Component headerTrailing: null
+    property Component inputCard: null
+    // False where the header offers "Change PDF" instead of the file card.
+    property bool fileChangeable: true
     property Component content: null
     property Component belowPanel: null
 
@@ -32,9 +38,17 @@ Item {
                 titleA: frame.titleA
                 titleB: frame.titleB
                 subtitle: frame.subtitle
+                trailing: frame.headerTrailing
+            }
+            Loader {
+                width: parent.width
+                active: frame.inputCard !== null
+                visible: active
+                sourceComponent: frame.inputCard
             }
             PdfFileCard {
                 objectName: "pdfFileCard"
+                visible: frame.inputCard === null
                 width: parent.width
                 accent: frame.accent
                 prompt: L10n.toolDropPdfPrompt
@@ -43,6 +57,7 @@ Item {
                 detail: frame.controller.fileDetail
                 dragging: frame.controller.dragging
                 busy: frame.controller.busy
+                changeable: frame.fileChangeable
             }
             Loader {
                 objectName: "toolContent"
@@ -58,7 +73,7 @@ Item {
                 objectName: "toolActionPanel"
                 width: parent.width
                 status: frame.controller.status
-                detail: frame.controller.progressText
+                detail: frame.actionDetail
                 actionLabel: frame.actionLabel
                 actionIcon: frame.actionIcon
                 onAction: frame.controller.ready ? frame.action : null

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Zuvo
 
 // The chosen PDF, or the invitation to pick one. The border shows while
-// files are dragged over the screen.
+// files are dragged over the screen. A screen that offers "Change PDF"
+// elsewhere turns off the card's own.
 Rectangle {
     id: card
     property bool compact: false
@@ -15,6 +16,7 @@ Rectangle {
     property string detail
     property bool dragging: false
     property bool busy: false
+    property bool changeable: true
     readonly property bool chosen: fileName !== ""
 
     implicitHeight: chosen ? fileRow.implicitHeight + 32 : upload.implicitHeight
@@ -68,7 +70,7 @@ Rectangle {
         }
         ToolButton {
             objectName: "pdfFileCardChangeIcon"
-            visible: card.compact
+            visible: card.compact && card.changeable
             enabled: !card.busy
             contentItem: Icon { icon: "swap_horiz"; size: 22; color: AppTheme.colors.accent; opacity: parent.enabled ? 1 : 0.4 }
             Accessible.name: L10n.toolChangePdf
@@ -77,7 +79,7 @@ Rectangle {
         }
         ZButton {
             objectName: "pdfFileCardChange"
-            visible: !card.compact
+            visible: !card.compact && card.changeable
             enabled: !card.busy
             variant: "text"
             iconName: "swap_horiz"

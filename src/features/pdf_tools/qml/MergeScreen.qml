@@ -1,0 +1,170 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zuvo
+
+// "/merge": the list of PDFs to join, reordered by dragging a row's handle.
+Item {
+    id: screen
+    objectName: "mergeScreen"
+    property var route
+
+    MergeController { id: merge; objectName: "toolState"; view: screen }
+
+    DedicatedToolScreen {
+        anchors.fill: parent
+        controller: merge
+        titleA: L10n.mergeTitleA
+        titleB: L10n.mergeTitleB
+        subtitle: L10n.mergeSubtitle
+        actionLabel: merge.actionLabel
+        actionDetail: merge.hint
+        actionIcon: "call_merge"
+        headerTrailing: ZButton {
+            objectName: "mergeAddPdf"
+            enabled: !merge.busy
+            variant: "outlined"
+            iconName: "add"
+            text: L10n.mergeAddPdf
+            onClicked: merge.pick()
+        }
+        inputCard: Rectangle {
+            id: card
+            objectName: "mergeList"
+            implicitHeight: merge.count === 0 ? upload.implicitHeight : rows.implicitHeight + 16
+            radius: 16
+            color: merge.count === 0 ? "transparent" : AppTheme.colors.surface
+            border.width: merge.dragging ? 2 : (merge.count === 0 ? 0 : 1)
+            border.color: merge.dragging ? AppTheme.colors.primary : AppTheme.colors.border
+
+            UploadPrompt {
+                id: upload
+                visible: merge.count === 0
+                anchors.fill: parent
+                title: L10n.mergeDropPrompt
+                subtitle: L10n.toolNoPdfChosen
+                buttonLabel: L10n.mergeChooseFiles
+                accentColor: "#7A55E0"
+                onPick: function() { merge.pick() }
+                busy: merge.busy
+            }
+            Column {
+                id: rows
+                y: 8
+                width: parent.width
+                Repeater {
+                    model: merge.entries
+                    delegate: MergeRow { controller: merge }
+                }
+            }
+        }
+    }
+
+    // One entry: handle, position, badge, name and pages, remove. Dragging
+    // the handle moves the row with the pointer and reports one finished move.
+    component MergeRow: Item {
+        id: row
+        required property int index
+        required property string name
+        required property string detail
+        required property int position
+        required property string rowKey
+        property MergeController controller
+        readonly property real pitch: Math.max(1, height)
+        property real shift: 0
+
+        objectName: "mergeRow" + index
+        width: parent ? parent.width : 0
+        implicitHeight: 64
+        z: handle.pressed ? 2 : 1
+
+        // Where the dragged row would land, counted without it.
+        function target() {
+            return Math.max(0, Math.min(row.controller.count - 1, index + Math.round(shift / pitch)))
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            transform: Translate { y: row.shift }
+            radius: 12
+            color: handle.pressed ? AppTheme.colors.surfaceVariant : "transparent"
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 4
+                anchors.rightMargin: 4
+                spacing: 10
+                Item {
+                    Layout.preferredWidth: 32
+                    Layout.fillHeight: true
+                    Icon {
+                        anchors.centerIn: parent
+                        icon: "drag_indicator"
+                        size: 22
+                        color: AppTheme.colors.textMuted
+                        opacity: row.controller.busy ? 0.4 : 1
+                    }
+                    MouseArea {
+                        id: handle
+                        objectName: "mergeRowHandle"
+                        anchors.fill: parent
+                        enabled: !row.controller.busy
+                        cursorShape: Qt.OpenHandCursor
+                        preventStealing: true
+                        property real startY: 0
+                        onPressed: function(mouse) { startY = mapToItem(row.parent, 0, mouse.y).y; row.shift = 0 }
+                        onPositionChanged: function(mouse) { row.shift = mapToItem(row.parent, 0, mouse.y).y - startY }
+                        onReleased: {
+                            const to = row.target()
+                            row.shift = 0
+                            if (to !== row.index)
+                                row.controller.move(row.index, to)
+                        }
+                        onCanceled: row.shift = 0
+                    }
+                }
+                Rectangle {
+                    width: 28; height: 28; radius: 14
+                    color: AppTheme.colors.primary
+                    Text {
+                        anchors.centerIn: parent
+                        text: row.position
+                        color: "white"
+                        font.pixelSize: AppTheme.bodySmallSize
+                        font.weight: Font.Bold
+                    }
+                }
+                PdfBadge { size: 38 }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        Layout.fillWidth: true
+                        text: row.name
+                        color: AppTheme.colors.text
+                        font.pixelSize: AppTheme.bodySize
+                        font.weight: Font.Medium
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: row.detail
+                        color: AppTheme.colors.textMuted
+                        font.pixelSize: AppTheme.bodySmallSize
+                        elide: Text.ElideRight
+                    }
+                }
+                ToolButton {
+                    objectName: "mergeRowRemove"
+                    enabled: !row.controller.busy
+                    contentItem: Icon { icon: "delete"; size: 22; color: AppTheme.colors.error; opacity: parent.enabled ? 1 : 0.4 }
+                    Accessible.name: L10n.mergeRemove
+                    ZToolTip { visible: parent.hovered; text: L10n.mergeRemove }
+                    onClicked: row.controller.remove(row.index)
+                }
+            }
+        }
+    }
+}
