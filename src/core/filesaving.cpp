@@ -29,27 +29,59 @@ std::optional<QString> nonEmpty(const QString &text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-SaveOutcome saveOne(const std::optional<QUrl> &chosen, const QByteArray &bytes)
+QByteArray bytesOf(const NamedBytes &file) { return file.bytes; }
+
+QByteArray bytesOf(const NamedFile &file)
+{
+    QFile stored(file.path);
+    if (!stored.open(QIODevice::ReadOnly))
+        throw FileSaveError(("Cannot read " + file.path + ": " + stored.errorString()).toStdString());
+    return stored.readAll();
+}
+
+template <typename File> SaveOutcome saveOne(const std::optional<QUrl> &chosen, const File &file)
 {
     if (!chosen)
         return {};
     if (!chosen->isLocalFile())
         throw FileSaveError("Cannot write to " + chosen->toString().toStdString());
     const QString path = chosen->toLocalFile();
-    writeFileAtomically(path, bytes);
+    writeFileAtomically(path, bytesOf(file));
     return {1, nonEmpty(QFileInfo(QFileInfo(path).absolutePath()).fileName())};
 }
 
-SaveOutcome saveAll(const std::optional<QUrl> &chosen, const QList<NamedBytes> &files)
+template <typename File> SaveOutcome saveAll(const std::optional<QUrl> &chosen, const QList<File> &files)
 {
     if (!chosen)
         return {};
     if (!chosen->isLocalFile())
         throw FileSaveError("Cannot write to " + chosen->toString().toStdString());
     const QDir folder(chosen->toLocalFile());
-    for (const NamedBytes &file : files)
-        writeFileAtomically(folder.filePath(uniqueFileName(folder.path(), file.name)), file.bytes);
+    for (const File &file : files)
+        writeFileAtomically(folder.filePath(uniqueFileName(folder.path(), file.name)), bytesOf(file));
     return {int(files.size()), nonEmpty(folder.dirName())};
+}
+
+template <typename File> QFuture<SaveOutcome> saveAny(FileDialogService &dialogs, QList<File> files)
+{
+    if (files.isEmpty())
+        return QtFuture::makeReadyFuture(SaveOutcome{});
+    for (const File &file : files) {
+        if (!isValidFileName(file.name))
+            return pdf::failedFuture<SaveOutcome>(std::make_exception_ptr(
+                std::invalid_argument("Invalid file name: " + file.name.toStdString())));
+    }
+    // The writes run on a worker: a large output must not stall the interface.
+    if (files.size() == 1) {
+        const File file = files.first();
+        const QString suffix = QFileInfo(file.name).suffix();
+        return dialogs.saveFile({QStringLiteral("Save File"), QStringLiteral("All Files (*)"), file.name, suffix})
+            .then(QtFuture::Launch::Async,
+                  [file](const std::optional<QUrl> &chosen) { return saveOne(chosen, file); });
+    }
+    return dialogs.pickFolder(QStringLiteral("Select Folder"))
+        .then(QtFuture::Launch::Async,
+              [files = std::move(files)](const std::optional<QUrl> &chosen) { return saveAll(chosen, files); });
 }
 
 } // namespace
@@ -85,27 +117,20 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
 
 QFuture<SaveOutcome> saveFiles(FileDialogService &dialogs, QList<NamedBytes> files)
 {
-    if (files.isEmpty())
-        return QtFuture::makeReadyFuture(SaveOutcome{});
-    for (const NamedBytes &file : files) {
-        if (!isValidFileName(file.name))
-            return pdf::failedFuture<SaveOutcome>(std::make_exception_ptr(
-                std::invalid_argument("Invalid file name: " + file.name.toStdString())));
-    }
-    // The writes run on a worker: a large output must not stall the interface.
-    if (files.size() == 1) {
-        const NamedBytes file = files.first();
-        const QString suffix = QFileInfo(file.name).suffix();
-        return dialogs.saveFile({QStringLiteral("Save File"), QStringLiteral("All Files (*)"), file.name, suffix})
-            .then(QtFuture::Launch::Async,
-                  [bytes = file.bytes](const std::optional<QUrl> &chosen) { return saveOne(chosen, bytes); });
-    }
-    return dialogs.pickFolder(QStringLiteral("Select Folder"))
-        .then(QtFuture::Launch::Async,
-              [files = std::move(files)](const std::optional<QUrl> &chosen) { return saveAll(chosen, files); });
+    return saveAny(dialogs, std::move(files));
 }
 
 QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files)
+{
+    return saveFiles(FileDialogService::current(), std::move(files));
+}
+
+QFuture<SaveOutcome> saveFiles(FileDialogService &dialogs, QList<NamedFile> files)
+{
+    return saveAny(dialogs, std::move(files));
+}
+
+QFuture<SaveOutcome> saveFiles(QList<NamedFile> files)
 {
     return saveFiles(FileDialogService::current(), std::move(files));
 }

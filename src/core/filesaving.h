@@ -21,6 +21,13 @@ struct NamedBytes {
     QByteArray bytes;
 };
 
+// One output already written to a file (a private folder of the screen's):
+// `name` is what it is saved as, `path` where it is now.
+struct NamedFile {
+    QString name;
+    QString path;
+};
+
 // What saveFiles wrote: 0 files when nothing was (no input, or cancelled), and
 // the last component of the folder written to, when there is one.
 struct SaveOutcome {
@@ -55,6 +62,12 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes);
 // worker, so continue with a context object.
 QFuture<SaveOutcome> saveFiles(FileDialogService &dialogs, QList<NamedBytes> files);
 QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files); // through the installed dialogs
+
+// The same for outputs written to files: each is read back when its turn
+// comes, so one file at a time is in memory. A file that cannot be read
+// fails the save with FileSaveError.
+QFuture<SaveOutcome> saveFiles(FileDialogService &dialogs, QList<NamedFile> files);
+QFuture<SaveOutcome> saveFiles(QList<NamedFile> files);
 
 // The success text: `message`, then a line "Saved to <folder>" when the
 // outcome names a folder.

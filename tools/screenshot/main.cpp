@@ -9,7 +9,8 @@
 //                   [--whats-new] [--tour step] [--tool-input file ...]
 //                   [--reports n [--report-state details|sending|failed]]
 //                   [--edit file [--edit-tool name] [--marks] [--zoom z] [--scroll fx,fy]]
-//                   [--tool-set name=value ...] [--tool-call method ...]
+//                   [--tool-set name=value ...] [--tool-call method[:int] ...]
+//                   [--drag item,item]
 // Without --first-run the profile has finished the first run and the tour;
 // with it the profile starts empty, and --skip-first-run leaves the first-run
 // pages and then the tour as Skip does, before the picture;
@@ -19,7 +20,9 @@
 // --tool-input puts its first file into the tool slot before the route is
 // shown and the others into the seed list; --tool-set and --tool-call then
 // set properties of the tool screen's state and call its methods, in that
-// order, half-way through the wait;
+// order, half-way through the wait (a method may take one int argument);
+// --drag presses the mouse on the first named item and moves it onto the
+// second without letting go, two thirds through the wait;
 // --reports n queues n error reports (the prompt shows), --report-state
 // opens its details or starts a send that hangs or fails. Online services
 // point at loopback ports: nothing leaves the machine.
@@ -54,12 +57,15 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
 
@@ -170,9 +176,10 @@ int main(int argc, char **argv)
     const QCommandLineOption scroll("scroll", "the editor's scroll, fractions of its range", "fx,fy", "0,0");
     const QCommandLineOption toolSet("tool-set", "a tool screen state's property, name=value (repeatable)", "assignment");
     const QCommandLineOption toolCall("tool-call", "a tool screen state's method to call (repeatable)", "name");
+    const QCommandLineOption drag("drag", "press on one named item and hold it over another", "from,to");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
                        firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, edit, editTool,
-                       marks, zoom, scroll, toolSet, toolCall});
+                       marks, zoom, scroll, toolSet, toolCall, drag});
     parser.process(app);
 
     // A listener that never answers (a send stays running) or a port nobody
@@ -264,8 +271,37 @@ int main(int argc, char **argv)
                 return;
             for (const QString &assignment : parser.values(toolSet))
                 tool->setProperty(assignment.section('=', 0, 0).toUtf8(), assignment.section('=', 1));
-            for (const QString &method : parser.values(toolCall))
-                QMetaObject::invokeMethod(tool, method.toLatin1().constData());
+            for (const QString &method : parser.values(toolCall)) {
+                if (method.contains(':'))
+                    QMetaObject::invokeMethod(tool, method.section(':', 0, 0).toLatin1().constData(),
+                                              Q_ARG(int, method.section(':', 1).toInt()));
+                else
+                    QMetaObject::invokeMethod(tool, method.toLatin1().constData());
+            }
+        });
+    }
+    if (parser.isSet(drag)) {
+        QTimer::singleShot(parser.value(wait).toInt() * 2 / 3, [&] {
+            const auto centreOf = [&](const QString &name) -> std::optional<QPointF> {
+                QList<QQuickItem *> items{window->contentItem()};
+                for (qsizetype i = 0; i < items.size(); ++i) {
+                    if (items[i]->objectName() == name && items[i]->isVisible())
+                        return items[i]->mapToScene(QPointF(items[i]->width() / 2, items[i]->height() / 2));
+                    items += items[i]->childItems();
+                }
+                return std::nullopt;
+            };
+            const std::optional<QPointF> from = centreOf(parser.value(drag).section(',', 0, 0));
+            const std::optional<QPointF> to = centreOf(parser.value(drag).section(',', 1));
+            if (!from || !to)
+                return;
+            const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+                QMouseEvent event(type, at, at, window->mapToGlobal(at), Qt::LeftButton, buttons, {});
+                QCoreApplication::sendEvent(window, &event);
+            };
+            send(QEvent::MouseButtonPress, *from, Qt::LeftButton);
+            for (int i = 1; i <= 10; ++i)
+                send(QEvent::MouseMove, *from + (*to - *from) * i / 10.0, Qt::LeftButton);
         });
     }
     for (const QString &file : parser.values(tab)) {

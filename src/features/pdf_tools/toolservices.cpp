@@ -30,6 +30,7 @@ public:
     }
 
     QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override { return zuvo::saveFiles(std::move(files)); }
+    QFuture<SaveOutcome> saveFiles(QList<NamedFile> files) override { return zuvo::saveFiles(std::move(files)); }
     void showSaved(QQuickItem *view, const QString &message) override { zuvo::showSaved(view, message); }
     void showNotice(const QString &text) override { Notices::instance().show(text); }
 

@@ -38,6 +38,8 @@ public:
     // The Save-as dialog or folder picker (see zuvo::saveFiles), then the
     // "Done" dialog over `view` while it is shown.
     virtual QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) = 0;
+    // The same for outputs written to files, read back one at a time.
+    virtual QFuture<SaveOutcome> saveFiles(QList<NamedFile> files) = 0;
     virtual void showSaved(QQuickItem *view, const QString &message) = 0;
     virtual void showNotice(const QString &text) = 0;
 

@@ -28,6 +28,7 @@ public:
     QStringList heldReads;
     QHash<QString, std::shared_ptr<QPromise<QByteArray>>> reads;
     QList<QList<NamedBytes>> saves;
+    QList<QList<NamedFile>> storedSaves; // the saves of outputs written to files
     std::shared_ptr<int> saveCount = std::make_shared<int>(0); // outlives the fake
     QStringList savedMessages;
     QStringList notices;
@@ -72,6 +73,19 @@ public:
     QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override
     {
         saves << files;
+        ++*saveCount;
+        return zuvo::saveFiles(dialogs, std::move(files));
+    }
+    // Kept as the names and bytes the files hold when the save is asked for.
+    QFuture<SaveOutcome> saveFiles(QList<NamedFile> files) override
+    {
+        QList<NamedBytes> stored;
+        for (const NamedFile &file : files) {
+            QFile read(file.path);
+            stored << NamedBytes{file.name, read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray()};
+        }
+        saves << stored;
+        storedSaves << files;
         ++*saveCount;
         return zuvo::saveFiles(dialogs, std::move(files));
     }

@@ -17,6 +17,7 @@ Item {
     property string actionLabel
     property string actionIcon: "check"
     property var action: function() { frame.controller.run() }
+    property string actionDetail: controller.progressText
     property Component content: null
     property Component belowPanel: null
 
@@ -58,7 +59,7 @@ Item {
                 objectName: "toolActionPanel"
                 width: parent.width
                 status: frame.controller.status
-                detail: frame.controller.progressText
+                detail: frame.actionDetail
                 actionLabel: frame.actionLabel
                 actionIcon: frame.actionIcon
                 onAction: frame.controller.ready ? frame.action : null
