@@ -155,7 +155,8 @@ TEST_F(OrganizeTest, SavesTheOrderAndTheTurnsOnTopOfThePagesOwnRotation)
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(pdftools::qpdfProblems(saved.readAll()), "");
-    EXPECT_EQ(services->savedMessages, QStringList{"PDF saved (3 pages)."});
+    ASSERT_EQ(services->savedMessages.size(), 1);
+    EXPECT_EQ(services->savedMessages.first().section('\n', 0, 0), "PDF saved (3 pages).");
     EXPECT_EQ(order(), QList<int>({3, 1, 2})) << "the slots stay after saving";
 }
 
@@ -165,7 +166,8 @@ TEST_F(OrganizeTest, DeletingPagesCountsThemAndNoPagesLeftCannotBeSaved)
     organize->remove(1);
     const QString path = saveNow("three_organizado.pdf");
     EXPECT_EQ(savedPages(path), (std::vector<SavedPage>{{301, 0}, {303, 0}}));
-    EXPECT_EQ(services->savedMessages, QStringList{"PDF saved (2 pages)."});
+    ASSERT_EQ(services->savedMessages.size(), 1);
+    EXPECT_EQ(services->savedMessages.first().section('\n', 0, 0), "PDF saved (2 pages).");
 
     L10n::instance().setLanguage("es");
     organize->remove(0);

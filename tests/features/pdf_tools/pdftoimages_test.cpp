@@ -238,6 +238,10 @@ TEST_F(PdfToImagesScreenTest, TheRouteQueryPreselectsJpgAlsoWithAHandedOverDocum
     EXPECT_FALSE(find("toolActionButton")->property("enabled").toBool());
 
     // From the catalog the screen starts empty, in PNG.
+    AppRouter::instance().go("/tools");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("pdfToImagesScreen") == nullptr; }, 5000));
     AppRouter::instance().go("/pdf-to-images");
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("pdfFileCardPrompt") != nullptr; }, 5000));
+    images = find("pdfToImagesScreen")->findChild<PdfToImagesController *>("toolState");
+    EXPECT_EQ(images->format(), PdfToImagesController::Format::Png);
 }
