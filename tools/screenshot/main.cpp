@@ -57,7 +57,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
-#include <QMouseEvent>
+#include <QTest>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTcpServer>
@@ -295,13 +295,10 @@ int main(int argc, char **argv)
             const std::optional<QPointF> to = centreOf(parser.value(drag).section(',', 1));
             if (!from || !to)
                 return;
-            const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-                QMouseEvent event(type, at, at, window->mapToGlobal(at), Qt::LeftButton, buttons, {});
-                QCoreApplication::sendEvent(window, &event);
-            };
-            send(QEvent::MouseButtonPress, *from, Qt::LeftButton);
+            // Through the window system's path, as a real pointer: a grab holds.
+            QTest::mousePress(window, Qt::LeftButton, {}, from->toPoint());
             for (int i = 1; i <= 10; ++i)
-                send(QEvent::MouseMove, *from + (*to - *from) * i / 10.0, Qt::LeftButton);
+                QTest::mouseMove(window, (*from + (*to - *from) * i / 10.0).toPoint());
         });
     }
     for (const QString &file : parser.values(tab)) {
