@@ -79,6 +79,8 @@ const QHash<QString, QString> &screenFiles()
         {QStringLiteral("AppShell"), QStringLiteral("core/qml/AppShell.qml")},
         {QStringLiteral("EditorScreen"), QStringLiteral("features/editor/qml/EditorScreen.qml")},
         {QStringLiteral("CompressScreen"), QStringLiteral("features/pdf_tools/qml/CompressScreen.qml")},
+        {QStringLiteral("OrganizeScreen"), QStringLiteral("features/pdf_tools/qml/OrganizeScreen.qml")},
+        {QStringLiteral("PdfToImagesScreen"), QStringLiteral("features/pdf_tools/qml/PdfToImagesScreen.qml")},
         {QStringLiteral("BlankPagesScreen"), QStringLiteral("features/pdf_tools/qml/BlankPagesScreen.qml")},
         {QStringLiteral("ExtractTextScreen"), QStringLiteral("features/pdf_tools/qml/ExtractTextScreen.qml")},
         {QStringLiteral("CleanMetadataScreen"), QStringLiteral("features/pdf_tools/qml/CleanMetadataScreen.qml")},

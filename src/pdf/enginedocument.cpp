@@ -16,6 +16,9 @@ namespace detail {
 std::atomic<int> g_liveDocuments{0};
 }
 using detail::g_liveDocuments;
+namespace {
+std::atomic<int> g_openedDocuments{0};
+}
 
 RenderCookie::RenderCookie() : m_impl(std::make_unique<Impl>()) {}
 RenderCookie::~RenderCookie() = default;
@@ -217,6 +220,7 @@ std::unique_ptr<EngineDocument::Impl> openMemory(EngineContext &context, const Q
 
     impl->doc = doc;
     ++g_liveDocuments;
+    ++g_openedDocuments;
     return impl;
 }
 
@@ -268,6 +272,7 @@ EngineDocument EngineDocument::openFile(EngineContext &context, const QString &p
 
     impl->doc = doc;
     ++g_liveDocuments;
+    ++g_openedDocuments;
     return EngineDocument(finishOpen(std::move(impl), password ? std::optional(fromText(*password))
                                                                : std::nullopt));
 }
@@ -282,6 +287,7 @@ const QString &EngineDocument::sourceName() const { return m_impl->sourceName; }
 bool EngineDocument::isLocked() const { return m_impl->locked; }
 
 int EngineDocument::liveCount() { return g_liveDocuments.load(); }
+int EngineDocument::openedCount() { return g_openedDocuments.load(); }
 
 int EngineDocument::pageCount() const
 {

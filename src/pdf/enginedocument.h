@@ -64,6 +64,9 @@ public:
 
     // Engine documents alive in the process, for leak checks in tests.
     static int liveCount();
+    // Documents read from a file or bytes so far, for tests that check a
+    // screen parses its file once.
+    static int openedCount();
 
     struct Impl;
     Impl &impl() const { return *m_impl; } // for the engine layer's own files

@@ -1,7 +1,11 @@
 #include "pdfthumbnail.h"
 
+#include "pdf/enginedocument.h"
+#include "pdf/viewer/viewerlayout.h"
+
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QTransform>
 
 namespace zuvo {
 
@@ -10,17 +14,62 @@ PdfThumbnail::PdfThumbnail(QQuickItem *parent) : QQuickItem(parent)
     setFlag(ItemHasContents);
     connect(&m_watcher, &QFutureWatcherBase::finished, this, [this] {
         try {
-            m_image = m_watcher.future().result();
-            m_imageChanged = true;
+            m_rendered = m_watcher.future().result();
+            showTurned();
             setStatus(Status::Ready);
         } catch (const std::exception &e) {
+            if (m_cookie && m_cookie->isCancelled())
+                return; // replaced by a newer request
             qInfo("thumbnail not rendered: %s", e.what());
+            m_rendered = QImage();
             m_image = QImage();
             m_imageChanged = true;
             setStatus(Status::Error);
         }
         update();
     });
+}
+
+PdfThumbnail::~PdfThumbnail() { cancelRender(); }
+
+void PdfThumbnail::cancelRender()
+{
+    if (m_cookie)
+        m_cookie->cancel();
+}
+
+void PdfThumbnail::setDocument(ThumbnailDocument *document)
+{
+    if (document == m_document)
+        return;
+    cancelRender();
+    m_document = document;
+    m_requestedFor = {};
+    emit sourceChanged();
+    polish();
+}
+
+void PdfThumbnail::setQuarterTurns(int turns)
+{
+    turns = ((turns % 4) + 4) % 4;
+    if (turns == m_turns)
+        return;
+    const bool swapped = (turns - m_turns) % 2 != 0;
+    m_turns = turns;
+    emit quarterTurnsChanged();
+    showTurned(); // at once, from the image at hand
+    update();
+    if (swapped) { // the page now fits the box the other way round
+        m_requestedFor = {};
+        polish();
+    }
+}
+
+void PdfThumbnail::showTurned()
+{
+    m_image = m_turns == 0 || m_rendered.isNull() ? m_rendered
+                                                   : m_rendered.transformed(QTransform().rotate(90.0 * m_turns));
+    m_imageChanged = true;
 }
 
 void PdfThumbnail::setPath(const QString &path)
@@ -73,12 +122,28 @@ void PdfThumbnail::setStatus(Status status)
 void PdfThumbnail::updatePolish()
 {
     const QSize box = size().toSize();
-    if (box.isEmpty() || (m_path.isEmpty() && m_bytes.isEmpty()) || box == m_requestedFor)
+    if (box.isEmpty() || (!m_document && m_path.isEmpty() && m_bytes.isEmpty()) || box == m_requestedFor)
         return;
     m_requestedFor = box;
     setStatus(Status::Loading);
     const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    m_watcher.setFuture(pdf::renderThumbnail({m_name, m_path, m_bytes}, m_page - 1, size(), dpr, m_dpiCap));
+    if (!m_document) {
+        m_watcher.setFuture(pdf::renderThumbnail({m_name, m_path, m_bytes}, m_page - 1, size(), dpr, m_dpiCap));
+        return;
+    }
+    // Odd turns stand the page on its side: it is fitted into the box turned.
+    const QSizeF fitInto = m_turns % 2 ? size().transposed() : size();
+    const QSizeF points = m_document->pageSize(m_page - 1);
+    if (points.isEmpty()) {
+        m_rendered = QImage();
+        showTurned();
+        setStatus(Status::Error);
+        update();
+        return;
+    }
+    cancelRender();
+    m_cookie = std::make_shared<pdf::RenderCookie>();
+    m_watcher.setFuture(m_document->render(m_page - 1, pdf::thumbnailPixelSize(points, fitInto, dpr, m_dpiCap), m_cookie));
 }
 
 QSGNode *PdfThumbnail::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)

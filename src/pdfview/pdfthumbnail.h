@@ -1,16 +1,22 @@
 #pragma once
 
 #include "pdf/viewer/viewerdocument.h"
+#include "thumbnaildocument.h"
 
 #include <QFutureWatcher>
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace zuvo {
 
 // One page drawn fitted and centred in the item, rendered on the PDF worker
-// no finer than `dpiCap` dots per inch. Interface thread.
+// no finer than `dpiCap` dots per inch. The page comes from `document` when
+// one is set (a grid shares one open document; the render is cancelled when
+// the item goes or asks for another), else from `path` or `bytes`, opened
+// per render. `quarterTurns` turns the page as drawn clockwise on top of its
+// own rotation. Interface thread.
 class PdfThumbnail : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -19,23 +25,31 @@ class PdfThumbnail : public QQuickItem {
     Q_PROPERTY(QString sourceName MEMBER m_name NOTIFY sourceChanged)
     Q_PROPERTY(int page MEMBER m_page WRITE setPage NOTIFY sourceChanged) // 1-based
     Q_PROPERTY(qreal dpiCap MEMBER m_dpiCap WRITE setDpiCap NOTIFY sourceChanged)
+    Q_PROPERTY(zuvo::ThumbnailDocument *document READ document WRITE setDocument NOTIFY sourceChanged)
+    Q_PROPERTY(int quarterTurns READ quarterTurns WRITE setQuarterTurns NOTIFY quarterTurnsChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
 public:
     enum class Status { Empty, Loading, Ready, Error };
     Q_ENUM(Status)
 
     explicit PdfThumbnail(QQuickItem *parent = nullptr);
+    ~PdfThumbnail() override;
 
     void setPath(const QString &path);
     void setBytes(const QByteArray &bytes);
     void setPage(int page);
     void setDpiCap(qreal dpi);
+    ThumbnailDocument *document() const { return m_document; }
+    void setDocument(ThumbnailDocument *document);
+    int quarterTurns() const { return m_turns; }
+    void setQuarterTurns(int turns);
     Status status() const { return m_status; }
-    QImage image() const { return m_image; }
+    QImage image() const { return m_image; } // as drawn, turned
 
 signals:
     void sourceChanged();
     void statusChanged();
+    void quarterTurnsChanged();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
@@ -44,6 +58,8 @@ protected:
 
 private:
     void setStatus(Status status);
+    void cancelRender();
+    void showTurned();
 
     QString m_path;
     QByteArray m_bytes;
@@ -51,7 +67,11 @@ private:
     int m_page = 1;
     qreal m_dpiCap = 96;
     Status m_status = Status::Empty;
-    QImage m_image;
+    QPointer<ThumbnailDocument> m_document;
+    int m_turns = 0;
+    std::shared_ptr<pdf::RenderCookie> m_cookie;
+    QImage m_rendered; // the page as the engine drew it
+    QImage m_image;    // turned by m_turns
     bool m_imageChanged = false;
     QSize m_requestedFor;
     QFutureWatcher<QImage> m_watcher;

@@ -68,7 +68,7 @@ protected:
 
 TEST_F(SaveFilesTest, NothingToSaveOpensNoDialog)
 {
-    const SaveOutcome outcome = saved(saveFiles(dialogs, {}));
+    const SaveOutcome outcome = saved(saveFiles(dialogs, QList<NamedBytes>{}));
     EXPECT_EQ(outcome.count, 0);
     EXPECT_FALSE(outcome.folderName);
     EXPECT_EQ(dialogs.requestCount(), 0);
@@ -76,8 +76,8 @@ TEST_F(SaveFilesTest, NothingToSaveOpensNoDialog)
 
 TEST_F(SaveFilesTest, CancelledDialogsWriteNothing)
 {
-    EXPECT_EQ(saved(saveFiles(dialogs, {{"a.pdf", "A"}})).count, 0);
-    EXPECT_EQ(saved(saveFiles(dialogs, {{"a.pdf", "A"}, {"b.pdf", "B"}})).count, 0);
+    EXPECT_EQ(saved(saveFiles(dialogs, QList<NamedBytes>{{"a.pdf", "A"}})).count, 0);
+    EXPECT_EQ(saved(saveFiles(dialogs, QList<NamedBytes>{{"a.pdf", "A"}, {"b.pdf", "B"}})).count, 0);
     EXPECT_EQ(dialogs.saveRequests.size(), 1);
     EXPECT_EQ(dialogs.folderTitles, QStringList{"Select Folder"});
     EXPECT_TRUE(entries().isEmpty());
@@ -89,7 +89,7 @@ TEST_F(SaveFilesTest, OneFileGoesWhereTheSaveDialogSaysReplacingWhatIsThere)
     writeFixture(path("Reports/merged.pdf"), "old");
     dialogs.saveAnswer = QUrl::fromLocalFile(path("Reports/merged.pdf"));
 
-    const SaveOutcome outcome = saved(saveFiles(dialogs, {{"merged.pdf", "new bytes"}}));
+    const SaveOutcome outcome = saved(saveFiles(dialogs, QList<NamedBytes>{{"merged.pdf", "new bytes"}}));
     EXPECT_EQ(outcome.count, 1);
     EXPECT_EQ(outcome.folderName, "Reports");
     EXPECT_EQ(contentOf(path("Reports/merged.pdf")), "new bytes");
@@ -107,7 +107,7 @@ TEST_F(SaveFilesTest, SeveralFilesTakeFreeNamesInThePickedFolder)
     writeFixture(path("a.pdf"), "existing");
     dialogs.folderAnswer = QUrl::fromLocalFile(dir.path());
 
-    const SaveOutcome outcome = saved(saveFiles(dialogs, {{"a.pdf", "1"}, {"a.pdf", "2"}, {"b.pdf", "3"}}));
+    const SaveOutcome outcome = saved(saveFiles(dialogs, QList<NamedBytes>{{"a.pdf", "1"}, {"a.pdf", "2"}, {"b.pdf", "3"}}));
     EXPECT_EQ(outcome.count, 3);
     EXPECT_EQ(outcome.folderName, QDir(dir.path()).dirName());
     EXPECT_EQ(entries(), (QStringList{"a (1).pdf", "a (2).pdf", "a.pdf", "b.pdf"}));
@@ -127,9 +127,9 @@ TEST_F(SaveFilesTest, NamesThatCannotNameAFileAreRefusedBeforeAnyDialog)
 {
     const QString nul = QString("a") + QChar(0) + "b.pdf";
     for (const QString &bad : {QString(""), QString("."), QString(".."), QString("../up.pdf"), QString("x/y.pdf"), nul}) {
-        QFuture<SaveOutcome> one = saveFiles(dialogs, {{bad, "x"}});
+        QFuture<SaveOutcome> one = saveFiles(dialogs, QList<NamedBytes>{{bad, "x"}});
         EXPECT_THROW(saved(one), std::invalid_argument) << bad.toStdString();
-        QFuture<SaveOutcome> many = saveFiles(dialogs, {{"fine.pdf", "x"}, {bad, "y"}});
+        QFuture<SaveOutcome> many = saveFiles(dialogs, QList<NamedBytes>{{"fine.pdf", "x"}, {bad, "y"}});
         EXPECT_THROW(saved(many), std::invalid_argument) << bad.toStdString();
     }
     EXPECT_EQ(dialogs.requestCount(), 0);
@@ -143,7 +143,7 @@ TEST_F(SaveFilesTest, AFailedWriteKeepsTheOldFileWhole)
     dialogs.saveAnswer = QUrl::fromLocalFile(path("report.pdf"));
     {
         FileSizeLimit limit(4096);
-        QFuture<SaveOutcome> future = saveFiles(dialogs, {{"report.pdf", QByteArray(64 * 1024, 'x')}});
+        QFuture<SaveOutcome> future = saveFiles(dialogs, QList<NamedBytes>{{"report.pdf", QByteArray(64 * 1024, 'x')}});
         EXPECT_THROW(saved(future), FileSaveError);
     }
     EXPECT_EQ(contentOf(path("report.pdf")), "the old report");
@@ -156,7 +156,7 @@ TEST_F(SaveFilesTest, AFailureInTheMiddleKeepsTheFilesBeforeIt)
     {
         FileSizeLimit limit(4096);
         QFuture<SaveOutcome> future =
-            saveFiles(dialogs, {{"1.pdf", "small"}, {"2.pdf", QByteArray(64 * 1024, 'x')}, {"3.pdf", "small"}});
+            saveFiles(dialogs, QList<NamedBytes>{{"1.pdf", "small"}, {"2.pdf", QByteArray(64 * 1024, 'x')}, {"3.pdf", "small"}});
         EXPECT_THROW(saved(future), FileSaveError);
     }
     EXPECT_EQ(entries(), QStringList{"1.pdf"});

@@ -12,6 +12,7 @@
 //                   [--edit file [--edit-tool name] [--marks] [--zoom z] [--scroll fx,fy]]
 //                   [--tool-set name=value ...] [--tool-call method[:argument] ...]
 //                   [--account-user name] [--account-dialog view] [--profile] [--intro-ms ms]
+//                   [--drag item,item]
 // Without --first-run the profile has finished the first run and the tour;
 // with it the profile starts empty, and --skip-first-run leaves the first-run
 // pages and then the tour as Skip does, before the picture;
@@ -21,7 +22,9 @@
 // --tool-input puts its first file into the tool slot before the route is
 // shown and the others into the seed list; --tool-set and --tool-call then
 // set properties of the tool screen's state and call its methods, in that
-// order, half-way through the wait;
+// order, half-way through the wait (a method may take one int argument);
+// --drag presses the mouse on the first named item and moves it onto the
+// second without letting go, two thirds through the wait;
 // --reports n queues n error reports (the prompt shows), --report-state
 // opens its details or starts a send that hangs or fails. Online services
 // point at loopback ports: nothing leaves the machine.
@@ -70,6 +73,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTcpServer>
@@ -79,6 +83,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <list>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
 
@@ -241,6 +246,7 @@ int main(int argc, char **argv)
     const QCommandLineOption scroll("scroll", "the editor's scroll, fractions of its range", "fx,fy", "0,0");
     const QCommandLineOption toolSet("tool-set", "a tool screen state's property, name=value (repeatable)", "assignment");
     const QCommandLineOption toolCall("tool-call", "a tool screen state's method to call, name or name:argument (repeatable)", "call");
+    const QCommandLineOption drag("drag", "press on one named item and hold it over another", "from,to");
     const QCommandLineOption accountUser("account-user", "signed in as this display name (\"-\": none)", "name");
     const QCommandLineOption accountDialog("account-dialog", "the sign-in dialog open",
                                            "choice|create|signin|signin-error|busy");
@@ -248,7 +254,7 @@ int main(int argc, char **argv)
     const QCommandLineOption introMs("intro-ms", "the sign-in intro held at this time", "ms");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
                        firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, update, edit, editTool,
-                       marks, zoom, scroll, toolSet, toolCall, accountUser, accountDialog, profileDialog, introMs});
+                       marks, zoom, scroll, toolSet, toolCall, accountUser, accountDialog, profileDialog, introMs, drag});
     parser.process(app);
 
     // A listener that never answers (a send stays running) or a port nobody
@@ -379,13 +385,37 @@ int main(int argc, char **argv)
             for (const QString &assignment : parser.values(toolSet))
                 tool->setProperty(assignment.section('=', 0, 0).toUtf8(), assignment.section('=', 1));
             for (const QString &call : parser.values(toolCall)) {
-                // "name" or "name:argument" for a method taking one string
+                // "name", or "name:argument" for a method taking one string or one int
                 const QByteArray name = call.section(':', 0, 0).toLatin1();
-                if (call.contains(':'))
-                    QMetaObject::invokeMethod(tool, name.constData(), Q_ARG(QString, call.section(':', 1)));
-                else
+                const QString argument = call.section(':', 1);
+                bool isInt = false;
+                const int number = argument.toInt(&isInt);
+                if (!call.contains(':'))
                     QMetaObject::invokeMethod(tool, name.constData());
+                else if (!(isInt && QMetaObject::invokeMethod(tool, name.constData(), Q_ARG(int, number))))
+                    QMetaObject::invokeMethod(tool, name.constData(), Q_ARG(QString, argument));
             }
+        });
+    }
+    if (parser.isSet(drag)) {
+        QTimer::singleShot(parser.value(wait).toInt() * 2 / 3, [&] {
+            const auto centreOf = [&](const QString &name) -> std::optional<QPointF> {
+                QList<QQuickItem *> items{window->contentItem()};
+                for (qsizetype i = 0; i < items.size(); ++i) {
+                    if (items[i]->objectName() == name && items[i]->isVisible())
+                        return items[i]->mapToScene(QPointF(items[i]->width() / 2, items[i]->height() / 2));
+                    items += items[i]->childItems();
+                }
+                return std::nullopt;
+            };
+            const std::optional<QPointF> from = centreOf(parser.value(drag).section(',', 0, 0));
+            const std::optional<QPointF> to = centreOf(parser.value(drag).section(',', 1));
+            if (!from || !to)
+                return;
+            // Through the window system's path, as a real pointer: a grab holds.
+            QTest::mousePress(window, Qt::LeftButton, {}, from->toPoint());
+            for (int i = 1; i <= 10; ++i)
+                QTest::mouseMove(window, (*from + (*to - *from) * i / 10.0).toPoint());
         });
     }
     for (const QString &file : parser.values(tab)) {

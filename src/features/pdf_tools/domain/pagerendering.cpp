@@ -147,8 +147,11 @@ QList<QByteArray> renderPdfPages(EngineContext &context, const PdfSource &source
             args.pixels = renderPixels(doc, source, page - 1, args.width, args.height, nullptr);
             return _encodeBgra(args);
         },
-        [&](int index, int, QByteArray image) {
-            images.append(std::move(image));
+        [&](int index, int page, QByteArray image) {
+            if (options.onImage)
+                options.onImage(index, page, std::move(image));
+            else
+                images.append(std::move(image));
             if (options.onProgress)
                 options.onProgress(index + 1, int(pages.size()));
         },

@@ -68,12 +68,16 @@ struct RenderPagesOptions {
     // Borrowed, may be null: cancelling it stops the page being drawn with
     // pdf::EngineError(Cancelled); isCancelled is asked between pages only.
     pdf::RenderCookie *cookie = nullptr;
+    // When given, each image is handed here as soon as it is made, in the
+    // order of `pages` (index in `pages`, page, image), and none is kept:
+    // the result is empty, so a long export holds one page's images at a time.
+    std::function<void(int, int, QByteArray)> onImage;
 };
 
 // Renders each entry of `pages` (1-based, repeats and any order allowed) and
 // encodes it; the longest side is capped at 8000 pixels and each side at
 // 20000. Returns the images done, in the order of `pages`: fewer than asked
-// when cancelled. Pages are rendered and encoded on the page workers, a few
+// when cancelled (none when `onImage` takes them). Pages are rendered and encoded on the page workers, a few
 // in flight at a time. The callbacks run on the calling thread. Throws as renderPageBgra; an
 // exception from a callback or the encoder passes through.
 QList<QByteArray> renderPdfPages(pdf::EngineContext &context, const PdfSource &source,

@@ -1,0 +1,315 @@
+#include "pdftoimagescontroller.h"
+
+#include "applocalizations.h"
+#include "core/framecallback.h"
+#include "core/futurecontext.h"
+#include "core/uncaughterror.h"
+#include "pageranges.h"
+#include "pdftoolexception.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QSet>
+#include <QTemporaryDir>
+
+namespace zuvo {
+namespace {
+
+// The run's own folder: removed when the last holder lets go.
+struct RunFolder {
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/zuvo-images-XXXXXX")}; // 0700
+    QList<NamedFile> files;
+};
+
+void writeImage(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        throw FileSaveError(("Cannot write " + path + ": " + file.errorString()).toStdString());
+}
+
+template <typename T, typename Then> void whenDone(QFuture<T> future, Then then)
+{
+    auto *watcher = new QFutureWatcher<T>(QCoreApplication::instance());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        then(watcher->future());
+    });
+    watcher->setFuture(future);
+}
+
+} // namespace
+
+PdfToImagesController::PdfToImagesController(QObject *parent) : PdfToImagesController(makeAppToolServices(), parent) {}
+
+PdfToImagesController::PdfToImagesController(std::shared_ptr<ToolServices> services, QObject *parent)
+    : DedicatedToolController(services, parent), m_services(std::move(services))
+{
+    connect(this, &DedicatedToolController::viewChanged, this, [this] {
+        if (!m_requestedFormat.isEmpty())
+            applyRequestedFormat();
+    });
+}
+
+double PdfToImagesController::renderScale(Resolution resolution)
+{
+    switch (resolution) {
+    case Resolution::Low:
+        return 1;
+    case Resolution::Medium:
+        return 2;
+    case Resolution::High:
+        return 3;
+    }
+    return 2;
+}
+
+PageImageFormat PdfToImagesController::imageFormat(Format format)
+{
+    return format == Format::Jpg ? PageImageFormat::jpg : PageImageFormat::png;
+}
+
+QList<int> PdfToImagesController::selectedPages(const QString &text, int pageCount)
+{
+    if (pageCount <= 0)
+        return {};
+    QList<PageRange> ranges;
+    try {
+        ranges = parsePageRanges(text, pageCount);
+    } catch (const PageRangeFormatError &) {
+        return {};
+    }
+    QList<int> pages;
+    QSet<int> taken;
+    for (const PageRange &range : ranges) {
+        for (int page = range.start; page <= range.end; ++page) {
+            if (!taken.contains(page)) {
+                taken.insert(page);
+                pages.append(page);
+            }
+        }
+    }
+    return pages;
+}
+
+QStringList PdfToImagesController::imageNames(const QString &fileName, const QList<int> &pages,
+                                              PageImageFormat format)
+{
+    if (pages.isEmpty())
+        return {};
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? fileName.left(dot) : fileName;
+    const int width = int(QString::number(pages.last()).size());
+    QStringList names;
+    for (const int page : pages)
+        names << base + QStringLiteral("_p") + QStringLiteral("%1").arg(page, width, 10, QLatin1Char('0'))
+                     + QLatin1Char('.') + fileExtension(format);
+    return names;
+}
+
+void PdfToImagesController::setFormat(Format format)
+{
+    if (busy() || format == m_format)
+        return;
+    m_format = format;
+    emit changed();
+}
+
+void PdfToImagesController::setResolution(Resolution resolution)
+{
+    if (busy() || resolution == m_resolution)
+        return;
+    m_resolution = resolution;
+    emit changed();
+}
+
+void PdfToImagesController::setAllPages(bool all)
+{
+    if (busy() || all == m_allPages)
+        return;
+    m_allPages = all;
+    emit changed();
+}
+
+void PdfToImagesController::setPagesText(const QString &text)
+{
+    if (busy() || text == m_pagesText)
+        return;
+    m_pagesText = text;
+    emit changed();
+}
+
+QList<int> PdfToImagesController::selection() const
+{
+    if (!loaded() || pageCount() <= 0)
+        return {};
+    if (m_allPages) {
+        QList<int> pages;
+        for (int page = 1; page <= pageCount(); ++page)
+            pages << page;
+        return pages;
+    }
+    return selectedPages(m_pagesText, pageCount());
+}
+
+QString PdfToImagesController::pagesError() const
+{
+    if (m_allPages || m_pagesText.trimmed().isEmpty() || selectedCount() > 0)
+        return {};
+    return L10n::instance().current().pdfToImagesInvalidRange(QString::number(pageCount()));
+}
+
+QString PdfToImagesController::actionLabel() const
+{
+    return L10n::instance().current().pdfToImagesExport(selectedCount());
+}
+
+QString PdfToImagesController::exportProgress() const
+{
+    if (!busy() || m_runPages <= 0)
+        return {};
+    return L10n::instance().current().toolProcessing(QString::number(progress()), QString::number(m_runPages));
+}
+
+void PdfToImagesController::setRequestedFormat(const QString &to)
+{
+    if (to == m_requestedFormat)
+        return;
+    m_requestedFormat = to;
+    emit changed();
+    applyRequestedFormat();
+}
+
+// After the view's first frame and before the hand-off, which start() takes
+// after the same frame: the view is set while the screen is built, before
+// start() is called.
+void PdfToImagesController::applyRequestedFormat()
+{
+    if (m_requestWaiting || !view())
+        return;
+    m_requestWaiting = true;
+    afterFirstFrame(view(), this, [this] {
+        if (m_requestedFormat == QLatin1String("jpg"))
+            setFormat(Format::Jpg);
+        else if (m_requestedFormat == QLatin1String("png"))
+            setFormat(Format::Png);
+    });
+}
+
+void PdfToImagesController::onLoaded(const LoadProbe &)
+{
+    m_pagesText.clear();
+    m_allPages = true;
+}
+
+void PdfToImagesController::cancel()
+{
+    if (busy())
+        m_cancel->store(true);
+}
+
+void PdfToImagesController::onRunStarted()
+{
+    m_cancel = std::make_shared<std::atomic<bool>>(false);
+    m_runPages = selectedCount();
+}
+
+QFuture<QList<NamedBytes>> PdfToImagesController::operate(const RunInput &input)
+{
+    const QList<int> pages = selection();
+    const PageImageFormat format = imageFormat(m_format);
+    const QStringList names = imageNames(input.source.name, pages, format);
+    auto folder = std::make_shared<RunFolder>();
+    if (!folder->dir.isValid())
+        throw FileSaveError("Cannot make a temporary folder: " + folder->dir.errorString().toStdString());
+
+    RenderPagesOptions options;
+    const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
+    options.isCancelled = [cancel] { return cancel->load(); };
+    options.onProgress = progressCallback();
+    // On the export's thread: each image goes to disk as soon as it is made.
+    options.onImage = [folder, names](int index, int, const QByteArray &image) {
+        const NamedFile file{names.at(index), folder->dir.filePath(QString::number(index))};
+        writeImage(file.path, image);
+        folder->files.append(file);
+    };
+    QFuture<QList<QByteArray>> rendering = render(input.source, pages, format, renderScale(m_resolution), options);
+
+    // The run's tail: the base sees it end when the save has ended, and it
+    // runs on whatever became of the screen, as the base's own save does.
+    auto promise = std::make_shared<QPromise<QList<NamedBytes>>>();
+    promise->start();
+    QFuture<QList<NamedBytes>> ended = promise->future();
+    whenDone(rendering, [self = QPointer(this), services = m_services, folder, cancel, promise,
+                         count = int(pages.size())](QFuture<QList<QByteArray>> done) {
+        const auto fail = [promise] {
+            promise->setException(std::current_exception());
+            promise->finish();
+        };
+        try {
+            done.waitForFinished();
+        } catch (const FileSaveError &) { // the temporary folder could not take an image
+            if (self)
+                self->snack(L10n::instance().current().checkFolderPermissions());
+            promise->finish();
+            return;
+        } catch (...) {
+            fail();
+            return;
+        }
+        if (cancel->load() || folder->files.size() != count) {
+            if (self)
+                self->snack(L10n::instance().current().compressCancelled());
+            promise->finish(); // nothing to save; the folder goes with the last holder
+            return;
+        }
+        QFuture<SaveOutcome> saving;
+        try {
+            saving = services->saveStoredFiles(folder->files);
+        } catch (...) {
+            fail();
+            return;
+        }
+        whenDone(saving, [self, services, folder, promise, count](QFuture<SaveOutcome> saved) {
+            SaveOutcome outcome;
+            try {
+                saved.waitForFinished();
+                if (!saved.isCanceled() && saved.resultCount() > 0)
+                    outcome = saved.result();
+            } catch (const FileSaveError &) {
+                // The user chose where to write: say so even when the screen is gone.
+                services->showNotice(L10n::instance().current().checkFolderPermissions());
+                promise->finish();
+                return;
+            } catch (...) {
+                promise->setException(std::current_exception());
+                promise->finish();
+                return;
+            }
+            if (self && outcome.count > 0) {
+                const AppLocalizations &t = L10n::instance().current();
+                services->showSaved(self->view(), describeSave(t, outcome, t.pdfToImagesSaved(outcome.count)));
+            }
+            promise->finish();
+        });
+    });
+    return ended;
+}
+
+QFuture<QList<QByteArray>> PdfToImagesController::render(const PdfSource &source, const QList<int> &pages,
+                                                         PageImageFormat format, double scale,
+                                                         const RenderPagesOptions &options)
+{
+    return renderPdfPages(source, pages, format, scale, options);
+}
+
+QString PdfToImagesController::savedMessage(const AppLocalizations &messages, const QList<NamedBytes> &outputs) const
+{
+    return messages.pdfToImagesSaved(int(outputs.size()));
+}
+
+} // namespace zuvo

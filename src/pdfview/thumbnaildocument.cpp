@@ -1,0 +1,38 @@
+#include "thumbnaildocument.h"
+
+namespace zuvo {
+
+ThumbnailDocument::ThumbnailDocument(Opened opened, QObject *parent)
+    : QObject(parent), m_document(std::move(opened.document)), m_pageSizes(std::move(opened.pageSizes))
+{
+}
+
+// The ViewerDocument queues its release as it goes, also while a render
+// still holds its slot.
+ThumbnailDocument::~ThumbnailDocument() = default;
+
+QFuture<ThumbnailDocument::Opened> ThumbnailDocument::open(const pdf::ViewerSource &source)
+{
+    auto document = std::make_shared<pdf::ViewerDocument>();
+    // Both jobs are queued now and run in order on the worker: the sizes
+    // are read right after the open, without a trip back here.
+    QFuture<pdf::OpenedDocument> opening = document->open(source);
+    QFuture<QList<QSizeF>> sizes = document->pageSizes();
+    return sizes.then([document, opening](QFuture<QList<QSizeF>> done) {
+        // The open ran first: when it failed, its error is the one to tell.
+        QFuture<pdf::OpenedDocument>(opening).waitForFinished();
+        return Opened{document, done.result()};
+    });
+}
+
+QSizeF ThumbnailDocument::pageSize(int page) const
+{
+    return page >= 0 && page < m_pageSizes.size() ? m_pageSizes.at(page) : QSizeF();
+}
+
+QFuture<QImage> ThumbnailDocument::render(int page, QSize pixels, std::shared_ptr<pdf::RenderCookie> cookie) const
+{
+    return m_document->render(page, pixels, std::move(cookie));
+}
+
+} // namespace zuvo
