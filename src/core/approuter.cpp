@@ -78,6 +78,7 @@ const QHash<QString, QString> &screenFiles()
         {QStringLiteral("ErrorPage"), QStringLiteral("core/qml/ErrorPage.qml")},
         {QStringLiteral("AppShell"), QStringLiteral("core/qml/AppShell.qml")},
         {QStringLiteral("EditorScreen"), QStringLiteral("features/editor/qml/EditorScreen.qml")},
+        {QStringLiteral("EditorStartScreen"), QStringLiteral("features/editor/qml/EditorStartScreen.qml")},
         {QStringLiteral("CompressScreen"), QStringLiteral("features/pdf_tools/qml/CompressScreen.qml")},
         {QStringLiteral("BlankPagesScreen"), QStringLiteral("features/pdf_tools/qml/BlankPagesScreen.qml")},
         {QStringLiteral("ExtractTextScreen"), QStringLiteral("features/pdf_tools/qml/ExtractTextScreen.qml")},

@@ -8,7 +8,8 @@
 //                   [--recent file.pdf ...] [--first-run [--skip-first-run]] [--splash]
 //                   [--whats-new] [--tour step] [--tool-input file ...]
 //                   [--reports n [--report-state details|sending|failed]]
-//                   [--edit file [--edit-tool name] [--marks] [--zoom z] [--scroll fx,fy]]
+//                   [--edit file [--edit-tool name] [--marks] [--zoom z] [--scroll fx,fy]
+//                    [--edit-call method ...]]
 //                   [--tool-set name=value ...] [--tool-call method ...]
 // Without --first-run the profile has finished the first run and the tour;
 // with it the profile starts empty, and --skip-first-run leaves the first-run
@@ -25,7 +26,8 @@
 // point at loopback ports: nothing leaves the machine.
 // --edit opens the page editor with that tool; --marks puts one mark of each
 // kind on its first page; --zoom and --scroll (fractions of the scroll range)
-// zoom in and scroll the page box.
+// zoom in and scroll the page box; --edit-call then calls the editor's
+// methods (save, leaveIfConfirmed, ...) in order.
 #include "core/appfonts.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
@@ -168,10 +170,11 @@ int main(int argc, char **argv)
     const QCommandLineOption marks("marks", "one mark of each kind on page 1 of the editor");
     const QCommandLineOption zoom("zoom", "the editor's zoom", "factor", "1");
     const QCommandLineOption scroll("scroll", "the editor's scroll, fractions of its range", "fx,fy", "0,0");
+    const QCommandLineOption editCall("edit-call", "an editor method to call", "method");
     const QCommandLineOption toolSet("tool-set", "a tool screen state's property, name=value (repeatable)", "assignment");
     const QCommandLineOption toolCall("tool-call", "a tool screen state's method to call (repeatable)", "name");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
-                       firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, edit, editTool,
+                       firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, edit, editTool, editCall,
                        marks, zoom, scroll, toolSet, toolCall});
     parser.process(app);
 
@@ -328,6 +331,8 @@ int main(int argc, char **argv)
             if (parser.isSet(marks))
                 placeSampleMarks(*editor);
             editor->setZoom(parser.value(zoom).toDouble());
+            for (const QString &method : parser.values(editCall))
+                QMetaObject::invokeMethod(editor, method.toLatin1().constData());
             const QStringList at = parser.value(scroll).split(',');
             QTimer::singleShot(100, [screen, at] {
                 for (QObject *o : screen->findChildren<QObject *>()) {
