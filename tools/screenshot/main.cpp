@@ -27,7 +27,8 @@
 // --edit opens the page editor with that tool; --marks puts one mark of each
 // kind on its first page; --zoom and --scroll (fractions of the scroll range)
 // zoom in and scroll the page box; --edit-call then calls the editor's
-// methods (save, leaveIfConfirmed, ...) in order.
+// methods (save, leaveIfConfirmed, ...) in order, with file dialogs that
+// stay open.
 #include "core/appfonts.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
@@ -45,6 +46,7 @@
 #include "features/viewer/viewercontroller.h"
 #include "features/editor/editorargs.h"
 #include "features/editor/editorcontroller.h"
+#include "core/filedialogservice.h"
 
 #include <QPainter>
 
@@ -60,6 +62,7 @@
 #include <QQuickWindow>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QPromise>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -74,6 +77,24 @@ public:
 } // namespace
 
 // One mark of each kind, spread over the page, the last one selected.
+// File dialogs that stay open: a save waits in its dialog for the picture.
+class OpenFileDialogs : public zuvo::FileDialogService {
+public:
+    QFuture<std::optional<QUrl>> saveFile(const SaveRequest &) override { return pending<std::optional<QUrl>>(); }
+    QFuture<std::optional<QUrl>> pickFolder(const QString &) override { return pending<std::optional<QUrl>>(); }
+    QFuture<QList<QUrl>> openFiles(const OpenRequest &) override { return pending<QList<QUrl>>(); }
+
+private:
+    template <typename T> QFuture<T> pending()
+    {
+        auto promise = std::make_shared<QPromise<T>>();
+        promise->start();
+        m_open.push_back(promise);
+        return promise->future();
+    }
+    std::vector<std::shared_ptr<void>> m_open;
+};
+
 void placeSampleMarks(zuvo::EditorController &editor)
 {
     using zuvo::OverlayKind;
@@ -331,6 +352,8 @@ int main(int argc, char **argv)
             if (parser.isSet(marks))
                 placeSampleMarks(*editor);
             editor->setZoom(parser.value(zoom).toDouble());
+            if (parser.isSet(editCall))
+                zuvo::FileDialogService::install(std::make_unique<OpenFileDialogs>());
             for (const QString &method : parser.values(editCall))
                 QMetaObject::invokeMethod(editor, method.toLatin1().constData());
             const QStringList at = parser.value(scroll).split(',');
