@@ -16,8 +16,10 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -61,20 +63,33 @@ int main(int argc, char **argv)
     const zuvo::OverlayList marks = sampleMarks();
 
     std::printf("%s: %d pages\n", qPrintable(path), pages);
-    const double ours = bench::medianMs(3, [&] {
+    const auto save = [&](const zuvo::OverlayList &overlays) {
         std::map<int, QByteArray> jpegs;
         for (int page = 1; page <= pages; ++page) {
             const zuvo::RenderedPage raster = zuvo::renderPageBgra(context, source, page, zuvo::kEditedPageScale);
-            jpegs[page] = zuvo::compositePageToJpeg(raster, marks);
+            jpegs[page] = zuvo::compositePageToJpeg(raster, overlays);
         }
         zuvo::replacePagesWithImages(context, source, jpegs);
-    });
-    const double peer = bench::medianMs(3, [&] {
+    };
+    const auto peerRun = [&] {
         bench::runTool(QStringLiteral("pdftoppm"),
                        {QStringLiteral("-r"), QStringLiteral("180"), QStringLiteral("-jpeg"),
                         QStringLiteral("-jpegopt"), QStringLiteral("quality=92"), path,
                         dir.filePath(QStringLiteral("page"))});
-    });
+    };
+    // Ours and the peer take turns, so a busy machine weighs on both alike.
+    std::vector<double> oursRuns, unmarkedRuns, peerRuns;
+    for (int i = 0; i < 5; ++i) {
+        oursRuns.push_back(bench::medianMs(1, [&] { save(marks); }));
+        peerRuns.push_back(bench::medianMs(1, peerRun));
+        unmarkedRuns.push_back(bench::medianMs(1, [&] { save({}); }));
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double ours = median(oursRuns), unmarked = median(unmarkedRuns), peer = median(peerRuns);
     bench::report("editor save, every page marked, 2.5 px/pt, JPEG q92", ours, "pdftoppm", peer);
+    bench::report("the same path with no marks painted", unmarked, "pdftoppm", peer);
     return 0;
 }
