@@ -78,6 +78,7 @@ const QHash<QString, QString> &screenFiles()
         {QStringLiteral("ErrorPage"), QStringLiteral("core/qml/ErrorPage.qml")},
         {QStringLiteral("AppShell"), QStringLiteral("core/qml/AppShell.qml")},
         {QStringLiteral("EditorScreen"), QStringLiteral("features/editor/qml/EditorScreen.qml")},
+        {QStringLiteral("EditorStartScreen"), QStringLiteral("features/editor/qml/EditorStartScreen.qml")},
         {QStringLiteral("CompressScreen"), QStringLiteral("features/pdf_tools/qml/CompressScreen.qml")},
         {QStringLiteral("OrganizeScreen"), QStringLiteral("features/pdf_tools/qml/OrganizeScreen.qml")},
         {QStringLiteral("PdfToImagesScreen"), QStringLiteral("features/pdf_tools/qml/PdfToImagesScreen.qml")},

@@ -9,7 +9,8 @@
 //                   [--whats-new] [--tour step] [--tool-input file ...]
 //                   [--reports n [--report-state details|sending|failed]]
 //                   [--update offered|mandatory|downloading|security|installing|ready|latest|failed]
-//                   [--edit file [--edit-tool name] [--marks] [--zoom z] [--scroll fx,fy]]
+//                   [--edit file [--edit-tool name] [--marks] [--zoom z] [--scroll fx,fy]
+//                    [--edit-call method ...]]
 //                   [--tool-set name=value ...] [--tool-call method[:argument] ...]
 //                   [--account-user name] [--account-dialog view] [--profile] [--intro-ms ms]
 //                   [--drag item,item]
@@ -37,7 +38,9 @@
 // profile dialog; --intro-ms holds the sign-in intro at that moment.
 // --edit opens the page editor with that tool; --marks puts one mark of each
 // kind on its first page; --zoom and --scroll (fractions of the scroll range)
-// zoom in and scroll the page box.
+// zoom in and scroll the page box; --edit-call then calls the editor's
+// methods (save, leaveIfConfirmed, ...) in order, with file dialogs that
+// stay open.
 #include "core/appfonts.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
@@ -61,6 +64,7 @@
 #include "features/viewer/viewercontroller.h"
 #include "features/editor/editorargs.h"
 #include "features/editor/editorcontroller.h"
+#include "core/filedialogservice.h"
 
 #include <QPainter>
 
@@ -79,6 +83,7 @@
 #include <QTcpServer>
 #include <QPromise>
 #include <QTemporaryDir>
+#include <QPromise>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -96,6 +101,24 @@ public:
 } // namespace
 
 // One mark of each kind, spread over the page, the last one selected.
+// File dialogs that stay open: a save waits in its dialog for the picture.
+class OpenFileDialogs : public zuvo::FileDialogService {
+public:
+    QFuture<std::optional<QUrl>> saveFile(const SaveRequest &) override { return pending<std::optional<QUrl>>(); }
+    QFuture<std::optional<QUrl>> pickFolder(const QString &) override { return pending<std::optional<QUrl>>(); }
+    QFuture<QList<QUrl>> openFiles(const OpenRequest &) override { return pending<QList<QUrl>>(); }
+
+private:
+    template <typename T> QFuture<T> pending()
+    {
+        auto promise = std::make_shared<QPromise<T>>();
+        promise->start();
+        m_open.push_back(promise);
+        return promise->future();
+    }
+    std::vector<std::shared_ptr<void>> m_open;
+};
+
 void placeSampleMarks(zuvo::EditorController &editor)
 {
     using zuvo::OverlayKind;
@@ -244,6 +267,7 @@ int main(int argc, char **argv)
     const QCommandLineOption marks("marks", "one mark of each kind on page 1 of the editor");
     const QCommandLineOption zoom("zoom", "the editor's zoom", "factor", "1");
     const QCommandLineOption scroll("scroll", "the editor's scroll, fractions of its range", "fx,fy", "0,0");
+    const QCommandLineOption editCall("edit-call", "an editor method to call", "method");
     const QCommandLineOption toolSet("tool-set", "a tool screen state's property, name=value (repeatable)", "assignment");
     const QCommandLineOption toolCall("tool-call", "a tool screen state's method to call, name or name:argument (repeatable)", "call");
     const QCommandLineOption drag("drag", "press on one named item and hold it over another", "from,to");
@@ -253,7 +277,7 @@ int main(int argc, char **argv)
     const QCommandLineOption profileDialog("profile", "the profile dialog open (with --account-user)");
     const QCommandLineOption introMs("intro-ms", "the sign-in intro held at this time", "ms");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
-                       firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, update, edit, editTool,
+                       firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, update, edit, editTool, editCall,
                        marks, zoom, scroll, toolSet, toolCall, accountUser, accountDialog, profileDialog, introMs, drag});
     parser.process(app);
 
@@ -478,6 +502,10 @@ int main(int argc, char **argv)
             if (parser.isSet(marks))
                 placeSampleMarks(*editor);
             editor->setZoom(parser.value(zoom).toDouble());
+            if (parser.isSet(editCall))
+                zuvo::FileDialogService::install(std::make_unique<OpenFileDialogs>());
+            for (const QString &method : parser.values(editCall))
+                QMetaObject::invokeMethod(editor, method.toLatin1().constData());
             const QStringList at = parser.value(scroll).split(',');
             QTimer::singleShot(100, [screen, at] {
                 for (QObject *o : screen->findChildren<QObject *>()) {

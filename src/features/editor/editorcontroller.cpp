@@ -1,21 +1,31 @@
 #include "editorcontroller.h"
 
 #include "applocalizations.h"
+#include "core/filesaving.h"
+#include "core/framecallback.h"
 #include "core/futurecontext.h"
 #include "core/uncaughterror.h"
+#include "domain/editorsaving.h"
 #include "domain/overlaygeometry.h"
 #include "domain/overlaypainting.h"
+#include "editorkeys.h"
 #include "features/pdf_tools/domain/documentaccess.h"
+#include "features/pdf_tools/domain/pageassembly.h"
+#include "features/pdf_tools/domain/pagerendering.h"
 #include "features/pdf_tools/pdftoolerrormessage.h"
 #include "pdf/enginedocument.h"
 #include "pdf/engineerror.h"
 #include "pdf/viewer/viewerdocument.h"
 #include "pdf/viewer/viewerlayout.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <stdexcept>
 
 namespace zuvo {
 namespace {
@@ -54,6 +64,15 @@ OverlayKind kindOf(EditorTool t)
     case EditorTool::arrow: return OverlayKind::arrow;
     default: return OverlayKind::rect;
     }
+}
+
+// The future's value; its error rethrown, a cancel (no value) as an error.
+template <typename T> T resultOf(QFuture<T> &done)
+{
+    done.waitForFinished();
+    if (done.resultCount() == 0)
+        throw std::runtime_error("the step was cancelled");
+    return done.result();
 }
 
 QRectF spanned(QPointF a, QPointF b)
@@ -371,6 +390,7 @@ bool EditorController::anyOverlays() const
 
 void EditorController::snapshot()
 {
+    touched();
     QList<OverlayList> &undo = m_undo[m_page];
     undo.append(items()); // copies share pictures; points part on change
     while (undo.size() > kMaxUndo)
@@ -384,6 +404,7 @@ void EditorController::undo()
     auto undo = m_undo.find(m_page);
     if (undo == m_undo.end() || undo->isEmpty())
         return;
+    touched();
     m_redo[m_page].append(items());
     items() = undo->takeLast();
     m_selectedId.reset();
@@ -396,6 +417,7 @@ void EditorController::redo()
     auto redo = m_redo.find(m_page);
     if (redo == m_redo.end() || redo->isEmpty())
         return;
+    touched();
     m_undo[m_page].append(items());
     items() = redo->takeLast();
     m_selectedId.reset();
@@ -417,6 +439,7 @@ bool EditorController::updateOverlay(int id, const std::function<void(PageOverla
     PageOverlay *o = find(id);
     if (!o)
         return false;
+    touched();
     change(*o);
     emit changed();
     return true;
@@ -494,8 +517,10 @@ void EditorController::setColor(const QColor &color)
 {
     m_color = color.rgba();
     if (m_selectedId)
-        if (PageOverlay *o = find(*m_selectedId))
+        if (PageOverlay *o = find(*m_selectedId)) {
+            touched();
             o->color = m_color;
+        }
     emit changed();
 }
 
@@ -504,8 +529,10 @@ void EditorController::setStroke(double stroke)
     m_stroke = std::clamp(stroke, 0.002, 0.014);
     if (m_selectedId)
         if (PageOverlay *o = find(*m_selectedId))
-            if (o->kind == OverlayKind::ink || o->kind == OverlayKind::rect || o->kind == OverlayKind::ellipse)
+            if (o->kind == OverlayKind::ink || o->kind == OverlayKind::rect || o->kind == OverlayKind::ellipse) {
+                touched();
                 o->strokeWidth = m_stroke;
+            }
     emit changed();
 }
 
@@ -699,6 +726,8 @@ void EditorController::panUpdate(QPointF p)
 
 void EditorController::panEnd()
 {
+    if (m_drawingId || m_moving || m_resizing)
+        touched(); // a stroke begun before a save may end during it
     if (m_drawingId) {
         const PageOverlay *d = find(*m_drawingId);
         if (d && drawingKept(*d)) {
@@ -716,6 +745,368 @@ void EditorController::panEnd()
     m_moving = false;
     m_resizing = false;
     emit changed();
+}
+
+// --- the screen's chrome -------------------------------------------------------------
+
+namespace {
+
+using Text = QString (AppLocalizations::*)() const;
+struct ToolButtonSpec {
+    EditorTool tool;
+    Text label;
+    const char *icon; // the viewer's ribbon glyph for the same tool
+};
+
+const std::array<ToolButtonSpec, 17> kToolRow{{
+    {EditorTool::select, &AppLocalizations::editorSelect, "near_me"},
+    {EditorTool::editText, &AppLocalizations::ribbonEditText, "edit_note"},
+    {EditorTool::text, &AppLocalizations::viewerAddText, "text_fields"},
+    {EditorTool::highlight, &AppLocalizations::viewerHighlight, "border_color"},
+    {EditorTool::ink, &AppLocalizations::viewerDraw, "gesture"},
+    {EditorTool::rect, &AppLocalizations::ribbonRectangle, "crop_square"},
+    {EditorTool::ellipse, &AppLocalizations::ribbonEllipse, "radio_button_unchecked"},
+    {EditorTool::line, &AppLocalizations::ribbonLine, "horizontal_rule"},
+    {EditorTool::arrow, &AppLocalizations::ribbonArrow, "north_east"},
+    {EditorTool::underline, &AppLocalizations::ribbonUnderline, "format_underlined"},
+    {EditorTool::strikeout, &AppLocalizations::ribbonStrikeout, "format_strikethrough"},
+    {EditorTool::stamp, &AppLocalizations::ribbonStamp, "approval"},
+    {EditorTool::note, &AppLocalizations::ribbonNote, "sticky_note_2"},
+    {EditorTool::eraser, &AppLocalizations::ribbonEraser, "cleaning_services"},
+    {EditorTool::redact, &AppLocalizations::toolCoverTitle, "hide_source"},
+    {EditorTool::signature, &AppLocalizations::ribbonSign, "draw"},
+    {EditorTool::image, &AppLocalizations::ribbonImage, "image"},
+}};
+
+constexpr std::array<QRgb, 8> kPalette{0xFF171719, 0xFFE62129, 0xFF2F6FEB, 0xFF16845B,
+                                       0xFFF59E0B, 0xFF7A55E0, 0xFFFFEB3B, 0xFFEC4899};
+
+constexpr double kMinImageWidth = 0.04;
+
+} // namespace
+
+void EditorController::setView(QQuickItem *view)
+{
+    if (view == m_view)
+        return;
+    m_view = view;
+    emit changed();
+}
+
+QString EditorController::titleA() const { return L10n::instance().current().editorTitleA(); }
+
+QVariantList EditorController::toolRow() const
+{
+    const AppLocalizations &t = L10n::instance().current();
+    QVariantList row;
+    for (const ToolButtonSpec &b : kToolRow)
+        row << QVariantMap{{QStringLiteral("name"), editorToolName(b.tool)},
+                           {QStringLiteral("label"), (t.*b.label)()},
+                           {QStringLiteral("icon"), QString::fromLatin1(b.icon)}};
+    return row;
+}
+
+bool EditorController::showPalette() const
+{
+    switch (m_tool) {
+    case EditorTool::text:
+    case EditorTool::highlight:
+    case EditorTool::ink:
+    case EditorTool::rect:
+    case EditorTool::ellipse:
+    case EditorTool::line:
+    case EditorTool::arrow:
+    case EditorTool::underline:
+    case EditorTool::strikeout:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool EditorController::showThickness() const { return showPalette() && m_tool != EditorTool::text && m_tool != EditorTool::highlight; }
+
+bool EditorController::showImageWidth() const
+{
+    const std::optional<PageOverlay> selected = selectedOverlay();
+    return selected && selected->kind == OverlayKind::image;
+}
+
+bool EditorController::showSettingsRow() const
+{
+    return showPalette() || showThickness() || showTextSize() || showUpload() || showImageWidth()
+           || showChangeSignature();
+}
+
+QVariantList EditorController::palette()
+{
+    QVariantList colors;
+    for (QRgb c : kPalette)
+        colors << QColor::fromRgba(c);
+    return colors;
+}
+
+QVariantList EditorController::textSizes() const
+{
+    const AppLocalizations &t = L10n::instance().current();
+    auto size = [](double value, const QString &label) {
+        return QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
+    };
+    return {size(0.018, t.editorTextSmall()), size(0.026, t.editorTextMedium()), size(0.04, t.editorTextLarge())};
+}
+
+double EditorController::imageWidth() const
+{
+    const std::optional<PageOverlay> selected = selectedOverlay();
+    if (!selected || selected->kind != OverlayKind::image)
+        return 0;
+    return std::clamp(selected->rect.width(), kMinImageWidth, 1.0);
+}
+
+QString EditorController::pageLabel() const
+{
+    return L10n::instance().current().viewerPageOf(QString::number(m_page), QString::number(shownPageCount()));
+}
+
+QString EditorController::saveLabel() const
+{
+    const AppLocalizations &t = L10n::instance().current();
+    return m_saving ? t.editorApplying() : t.editorSave();
+}
+
+QString EditorController::footerNote() const
+{
+    const AppLocalizations &t = L10n::instance().current();
+    return m_tool == EditorTool::redact ? t.editorCoverNote() : t.editorPagesNote();
+}
+
+// --- leaving and keys --------------------------------------------------------------------
+
+void EditorController::leaveIfConfirmed()
+{
+    if (m_leaving)
+        return;
+    if (!m_dirty) {
+        leaveAfterFrame();
+        return;
+    }
+    emit leaveConfirmRequested();
+}
+
+void EditorController::answerLeave(bool leave)
+{
+    if (!leave || m_leaving)
+        return;
+    m_dirty = false;
+    emit changed();
+    leaveAfterFrame();
+}
+
+void EditorController::leaveAfterFrame()
+{
+    m_leaving = true;
+    afterNextFrame(m_view ? m_view->window() : nullptr, this, [this] { back(); });
+}
+
+bool EditorController::handleKey(int key, int modifiers)
+{
+    using A = EditorKeyAction;
+    const A action = editorKeyAction(key, Qt::KeyboardModifiers::fromInt(modifiers));
+    // A field that let these through (nothing of its own to undo, say) still owns them.
+    const bool typing = m_typingInField
+                        || (m_view && m_view->window() && typingInTextField(m_view->window()->activeFocusItem()));
+    switch (action) {
+    case A::none: return false;
+    case A::undo:
+        if (typing)
+            return false;
+        undo();
+        return true;
+    case A::redo:
+        if (typing)
+            return false;
+        redo();
+        return true;
+    case A::deleteSelected:
+        if (typing)
+            return false;
+        deleteSelected(true);
+        return true;
+    case A::zoomIn: zoomIn(); return true;
+    case A::zoomOut: zoomOut(); return true;
+    case A::resetZoom: resetZoom(); return true;
+    }
+    return false;
+}
+
+// --- the image width slider --------------------------------------------------------------
+
+void EditorController::beginImageResize()
+{
+    if (showImageWidth())
+        snapshot();
+}
+
+void EditorController::resizeSelectedImage(double width)
+{
+    const std::optional<PageOverlay> selected = selectedOverlay();
+    if (!selected || selected->kind != OverlayKind::image)
+        return;
+    updateOverlay(selected->id, [width](PageOverlay &o) {
+        const QRectF r = o.rect;
+        const double a = std::max(r.height() / r.width(), 0.0001); // height per width, page fractions
+        const double wmax = std::min(1 / a, 1.0);
+        // A picture taller than 25 widths: its whole height still fits.
+        const double w = std::clamp(width, std::min(kMinImageWidth, wmax), wmax);
+        const double h = a * w;
+        const QPointF c = r.center();
+        const double left = std::clamp(c.x() - w / 2, 0.0, 1 - w);
+        const double top = std::clamp(c.y() - h / 2, 0.0, std::max(1 - h, 0.0));
+        o.rect = QRectF(left, top, w, h);
+    });
+}
+
+void EditorController::endImageResize()
+{
+    if (!showImageWidth())
+        return;
+    m_dirty = true;
+    emit changed();
+}
+
+// --- saving --------------------------------------------------------------------------------
+
+void EditorController::save()
+{
+    if (!m_bytes || m_saving)
+        return;
+    QList<int> pages;
+    for (auto it = m_overlays.cbegin(); it != m_overlays.cend(); ++it)
+        if (!it->isEmpty())
+            pages << it.key();
+    if (pages.isEmpty()) {
+        m_services->showNotice(L10n::instance().current().editorNothingToSave());
+        return;
+    }
+    m_saving = true;
+    m_selectedId.reset();
+    emit changed();
+    auto source = std::make_shared<const PdfSource>(PdfSource{displayName(), *m_bytes});
+    savePages(source, pages, std::make_shared<std::map<int, QByteArray>>(), m_edits);
+}
+
+// Renders and composes the first of `pages`, then goes on with the rest; with
+// none left, swaps the pages and saves.
+void EditorController::savePages(std::shared_ptr<const PdfSource> source, QList<int> pages,
+                                 std::shared_ptr<std::map<int, QByteArray>> jpegs, quint64 editsAtStart)
+{
+    if (pages.isEmpty()) {
+        QFuture<QByteArray> replacing;
+        try {
+            replacing = replacePagesWithImages(*source, *jpegs);
+        } catch (...) {
+            saveFailed(std::current_exception());
+            return;
+        }
+        onContext(this, replacing).then(this, [this, editsAtStart](QFuture<QByteArray> done) {
+            QByteArray pdf;
+            try {
+                pdf = resultOf(done);
+            } catch (...) {
+                saveFailed(std::current_exception());
+                return;
+            }
+            writeEdited(pdf, editsAtStart);
+        });
+        return;
+    }
+    QFuture<RenderedPage> rendering;
+    try {
+        rendering = renderPageBgra(*source, pages.first(), kEditedPageScale);
+    } catch (...) {
+        saveFailed(std::current_exception());
+        return;
+    }
+    onContext(this, rendering).then(this, [=, this](QFuture<RenderedPage> done) {
+        RenderedPage raster;
+        try {
+            raster = resultOf(done);
+        } catch (...) {
+            saveFailed(std::current_exception());
+            return;
+        }
+        compositePage(source, pages, jpegs, editsAtStart, raster);
+    });
+}
+
+void EditorController::compositePage(std::shared_ptr<const PdfSource> source, QList<int> pages,
+                                     std::shared_ptr<std::map<int, QByteArray>> jpegs, quint64 editsAtStart,
+                                     const RenderedPage &raster)
+{
+    const int page = pages.takeFirst();
+    QFuture<QByteArray> composing;
+    try {
+        // The marks as they are now that their page comes up.
+        composing = compositePageToJpegInBackground(raster, overlays(page));
+    } catch (...) {
+        saveFailed(std::current_exception());
+        return;
+    }
+    onContext(this, composing).then(this, [=, this](QFuture<QByteArray> done) {
+        try {
+            (*jpegs)[page] = resultOf(done);
+        } catch (...) {
+            saveFailed(std::current_exception());
+            return;
+        }
+        savePages(source, pages, jpegs, editsAtStart);
+    });
+}
+
+void EditorController::writeEdited(const QByteArray &pdf, quint64 editsAtStart)
+{
+    QFuture<SaveOutcome> saving;
+    try {
+        saving = m_services->saveFiles({NamedBytes{editedFileName(displayName()), pdf}});
+    } catch (...) {
+        saveFailed(std::current_exception());
+        return;
+    }
+    onContext(this, saving).then(this, [this, editsAtStart](QFuture<SaveOutcome> done) {
+        SaveOutcome outcome;
+        try {
+            outcome = resultOf(done);
+        } catch (...) {
+            saveFailed(std::current_exception());
+            return;
+        }
+        m_saving = false;
+        if (outcome.count > 0) {
+            // Marks changed since the save began may be missing from the file.
+            if (m_edits == editsAtStart)
+                m_dirty = false;
+            const AppLocalizations &t = L10n::instance().current();
+            m_services->showSaved(m_view, describeSave(t, outcome, t.editorSaved()));
+        }
+        emit changed();
+    });
+}
+
+void EditorController::saveFailed(std::exception_ptr error)
+{
+    m_saving = false;
+    emit changed();
+    const AppLocalizations &t = L10n::instance().current();
+    try {
+        std::rethrow_exception(error);
+    } catch (const PdfToolException &e) {
+        m_services->showNotice(pdfToolErrorMessage(t, e));
+    } catch (const FileSaveError &) {
+        m_services->showNotice(t.checkFolderPermissions());
+    } catch (...) {
+        m_services->showNotice(t.viewerActionFailed());
+        reportUncaughtError(error);
+    }
 }
 
 } // namespace zuvo

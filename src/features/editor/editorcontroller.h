@@ -12,14 +12,22 @@
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
+#include <QPointer>
+#include <QQuickItem>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
 
+
 namespace zuvo {
+
+struct PdfSource;
+struct RenderedPage;
 
 namespace pdf {
 class RenderCookie;
@@ -69,6 +77,36 @@ class EditorController : public QObject {
     Q_PROPERTY(int cursorShape READ cursorShape NOTIFY changed) // Qt::CursorShape
     // The keyboard focus is in an editable text field: Delete edits the text.
     Q_PROPERTY(bool typingInField READ typingInField WRITE setTypingInField NOTIFY changed)
+
+    // --- the screen's chrome ---------------------------------------------------
+    // The screen: the Done dialog shows over it, the leave waits for its frame.
+    Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY changed)
+    Q_PROPERTY(QString titleA READ titleA NOTIFY changed)
+    Q_PROPERTY(QString titleB READ titleB CONSTANT)
+    // The tool row: {name, label, icon} in the order of the row.
+    Q_PROPERTY(QVariantList toolRow READ toolRow NOTIFY changed)
+    // The settings row and its parts, each shown under its own condition.
+    Q_PROPERTY(bool showSettingsRow READ showSettingsRow NOTIFY changed)
+    Q_PROPERTY(bool showPalette READ showPalette NOTIFY changed)
+    Q_PROPERTY(bool showThickness READ showThickness NOTIFY changed)
+    Q_PROPERTY(bool showTextSize READ showTextSize NOTIFY changed)
+    Q_PROPERTY(bool showUpload READ showUpload NOTIFY changed)
+    Q_PROPERTY(bool showImageWidth READ showImageWidth NOTIFY changed)
+    Q_PROPERTY(bool showChangeSignature READ showChangeSignature NOTIFY changed)
+    Q_PROPERTY(QVariantList palette READ palette CONSTANT)
+    // {value, label} for the three text sizes.
+    Q_PROPERTY(QVariantList textSizes READ textSizes NOTIFY changed)
+    // The selected picture's width, 0.04..1 (page fractions); 0 with none.
+    Q_PROPERTY(double imageWidth READ imageWidth NOTIFY changed)
+    // The bottom bar.
+    Q_PROPERTY(QString pageLabel READ pageLabel NOTIFY changed)
+    Q_PROPERTY(QString zoomLabel READ zoomLabel NOTIFY changed)
+    Q_PROPERTY(bool canZoomIn READ canZoomIn NOTIFY changed)
+    Q_PROPERTY(bool canZoomOut READ canZoomOut NOTIFY changed)
+    Q_PROPERTY(bool canDelete READ canDelete NOTIFY changed)
+    Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY changed)
+    Q_PROPERTY(QString footerNote READ footerNote NOTIFY changed)
 public:
     static constexpr double kMinZoom = 1;
     static constexpr double kMaxZoom = 6;
@@ -121,6 +159,30 @@ public:
     bool typingInField() const { return m_typingInField; }
     void setTypingInField(bool typing);
 
+    QQuickItem *view() const { return m_view; }
+    void setView(QQuickItem *view);
+    QString titleA() const;
+    QString titleB() const { return QStringLiteral("PDF"); }
+    QVariantList toolRow() const;
+    bool showSettingsRow() const;
+    bool showPalette() const;
+    bool showThickness() const;
+    bool showTextSize() const { return m_tool == EditorTool::text; }
+    bool showUpload() const { return m_tool == EditorTool::image; }
+    bool showImageWidth() const;
+    bool showChangeSignature() const { return m_tool == EditorTool::signature; }
+    static QVariantList palette();
+    QVariantList textSizes() const;
+    double imageWidth() const;
+    QString pageLabel() const;
+    QString zoomLabel() const { return QString::number(zoomPercent()) + QLatin1Char('%'); }
+    bool canZoomIn() const { return m_zoom < 5.99; }
+    bool canZoomOut() const { return m_zoom > 1.001; }
+    bool canDelete() const { return selectedOverlay().has_value(); }
+    bool saving() const { return m_saving; }
+    QString saveLabel() const;
+    QString footerNote() const;
+
     // --- for the editor's later pieces (saving, placing, replacing text) ---
     // The document as loaded; every save starts from these. None until ready.
     const std::optional<QByteArray> &bytes() const { return m_bytes; }
@@ -171,6 +233,29 @@ public:
     Q_INVOKABLE void deleteSelected(bool fromKeyboard = false);
     // Leaves the editor: back where it came from, else home.
     Q_INVOKABLE void back();
+    // The header's back button: leaves at once when nothing is unsaved, else
+    // asks through leaveConfirmRequested and waits for answerLeave.
+    Q_INVOKABLE void leaveIfConfirmed();
+    // The leave dialog's answer: true leaves (dropping the changes) after the
+    // next frame; false, or a dismissed dialog, stays.
+    Q_INVOKABLE void answerLeave(bool leave);
+    // A key press on the screen (a focused text field has had it first);
+    // answers whether it was used. Auto-repeats count as presses.
+    Q_INVOKABLE bool handleKey(int key, int modifiers);
+    // Writes a new PDF: every page with marks becomes a picture of itself with
+    // its marks, the rest is copied; then the Save-as dialog. Always from the
+    // loaded bytes. Does nothing before loading or while a save runs.
+    Q_INVOKABLE void save();
+
+    // The image width slider: a drag takes one undo step, each change resizes
+    // the selected picture about its centre, the end marks the document changed.
+    Q_INVOKABLE void beginImageResize();
+    Q_INVOKABLE void resizeSelectedImage(double width);
+    Q_INVOKABLE void endImageResize();
+    // The settings row's Upload image and Change signature; filled in with
+    // the placing tools.
+    Q_INVOKABLE void uploadImage() {}
+    Q_INVOKABLE void changeSignature() {}
 
     // Raw pointer input in page-box pixels; a press released within 2 pixels
     // is a tap, anything farther a drag from the press position.
@@ -192,6 +277,9 @@ signals:
     void placeRequested(const QString &tool, QPointF at);
     // A tap with Edit text at `at` (page fractions).
     void editTextTapped(QPointF at);
+    // Unsaved changes: the view asks "Leave without saving?" and answers
+    // through answerLeave.
+    void leaveConfirmRequested();
 
 private:
     void load();
@@ -204,6 +292,16 @@ private:
     bool anyOverlays() const;
     void planRender();
     void startRender(int page, QSize pixels);
+    // Counts a change of the marks, so a save knows whether it wrote them all.
+    void touched() { ++m_edits; }
+    void leaveAfterFrame();
+    void savePages(std::shared_ptr<const PdfSource> source, QList<int> pages,
+                   std::shared_ptr<std::map<int, QByteArray>> jpegs, quint64 editsAtStart);
+    void compositePage(std::shared_ptr<const PdfSource> source, QList<int> pages,
+                       std::shared_ptr<std::map<int, QByteArray>> jpegs, quint64 editsAtStart,
+                       const RenderedPage &raster);
+    void writeEdited(const QByteArray &pdf, quint64 editsAtStart);
+    void saveFailed(std::exception_ptr error);
     // Hooks of the text edit, filled in with Edit text.
     void finishTextEdit() {}
     void loadTextBlocks() {}
@@ -239,6 +337,10 @@ private:
     bool m_dirty = false;
     bool m_typingInField = false;
     QList<QRectF> m_shownBlocks;
+    QPointer<QQuickItem> m_view;
+    bool m_saving = false;
+    bool m_leaving = false;
+    quint64 m_edits = 0;
 
     // The pointer between press and release.
     std::optional<QPointF> m_pressAt;

@@ -2,6 +2,7 @@
 
 #include "core/approuter.h"
 #include "core/notices.h"
+#include "core/saveddialogcontroller.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -23,6 +24,8 @@ public:
         });
     }
     void showNotice(const QString &text) override { Notices::instance().show(text); }
+    QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override { return zuvo::saveFiles(std::move(files)); }
+    void showSaved(QQuickItem *view, const QString &message) override { zuvo::showSaved(view, message); }
     bool canPop() const override { return AppRouter::instance().canPop(); }
     void pop() override { AppRouter::instance().pop(); }
     void go(const QString &location) override { AppRouter::instance().go(location); }

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "core/filesaving.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
 
 #include <memory>
 
+class QQuickItem;
+
 namespace zuvo {
 
 // What the page editor asks of the rest of the app; tests put a double in its
-// place. Interface thread. Dialogs and saving join here as the editor grows.
+// place. Interface thread.
 class EditorServices {
 public:
     virtual ~EditorServices() = default;
@@ -17,6 +21,10 @@ public:
     // The whole file, read off the interface thread; fails when it cannot be read.
     virtual QFuture<QByteArray> readFile(const QString &path) = 0;
     virtual void showNotice(const QString &text) = 0;
+    // The Save-as dialog, then the write (see zuvo::saveFiles).
+    virtual QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) = 0;
+    // The "Done" dialog over `view` while it is shown.
+    virtual void showSaved(QQuickItem *view, const QString &message) = 0;
     virtual bool canPop() const = 0;
     virtual void pop() = 0;
     virtual void go(const QString &location) = 0;

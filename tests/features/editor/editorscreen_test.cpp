@@ -1,4 +1,5 @@
 #include "features/editor/editorcontroller.h"
+#include "features/shell/openactions.h"
 #include "support/appwindowtest.h"
 #include "support/fixtures.h"
 #include "support/tools.h"
@@ -46,6 +47,42 @@ TEST_F(EditorScreenTest, TheMouseDrawsOnThePageAndBackLeaves)
     EXPECT_NEAR(rect.bottom(), 0.4, 0.01);
     EXPECT_TRUE(editor->dirty());
 
+    // Undo by key, redo by button; the tool row switches tools.
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(editor->currentOverlays().isEmpty());
+    click(find("editorRedo"));
+    EXPECT_EQ(editor->currentOverlays().size(), 1);
+    click(find("editorTool_redact"));
+    EXPECT_EQ(editor->toolName(), "redact");
+    EXPECT_FALSE(find("editorSettingsRow")) << "the Cover tool has no settings";
+    click(find("editorTool_ink"));
+    EXPECT_TRUE(find("editorSettingsRow"));
+    QTest::keyClick(window, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(editor->zoomPercent(), 125);
+    click(find("editorZoomLabel"));
+    EXPECT_EQ(editor->zoomPercent(), 100);
+
+    // Unsaved: back asks; Cancel stays, Leave goes.
     click(find("editorBack"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("editorLeaveCancel") != nullptr; }, 5000));
+    click(find("editorLeaveCancel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("editorLeaveDialog") == nullptr; }, 5000));
+    QTest::qWait(50);
+    EXPECT_TRUE(find("editorScreen"));
+    click(find("editorBack"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("editorLeaveConfirm") != nullptr; }, 5000));
+    click(find("editorLeaveConfirm"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return find("viewerScreen") != nullptr; }, 5000));
+}
+
+TEST_F(EditorScreenTest, TheStartCardOpensTheEditorWithItsTool)
+{
+    QStringList opened;
+    OpenActions::instance().setHandlers(
+        {.pickAndOpenEditor = [&](QQuickItem *, const QString &tool) { opened << tool; }});
+    AppRouter::instance().go("/open-editor?tool=redact");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("editorStartOpen") != nullptr; }, 5000));
+    EXPECT_TRUE(find("toolHeaderTitle")->property("text").toString().contains("Cover"));
+    click(find("editorStartOpen"));
+    EXPECT_EQ(opened, QStringList{"redact"});
 }

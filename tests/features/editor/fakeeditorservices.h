@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/editor/editorservices.h"
+#include "support/fakefiledialogs.h"
 
 #include <QHash>
 #include <QPromise>
@@ -12,7 +13,9 @@
 namespace zuvo::test {
 
 // Files come from `files` (a missing name fails to read), or wait for the
-// test with holdReads; routes and notices are recorded.
+// test with holdReads; routes and notices are recorded. Saving goes through
+// the real saveFiles over `dialogs` (the test answers the Save-as dialog
+// there), or waits for the test with holdSaves.
 class FakeEditorServices : public EditorServices {
 public:
     QHash<QString, QByteArray> files;
@@ -23,6 +26,12 @@ public:
     bool poppable = true;
     int pops = 0;
     QStringList gos;
+    FakeFileDialogs dialogs;
+    QList<QList<NamedBytes>> saves;
+    std::shared_ptr<int> saveCount = std::make_shared<int>(0); // outlives the fake
+    bool holdSaves = false;
+    std::shared_ptr<QPromise<SaveOutcome>> heldSave;
+    QStringList savedMessages;
 
     QFuture<QByteArray> readFile(const QString &path) override
     {
@@ -38,6 +47,24 @@ public:
         return QtFuture::makeReadyFuture(files.value(path));
     }
     void showNotice(const QString &text) override { notices << text; }
+    QFuture<SaveOutcome> saveFiles(QList<NamedBytes> list) override
+    {
+        saves << list;
+        ++*saveCount;
+        if (holdSaves) {
+            heldSave = std::make_shared<QPromise<SaveOutcome>>();
+            heldSave->start();
+            return heldSave->future();
+        }
+        return zuvo::saveFiles(dialogs, std::move(list));
+    }
+    // Lets a held save finish with `outcome`.
+    void finishSave(SaveOutcome outcome)
+    {
+        heldSave->addResult(outcome);
+        heldSave->finish();
+    }
+    void showSaved(QQuickItem *, const QString &message) override { savedMessages << message; }
     bool canPop() const override { return poppable; }
     void pop() override { ++pops; }
     void go(const QString &location) override { gos << location; }

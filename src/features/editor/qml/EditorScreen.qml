@@ -1,15 +1,18 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Zuvo
 
-// "/edit": the page editor. State, gestures and undo live in EditorController;
-// EditorCanvas paints the page and its marks. This view sizes the page box,
-// scrolls it when zoomed and forwards pointer, wheel and pinch input.
+// "/edit": the page editor. State, gestures, undo and saving live in
+// EditorController; EditorCanvas paints the page and its marks. This view lays
+// out the header, the tool and settings rows, the canvas, the bottom bar and
+// its note, sizes and scrolls the page box and forwards input.
 FocusScope {
     id: screen
     objectName: "editorScreen"
     property var route
     property alias controller: editor
+    readonly property bool wide: UiMetrics.wide
 
     EditorController {
         id: editor
@@ -17,13 +20,23 @@ FocusScope {
     }
 
     Component.onCompleted: {
+        editor.view = screen
         editor.args = screen.route.argument
         screen.forceActiveFocus()
     }
-    Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Delete || event.key === Qt.Key_Backspace) {
-            editor.deleteSelected(true)
-            event.accepted = true
+    // A focused text field has had the key first.
+    Keys.onPressed: (event) => { event.accepted = editor.handleKey(event.key, event.modifiers) }
+
+    Connections {
+        target: editor
+        function onLeaveConfirmRequested() { leaveDialog.ask() }
+    }
+    EditorLeaveDialog {
+        id: leaveDialog
+        onAnswered: (leave) => {
+            editor.answerLeave(leave)
+            if (!leave)
+                screen.forceActiveFocus()
         }
     }
 
@@ -50,23 +63,200 @@ FocusScope {
                 border.width: parent.visualFocus ? 2 : 0
                 border.color: AppTheme.colors.info
             }
-            Accessible.name: L10n.back
-            ZToolTip { visible: parent.hovered; text: L10n.back }
-            onClicked: editor.back()
+            Accessible.name: L10n.dialogClose
+            ZToolTip { visible: parent.hovered; text: L10n.dialogClose }
+            onClicked: editor.leaveIfConfirmed()
         }
-        Text {
-            objectName: "editorTitle"
+        Row {
             anchors { left: back.right; leftMargin: 8; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-            text: editor.displayName
-            elide: Text.ElideMiddle
-            color: AppTheme.colors.text
-            font.pixelSize: 18
-            font.weight: Font.Medium
+            spacing: 16
+            Text {
+                id: title
+                objectName: "editorTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.StyledText
+                text: UiKit.escapeHtml(editor.titleA) + "<font color=\"" + AppTheme.colors.accent + "\">"
+                      + UiKit.escapeHtml(editor.titleB) + "</font>"
+                color: AppTheme.colors.text
+                font.pixelSize: 20
+                font.weight: Font.Bold
+                Accessible.role: Accessible.Heading
+                Accessible.name: editor.titleA + editor.titleB
+            }
+            Text {
+                objectName: "editorDocumentName"
+                visible: screen.wide
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, parent.width - title.width - parent.spacing)
+                text: editor.displayName
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: AppTheme.colors.textMuted
+                font.pixelSize: AppTheme.bodySize
+            }
         }
-        Rectangle {
-            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            height: 1
-            color: AppTheme.colors.border
+    }
+
+    // The tool row, and under it the active tool's settings.
+    Rectangle {
+        id: toolbar
+        anchors { left: parent.left; right: parent.right; top: header.bottom }
+        height: toolColumn.height
+        color: AppTheme.colors.surface
+        Column {
+            id: toolColumn
+            width: parent.width
+            Rectangle { width: parent.width; height: 1; color: AppTheme.colors.border }
+            Flickable {
+                objectName: "editorToolRow"
+                width: parent.width
+                height: 68
+                contentWidth: toolRow.width + 16
+                interactive: contentWidth > width
+                boundsBehavior: Flickable.StopAtBounds
+                flickableDirection: Flickable.HorizontalFlick
+                clip: true
+                ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded; height: 6 }
+                Row {
+                    id: toolRow
+                    x: 8
+                    y: 6
+                    spacing: 2
+                    Repeater {
+                        model: editor.toolRow
+                        EditorToolButton {
+                            required property var modelData
+                            objectName: "editorTool_" + modelData.name
+                            glyph: modelData.icon
+                            label: modelData.label
+                            active: editor.tool === modelData.name
+                            onClicked: editor.selectTool(modelData.name)
+                        }
+                    }
+                }
+            }
+            // The text inspector of Edit text goes here.
+            Rectangle {
+                visible: editor.showSettingsRow
+                width: parent.width
+                height: 1
+                color: AppTheme.colors.border
+            }
+            Flickable {
+                objectName: "editorSettingsRow"
+                visible: editor.showSettingsRow
+                width: parent.width
+                height: visible ? 52 : 0
+                contentWidth: settingsRow.width + 32
+                interactive: contentWidth > width
+                boundsBehavior: Flickable.StopAtBounds
+                flickableDirection: Flickable.HorizontalFlick
+                clip: true
+                Row {
+                    id: settingsRow
+                    x: 16
+                    height: 52
+                    spacing: 20
+
+                    Row {
+                        objectName: "editorPalette"
+                        visible: editor.showPalette
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8
+                        Repeater {
+                            model: editor.palette
+                            AbstractButton {
+                                id: swatch
+                                required property var modelData
+                                readonly property bool chosen: Qt.colorEqual(editor.color, modelData)
+                                width: 26
+                                height: 26
+                                focusPolicy: Qt.StrongFocus
+                                Accessible.role: Accessible.RadioButton
+                                Accessible.name: L10n.editorColor
+                                Accessible.checked: chosen
+                                onClicked: editor.setColor(modelData)
+                                background: Rectangle {
+                                    radius: 13
+                                    color: swatch.modelData
+                                    border.width: swatch.chosen ? 3 : 1
+                                    border.color: swatch.chosen || swatch.visualFocus ? AppTheme.colors.info : AppTheme.colors.border
+                                }
+                            }
+                        }
+                    }
+                    Row {
+                        objectName: "editorThickness"
+                        visible: editor.showThickness
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: L10n.editorThickness
+                            color: AppTheme.colors.textMuted
+                            font.pixelSize: AppTheme.bodySmallSize
+                        }
+                        Slider {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 160
+                            from: 0.002
+                            to: 0.014
+                            value: editor.stroke
+                            Accessible.name: L10n.editorThickness
+                            onMoved: editor.setStroke(value)
+                        }
+                    }
+                    ChoiceWrap {
+                        objectName: "editorTextSizes"
+                        visible: editor.showTextSize
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 360
+                        options: editor.textSizes
+                        selected: editor.textSize
+                        onSelect: (value) => editor.setTextSize(value)
+                    }
+                    ZButton {
+                        objectName: "editorUpload"
+                        visible: editor.showUpload
+                        anchors.verticalCenter: parent.verticalCenter
+                        variant: "outlined"
+                        iconName: "upload"
+                        text: L10n.editorUploadImage
+                        onClicked: editor.uploadImage()
+                    }
+                    Row {
+                        objectName: "editorImageWidth"
+                        visible: editor.showImageWidth
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            icon: "photo_size_select_large"
+                            size: 22
+                            color: AppTheme.colors.textMuted
+                        }
+                        Slider {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 200
+                            from: 0.04
+                            to: 1
+                            value: editor.imageWidth
+                            onPressedChanged: pressed ? editor.beginImageResize() : editor.endImageResize()
+                            onMoved: editor.resizeSelectedImage(value)
+                        }
+                    }
+                    ZButton {
+                        objectName: "editorChangeSignature"
+                        visible: editor.showChangeSignature
+                        anchors.verticalCenter: parent.verticalCenter
+                        variant: "outlined"
+                        iconName: "draw"
+                        text: L10n.editorChangeSignature
+                        onClicked: editor.changeSignature()
+                    }
+                }
+            }
+            Rectangle { width: parent.width; height: 1; color: AppTheme.colors.border }
         }
     }
 
@@ -74,7 +264,7 @@ FocusScope {
     Item {
         id: area
         objectName: "editorCanvasArea"
-        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom }
+        anchors { left: parent.left; right: parent.right; top: toolbar.bottom; bottom: bottomBar.top }
         clip: true
         onWidthChanged: editor.areaSize = Qt.size(width, height)
         onHeightChanged: editor.areaSize = Qt.size(width, height)
@@ -162,6 +352,149 @@ FocusScope {
             wrapMode: Text.Wrap
             color: AppTheme.colors.text
             font.pixelSize: AppTheme.bodySize
+        }
+    }
+
+    // Pages, zoom, history and save; under them the note on what saving does.
+    Rectangle {
+        id: bottomBar
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: bottomColumn.height + 12
+        color: AppTheme.colors.surface
+        Rectangle { width: parent.width; height: 1; color: AppTheme.colors.border }
+
+        ColumnLayout {
+            id: bottomColumn
+            x: 12
+            y: 6
+            width: parent.width - 24
+            spacing: 4
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                RowLayout {
+                    spacing: 0
+                    EditorBarButton {
+                        objectName: "editorPreviousPage"
+                        glyph: "chevron_left"
+                        label: L10n.viewerPreviousPage
+                        enabled: editor.canPreviousPage
+                        onClicked: editor.previousPage()
+                    }
+                    Text {
+                        objectName: "editorPageLabel"
+                        text: editor.pageLabel
+                        color: AppTheme.colors.text
+                        font.pixelSize: AppTheme.bodySmallSize
+                    }
+                    EditorBarButton {
+                        objectName: "editorNextPage"
+                        glyph: "chevron_right"
+                        label: L10n.viewerNextPage
+                        enabled: editor.canNextPage
+                        onClicked: editor.nextPage()
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                RowLayout {
+                    spacing: 0
+                    EditorBarButton {
+                        objectName: "editorZoomOut"
+                        glyph: "zoom_out"
+                        label: L10n.deskZoomOut
+                        enabled: editor.canZoomOut
+                        onClicked: editor.zoomOut()
+                    }
+                    ToolButton {
+                        objectName: "editorZoomLabel"
+                        implicitHeight: 40
+                        focusPolicy: Qt.StrongFocus
+                        Accessible.name: editor.zoomLabel
+                        contentItem: Text {
+                            text: editor.zoomLabel
+                            color: AppTheme.colors.text
+                            font.pixelSize: AppTheme.bodySmallSize
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        background: Rectangle {
+                            radius: 8
+                            color: parent.hovered ? AppTheme.colors.surfaceVariant : "transparent"
+                        }
+                        onClicked: editor.resetZoom()
+                    }
+                    EditorBarButton {
+                        objectName: "editorZoomIn"
+                        glyph: "zoom_in"
+                        label: L10n.deskZoomIn
+                        enabled: editor.canZoomIn
+                        onClicked: editor.zoomIn()
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                RowLayout {
+                    spacing: 0
+                    EditorBarButton {
+                        objectName: "editorUndo"
+                        glyph: "undo"
+                        label: L10n.editorUndo
+                        enabled: editor.canUndo
+                        onClicked: editor.undo()
+                    }
+                    EditorBarButton {
+                        objectName: "editorRedo"
+                        glyph: "redo"
+                        label: L10n.editorRedo
+                        enabled: editor.canRedo
+                        onClicked: editor.redo()
+                    }
+                    EditorBarButton {
+                        objectName: "editorDelete"
+                        glyph: "delete_outline"
+                        label: L10n.editorDelete
+                        enabled: editor.canDelete
+                        tint: AppTheme.colors.error
+                        onClicked: editor.deleteSelected(false)
+                    }
+                }
+                Item { Layout.fillWidth: true; visible: screen.wide }
+                Loader {
+                    active: screen.wide
+                    visible: active
+                    sourceComponent: saveButton
+                }
+            }
+            Loader {
+                Layout.fillWidth: true
+                active: !screen.wide
+                visible: active
+                sourceComponent: saveButton
+            }
+            Text {
+                objectName: "editorFooterNote"
+                Layout.fillWidth: true
+                Layout.bottomMargin: 2
+                text: editor.footerNote
+                horizontalAlignment: screen.wide ? Text.AlignLeft : Text.AlignHCenter
+                wrapMode: Text.Wrap
+                color: AppTheme.colors.textMuted
+                font.pixelSize: AppTheme.labelSmallSize
+            }
+        }
+    }
+
+    Component {
+        id: saveButton
+        PrimaryButton {
+            objectName: "editorSave"
+            implicitWidth: 260 // the label takes what the icon leaves
+            implicitHeight: screen.wide ? 52 : 48
+            height: implicitHeight
+            label: editor.saveLabel
+            iconName: "save"
+            busy: editor.saving
+            callback: editor.saving ? null : () => editor.save()
         }
     }
 }
