@@ -2,6 +2,7 @@
 
 #include "applocalizations.h"
 #include "core/formatting.h"
+#include "core/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "pdftoolerrormessage.h"
 #include "pdftoolexception.h"
@@ -19,18 +20,6 @@ namespace {
 template <typename T> QFuture<T> failedFuture()
 {
     return QtFuture::makeExceptionalFuture<T>(std::current_exception());
-}
-
-// Calls `then` with the finished (or cancelled) future on the interface
-// thread, whatever became of the screen: the application is the context.
-template <typename T, typename Then> void whenDone(QFuture<T> future, Then then)
-{
-    auto *watcher = new QFutureWatcher<T>(QCoreApplication::instance());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, then = std::move(then)] {
-        watcher->deleteLater();
-        then(watcher->future());
-    });
-    watcher->setFuture(future);
 }
 
 } // namespace
@@ -157,7 +146,7 @@ void DedicatedToolController::run()
     } catch (...) {
         working = failedFuture<RunOutputs>();
     }
-    whenDone(working, [self = QPointer(this), services = m_services, input](QFuture<RunOutputs> done) {
+    whenFinished(QCoreApplication::instance(), working, [self = QPointer(this), services = m_services, input](QFuture<RunOutputs> done) {
         endRun(self, services, input, done);
     });
 }
@@ -205,7 +194,7 @@ void DedicatedToolController::saveOutputs(QPointer<DedicatedToolController> cont
     } catch (...) {
         saving = failedFuture<SaveOutcome>();
     }
-    whenDone(saving, [controller, services, input, outputs](QFuture<SaveOutcome> done) {
+    whenFinished(QCoreApplication::instance(), saving, [controller, services, input, outputs](QFuture<SaveOutcome> done) {
         const auto removeFolder = qScopeGuard([folder = outputs.folder] {
             if (folder)
                 folder->remove();

@@ -122,6 +122,9 @@ public:
 
     // Loads a document whose bytes are at hand.
     void load(const QString &name, const QByteArray &bytes);
+    // Reads a picked or dropped file on a worker, then loads it (screens
+    // with their own pick and drop: OCR takes pictures too).
+    void loadFile(const PickedFile &file) { m_loader.loadFiles({file}); }
     // Shows a notice, replacing the one shown.
     void snack(const QString &message);
 

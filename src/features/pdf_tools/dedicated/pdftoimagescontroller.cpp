@@ -32,16 +32,6 @@ void writeImage(const QString &path, const QByteArray &bytes)
         throw FileSaveError(("Cannot write " + path + ": " + file.errorString()).toStdString());
 }
 
-template <typename T, typename Then> void whenDone(QFuture<T> future, Then then)
-{
-    auto *watcher = new QFutureWatcher<T>(QCoreApplication::instance());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, then = std::move(then)] {
-        watcher->deleteLater();
-        then(watcher->future());
-    });
-    watcher->setFuture(future);
-}
-
 } // namespace
 
 PdfToImagesController::PdfToImagesController(QObject *parent) : PdfToImagesController(makeAppToolServices(), parent) {}
@@ -244,7 +234,7 @@ QFuture<QList<NamedBytes>> PdfToImagesController::operate(const RunInput &input)
     auto promise = std::make_shared<QPromise<QList<NamedBytes>>>();
     promise->start();
     QFuture<QList<NamedBytes>> ended = promise->future();
-    whenDone(rendering, [self = QPointer(this), services = m_services, folder, cancel, promise,
+    whenFinished(QCoreApplication::instance(), rendering, [self = QPointer(this), services = m_services, folder, cancel, promise,
                          count = int(pages.size())](QFuture<QList<QByteArray>> done) {
         const auto fail = [promise] {
             promise->setException(std::current_exception());
@@ -274,7 +264,7 @@ QFuture<QList<NamedBytes>> PdfToImagesController::operate(const RunInput &input)
             fail();
             return;
         }
-        whenDone(saving, [self, services, folder, promise, count](QFuture<SaveOutcome> saved) {
+        whenFinished(QCoreApplication::instance(), saving, [self, services, folder, promise, count](QFuture<SaveOutcome> saved) {
             SaveOutcome outcome;
             try {
                 saved.waitForFinished();
