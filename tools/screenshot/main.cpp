@@ -9,7 +9,7 @@
 //                   [--whats-new] [--tour step] [--tool-input file ...]
 //                   [--reports n [--report-state details|sending|failed]]
 //                   [--edit file [--edit-tool name] [--marks] [--zoom z] [--scroll fx,fy]]
-//                   [--tool-set name=value ...] [--tool-call method ...]
+//                   [--tool-set name=value ...] [--tool-call method[:arg...] ...] [--tool-call-gap ms]
 // Without --first-run the profile has finished the first run and the tour;
 // with it the profile starts empty, and --skip-first-run leaves the first-run
 // pages and then the tour as Skip does, before the picture;
@@ -19,7 +19,8 @@
 // --tool-input puts its first file into the tool slot before the route is
 // shown and the others into the seed list; --tool-set and --tool-call then
 // set properties of the tool screen's state and call its methods, in that
-// order, half-way through the wait;
+// order, half-way through the wait ("name:arg:arg" passes arguments;
+// --tool-call-gap spaces the calls);
 // --reports n queues n error reports (the prompt shows), --report-state
 // opens its details or starts a send that hangs or fails. Online services
 // point at loopback ports: nothing leaves the machine.
@@ -54,6 +55,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTcpServer>
@@ -69,6 +71,32 @@ public:
     bool prefersDark() const override { return false; }
     bool animationsEnabled() const override { return false; }
 };
+
+// "name" or "name:arg:arg": the arguments are converted to the method's
+// parameter types; a list of URLs is the one local file named.
+void callToolMethod(QObject *tool, const QString &call)
+{
+    const QStringList parts = call.split(QLatin1Char(':'));
+    const QMetaObject *meta = tool->metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.name() != parts.first().toLatin1() || method.parameterCount() != parts.size() - 1
+            || method.parameterCount() > 3)
+            continue;
+        QVariant args[3];
+        QGenericArgument generic[3];
+        for (int a = 0; a < method.parameterCount(); ++a) {
+            if (method.parameterMetaType(a) == QMetaType::fromType<QList<QUrl>>()) // a drop of one local file
+                args[a] = QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(QFileInfo(parts[a + 1]).absoluteFilePath())});
+            else
+                args[a] = parts[a + 1];
+            args[a].convert(method.parameterMetaType(a));
+            generic[a] = QGenericArgument(method.parameterMetaType(a).name(), args[a].constData());
+        }
+        method.invoke(tool, Qt::DirectConnection, generic[0], generic[1], generic[2]);
+        return;
+    }
+}
 } // namespace
 
 // One mark of each kind, spread over the page, the last one selected.
@@ -170,9 +198,10 @@ int main(int argc, char **argv)
     const QCommandLineOption scroll("scroll", "the editor's scroll, fractions of its range", "fx,fy", "0,0");
     const QCommandLineOption toolSet("tool-set", "a tool screen state's property, name=value (repeatable)", "assignment");
     const QCommandLineOption toolCall("tool-call", "a tool screen state's method to call (repeatable)", "name");
+    const QCommandLineOption toolCallGap("tool-call-gap", "time between the tool calls", "ms", "0");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
                        firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, edit, editTool,
-                       marks, zoom, scroll, toolSet, toolCall});
+                       marks, zoom, scroll, toolSet, toolCall, toolCallGap});
     parser.process(app);
 
     // A listener that never answers (a send stays running) or a port nobody
@@ -264,8 +293,12 @@ int main(int argc, char **argv)
                 return;
             for (const QString &assignment : parser.values(toolSet))
                 tool->setProperty(assignment.section('=', 0, 0).toUtf8(), assignment.section('=', 1));
-            for (const QString &method : parser.values(toolCall))
-                QMetaObject::invokeMethod(tool, method.toLatin1().constData());
+            const int gap = parser.value(toolCallGap).toInt();
+            int at = 0;
+            for (const QString &method : parser.values(toolCall)) {
+                QTimer::singleShot(at, tool, [tool, method] { callToolMethod(tool, method); });
+                at += gap;
+            }
         });
     }
     for (const QString &file : parser.values(tab)) {
