@@ -26,6 +26,10 @@ Item {
         readonly property real columnWidth: Math.min(900, width - 2 * inset)
         readonly property real columnX: Math.round((width - columnWidth) / 2)
         spacing: 12
+        // Cards arriving must not scroll the view to a current row.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
+        keyNavigationEnabled: false
         model: compare.cards
         footer: Item { width: 1; height: 32 }
 
