@@ -26,16 +26,19 @@ Item {
         readonly property real columnWidth: Math.min(900, width - 2 * inset)
         readonly property real columnX: Math.round((width - columnWidth) / 2)
         spacing: 12
-        // Cards arriving must not scroll the view to a current row.
-        currentIndex: -1
-        highlightFollowsCurrentItem: false
-        keyNavigationEnabled: false
         model: compare.cards
+        // The list keeps its first card in place when the header grows, which
+        // would push the title out of view: stay at the top unless the user
+        // scrolled away.
+        property bool pinnedTop: true
+        onMovementEnded: pinnedTop = atYBeginning
+        onCountChanged: Qt.callLater(function() { if (list.pinnedTop) list.positionViewAtBeginning() })
         footer: Item { width: 1; height: 32 }
 
         header: Item {
             width: list.width
             height: top.implicitHeight + 12 + (compare.hasResults ? 12 : 0)
+            onHeightChanged: if (list.pinnedTop) Qt.callLater(list.positionViewAtBeginning)
             ColumnLayout {
                 id: top
                 x: list.columnX
