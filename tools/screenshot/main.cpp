@@ -11,7 +11,7 @@
 //                   [--update offered|mandatory|downloading|security|installing|ready|latest|failed]
 //                   [--edit file [--edit-tool name] [--marks] [--zoom z] [--scroll fx,fy]
 //                    [--edit-call method ...]]
-//                   [--tool-set name=value ...] [--tool-call method[:argument] ...]
+//                   [--tool-set name=value ...] [--tool-call method[:arg...] ...] [--tool-call-gap ms]
 //                   [--account-user name] [--account-dialog view] [--profile] [--intro-ms ms]
 //                   [--drag item,item]
 // Without --first-run the profile has finished the first run and the tour;
@@ -23,7 +23,8 @@
 // --tool-input puts its first file into the tool slot before the route is
 // shown and the others into the seed list; --tool-set and --tool-call then
 // set properties of the tool screen's state and call its methods, in that
-// order, half-way through the wait (a method may take one int argument);
+// order, half-way through the wait ("name:arg:arg" passes arguments;
+// --tool-call-gap spaces the calls);
 // --drag presses the mouse on the first named item and moves it onto the
 // second without letting go, two thirds through the wait;
 // --reports n queues n error reports (the prompt shows), --report-state
@@ -77,6 +78,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QTest>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -98,6 +100,32 @@ public:
     bool prefersDark() const override { return false; }
     bool animationsEnabled() const override { return false; }
 };
+
+// "name" or "name:arg:arg": the arguments are converted to the method's
+// parameter types; a list of URLs is the one local file named.
+void callToolMethod(QObject *tool, const QString &call)
+{
+    const QStringList parts = call.split(QLatin1Char(':'));
+    const QMetaObject *meta = tool->metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.name() != parts.first().toLatin1() || method.parameterCount() != parts.size() - 1
+            || method.parameterCount() > 3)
+            continue;
+        QVariant args[3];
+        QGenericArgument generic[3];
+        for (int a = 0; a < method.parameterCount(); ++a) {
+            if (method.parameterMetaType(a) == QMetaType::fromType<QList<QUrl>>()) // a drop of one local file
+                args[a] = QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(QFileInfo(parts[a + 1]).absoluteFilePath())});
+            else
+                args[a] = parts[a + 1];
+            args[a].convert(method.parameterMetaType(a));
+            generic[a] = QGenericArgument(method.parameterMetaType(a).name(), args[a].constData());
+        }
+        method.invoke(tool, Qt::DirectConnection, generic[0], generic[1], generic[2]);
+        return;
+    }
+}
 } // namespace
 
 // One mark of each kind, spread over the page, the last one selected.
@@ -269,7 +297,8 @@ int main(int argc, char **argv)
     const QCommandLineOption scroll("scroll", "the editor's scroll, fractions of its range", "fx,fy", "0,0");
     const QCommandLineOption editCall("edit-call", "an editor method to call", "method");
     const QCommandLineOption toolSet("tool-set", "a tool screen state's property, name=value (repeatable)", "assignment");
-    const QCommandLineOption toolCall("tool-call", "a tool screen state's method to call, name or name:argument (repeatable)", "call");
+    const QCommandLineOption toolCall("tool-call", "a tool screen state's method to call, name[:arg...] (repeatable)", "call");
+    const QCommandLineOption toolCallGap("tool-call-gap", "time between the tool calls", "ms", "0");
     const QCommandLineOption drag("drag", "press on one named item and hold it over another", "from,to");
     const QCommandLineOption accountUser("account-user", "signed in as this display name (\"-\": none)", "name");
     const QCommandLineOption accountDialog("account-dialog", "the sign-in dialog open",
@@ -278,7 +307,7 @@ int main(int argc, char **argv)
     const QCommandLineOption introMs("intro-ms", "the sign-in intro held at this time", "ms");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
                        firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, update, edit, editTool, editCall,
-                       marks, zoom, scroll, toolSet, toolCall, accountUser, accountDialog, profileDialog, introMs, drag});
+                       marks, zoom, scroll, toolSet, toolCall, accountUser, accountDialog, profileDialog, introMs, drag, toolCallGap});
     parser.process(app);
 
     // A listener that never answers (a send stays running) or a port nobody
@@ -408,16 +437,11 @@ int main(int argc, char **argv)
                 return;
             for (const QString &assignment : parser.values(toolSet))
                 tool->setProperty(assignment.section('=', 0, 0).toUtf8(), assignment.section('=', 1));
-            for (const QString &call : parser.values(toolCall)) {
-                // "name", or "name:argument" for a method taking one string or one int
-                const QByteArray name = call.section(':', 0, 0).toLatin1();
-                const QString argument = call.section(':', 1);
-                bool isInt = false;
-                const int number = argument.toInt(&isInt);
-                if (!call.contains(':'))
-                    QMetaObject::invokeMethod(tool, name.constData());
-                else if (!(isInt && QMetaObject::invokeMethod(tool, name.constData(), Q_ARG(int, number))))
-                    QMetaObject::invokeMethod(tool, name.constData(), Q_ARG(QString, argument));
+            const int gap = parser.value(toolCallGap).toInt();
+            int at = 0;
+            for (const QString &method : parser.values(toolCall)) {
+                QTimer::singleShot(at, tool, [tool, method] { callToolMethod(tool, method); });
+                at += gap;
             }
         });
     }

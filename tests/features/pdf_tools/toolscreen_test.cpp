@@ -347,3 +347,75 @@ TEST_F(ToolScreenTest, SplitShowsTheFileBoxAndTheRangeErrorAsTyped)
     EXPECT_EQ(find("splitMode1"), nullptr);
     EXPECT_FALSE(find("toolActionButton")->isEnabled());
 }
+
+TEST_F(ToolScreenTest, ConvertAndCompareTakeTheViewersDocumentAndOfficeLeavesTheSlot)
+{
+    const QString path = tools::writeFile(dir, "Report.pdf", fixtures::simple(2));
+    ViewerController *viewer = showViewer(ViewerArgs::fromPath("Report.pdf", path));
+    ASSERT_TRUE(waitForPages(viewer, 2));
+
+    // Convert: the sheet asks over the loading document; a row chooses.
+    viewer->openToolWithDocument("/convert-pdf");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("formatRow_excel") != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownFileName() == "Report.pdf"; }, 10000));
+    EXPECT_TRUE(ToolInputNotifier::instance().isEmpty());
+    QTest::qWait(300); // the sheet's entry
+    click(find("formatRow_excel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("formatSheet") == nullptr; }, 5000));
+    QQuickItem *convert = find("convertPdfScreen");
+    ASSERT_NE(convert, nullptr);
+    QObject *state = convert->findChild<QObject *>("toolState");
+    EXPECT_EQ(state->property("target").toString(), "excel");
+    EXPECT_NE(find("convertTarget_pptx"), nullptr);
+    click(find("convertTarget_pptx"));
+    EXPECT_EQ(state->property("target").toString(), "pptx");
+    EXPECT_TRUE(find("toolActionButton")->isEnabled());
+
+    // "Start a new one": an empty screen that asks again.
+    SavedDialogController::instance().show(convert, "Converted file saved.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("startNewOneButton") != nullptr; }, 5000));
+    click(find("startNewOneButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("formatRow_word") != nullptr; }, 5000));
+    EXPECT_EQ(shownFileName(), "");
+
+    // With a valid "to" from the catalog: that target and no sheet, also
+    // after "Start a new one".
+    AppRouter::instance().go("/tools");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("formatSheet") == nullptr; }, 5000));
+    AppRouter::instance().push("/convert-pdf?to=txt");
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("convertPdfScreen") != nullptr; }, 5000));
+        QTest::qWait(300);
+        EXPECT_EQ(find("formatSheet"), nullptr) << round;
+        EXPECT_EQ(find("convertPdfScreen")->findChild<QObject *>("toolState")->property("target").toString(), "txt");
+        EXPECT_EQ(find("convertTarget_txt"), nullptr) << "the tiles show once a file is loaded";
+        if (round == 0) {
+            SavedDialogController::instance().show(find("convertPdfScreen"), "Converted file saved.");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return find("startNewOneButton") != nullptr; }, 5000));
+            click(find("startNewOneButton"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return find("startNewOneButton") == nullptr; }, 5000));
+        }
+    }
+
+    // Compare: the handed document is the original.
+    AppRouter::instance().go("/tools");
+    viewer = showViewer(ViewerArgs::fromPath("Report.pdf", path));
+    ASSERT_TRUE(waitForPages(viewer, 2));
+    viewer->openToolWithDocument("/compare");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("compareOriginal") != nullptr; }, 5000));
+    QQuickItem *original = find("compareOriginal");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return original->property("fileName").toString() == "Report.pdf"; }, 5000));
+    EXPECT_EQ(find("compareNewVersion")->property("fileName").toString(), "");
+    EXPECT_FALSE(find("compareButton")->isEnabled());
+
+    // Office to PDF takes nothing from the slot.
+    ToolInputNotifier::instance().set(NamedBytes{"handed.pdf", fixtures::simple(1)});
+    AppRouter::instance().go("/tools");
+    AppRouter::instance().push("/office-to-pdf");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("officePickArea") != nullptr; }, 5000));
+    QTest::qWait(200);
+    EXPECT_FALSE(ToolInputNotifier::instance().isEmpty());
+    EXPECT_EQ(find("officePickDetail")->property("text").toString(), ".docx, .xlsx, .pptx, .txt, .md");
+    EXPECT_FALSE(find("officeConvertButton")->isEnabled());
+    ToolInputNotifier::instance().take();
+}

@@ -278,6 +278,22 @@ QString readAllText(EngineContext &context, const PdfSource &source, const TextP
     return all;
 }
 
+QStringList readPageTexts(EngineContext &context, const PdfSource &source, const TextProgress &onProgress)
+{
+    requireProgress(onProgress);
+    const EngineDocument doc = _open(context, source);
+    const int count = countOf(doc, source);
+    QStringList texts;
+    texts.reserve(count);
+    forEachPage(
+        doc, source, [source](const EngineDocument &d, int i) { return loadText(d, source, i, false).text; },
+        [&](int i, QString &&text) {
+            texts.append(std::move(text));
+            onProgress(i + 1, count);
+        });
+    return texts;
+}
+
 QList<TextHit> findTextHits(EngineContext &context, const PdfSource &source,
                             const QStringList &terms, const TextProgress &onProgress)
 {
@@ -377,6 +393,14 @@ QFuture<QString> readAllText(const PdfSource &source, TextProgress onProgress)
     requireProgress(onProgress);
     return pdf::runWithOwnContext([source, onProgress = std::move(onProgress)](EngineContext &context) {
         return readAllText(context, source, onProgress);
+    });
+}
+
+QFuture<QStringList> readPageTexts(const PdfSource &source, TextProgress onProgress)
+{
+    requireProgress(onProgress);
+    return pdf::runWithOwnContext([source, onProgress = std::move(onProgress)](EngineContext &context) {
+        return readPageTexts(context, source, onProgress);
     });
 }
 

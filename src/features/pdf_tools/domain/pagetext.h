@@ -43,6 +43,12 @@ QString readPageText(pdf::EngineContext &context, const PdfSource &source, int p
 QString readAllText(pdf::EngineContext &context, const PdfSource &source,
                     const TextProgress &onProgress);
 
+// Each page's text as readPageText gives it (untrimmed; "" for a page
+// without text), in page order, from one open of the document. Throws
+// std::invalid_argument without an onProgress.
+QStringList readPageTexts(pdf::EngineContext &context, const PdfSource &source,
+                          const TextProgress &onProgress);
+
 // Every occurrence of each term, ignoring letter case: page by page, term by
 // term in the given order, occurrences in text order, not overlapping. Terms
 // are trimmed; with no term left nothing is opened. Letter case is folded
@@ -88,6 +94,7 @@ QFuture<PageTextBlocks> readTextBlocks(const PdfSource &source, int page);
 // The whole-document reads run on a background thread with its own engine
 // context, so they never hold up the viewer; onProgress runs on that thread.
 QFuture<QString> readAllText(const PdfSource &source, TextProgress onProgress);
+QFuture<QStringList> readPageTexts(const PdfSource &source, TextProgress onProgress);
 QFuture<QList<TextHit>> findTextHits(const PdfSource &source, const QStringList &terms,
                                      TextProgress onProgress);
 QFuture<RedactionHits> findRedactionHits(const PdfSource &source, const QStringList &terms,

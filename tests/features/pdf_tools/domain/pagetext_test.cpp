@@ -245,6 +245,16 @@ TEST_F(PageText, LongDocumentsAreReadInPageOrder)
         everyPage << n;
     EXPECT_EQ(progress, everyPage);
 
+    // One text per page as the per-page reads give it, the empty page kept.
+    progress.clear();
+    QStringList perPage;
+    for (int n = 1; n <= 30; ++n)
+        perPage << readPageText(ctx(), doc, n);
+    EXPECT_EQ(perPage[16], QString());
+    EXPECT_EQ(readPageTexts(ctx(), doc, record), perPage);
+    EXPECT_EQ(readPageTexts(doc, ignoreProgress).result(), perPage);
+    EXPECT_EQ(progress, everyPage);
+
     progress.clear();
     QList<int> hitPages;
     for (const TextHit &hit : findTextHits(ctx(), doc, {"PAGE 2"}, record))

@@ -1,0 +1,103 @@
+#include "officetopdfcontroller.h"
+
+#include "applocalizations.h"
+#include "core/droppedfiles.h"
+#include "core/formatting.h"
+#include "core/futurecontext.h"
+#include "core/uncaughterror.h"
+#include "officeimport.h"
+#include "pdf/background.h"
+
+#include <QFileInfo>
+#include <QThreadPool>
+
+namespace zuvo {
+
+const QStringList &OfficeToPdfController::acceptedExtensions()
+{
+    static const QStringList extensions{QStringLiteral("docx"), QStringLiteral("xlsx"), QStringLiteral("pptx"),
+                                        QStringLiteral("txt"), QStringLiteral("md")};
+    return extensions;
+}
+
+OfficeToPdfController::OfficeToPdfController(QObject *parent) : OfficeToPdfController(makeAppToolServices(), parent)
+{
+}
+
+OfficeToPdfController::OfficeToPdfController(std::shared_ptr<ToolServices> services, QObject *parent)
+    : DedicatedToolController(std::move(services), parent)
+{
+}
+
+QString OfficeToPdfController::info() const
+{
+    const AppLocalizations &t = L10n::instance().current();
+    const bool sheet = loaded() && fileName().toLower().endsWith(QStringLiteral(".xlsx"));
+    return sheet ? t.officeSheetInfo() : t.officeGeneralInfo();
+}
+
+QString OfficeToPdfController::fileDetail() const { return loaded() ? formatBytes(bytes().size()) : QString(); }
+
+void OfficeToPdfController::pickDocument()
+{
+    if (busy())
+        return;
+    QFuture<std::optional<PickedFile>> picking;
+    try {
+        picking = services().pickFile(FileChooser::FileType::custom, acceptedExtensions());
+    } catch (...) {
+        picking = pdf::failedFuture<std::optional<PickedFile>>(std::current_exception());
+    }
+    onContext(this, picking).then(this, [this](QFuture<std::optional<PickedFile>> done) {
+        try {
+            done.waitForFinished();
+            if (done.resultCount() > 0 && done.result())
+                loadFile(*done.result());
+        } catch (...) {
+            reportUncaughtError(std::current_exception());
+        }
+    });
+}
+
+void OfficeToPdfController::dropDocuments(const QList<QUrl> &urls)
+{
+    dragLeft();
+    const QStringList files = droppedLocalFiles(urls, acceptedExtensions());
+    if (files.isEmpty())
+        return;
+    const QString path = files.first();
+    loadFile(PickedFile{QFileInfo(path).fileName(), path, QUrl::fromLocalFile(path)});
+}
+
+// The content is not examined before the conversion.
+QFuture<LoadProbe> OfficeToPdfController::probe(const PdfSource &)
+{
+    return QtFuture::makeReadyFuture(LoadProbe{});
+}
+
+QFuture<QList<NamedBytes>> OfficeToPdfController::operate(const RunInput &input)
+{
+    const OfficeFile file{input.source.name, input.source.bytes};
+    const QString name = outputName(input, QString());
+    // Reading and layout run on the calling thread: start them on a worker.
+    QFuture<QByteArray> converting =
+        pdf::runInBackground(QThreadPool::globalInstance(), [file] { return officeToPdf(file); }).unwrap();
+    return onContext(this, converting).then(this, [this, name, source = file.name](QFuture<QByteArray> done) {
+        try {
+            done.waitForFinished();
+            if (done.resultCount() == 0)
+                return QList<NamedBytes>{};
+            return QList<NamedBytes>{NamedBytes{name, done.result()}};
+        } catch (const OfficeImportException &) {
+            snack(L10n::instance().current().officeCouldNotRead(source));
+            return QList<NamedBytes>{};
+        }
+    });
+}
+
+QString OfficeToPdfController::savedMessage(const AppLocalizations &messages, const QList<NamedBytes> &) const
+{
+    return messages.toolFileSaved();
+}
+
+} // namespace zuvo
