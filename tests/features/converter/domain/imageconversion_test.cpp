@@ -197,6 +197,25 @@ TEST(ImageConversion, ImagesToPdfMakesOnePagePerImageInOrder)
     EXPECT_EQ(pages[1].size, QSizeF(300, 150));
     EXPECT_EQ(pages[2].size, QSizeF(6, 3));
     EXPECT_EQ(pages[3].size, QSizeF(15, 30)); // the EXIF-turned photo upright
+
+    // Drawn by another reader: the picture covers the page; transparency is white.
+    QTemporaryDir dir;
+    const QString path = tools::writeFile(dir, QStringLiteral("out.pdf"), pdf);
+    for (int page : {1, 2}) {
+        const QString stem = dir.filePath(QStringLiteral("p%1").arg(page));
+        tools::run(QStringLiteral("pdftoppm"), {"-r", "9", "-f", QString::number(page), "-l", QString::number(page),
+                                                "-png", "-singlefile", path, stem});
+        const QImage shown(stem + QStringLiteral(".png"));
+        ASSERT_FALSE(shown.isNull()) << page;
+        const int w = shown.width();
+        const int h = shown.height();
+        if (page == 1) {
+            EXPECT_TRUE(nearColour(shown.pixel(1, 1), Qt::red, 30)) << std::hex << shown.pixel(1, 1);
+            EXPECT_TRUE(nearColour(shown.pixel(w - 2, h - 2), Qt::blue, 30)) << std::hex << shown.pixel(w - 2, h - 2);
+        } else {
+            EXPECT_TRUE(nearColour(shown.pixel(w / 2, h / 2), Qt::white, 4)) << std::hex << shown.pixel(w / 2, h / 2);
+        }
+    }
 }
 
 TEST(ImageConversion, EveryWorkerAnswersAnExifTurnedPhotoUpright)
