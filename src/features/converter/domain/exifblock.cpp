@@ -1,0 +1,182 @@
+#include "exifblock.h"
+
+#include <QtEndian>
+
+#include <zlib.h>
+
+namespace zuvo {
+
+namespace {
+
+const QByteArray kExifPrefix("Exif\0\0", 6);
+
+quint16 be16(const QByteArray &b, qsizetype at) { return qFromBigEndian<quint16>(b.constData() + at); }
+quint32 be32(const QByteArray &b, qsizetype at) { return qFromBigEndian<quint32>(b.constData() + at); }
+quint32 le32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+
+QByteArray fromJpeg(const QByteArray &file)
+{
+    qsizetype pos = 2;
+    while (pos + 4 <= file.size()) {
+        if (uchar(file[pos]) != 0xFF)
+            return {};
+        const uchar marker = uchar(file[pos + 1]);
+        if (marker == 0xFF) { // fill byte
+            ++pos;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            pos += 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return {};
+        const qsizetype length = be16(file, pos + 2);
+        if (length < 2 || pos + 2 + length > file.size())
+            return {};
+        const QByteArray payload = file.mid(pos + 4, length - 2);
+        if (marker == 0xE1 && payload.startsWith(kExifPrefix))
+            return payload.mid(kExifPrefix.size());
+        pos += 2 + length;
+    }
+    return {};
+}
+
+QByteArray fromPng(const QByteArray &file)
+{
+    qsizetype pos = 8;
+    while (pos + 12 <= file.size()) {
+        const qsizetype length = be32(file, pos);
+        const QByteArray type = file.mid(pos + 4, 4);
+        if (length > file.size() - pos - 12)
+            return {};
+        if (type == "eXIf")
+            return file.mid(pos + 8, length);
+        if (type == "IDAT" || type == "IEND")
+            return {};
+        pos += 12 + length;
+    }
+    return {};
+}
+
+QByteArray fromWebp(const QByteArray &file)
+{
+    qsizetype pos = 12;
+    while (pos + 8 <= file.size()) {
+        const qsizetype length = le32(file, pos + 4);
+        if (length > file.size() - pos - 8)
+            return {};
+        if (file.mid(pos, 4) == "EXIF") {
+            const QByteArray data = file.mid(pos + 8, length);
+            // Writers differ on whether the chunk starts with "Exif\0\0".
+            return data.startsWith(kExifPrefix) ? data.mid(kExifPrefix.size()) : data;
+        }
+        pos += 8 + length + (length & 1);
+    }
+    return {};
+}
+
+constexpr qsizetype kMalformed = -2;
+constexpr qsizetype kNoOrientation = -1;
+
+// Where IFD0's orientation value lies, kNoOrientation when IFD0 parses but
+// has none, kMalformed when the header or IFD0 does not fit the block or the
+// entry is not one SHORT.
+qsizetype orientationValueAt(const QByteArray &exif, bool *bigEndian)
+{
+    if (exif.size() < 8)
+        return kMalformed;
+    const bool big = exif.startsWith(QByteArray("MM\0\x2a", 4));
+    if (!big && !exif.startsWith(QByteArray("II\x2a\0", 4)))
+        return kMalformed;
+    *bigEndian = big;
+    auto u16 = [&](qsizetype at) {
+        return big ? qFromBigEndian<quint16>(exif.constData() + at)
+                   : qFromLittleEndian<quint16>(exif.constData() + at);
+    };
+    const quint32 ifd = big ? be32(exif, 4) : le32(exif, 4);
+    if (ifd < 8 || qsizetype(ifd) + 2 > exif.size())
+        return kMalformed;
+    const int count = u16(ifd);
+    if (qsizetype(ifd) + 2 + qsizetype(count) * 12 > exif.size())
+        return kMalformed;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype entry = qsizetype(ifd) + 2 + qsizetype(i) * 12;
+        // SHORT, one value: stored in the entry itself.
+        if (u16(entry) == 0x0112)
+            return (u16(entry + 2) == 3 && (big ? be32(exif, entry + 4) : le32(exif, entry + 4)) == 1)
+                       ? entry + 8
+                       : kMalformed;
+    }
+    return kNoOrientation;
+}
+
+} // namespace
+
+QByteArray readExifBlock(const QByteArray &file)
+{
+    if (file.startsWith("\xFF\xD8"))
+        return fromJpeg(file);
+    if (file.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
+        return fromPng(file);
+    if (file.startsWith("RIFF") && file.mid(8, 4) == "WEBP")
+        return fromWebp(file);
+    return {};
+}
+
+QByteArray withUprightOrientation(const QByteArray &exif)
+{
+    bool big = false;
+    const qsizetype at = orientationValueAt(exif, &big);
+    if (at == kMalformed)
+        return {};
+    if (at == kNoOrientation)
+        return exif; // upright already
+    QByteArray copy = exif;
+    if (big)
+        qToBigEndian<quint16>(1, copy.data() + at);
+    else
+        qToLittleEndian<quint16>(1, copy.data() + at);
+    return copy;
+}
+
+int exifOrientation(const QByteArray &exif)
+{
+    bool big = false;
+    const qsizetype at = orientationValueAt(exif, &big);
+    if (at < 0)
+        return 0;
+    return big ? qFromBigEndian<quint16>(exif.constData() + at) : qFromLittleEndian<quint16>(exif.constData() + at);
+}
+
+QByteArray insertExifIntoJpeg(const QByteArray &jpeg, const QByteArray &exif)
+{
+    const qsizetype length = 2 + kExifPrefix.size() + exif.size();
+    if (exif.isEmpty() || length > 0xFFFF || !jpeg.startsWith("\xFF\xD8"))
+        return jpeg;
+    qsizetype at = 2;
+    if (jpeg.size() >= 6 && uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0)
+        at = std::min<qsizetype>(4 + be16(jpeg, 4), jpeg.size());
+    QByteArray segment("\xFF\xE1\0\0", 4);
+    qToBigEndian<quint16>(quint16(length), segment.data() + 2);
+    return jpeg.left(at) + segment + kExifPrefix + exif + jpeg.mid(at);
+}
+
+QByteArray insertExifIntoPng(const QByteArray &png, const QByteArray &exif)
+{
+    // Signature (8) and the IHDR chunk (4 + 4 + 13 + 4).
+    constexpr qsizetype afterIhdr = 33;
+    if (exif.isEmpty() || png.size() < afterIhdr || png.mid(12, 4) != "IHDR")
+        return png;
+    const QByteArray typeAndData = "eXIf" + exif;
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(exif.size()), chunk.data());
+    chunk += typeAndData;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(typeAndData.constData()),
+                                        uInt(typeAndData.size()))),
+                          crc.data());
+    return png.left(afterIhdr) + chunk + crc + png.mid(afterIhdr);
+}
+
+} // namespace zuvo

@@ -1,0 +1,287 @@
+#include "imageconversion.h"
+
+#include "core/imagecodec.h"
+#include "exifblock.h"
+#include "gifencoder.h"
+#include "pagerendering.h"
+#include "pdf/background.h"
+#include "pdf/pdfwriterdocument.h"
+#include "pdf/pdfwriterpage.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+#include <QThreadPool>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace zuvo {
+
+namespace {
+
+constexpr int kMaxScalePercent = 400;
+constexpr int kMaxScaledWidth = 16000;
+constexpr int kEditJpegQuality = 95;
+constexpr int kPdfJpegQuality = 92;
+constexpr double kPointsPerPixel = 0.75; // 72 pt / 96 px
+
+bool isOpaque(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return true;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Opaque pictures drop their alpha channel so formats that keep alpha do not
+// write one for nothing.
+QImage withoutNeedlessAlpha(const QImage &image)
+{
+    if (image.format() == QImage::Format_ARGB32_Premultiplied && isOpaque(image))
+        return image.convertToFormat(QImage::Format_RGB32);
+    return image;
+}
+
+QByteArray encodeTiff(const QImage &image)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    writer.setCompression(1); // LZW: Qt writes TIFF uncompressed by default
+    if (!writer.write(image))
+        throw std::runtime_error("tiff encoding failed: " + writer.errorString().toStdString());
+    return out;
+}
+
+bool isJpeg(const QByteArray &bytes) { return bytes.startsWith("\xFF\xD8\xFF"); }
+
+QImage applyEdit(const QImage &image, ImageEdit edit)
+{
+    auto crop = [&](int a, int b) { return image.copy(_centerCrop(image.size(), a, b)); };
+    switch (edit) {
+    case ImageEdit::rotateLeft:
+        return image.transformed(QTransform().rotate(270));
+    case ImageEdit::rotateRight:
+        return image.transformed(QTransform().rotate(90));
+    case ImageEdit::flipHorizontal:
+        return image.mirrored(true, false);
+    case ImageEdit::flipVertical:
+        return image.mirrored(false, true);
+    case ImageEdit::cropSquare:
+        return crop(1, 1);
+    case ImageEdit::crop4x3:
+        return crop(4, 3);
+    case ImageEdit::crop3x2:
+        return crop(3, 2);
+    case ImageEdit::crop16x9:
+        return crop(16, 9);
+    }
+    return image;
+}
+
+// One PDF page's JPEG; throws when the picture cannot be decoded or encoded.
+QByteArray pageJpeg(const QByteArray &file)
+{
+    QString whyNot;
+    const std::optional<QImage> image = decodeImage(file, ImageTarget::full(), &whyNot);
+    if (!image)
+        throw std::runtime_error("image not decoded: " + whyNot.toStdString());
+    const QImage flat = _flattenOnWhite(*image);
+    if (flat.isNull())
+        throw std::runtime_error("image too large to flatten");
+    return encodeImage(flat, "jpeg", kPdfJpegQuality);
+}
+
+} // namespace
+
+OutputFormatInfo formatInfo(OutputFormat format)
+{
+    switch (format) {
+    case OutputFormat::jpg:
+        return {QStringLiteral("JPG"), QStringLiteral("jpg"), true, false};
+    case OutputFormat::png:
+        return {QStringLiteral("PNG"), QStringLiteral("png"), false, true};
+    case OutputFormat::bmp:
+        return {QStringLiteral("BMP"), QStringLiteral("bmp"), false, false};
+    case OutputFormat::webp:
+        return {QStringLiteral("WebP"), QStringLiteral("webp"), true, true};
+    case OutputFormat::gif:
+        return {QStringLiteral("GIF"), QStringLiteral("gif"), false, true};
+    case OutputFormat::tiff:
+        return {QStringLiteral("TIFF"), QStringLiteral("tiff"), false, true};
+    }
+    return {};
+}
+
+QImage _flattenOnWhite(const QImage &image)
+{
+    QImage flat(image.size(), QImage::Format_RGB32);
+    if (flat.isNull())
+        return {};
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, image);
+    return flat;
+}
+
+QRect _centerCrop(QSize size, int a, int b)
+{
+    const int w = size.width();
+    const int h = size.height();
+    const double ratio = w < h ? double(b) / a : double(a) / b;
+    int cropWidth = w;
+    int cropHeight = int(std::lround(w / ratio));
+    if (cropHeight > h) {
+        cropHeight = h;
+        cropWidth = std::min(w, int(std::lround(h * ratio)));
+    }
+    const int x = int(std::lround((w - cropWidth) / 2.0));
+    const int y = int(std::lround((h - cropHeight) / 2.0));
+    return {x, y, std::max(1, cropWidth), std::max(1, cropHeight)};
+}
+
+ConversionResult convertImage(const ConversionRequest &request)
+{
+    try {
+        // Decoded upright (the EXIF turn is applied by the decoder).
+        std::optional<QImage> decoded = decodeImage(request.bytes);
+        if (!decoded)
+            return ConversionResult::failure();
+        QImage image = std::move(*decoded);
+        if (request.scalePercent != 100) {
+            const int percent = std::clamp(request.scalePercent, 1, kMaxScalePercent);
+            const int width = std::clamp(int(std::lround(percent / 100.0 * image.width())), 1, kMaxScaledWidth);
+            // At least 1: a 16000 x 1 picture at 1 % would otherwise be 0 high.
+            const qint64 height = std::max<qint64>(
+                1, std::llround(double(image.height()) / image.width() * width));
+            if (height > kMaxImageSide || qint64(width) * height > kMaxImagePixels)
+                return ConversionResult::failure();
+            image = image.scaled(width, int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (image.isNull())
+                return ConversionResult::failure();
+        }
+        const OutputFormatInfo info = formatInfo(request.format);
+        image = info.keepsAlpha ? withoutNeedlessAlpha(image) : _flattenOnWhite(image);
+        if (image.isNull())
+            return ConversionResult::failure();
+
+        QByteArray bytes;
+        switch (request.format) {
+        case OutputFormat::jpg:
+            bytes = encodeImage(image, "jpeg", std::clamp(request.quality, 1, 100));
+            break;
+        case OutputFormat::png:
+        case OutputFormat::webp: // the caller makes the WebP
+            bytes = encodeImage(image, "png");
+            break;
+        case OutputFormat::bmp:
+            bytes = encodeImage(image, "bmp");
+            break;
+        case OutputFormat::gif:
+            bytes = encodeGif(image);
+            break;
+        case OutputFormat::tiff:
+            bytes = encodeTiff(image);
+            break;
+        }
+        // The pixels are upright now, so the carried block must say so too,
+        // or viewers would turn the picture a second time.
+        if (request.keepMetadata) {
+            const QByteArray exif = withUprightOrientation(readExifBlock(request.bytes));
+            if (request.format == OutputFormat::jpg)
+                bytes = insertExifIntoJpeg(bytes, exif);
+            else if (request.format == OutputFormat::png)
+                bytes = insertExifIntoPng(bytes, exif);
+        }
+        return {bytes, image.width(), image.height(), false};
+    } catch (const std::exception &e) {
+        // The encoder refuses some sizes (JPEG above 65,500 pixels a side).
+        qInfo("Image conversion failed: %s", e.what());
+        return ConversionResult::failure();
+    }
+}
+
+std::optional<EditResult> editImage(const EditRequest &request)
+{
+    try {
+        const bool jpeg = isJpeg(request.bytes);
+        const std::optional<QImage> decoded = decodeImage(request.bytes);
+        if (!decoded)
+            return std::nullopt;
+        const QImage edited = applyEdit(*decoded, request.edit);
+        if (edited.isNull())
+            return std::nullopt;
+        if (jpeg) {
+            const QImage flat = _flattenOnWhite(edited);
+            if (flat.isNull())
+                return std::nullopt;
+            return EditResult{encodeImage(flat, "jpeg", kEditJpegQuality), QStringLiteral("jpg"),
+                              flat.width(), flat.height()};
+        }
+        return EditResult{encodeImage(edited, "png"), QStringLiteral("png"), edited.width(), edited.height()};
+    } catch (const std::exception &e) {
+        qInfo("Image edit failed: %s", e.what());
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request)
+{
+    if (request.images.isEmpty())
+        throw std::invalid_argument("imagesToPdf: no images");
+    pdf::PdfWriterDocument document;
+    // A batch of pages at a time: every codec thread busy, few pictures
+    // decoded at once, pages added in order.
+    const int batch = std::max(1, pdf::codecPool()->maxThreadCount());
+    for (qsizetype first = 0; first < request.images.size(); first += batch) {
+        const qsizetype end = std::min<qsizetype>(first + batch, request.images.size());
+        QList<QFuture<QByteArray>> jobs;
+        for (qsizetype i = first; i < end; ++i)
+            jobs.append(pdf::runInBackground(pdf::codecPool(),
+                                             [file = request.images[i]] { return pageJpeg(file); }));
+        try {
+            for (QFuture<QByteArray> &job : jobs) {
+                const QByteArray jpeg = job.result();
+                const pdf::PdfImage image = document.addJpeg(jpeg);
+                const double width = image.width * kPointsPerPixel;
+                const double height = image.height * kPointsPerPixel;
+                document.addPage({width, height, {}}).drawImage(image, QRectF(0, 0, width, height));
+            }
+        } catch (const std::exception &e) {
+            // All or nothing; no job may outlive the call.
+            for (QFuture<QByteArray> &job : jobs)
+                pdf::waitQuietly(job);
+            qInfo("Images to PDF failed: %s", e.what());
+            return std::nullopt;
+        }
+    }
+    return document.save();
+}
+
+QFuture<ConversionResult> convertImageInBackground(ConversionRequest request)
+{
+    return pdf::runInBackground(pdf::codecPool(), [request = std::move(request)] { return convertImage(request); });
+}
+
+QFuture<std::optional<EditResult>> editImageInBackground(EditRequest request)
+{
+    return pdf::runInBackground(pdf::codecPool(), [request = std::move(request)] { return editImage(request); });
+}
+
+QFuture<std::optional<QByteArray>> imagesToPdfInBackground(ImagesToPdfRequest request)
+{
+    // The global pool: imagesToPdf waits for jobs of the codec pool.
+    return pdf::runInBackground(QThreadPool::globalInstance(),
+                                [request = std::move(request)] { return imagesToPdf(request); });
+}
+
+} // namespace zuvo

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The image workers behind the batch converter and the scan screen: one
+// conversion, one quick edit, one PDF of many images. Pure functions of their
+// copied request; run them on a worker (the InBackground forms pick the pool).
+namespace zuvo {
+
+enum class OutputFormat { jpg, png, bmp, webp, gif, tiff };
+
+struct OutputFormatInfo {
+    QString label;     // "JPG", "PNG", ...
+    QString extension; // no dot
+    bool hasQuality = false;
+    bool keepsAlpha = false;
+};
+OutputFormatInfo formatInfo(OutputFormat format);
+
+struct ConversionRequest {
+    QByteArray bytes;
+    OutputFormat format = OutputFormat::jpg;
+    int quality = 90;        // JPEG only, clamped to 1..100
+    int scalePercent = 100;  // output width in percent of the source width, clamped to 1..400
+    bool keepMetadata = false;
+};
+
+struct ConversionResult {
+    std::optional<QByteArray> bytes;
+    int width = 0;
+    int height = 0;
+    bool failed = false;
+
+    static ConversionResult failure() { return {std::nullopt, 0, 0, true}; }
+};
+
+enum class ImageEdit { rotateLeft, rotateRight, flipHorizontal, flipVertical, cropSquare, crop4x3, crop3x2, crop16x9 };
+
+struct EditRequest {
+    QByteArray bytes;
+    ImageEdit edit = ImageEdit::rotateRight;
+};
+
+struct EditResult {
+    QByteArray bytes;
+    QString extension; // "jpg" for a JPEG source, else "png"
+    int width = 0;
+    int height = 0;
+};
+
+struct ImagesToPdfRequest {
+    QList<QByteArray> images; // one image file each, in page order
+};
+
+// The picture upright, scaled, flattened on white for formats without alpha
+// and encoded. WebP answers PNG bytes: the caller asks encodeWebp for the
+// real thing and keeps the PNG when that fails. With keepMetadata, a JPEG or
+// PNG output carries the source's EXIF block with its orientation set to 1
+// (the pixels are upright already). Answers ConversionResult::failure() for
+// a source that is no picture and for an output too large to make or
+// encode. Never throws.
+ConversionResult convertImage(const ConversionRequest &request);
+
+// The upright picture turned, mirrored or cropped to a centred ratio; a JPEG
+// source answers JPEG (quality 95, on white), any other PNG. Nothing when the
+// source cannot be decoded or the result cannot be encoded. Never throws.
+std::optional<EditResult> editImage(const EditRequest &request);
+
+// One page per image, in order, each page width x 0.75 by height x 0.75 pt
+// (96 px an inch) filled by the image as JPEG 92 on white. Images are
+// decoded on the codec pool, a few at a time, so call this from the global
+// pool (imagesToPdfInBackground), never from the codec pool. Nothing when
+// any image cannot be decoded or encoded: no partial PDF. Throws
+// std::invalid_argument for an empty list.
+std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request);
+
+QFuture<ConversionResult> convertImageInBackground(ConversionRequest request);
+QFuture<std::optional<EditResult>> editImageInBackground(EditRequest request);
+QFuture<std::optional<QByteArray>> imagesToPdfInBackground(ImagesToPdfRequest request);
+
+// An opaque copy (Format_RGB32) of the picture over white; null when it
+// cannot be allocated.
+QImage _flattenOnWhite(const QImage &image);
+// The centred crop of ratio a:b (b:a for a portrait picture), sides rounded.
+QRect _centerCrop(QSize size, int a, int b);
+
+} // namespace zuvo
