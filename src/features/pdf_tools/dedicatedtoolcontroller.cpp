@@ -159,7 +159,12 @@ QFuture<QList<NamedBytes>> DedicatedToolController::operate(const RunInput &)
 
 QFuture<RunOutputs> DedicatedToolController::produce(const RunInput &input)
 {
-    return operate(input).then([](const QList<NamedBytes> &documents) { return RunOutputs{documents, {}, {}}; });
+    // A screen that saves by itself finishes its operation without a result:
+    // a continuation taking the value would read one that is not there.
+    return operate(input).then([](QFuture<QList<NamedBytes>> done) {
+        done.waitForFinished(); // rethrows the operation's failure
+        return RunOutputs{done.resultCount() > 0 ? done.result() : QList<NamedBytes>(), {}, {}};
+    });
 }
 
 void DedicatedToolController::endRun(QPointer<DedicatedToolController> controller,
