@@ -43,8 +43,10 @@ TEST_F(UpdateWindowTest, TheWindowStandsOverThePageAndTheAboutRowBringsItBack)
 
     // While downloading the buttons rest.
     updates.setState(offered(false, UpdatePhase::downloading, 0.374));
-    QTest::qWait(20);
-    EXPECT_EQ(find("updateStatusLine")->property("text").toString(), "Downloading… 37%");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem *line = find("updateStatusLine");
+        return line && line->property("text").toString() == "Downloading… 37%";
+    }, 2000));
     EXPECT_FALSE(find("updateNowButton")->isEnabled());
     EXPECT_FALSE(find("updateLaterButton")->isEnabled());
     EXPECT_TRUE(find("updateProgress") != nullptr);
@@ -68,8 +70,10 @@ TEST_F(UpdateWindowTest, AMandatoryUpdateHasNoWayOut)
     UpdateState failed = updates.state();
     failed.failure = UpdateFailure::badFile;
     updates.setState(failed);
-    QTest::qWait(20);
-    EXPECT_EQ(find("updateNowButton")->property("label").toString(), "Try again");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem *button = find("updateNowButton");
+        return button && button->property("label").toString() == "Try again";
+    }, 2000));
     EXPECT_TRUE(find("updateNowButton")->isEnabled());
 }
 
