@@ -86,7 +86,8 @@ void AccountNotifier::openProfile()
 {
     if (!m_user || !m_backend)
         return;
-    emit profileRequested(new ProfileDialogController(*this, *m_user));
+    // Parented here so it never leaks; the view disposes of it when it closes.
+    emit profileRequested(new ProfileDialogController(*this, *m_user, Clock::system(), this));
 }
 
 void AccountNotifier::openTerms() { m_openUrl(ServiceSettings::current().webBase.resolved(QUrl(QStringLiteral("/terms.html")))); }
