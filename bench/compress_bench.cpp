@@ -2,6 +2,7 @@
 // /ebook settings, on the Valgrind manual (text pages, which we keep) and on a
 // photo-heavy file made here (pages we replace); all output sizes printed.
 // Then removing a password against `qpdf --decrypt` on a copy qpdf encrypted.
+#include "benchphotos.h"
 #include "benchutil.h"
 
 #include "compression.h"
@@ -50,15 +51,7 @@ QByteArray photo(int seed)
                             40 + random.bounded(300));
     }
     painter.end();
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int grain = int(random.bounded(17)) - 8;
-            const QRgb p = line[x];
-            line[x] = qRgb(qBound(0, qRed(p) + grain, 255), qBound(0, qGreen(p) + grain, 255),
-                           qBound(0, qBlue(p) + grain, 255));
-        }
-    }
+    bench::addGrain(image, random);
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     QImageWriter writer(&out, "jpeg");

@@ -6,6 +6,7 @@
 // screen's path (each image written to a temporary folder as it is made) on
 // photo pages at 216 dpi as PNG, 25 then 200 pages, with the peak memory after
 // each: it must not grow with the page count.
+#include "benchphotos.h"
 #include "benchutil.h"
 
 #include "documentaccess.h"
@@ -41,15 +42,7 @@ QByteArray photo(int seed)
                             30 + random.bounded(200));
     }
     painter.end();
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int grain = int(random.bounded(17)) - 8;
-            const QRgb p = line[x];
-            line[x] = qRgb(qBound(0, qRed(p) + grain, 255), qBound(0, qGreen(p) + grain, 255),
-                           qBound(0, qBlue(p) + grain, 255));
-        }
-    }
+    bench::addGrain(image, random);
     return zuvo::encodeImage(image, "jpeg", 85);
 }
 

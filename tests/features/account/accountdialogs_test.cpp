@@ -30,8 +30,12 @@ class AccountDialogTest : public ::testing::Test {
 protected:
     void SetUp() override { L10n::instance().setLanguage(QStringLiteral("en")); }
 
-    // Lets queued continuations run.
-    static void settle() { QTest::qWait(0), QCoreApplication::processEvents(); }
+    // Delivers the continuations queued on the interface thread.
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 
     QTemporaryDir dir;
     std::unique_ptr<PreferenceStore> prefs = PreferenceStore::open(dir.filePath("prefs.json"));

@@ -119,7 +119,10 @@ TEST_F(ConvertTest, TheRoutesToChoosesTheTargetOrTheSheetAsksAfterTheHandOffStar
         convert->begin(c.to);
         EXPECT_EQ(convert->target(), c.target) << "read before the first frame";
         ASSERT_TRUE(waitFor([&] { return convert->loaded(); }));
-        QTest::qWait(20);
+        if (c.sheet)
+            ASSERT_TRUE(waitFor([&] { return convert->formatSheetOpen(); }));
+        else
+            QTest::qWait(20); // the sheet would open at once: no sheet is the answer
         EXPECT_EQ(convert->formatSheetOpen(), c.sheet);
         if (c.sheet) {
             EXPECT_TRUE(slotTakenBeforeSheet);
