@@ -97,6 +97,7 @@ const QHash<QString, QString> &screenFiles()
         {QStringLiteral("HtmlToPdfScreen"), QStringLiteral("features/pdf_tools/qml/HtmlToPdfScreen.qml")},
         {QStringLiteral("OcrScreen"), QStringLiteral("features/ocr/qml/OcrScreen.qml")},
         {QStringLiteral("ImageToolScreen"), QStringLiteral("features/image_tools/qml/ImageToolScreen.qml")},
+        {QStringLiteral("ConverterScreen"), QStringLiteral("features/converter/qml/ConverterScreen.qml")},
         {QStringLiteral("MergeScreen"), QStringLiteral("features/pdf_tools/qml/MergeScreen.qml")},
         {QStringLiteral("ProtectScreen"), QStringLiteral("features/pdf_tools/qml/ProtectScreen.qml")},
         {QStringLiteral("SplitScreen"), QStringLiteral("features/pdf_tools/qml/SplitScreen.qml")},

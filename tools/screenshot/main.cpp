@@ -13,7 +13,7 @@
 //                    [--edit-call method ...]]
 //                   [--tool-set name=value ...] [--tool-call method[:arg...] ...] [--tool-call-gap ms]
 //                   [--account-user name] [--account-dialog view] [--profile] [--intro-ms ms]
-//                   [--drag item,item]
+//                   [--drag item,item] [--click item]
 // Without --first-run the profile has finished the first run and the tour;
 // with it the profile starts empty, and --skip-first-run leaves the first-run
 // pages and then the tour as Skip does, before the picture;
@@ -21,12 +21,14 @@
 // past the tour's 900 ms start);
 // without --splash the picture is taken past the start splash;
 // --tool-input puts its first file into the tool slot before the route is
-// shown and the others into the seed list; --tool-set and --tool-call then
+// shown and the others into the seed list (on "/convert" all of them go to
+// the converter's start list); --tool-set and --tool-call then
 // set properties of the tool screen's state and call its methods, in that
 // order, half-way through the wait ("name:arg:arg" passes arguments;
 // --tool-call-gap spaces the calls);
 // --drag presses the mouse on the first named item and moves it onto the
-// second without letting go, two thirds through the wait;
+// second without letting go, two thirds through the wait; --click clicks
+// the named visible item then (a menu button, say);
 // --reports n queues n error reports (the prompt shows), --report-state
 // opens its details or starts a send that hangs or fails. Online services
 // point at loopback ports: nothing leaves the machine.
@@ -300,6 +302,7 @@ int main(int argc, char **argv)
     const QCommandLineOption toolCall("tool-call", "a tool screen state's method to call, name[:arg...] (repeatable)", "call");
     const QCommandLineOption toolCallGap("tool-call-gap", "time between the tool calls", "ms", "0");
     const QCommandLineOption drag("drag", "press on one named item and hold it over another", "from,to");
+    const QCommandLineOption click("click", "click the named visible item", "item");
     const QCommandLineOption accountUser("account-user", "signed in as this display name (\"-\": none)", "name");
     const QCommandLineOption accountDialog("account-dialog", "the sign-in dialog open",
                                            "choice|create|signin|signin-error|busy");
@@ -307,7 +310,7 @@ int main(int argc, char **argv)
     const QCommandLineOption introMs("intro-ms", "the sign-in intro held at this time", "ms");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
                        firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, update, edit, editTool, editCall,
-                       marks, zoom, scroll, toolSet, toolCall, accountUser, accountDialog, profileDialog, introMs, drag, toolCallGap});
+                       marks, zoom, scroll, toolSet, toolCall, accountUser, accountDialog, profileDialog, introMs, drag, toolCallGap, click});
     parser.process(app);
 
     // A listener that never answers (a send stays running) or a port nobody
@@ -420,7 +423,10 @@ int main(int argc, char **argv)
         }
         handed << zuvo::NamedBytes{QFileInfo(path).fileName(), file.readAll()};
     }
-    if (!handed.isEmpty()) {
+    const QString shownRoute = parser.value(route);
+    if (shownRoute == QLatin1String("/convert") || shownRoute.startsWith(QLatin1String("/convert?"))) {
+        zuvo::ToolInputNotifier::instance().setConverterSeeds(handed); // the converter takes a list
+    } else if (!handed.isEmpty()) {
         zuvo::ToolInputNotifier::instance().set(handed.takeFirst());
         zuvo::ToolInputNotifier::instance().setSeeds(handed);
     }
@@ -442,6 +448,19 @@ int main(int argc, char **argv)
             for (const QString &method : parser.values(toolCall)) {
                 QTimer::singleShot(at, tool, [tool, method] { callToolMethod(tool, method); });
                 at += gap;
+            }
+        });
+    }
+    if (parser.isSet(click)) {
+        QTimer::singleShot(parser.value(wait).toInt() * 2 / 3, [&] {
+            QList<QQuickItem *> items{window->contentItem()};
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                if (items[i]->objectName() == parser.value(click) && items[i]->isVisible()) {
+                    const QPointF centre = items[i]->mapToScene(QPointF(items[i]->width() / 2, items[i]->height() / 2));
+                    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+                    return;
+                }
+                items += items[i]->childItems();
             }
         });
     }

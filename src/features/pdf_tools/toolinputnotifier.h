@@ -26,6 +26,11 @@ public:
     const QList<NamedBytes> &seeds() const { return m_seeds; }
     void setSeeds(QList<NamedBytes> seeds) { m_seeds = std::move(seeds); }
 
+    // The image converter's start list: each becomes a selected entry when
+    // the converter opens. Empty in the app, filled only by tools/screenshot.
+    const QList<NamedBytes> &converterSeeds() const { return m_converterSeeds; }
+    void setConverterSeeds(QList<NamedBytes> seeds) { m_converterSeeds = std::move(seeds); }
+
     // What a taking screen loads: the slot's content (emptying it), else the
     // first seed, else nothing.
     std::optional<NamedBytes> takeToolInput();
@@ -33,6 +38,7 @@ public:
 private:
     std::optional<NamedBytes> m_input;
     QList<NamedBytes> m_seeds;
+    QList<NamedBytes> m_converterSeeds;
 };
 
 } // namespace zuvo

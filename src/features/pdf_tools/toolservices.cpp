@@ -17,6 +17,8 @@ public:
     std::optional<NamedBytes> takeToolInput() override { return ToolInputNotifier::instance().takeToolInput(); }
     std::optional<NamedBytes> takeToolInputSlot() override { return ToolInputNotifier::instance().take(); }
     QList<NamedBytes> toolInputSeeds() const override { return ToolInputNotifier::instance().seeds(); }
+    void setToolInput(NamedBytes input) override { ToolInputNotifier::instance().set(std::move(input)); }
+    QList<NamedBytes> converterSeeds() const override { return ToolInputNotifier::instance().converterSeeds(); }
 
     QFuture<std::optional<PickedFile>> pickFile(FileChooser::FileType type, const QStringList &extensions) override
     {

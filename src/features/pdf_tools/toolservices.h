@@ -27,6 +27,10 @@ public:
     // For screens that take several files: the slot alone, and the seeds.
     virtual std::optional<NamedBytes> takeToolInputSlot() = 0;
     virtual QList<NamedBytes> toolInputSeeds() const = 0;
+    // Puts a document into the slot, replacing whatever it held.
+    virtual void setToolInput(NamedBytes input) = 0;
+    // The image converter's start list (see ToolInputNotifier).
+    virtual QList<NamedBytes> converterSeeds() const = 0;
 
     // The open dialog for one file, or several; none / empty when cancelled.
     virtual QFuture<std::optional<PickedFile>> pickFile(FileChooser::FileType type, const QStringList &extensions) = 0;

@@ -24,6 +24,7 @@ class FakeToolServices : public ToolServices {
 public:
     std::optional<NamedBytes> slot;
     QList<NamedBytes> seeds;
+    QList<NamedBytes> converterSeedFiles;
     FakeFileDialogs dialogs;
     QStringList heldReads;
     QHash<QString, std::shared_ptr<QPromise<QByteArray>>> reads;
@@ -44,6 +45,8 @@ public:
     }
     std::optional<NamedBytes> takeToolInputSlot() override { return std::exchange(slot, std::nullopt); }
     QList<NamedBytes> toolInputSeeds() const override { return seeds; }
+    void setToolInput(NamedBytes input) override { slot = std::move(input); }
+    QList<NamedBytes> converterSeeds() const override { return converterSeedFiles; }
 
     QFuture<std::optional<PickedFile>> pickFile(FileChooser::FileType type, const QStringList &extensions) override
     {

@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zuvo
+
+// The list card: the pick prompt while empty, else the selected count, the
+// add and clear buttons, one row per image and "Add more". Its frame takes
+// the accent colour while files are dragged over the window.
+Rectangle {
+    id: list
+    property var converter
+    property color accent: AppTheme.colors.primary
+
+    implicitHeight: converter.count === 0 ? prompt.implicitHeight + 4 : column.implicitHeight + 32
+    radius: 16
+    color: AppTheme.colors.surface
+    border.width: converter.dragging ? 2 : 1
+    border.color: converter.dragging ? accent : AppTheme.colors.border
+
+    UploadPrompt {
+        id: prompt
+        objectName: "converterPrompt"
+        visible: list.converter.count === 0
+        x: 2
+        y: 2
+        width: parent.width - 4
+        title: L10n.converterDropTitle
+        subtitle: L10n.converterNoImages
+        buttonLabel: L10n.converterChooseImages
+        accentColor: list.accent
+        highlighted: list.converter.dragging
+        busy: list.converter.busy
+        onPick: function() { list.converter.pick() }
+    }
+
+    ColumnLayout {
+        id: column
+        visible: list.converter.count > 0
+        x: 16
+        y: 16
+        width: parent.width - 32
+        spacing: 8
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Text {
+                objectName: "converterSelectedLine"
+                Layout.fillWidth: true
+                text: list.converter.selectedLine
+                color: AppTheme.colors.text
+                font.pixelSize: AppTheme.titleMediumSize
+                font.weight: Font.Bold
+                elide: Text.ElideRight
+            }
+            ToolButton {
+                objectName: "converterAddIcon"
+                enabled: !list.converter.busy
+                Accessible.name: L10n.converterAddMore
+                onClicked: list.converter.pick()
+                ZToolTip { visible: parent.hovered; text: L10n.converterAddMore }
+                contentItem: Icon { icon: "add"; size: 22; color: parent.enabled ? list.accent : AppTheme.colors.textFaint }
+            }
+            ZButton {
+                objectName: "converterClearAll"
+                variant: "text"
+                text: L10n.converterClearAll
+                enabled: !list.converter.busy
+                onClicked: list.converter.clearAll()
+            }
+        }
+        Repeater {
+            model: list.converter.images
+            delegate: ConverterImageRow {
+                Layout.fillWidth: true
+                converter: list.converter
+            }
+        }
+        ZButton {
+            objectName: "converterAddMore"
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            variant: "outlined"
+            iconName: "add"
+            text: L10n.converterAddMore
+            enabled: !list.converter.busy
+            onClicked: list.converter.pick()
+        }
+    }
+}

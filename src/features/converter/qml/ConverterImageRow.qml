@@ -1,0 +1,146 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zuvo
+
+// One image of the list: its check box, thumbnail, name, size and the last
+// conversion's result, with Edit, Crop and Remove as three buttons from
+// 700 px of window width, else in one menu.
+Rectangle {
+    id: row
+    required property int index
+    required property int entryId
+    required property string name
+    required property var bytes
+    required property string detail
+    required property bool selected
+    required property string result
+    required property string delta
+    required property bool larger
+    property var converter
+    readonly property bool roomy: UiMetrics.width >= 700
+
+    objectName: "converterRow_" + index
+    implicitHeight: 76
+    radius: 12
+    color: AppTheme.colors.surfaceAlt
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 4
+        anchors.rightMargin: 10
+        spacing: 10
+        CheckBox {
+            objectName: "converterRowCheck"
+            checked: row.selected
+            enabled: !row.converter.busy
+            Accessible.name: row.name
+            onToggled: row.converter.setSelected(row.entryId, checked)
+        }
+        Rectangle {
+            Layout.preferredWidth: 76
+            Layout.preferredHeight: 54
+            radius: 8
+            color: AppTheme.colors.surfaceVariant
+            clip: true
+            ImageThumbnail {
+                id: thumb
+                anchors.fill: parent
+                bytes: row.bytes
+                decodeWidth: 220
+                fillMode: ImageThumbnail.Crop
+            }
+            Icon {
+                anchors.centerIn: parent
+                visible: thumb.status === ImageThumbnail.Error
+                icon: "broken_image"
+                size: 26
+                color: AppTheme.colors.textMuted
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                Layout.fillWidth: true
+                text: row.name
+                color: AppTheme.colors.text
+                font.pixelSize: AppTheme.bodySize
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Text {
+                Layout.fillWidth: true
+                text: row.detail
+                color: AppTheme.colors.textMuted
+                font.pixelSize: AppTheme.bodySmallSize
+                elide: Text.ElideRight
+            }
+            Text {
+                objectName: "converterRowResult"
+                Layout.fillWidth: true
+                visible: row.result !== ""
+                textFormat: Text.StyledText
+                text: UiKit.escapeHtml(row.result) + "<font color=\"" + (row.larger ? AppTheme.colors.warning : AppTheme.colors.success)
+                      + "\">" + UiKit.escapeHtml(row.delta) + "</font>"
+                color: AppTheme.colors.textMuted
+                font.pixelSize: AppTheme.bodySmallSize
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+            }
+        }
+        Row {
+            visible: row.roomy
+            spacing: 4
+            Repeater {
+                model: [
+                    { value: "edit", icon: "edit", label: L10n.converterEdit, tint: AppTheme.colors.textMuted },
+                    { value: "crop", icon: "crop", label: L10n.converterCrop, tint: AppTheme.colors.textMuted },
+                    { value: "remove", icon: "delete_outline", label: L10n.converterRemove, tint: AppTheme.colors.error }
+                ]
+                delegate: RoundButton {
+                    required property var modelData
+                    objectName: "converterRow_" + modelData.value
+                    width: 38
+                    height: 38
+                    flat: true
+                    enabled: !row.converter.busy
+                    Accessible.name: modelData.label
+                    onClicked: row.act(modelData.value)
+                    contentItem: Icon { icon: parent.modelData.icon; size: 20; color: parent.enabled ? parent.modelData.tint : AppTheme.colors.textFaint }
+                    ZToolTip { visible: parent.hovered; text: parent.modelData.label }
+                }
+            }
+        }
+        ToolButton {
+            id: menuButton
+            objectName: "converterRowMenu"
+            visible: !row.roomy
+            enabled: !row.converter.busy
+            Accessible.name: L10n.converterEditImage
+            onClicked: rowMenu.open()
+            contentItem: Icon { icon: "more_vert"; size: 22; color: AppTheme.colors.textMuted }
+            ZToolTip { visible: parent.hovered && !rowMenu.visible; text: L10n.converterEditImage }
+            ZMenu {
+                id: rowMenu
+                objectName: "converterRowMenuPopup"
+                y: menuButton.height
+                MenuItem { text: L10n.converterEdit; onTriggered: row.act("edit") }
+                MenuItem { text: L10n.converterCrop; onTriggered: row.act("crop") }
+                MenuItem {
+                    text: L10n.converterRemove
+                    onTriggered: row.act("remove")
+                    contentItem: Text { leftPadding: 12; text: parent.text; color: AppTheme.colors.error; font.pixelSize: AppTheme.bodySize; verticalAlignment: Text.AlignVCenter }
+                }
+            }
+        }
+    }
+
+    function act(value) {
+        if (value === "remove")
+            converter.remove(entryId)
+        else
+            converter.showEditSheet(entryId, value === "crop")
+    }
+}

@@ -1,0 +1,572 @@
+#include "applocalizations.h"
+#include "core/uncaughterror.h"
+#include "features/converter/convertercontroller.h"
+#include "features/pdf_tools/faketoolservices.h"
+#include "support/imagefixtures.h"
+#include "support/tools.h"
+
+#include <QPromise>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace zuvo;
+using zuvo::test::FakeToolServices;
+using zuvo::test::encodedImage;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 10000); }
+
+template <typename T> struct Held {
+    std::shared_ptr<QPromise<T>> promise = std::make_shared<QPromise<T>>();
+    Held() { promise->start(); }
+    void finish(const T &value)
+    {
+        promise->addResult(value);
+        promise->finish();
+    }
+    void fail(std::exception_ptr error)
+    {
+        promise->setException(error);
+        promise->finish();
+    }
+};
+
+// The converter with its workers in the test's hands: requests are kept,
+// and held when asked; otherwise the real workers run.
+class ProbeConverter : public ConverterController {
+public:
+    explicit ProbeConverter(std::shared_ptr<ToolServices> services) : ConverterController(std::move(services)) {}
+
+    bool holdConverts = false;
+    QList<ConversionRequest> converts;
+    QList<Held<ConversionResult>> heldConverts;
+    bool holdEdits = false;
+    QList<EditRequest> edits;
+    QList<Held<std::optional<EditResult>>> heldEdits;
+    bool holdMerges = false;
+    QList<Held<std::optional<QByteArray>>> heldMerges;
+
+    void failWebp()
+    {
+        m_webp = [](const QImage &, int) { return QByteArray(); };
+    }
+
+protected:
+    QFuture<ConversionResult> convert(const ConversionRequest &request) override
+    {
+        converts << request;
+        if (!holdConverts)
+            return ConverterController::convert(request);
+        heldConverts << Held<ConversionResult>{};
+        return heldConverts.last().promise->future();
+    }
+    QFuture<std::optional<EditResult>> edit(const EditRequest &request) override
+    {
+        edits << request;
+        if (!holdEdits)
+            return ConverterController::edit(request);
+        heldEdits << Held<std::optional<EditResult>>{};
+        return heldEdits.last().promise->future();
+    }
+    QFuture<std::optional<QByteArray>> merge(const ImagesToPdfRequest &request) override
+    {
+        if (!holdMerges)
+            return ConverterController::merge(request);
+        heldMerges << Held<std::optional<QByteArray>>{};
+        return heldMerges.last().promise->future();
+    }
+};
+
+QByteArray picture(QSize size, const char *format = "png", QColor colour = QColor(40, 120, 200))
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return encodedImage(image, format);
+}
+
+ConversionResult made(int bytes) { return {QByteArray(bytes, 'x'), 10, 10, false}; }
+
+int tileIndex(const QString &label)
+{
+    const QList<ConverterController::Tile> &tiles = ConverterController::outputTiles();
+    for (qsizetype i = 0; i < tiles.size(); ++i)
+        if (QLatin1String(tiles[i].label) == label)
+            return int(i);
+    return -1;
+}
+
+QStringList names(const QList<NamedBytes> &files)
+{
+    QStringList list;
+    for (const NamedBytes &file : files)
+        list << file.name;
+    return list;
+}
+
+class ConverterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        L10n::instance().setLanguage("en");
+        services = std::make_shared<FakeToolServices>();
+        services->dialogs.saveAnswer = QUrl::fromLocalFile(dir.filePath("saved.out"));
+        services->dialogs.folderAnswer = QUrl::fromLocalFile(dir.path());
+        converter = std::make_unique<ProbeConverter>(services);
+    }
+    void TearDown() override
+    {
+        converter.reset();
+        zuvo::test::settle();
+    }
+
+    // Starts the screen with these files as its seed entries.
+    void seed(const QList<NamedBytes> &files, const QString &to = {})
+    {
+        services->converterSeedFiles = files;
+        converter->start(to);
+    }
+    void seedPictures(const QStringList &fileNames)
+    {
+        QList<NamedBytes> files;
+        for (const QString &name : fileNames)
+            files << NamedBytes{name, picture(QSize(40, 30))};
+        seed(files);
+    }
+    int idAt(int row) const { return converter->entries().at(row).id; }
+    QString role(int row, ConverterImages::Role which) const
+    {
+        return converter->images()->data(converter->images()->index(row), which).toString();
+    }
+    // Runs and waits for the end of the run, save included.
+    void runToEnd()
+    {
+        converter->run();
+        ASSERT_TRUE(waitFor([&] { return !converter->busy(); }));
+    }
+    QUrl file(const QString &name, const QByteArray &bytes) { return QUrl::fromLocalFile(tools::writeFile(dir, name, bytes)); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<FakeToolServices> services;
+    std::unique_ptr<ProbeConverter> converter;
+};
+
+TEST_F(ConverterTest, RouteToChoosesASupportedTileByLabelInAnyCase)
+{
+    const struct {
+        const char *to;
+        const char *tile;
+    } cases[] = {{"pdf", "PDF"}, {"Png", "PNG"}, {"webp", "WEBP"}, {"svg", "JPG"}, {"heic", "JPG"}, {"xyz", "JPG"}, {"", "JPG"}};
+    for (const auto &c : cases) {
+        ProbeConverter fresh(services);
+        fresh.start(QString::fromLatin1(c.to));
+        EXPECT_EQ(fresh.chosenLabel(), QLatin1String(c.tile)) << c.to;
+    }
+}
+
+TEST_F(ConverterTest, SeedsBecomeSelectedEntriesWithTheirHeaderSize)
+{
+    seed({{"a.png", picture(QSize(40, 30))}, {"notes.png", "not a picture"}});
+    ASSERT_EQ(converter->count(), 2);
+    EXPECT_EQ(converter->entries()[0].size, QSize(40, 30));
+    EXPECT_FALSE(converter->entries()[1].size.isValid()); // still added, without a size
+    EXPECT_EQ(converter->selectedCount(), 2);
+    EXPECT_EQ(converter->selectedLine(), "2 images selected");
+    EXPECT_TRUE(role(0, ConverterImages::DetailRole).endsWith(QStringLiteral("  \u00b7  40 \u00d7 30")));
+}
+
+TEST_F(ConverterTest, OutputNamesFollowTheSelectionInListOrder)
+{
+    seedPictures({"a.png", "b.png", "c.png", "d.png", "e.png"});
+    for (int row : {0, 2, 4})
+        converter->setSelected(idAt(row), false);
+    converter->chooseTile(tileIndex("PNG"));
+    converter->setRename(true);
+    runToEnd();
+    ASSERT_EQ(services->saves.size(), 1);
+    EXPECT_EQ(names(services->saves[0]), QStringList({"imagen_001.png", "imagen_002.png"}));
+    EXPECT_EQ(services->dialogs.folderTitles.size(), 1); // several files: a folder
+    ASSERT_EQ(services->savedMessages.size(), 1);
+    EXPECT_TRUE(services->savedMessages[0].startsWith("2 files saved\n")) << services->savedMessages[0].toStdString();
+    EXPECT_TRUE(converter->entries()[1].outputSize && converter->entries()[3].outputSize);
+    EXPECT_FALSE(converter->entries()[0].outputSize);
+
+    converter->setRename(false);
+    converter->chooseTile(tileIndex("JPG"));
+    runToEnd();
+    ASSERT_EQ(services->saves.size(), 2);
+    EXPECT_EQ(names(services->saves[1]), QStringList({"b.jpg", "d.jpg"}));
+    EXPECT_EQ(converter->converts.last().quality, 90);
+}
+
+TEST_F(ConverterTest, WebpIsRealWebpAndPngWhenTheEncoderAnswersNothing)
+{
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        converter = std::make_unique<ProbeConverter>(services);
+        services->saves.clear();
+        if (failing)
+            converter->failWebp();
+        seedPictures({"photo.jpeg"});
+        converter->chooseTile(tileIndex("WEBP"));
+        converter->setQuality(72.6);
+        runToEnd();
+        ASSERT_EQ(services->saves.size(), 1);
+        const NamedBytes saved = services->saves[0].first();
+        EXPECT_EQ(saved.name, failing ? "photo.png" : "photo.webp");
+        EXPECT_EQ(saved.bytes.startsWith("RIFF"), !failing);
+        EXPECT_EQ(QImage::fromData(saved.bytes).size(), QSize(40, 30));
+        EXPECT_EQ(converter->converts.last().quality, 73); // sent rounded
+    }
+}
+
+TEST_F(ConverterTest, QualitySliderAndWhiteFillNoteFollowTheTile)
+{
+    const struct {
+        const char *tile;
+        bool quality;
+        bool whiteFill;
+    } cases[] = {{"JPG", true, true},  {"PNG", false, false}, {"WEBP", true, false}, {"TIFF", false, false},
+                 {"BMP", false, true}, {"PDF", false, false}, {"GIF", false, false}};
+    for (const auto &c : cases) {
+        converter->chooseTile(tileIndex(c.tile));
+        EXPECT_EQ(converter->chosenLabel(), QLatin1String(c.tile));
+        EXPECT_EQ(converter->showsQuality(), c.quality) << c.tile;
+        EXPECT_EQ(converter->showsWhiteFill(), c.whiteFill) << c.tile;
+    }
+    converter->chooseTile(tileIndex("BMP"));
+    converter->chooseTile(tileIndex("HEIC")); // not supported: said, not chosen
+    EXPECT_EQ(converter->chosenLabel(), "BMP");
+    EXPECT_EQ(services->notices, QStringList({"HEIC is coming soon."}));
+}
+
+TEST_F(ConverterTest, PresetsAndOutputSize)
+{
+    converter->choosePreset(2);
+    EXPECT_EQ(converter->quality(), 60);
+    EXPECT_EQ(converter->scalePercent(), 75);
+    EXPECT_TRUE(converter->presets()[2].toMap()["selected"].toBool());
+    converter->setQuality(84.6); // rounds to the Balanced quality, but the scale is not its
+    converter->setScalePercent(100);
+    EXPECT_TRUE(converter->presets()[1].toMap()["selected"].toBool());
+    converter->setScalePercent(0); // the empty choice
+    EXPECT_EQ(converter->scalePercent(), 100);
+    converter->setScalePercent(60);
+    EXPECT_EQ(converter->scaleChoice(), 100);
+}
+
+TEST_F(ConverterTest, CancelLetsRunningConversionsFinishStartsNoMoreAndSavesNothing)
+{
+    converter->holdConverts = true;
+    seedPictures({"1.png", "2.png", "3.png", "4.png", "5.png", "6.png"});
+    converter->run();
+    ASSERT_EQ(converter->converts.size(), 3); // at most three in flight
+    EXPECT_EQ(converter->runLabel(), QStringLiteral("Converting 0 of 6\u2026"));
+    converter->heldConverts[0].finish(made(10));
+    ASSERT_TRUE(waitFor([&] { return converter->converts.size() == 4; })); // one more starts in its place
+    EXPECT_EQ(converter->done(), 1);
+    converter->cancel();
+    for (int i = 1; i < 4; ++i)
+        converter->heldConverts[i].finish(made(10));
+    ASSERT_TRUE(waitFor([&] { return !converter->busy(); }));
+    EXPECT_EQ(converter->converts.size(), 4);
+    EXPECT_EQ(converter->done(), 4);
+    EXPECT_TRUE(services->saves.isEmpty());
+    EXPECT_EQ(services->notices, QStringList({"Operation cancelled."}));
+}
+
+TEST_F(ConverterTest, FailuresAreNamedOnceAfterTheRun)
+{
+    seed({{"one.png", "not a picture"}, {"two.png", "nor this"}, {"three.png", "nor that"}});
+    runToEnd();
+    EXPECT_EQ(services->dialogs.requestCount(), 0); // no save dialog
+    EXPECT_TRUE(services->saves.isEmpty());
+    ASSERT_EQ(services->notices.size(), 1);
+    EXPECT_TRUE(services->notices[0].startsWith("Could not read \"")) << services->notices[0].toStdString();
+
+    // One good file among bad ones: saved, and the first failure named.
+    services->notices.clear();
+    converter->clearAll();
+    converter->holdConverts = true;
+    seed({});
+    converter->images()->append({{0, "bad.png", "x", {}, true, {}}, {0, "good.png", picture(QSize(8, 8)), {}, true, {}},
+                                 {0, "worse.png", "y", {}, true, {}}});
+    converter->run();
+    converter->heldConverts[2].finish(ConversionResult::failure());
+    converter->heldConverts[1].finish(made(5));
+    converter->heldConverts[0].finish(ConversionResult::failure());
+    ASSERT_TRUE(waitFor([&] { return !converter->busy(); }));
+    ASSERT_EQ(services->saves.size(), 1);
+    EXPECT_EQ(names(services->saves[0]), QStringList({"good.jpg"}));
+    EXPECT_EQ(services->dialogs.saveRequests.last().proposedName, "good.jpg"); // one file: Save-as
+    EXPECT_EQ(services->notices, QStringList({"Could not read \"worse.png\": unsupported format or damaged file."}));
+}
+
+TEST_F(ConverterTest, PickRefusesHeicInAnyCaseAndAddsTheOthers)
+{
+    converter->start();
+    services->dialogs.openAnswer = {file("a.jpg", picture(QSize(20, 10), "jpg")), file("IMG_1.HEIC", "heic"),
+                                    file("c.png", picture(QSize(12, 12))), file("d.heif", "heif")};
+    converter->pick();
+    ASSERT_TRUE(waitFor([&] { return converter->count() == 2; }));
+    EXPECT_EQ(converter->entries()[0].name, "a.jpg");
+    EXPECT_EQ(converter->entries()[1].name, "c.png");
+    EXPECT_EQ(converter->entries()[0].size, QSize(20, 10));
+    EXPECT_EQ(services->notices,
+              QStringList({"\"IMG_1.HEIC\" is a HEIC/HEIF image and cannot be read yet. Export it as JPG from "
+                           "your photo app and try again."}));
+}
+
+TEST_F(ConverterTest, FilesAreAppendedInOneStepOnceAllAreRead)
+{
+    converter->start();
+    services->heldReads = {"slow.png"};
+    converter->drop({file("slow.png", picture(QSize(4, 4))), file("fast.png", picture(QSize(6, 6)))});
+    QTest::qWait(50);
+    EXPECT_EQ(converter->count(), 0);
+    services->finishRead("slow.png", picture(QSize(4, 4)));
+    ASSERT_TRUE(waitFor([&] { return converter->count() == 2; }));
+    EXPECT_EQ(converter->entries()[0].name, "slow.png"); // in the given order
+}
+
+TEST_F(ConverterTest, DropDuringARunJoinsTheListNotTheRun)
+{
+    converter->holdConverts = true;
+    seedPictures({"a.png", "b.png"});
+    converter->chooseTile(tileIndex("PNG"));
+    converter->run();
+    converter->drop({file("late.png", picture(QSize(8, 8))), file("doc.pdf", "%PDF-1.4")});
+    ASSERT_TRUE(waitFor([&] { return converter->count() == 3; }));
+    converter->heldConverts[0].finish(made(3));
+    converter->heldConverts[1].finish(made(4));
+    ASSERT_TRUE(waitFor([&] { return !converter->busy(); }));
+    EXPECT_EQ(converter->converts.size(), 2);
+    ASSERT_EQ(services->saves.size(), 1);
+    EXPECT_EQ(names(services->saves[0]), QStringList({"a.png", "b.png"}));
+
+    const int before = converter->count();
+    services->notices.clear();
+    converter->drop({file("only.pdf", "%PDF-1.4"), file("other.PDF", "%PDF-1.4")});
+    zuvo::test::settle(2);
+    EXPECT_EQ(converter->count(), before);
+    EXPECT_TRUE(services->notices.isEmpty());
+}
+
+TEST_F(ConverterTest, ResultLineSaysSmallerOrLarger)
+{
+    converter->holdConverts = true;
+    seed({{"a.png", QByteArray(1000, 'a')}, {"b.png", QByteArray(1000, 'b')}});
+    converter->run();
+    converter->heldConverts[0].finish(made(400));
+    converter->heldConverts[1].finish(made(1500));
+    ASSERT_TRUE(waitFor([&] { return !converter->busy(); }));
+    EXPECT_TRUE(role(0, ConverterImages::ResultRole).startsWith("Result: "));
+    EXPECT_EQ(role(0, ConverterImages::DeltaRole), "60% smaller");
+    EXPECT_FALSE(converter->images()->data(converter->images()->index(0), ConverterImages::LargerRole).toBool());
+    EXPECT_EQ(role(1, ConverterImages::DeltaRole), "50% larger");
+    EXPECT_TRUE(converter->images()->data(converter->images()->index(1), ConverterImages::LargerRole).toBool());
+    L10n::instance().setLanguage("es");
+    EXPECT_EQ(role(0, ConverterImages::DeltaRole), "60 % menos");
+    EXPECT_EQ(role(1, ConverterImages::DeltaRole), QStringLiteral("50 % m\u00e1s"));
+    EXPECT_EQ(percentSmaller(0, 100), 0); // an entry without bytes
+}
+
+TEST_F(ConverterTest, RunButtonLabelsInBothLanguages)
+{
+    converter->holdConverts = true;
+    seedPictures({"a.png"});
+    const struct {
+        const char *language;
+        const char *one;
+        const char *three;
+        const char *busyOne;
+        const char *busyOf;
+    } cases[] = {{"en", "Convert 1 image", "Convert 3 images", "Converting...", "Converting 2 of 3\u2026"},
+                 {"es", "Convertir 1 imagen", "Convertir 3 im\u00e1genes", "Convirtiendo...", "Convirtiendo 2 de 3\u2026"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        L10n::instance().setLanguage(c.language);
+        ProbeConverter fresh(services);
+        fresh.holdConverts = true;
+        services->converterSeedFiles = {{"a.png", picture(QSize(4, 4))}};
+        fresh.start();
+        EXPECT_EQ(fresh.runLabel(), QString::fromUtf8(c.one));
+        fresh.run();
+        EXPECT_EQ(fresh.runLabel(), QString::fromUtf8(c.busyOne)); // below two: no counts
+        fresh.heldConverts[0].finish(made(1));
+        ASSERT_TRUE(waitFor([&] { return !fresh.busy(); }));
+        fresh.images()->append({{0, "b.png", "b", {}, true, {}}, {0, "c.png", "c", {}, true, {}}});
+        EXPECT_EQ(fresh.runLabel(), QString::fromUtf8(c.three));
+        fresh.run();
+        fresh.heldConverts[1].finish(made(1));
+        fresh.heldConverts[2].finish(made(1));
+        ASSERT_TRUE(waitFor([&] { return fresh.done() == 2; }));
+        EXPECT_EQ(fresh.runLabel(), QString::fromUtf8(c.busyOf));
+        fresh.heldConverts[3].finish(made(1));
+        ASSERT_TRUE(waitFor([&] { return !fresh.busy(); }));
+    }
+}
+
+TEST_F(ConverterTest, ClosedScreenSavesNothing)
+{
+    converter->holdConverts = true;
+    seedPictures({"a.png"});
+    converter->run();
+    Held<ConversionResult> held = converter->heldConverts[0];
+    converter.reset();
+    held.finish(made(10));
+    zuvo::test::settle(3);
+    EXPECT_TRUE(services->saves.isEmpty());
+    EXPECT_TRUE(services->notices.isEmpty());
+}
+
+TEST_F(ConverterTest, AWorkerThatRaisesEndsTheRunAndIsReported)
+{
+    int reported = 0;
+    const UncaughtErrorHandler previous = setUncaughtErrorHandler([&](std::exception_ptr) { ++reported; });
+    converter->holdConverts = true;
+    seedPictures({"a.png", "b.png"});
+    converter->run();
+    converter->heldConverts[0].fail(std::make_exception_ptr(std::runtime_error("boom")));
+    converter->heldConverts[1].finish(made(3));
+    ASSERT_TRUE(waitFor([&] { return !converter->busy(); }));
+    EXPECT_EQ(reported, 1);
+    EXPECT_TRUE(services->saves.isEmpty());
+    setUncaughtErrorHandler(previous);
+}
+
+// ---- Quick edits, merge and hand-offs
+
+TEST_F(ConverterTest, EditsRenameByTheResultAndTakeItsSize)
+{
+    seed({{"wide.png", picture(QSize(60, 20))}, {"photo.jpeg", picture(QSize(30, 20), "jpg")}});
+    converter->showEditSheet(idAt(0), true);
+    EXPECT_EQ(converter->editSheetTitle(), "Crop from the center");
+    converter->chooseEdit(int(ImageEdit::cropSquare));
+    EXPECT_FALSE(converter->editSheetOpen());
+    converter->applyEdit(idAt(1), ImageEdit::rotateRight);
+    ASSERT_TRUE(waitFor([&] { return converter->entries()[0].size == QSize(20, 20)
+                                     && converter->entries()[1].size == QSize(20, 30); }));
+    EXPECT_EQ(converter->entries()[0].name, "wide.png");
+    EXPECT_EQ(QImage::fromData(converter->entries()[0].bytes).size(), QSize(20, 20));
+    EXPECT_EQ(converter->entries()[1].name, "photo.jpg");
+    EXPECT_FALSE(converter->busy()); // an edit is not a run
+
+    // A sheet closed without a choice changes nothing.
+    const QByteArray before = converter->entries()[1].bytes;
+    const qsizetype asked = converter->edits.size();
+    converter->showEditSheet(idAt(1), false);
+    EXPECT_EQ(converter->editSheetTitle(), "Edit image");
+    EXPECT_EQ(converter->editSheetRows().size(), 4);
+    converter->dismissEditSheet();
+    converter->chooseEdit(int(ImageEdit::rotateLeft)); // a late tap after closing
+    zuvo::test::settle(2);
+    EXPECT_EQ(converter->edits.size(), asked);
+    EXPECT_EQ(converter->entries()[1].bytes, before);
+}
+
+TEST_F(ConverterTest, AnEditLandsOnItsEntryAfterTheListChanged)
+{
+    converter->holdEdits = true;
+    seedPictures({"1.png", "2.png", "3.png", "4.png"});
+    const int third = idAt(2);
+    converter->showEditSheet(third, false);
+    converter->chooseEdit(int(ImageEdit::rotateLeft));
+    converter->remove(idAt(0));
+    converter->heldEdits[0].finish(EditResult{"edited", "png", 30, 40});
+    ASSERT_TRUE(waitFor([&] { return converter->entries()[1].bytes == "edited"; }));
+    EXPECT_EQ(converter->entries()[1].id, third);
+    EXPECT_EQ(converter->entries()[1].size, QSize(30, 40));
+    EXPECT_EQ(converter->entries()[0].name, "2.png");
+    EXPECT_NE(converter->entries()[0].bytes, "edited");
+
+    // Undecodable: named, the entry unchanged; an entry removed meanwhile: nothing.
+    converter->applyEdit(idAt(0), ImageEdit::flipVertical);
+    converter->heldEdits[1].finish(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return services->notices.size() == 1; }));
+    EXPECT_EQ(services->notices[0], "Could not read \"2.png\": unsupported format or damaged file.");
+    converter->applyEdit(idAt(2), ImageEdit::flipVertical);
+    converter->remove(idAt(2));
+    converter->heldEdits[2].finish(EditResult{"gone", "png", 1, 1});
+    zuvo::test::settle(2);
+    EXPECT_EQ(converter->count(), 2);
+}
+
+TEST_F(ConverterTest, MergeNamesTheOnePdf)
+{
+    const struct {
+        bool rename;
+        const char *name;
+    } cases[] = {{true, "imagenes.pdf"}, {false, "b.pdf"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        converter = std::make_unique<ProbeConverter>(services);
+        services->saves.clear();
+        services->savedMessages.clear();
+        seed({{"b.png", picture(QSize(40, 30))}, {"z.gif", picture(QSize(8, 8))}, {"a.jpg", picture(QSize(30, 40), "jpg")}});
+        converter->setSelected(idAt(1), false);
+        converter->chooseTile(tileIndex("PDF"));
+        converter->setRename(c.rename);
+        runToEnd();
+        ASSERT_EQ(services->saves.size(), 1);
+        EXPECT_EQ(names(services->saves[0]), QStringList({QString::fromLatin1(c.name)}));
+        EXPECT_TRUE(services->saves[0][0].bytes.startsWith("%PDF"));
+        ASSERT_EQ(services->savedMessages.size(), 1);
+        EXPECT_TRUE(services->savedMessages[0].startsWith("PDF saved.\n"));
+        EXPECT_EQ(converter->total(), 0); // the counters are the conversion run's
+    }
+    // An undecodable image: no file, the first selected entry named.
+    services->saves.clear();
+    converter->images()->append({{0, "broken.png", "nope", {}, true, {}}});
+    runToEnd();
+    EXPECT_TRUE(services->saves.isEmpty());
+    EXPECT_EQ(services->notices.last(), "Could not read \"b.png\": unsupported format or damaged file.");
+}
+
+TEST_F(ConverterTest, MergeSaveAsOpensAfterTheScreenIsGone)
+{
+    converter->holdMerges = true;
+    seedPictures({"a.png"});
+    converter->chooseTile(tileIndex("PDF"));
+    converter->run();
+    EXPECT_TRUE(converter->busy());
+    converter->cancel(); // shown, but does not stop the merge
+    Held<std::optional<QByteArray>> held = converter->heldMerges[0];
+    converter.reset();
+    held.finish(QByteArray("%PDF-1.4 merged"));
+    ASSERT_TRUE(waitFor([&] { return services->saves.size() == 1; }));
+    EXPECT_EQ(services->saves[0][0].name, "a.pdf");
+    zuvo::test::settle(2);
+    EXPECT_TRUE(services->savedMessages.isEmpty()); // nothing shown once the screen is gone
+}
+
+TEST_F(ConverterTest, ToolTilesHandOverTheFirstSelectedEntry)
+{
+    services->slot = NamedBytes{"earlier.pdf", "%PDF"};
+    seedPictures({"1.png", "2.png", "3.png"});
+    for (int row : {0, 1, 2})
+        converter->setSelected(idAt(row), false);
+    converter->openTool("/image-resize");
+    EXPECT_EQ(services->routes, QStringList({"replace /image-resize"}));
+    ASSERT_TRUE(services->slot);
+    EXPECT_EQ(services->slot->name, "earlier.pdf"); // left as it was
+
+    converter->setSelected(idAt(1), true);
+    converter->setSelected(idAt(2), true);
+    converter->openTool("/photo-editor");
+    EXPECT_EQ(services->routes.last(), "replace /photo-editor");
+    ASSERT_TRUE(services->slot);
+    EXPECT_EQ(services->slot->name, "2.png");
+    EXPECT_EQ(services->slot->bytes, converter->entries()[1].bytes);
+
+    const QVariantList tiles = converter->modeTiles();
+    ASSERT_EQ(tiles.size(), 4);
+    EXPECT_TRUE(tiles[0].toMap()["active"].toBool());
+    EXPECT_EQ(tiles[1].toMap()["route"].toString(), "/image-resize");
+    EXPECT_EQ(tiles[2].toMap()["route"].toString(), "/image-compress");
+    EXPECT_EQ(tiles[3].toMap()["route"].toString(), "/photo-editor");
+}
+
+} // namespace
