@@ -406,7 +406,7 @@ void ConverterController::setSelected(int entryId, bool selected)
 {
     if (m_busy)
         return;
-    m_images.change(entryId, [selected](ConverterEntry &e) { e.selected = selected; });
+    m_images.change(entryId, [selected](ConverterEntry &e) { e.selected = selected; }, {ConverterImages::SelectedRole});
 }
 
 void ConverterController::remove(int entryId)
@@ -568,7 +568,8 @@ void ConverterController::storeOutput(const std::shared_ptr<Run> &run, int i, co
     const Snapshot &item = run->items[i];
     const QString name = run->rename ? numberedName(i) : stem(item.name);
     run->outputs[i] = NamedBytes{name + QLatin1Char('.') + extension, bytes};
-    m_images.change(item.id, [size = bytes.size()](ConverterEntry &e) { e.outputSize = size; });
+    m_images.change(item.id, [size = bytes.size()](ConverterEntry &e) { e.outputSize = size; },
+                    {ConverterImages::ResultRole, ConverterImages::DeltaRole, ConverterImages::LargerRole});
 }
 
 void ConverterController::endJob(const std::shared_ptr<Run> &run)

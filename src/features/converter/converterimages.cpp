@@ -104,7 +104,7 @@ void ConverterImages::clear()
 void ConverterImages::refreshTexts()
 {
     if (!m_entries.isEmpty())
-        emit dataChanged(index(0), index(int(m_entries.size()) - 1));
+        emit dataChanged(index(0), index(int(m_entries.size()) - 1), {DetailRole, ResultRole, DeltaRole});
 }
 
 } // namespace zuvo

@@ -50,15 +50,16 @@ public:
     void append(QList<ConverterEntry> entries);
     // Null when no entry has the id (it was removed).
     const ConverterEntry *find(int id) const;
-    // Changes the entry with `id`, if any, and tells the view.
-    template <typename Change> bool change(int id, Change change)
+    // Changes the entry with `id`, if any, and tells the view which roles
+    // moved (all when none are named: a new picture is decoded again).
+    template <typename Change> bool change(int id, Change change, const QList<int> &roles = {})
     {
         const int row = rowOf(id);
         if (row < 0)
             return false;
         change(m_entries[row]);
         const QModelIndex at = index(row);
-        emit dataChanged(at, at);
+        emit dataChanged(at, at, roles);
         return true;
     }
     void remove(int id);

@@ -12,6 +12,8 @@ Item {
     property var route
     readonly property color accent: "#0F8E86"
     readonly property bool wide: UiMetrics.wide
+    // The shell's floating bar covers the bottom of a narrow window.
+    readonly property real bottomInset: wide ? 0 : 66 + 12
 
     ConverterController { id: controller; objectName: "toolState"; view: screen }
 
@@ -22,7 +24,7 @@ Item {
 
     ToolScreenLayout {
         anchors.fill: parent
-        anchors.bottomMargin: screen.wide ? 0 : runBar.height
+        anchors.bottomMargin: screen.wide ? 0 : runBar.height + screen.bottomInset
         sideWidth: 340
         columnScroll: true
         main: Column {
@@ -73,9 +75,9 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        anchors.bottomMargin: screen.bottomInset
         height: visible ? 52 + 24 : 0
         color: AppTheme.colors.background
-        Rectangle { width: parent.width; height: 1; color: AppTheme.colors.border }
         PrimaryButton {
             objectName: "converterRunNarrow"
             x: 16
