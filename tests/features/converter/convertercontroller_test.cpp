@@ -201,6 +201,30 @@ TEST_F(ConverterTest, OutputNamesFollowTheSelectionInListOrder)
     EXPECT_EQ(converter->converts.last().quality, 90);
 }
 
+TEST_F(ConverterTest, EveryFormatTileWritesItsOwnFormatAtTheChosenSize)
+{
+    const struct {
+        const char *tile;
+        const char *name;
+        const char *reader; // what Qt reads the output as
+    } cases[] = {{"JPG", "shot.jpg", "jpeg"}, {"PNG", "shot.png", "png"}, {"WEBP", "shot.webp", "webp"},
+                 {"TIFF", "shot.tiff", "tiff"}, {"BMP", "shot.bmp", "bmp"},  {"GIF", "shot.gif", "gif"}};
+    seed({{"shot.png", picture(QSize(80, 60))}});
+    converter->setScalePercent(50);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tile);
+        converter->chooseTile(tileIndex(c.tile));
+        runToEnd();
+        ASSERT_FALSE(services->saves.isEmpty());
+        const NamedBytes saved = services->saves.last().first();
+        EXPECT_EQ(saved.name, QLatin1String(c.name));
+        QImage image;
+        EXPECT_TRUE(image.loadFromData(saved.bytes, c.reader));
+        EXPECT_EQ(image.size(), QSize(40, 30));
+    }
+    EXPECT_EQ(services->dialogs.saveRequests.size(), 6); // one file each time: the Save-as dialog
+}
+
 TEST_F(ConverterTest, WebpIsRealWebpAndPngWhenTheEncoderAnswersNothing)
 {
     for (bool failing : {false, true}) {
