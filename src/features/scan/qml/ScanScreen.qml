@@ -21,7 +21,8 @@ Item {
         anchors.fill: parent
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        contentHeight: column.implicitHeight + 12 + 32
+        // Narrow, the shell's floating bar lies over the bottom of the page.
+        contentHeight: column.implicitHeight + 12 + 32 + (UiMetrics.wide ? 0 : 66 + 12)
         ScrollBar.vertical: ScrollBar {}
 
         ColumnLayout {
