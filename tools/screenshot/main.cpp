@@ -21,7 +21,7 @@
 // past the tour's 900 ms start);
 // without --splash the picture is taken past the start splash;
 // --tool-input puts its first file into the tool slot before the route is
-// shown and the others into the seed list; --tool-set and --tool-call then
+// shown and the others into the seed list (on /scan all become pages); --tool-set and --tool-call then
 // set properties of the tool screen's state and call its methods, in that
 // order, half-way through the wait ("name:arg:arg" passes arguments;
 // --tool-call-gap spaces the calls);
@@ -496,7 +496,9 @@ int main(int argc, char **argv)
         handed << zuvo::NamedBytes{QFileInfo(path).fileName(), file.readAll()};
     }
     if (!handed.isEmpty()) {
-        zuvo::ToolInputNotifier::instance().set(handed.takeFirst());
+        // The scan screen takes no hand-off: there every file is a page of the seed list.
+        if (parser.value(route) != QLatin1String("/scan"))
+            zuvo::ToolInputNotifier::instance().set(handed.takeFirst());
         zuvo::ToolInputNotifier::instance().setSeeds(handed);
     }
     zuvo::AppRouter::instance().go(parser.value(route));
