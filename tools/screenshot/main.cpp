@@ -10,7 +10,7 @@
 //                   [--reports n [--report-state details|sending|failed]]
 //                   [--update offered|mandatory|downloading|security|installing|ready|latest|failed]
 //                   [--edit file [--edit-tool name] [--marks] [--zoom z] [--scroll fx,fy]
-//                    [--edit-call method ...]]
+//                    [--edit-call method ...] [--edit-tap fx,fy [--edit-type text]]]
 //                   [--tool-set name=value ...] [--tool-call method[:arg...] ...] [--tool-call-gap ms]
 //                   [--account-user name] [--account-dialog view] [--profile] [--intro-ms ms]
 //                   [--drag item,item]
@@ -41,7 +41,8 @@
 // kind on its first page; --zoom and --scroll (fractions of the scroll range)
 // zoom in and scroll the page box; --edit-call then calls the editor's
 // methods (save, leaveIfConfirmed, ...) in order, with file dialogs that
-// stay open.
+// stay open; --edit-tap taps the page there (fractions) once Edit text has
+// the page's blocks, and --edit-type then types into the replacement.
 #include "core/appfonts.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
@@ -296,6 +297,8 @@ int main(int argc, char **argv)
     const QCommandLineOption zoom("zoom", "the editor's zoom", "factor", "1");
     const QCommandLineOption scroll("scroll", "the editor's scroll, fractions of its range", "fx,fy", "0,0");
     const QCommandLineOption editCall("edit-call", "an editor method to call", "method");
+    const QCommandLineOption editTap("edit-tap", "a tap on the editor's page, in page fractions", "fx,fy");
+    const QCommandLineOption editType("edit-type", "the text typed into a replaced text", "text");
     const QCommandLineOption toolSet("tool-set", "a tool screen state's property, name=value (repeatable)", "assignment");
     const QCommandLineOption toolCall("tool-call", "a tool screen state's method to call, name[:arg...] (repeatable)", "call");
     const QCommandLineOption toolCallGap("tool-call-gap", "time between the tool calls", "ms", "0");
@@ -307,7 +310,7 @@ int main(int argc, char **argv)
     const QCommandLineOption introMs("intro-ms", "the sign-in intro held at this time", "ms");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
                        firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, update, edit, editTool, editCall,
-                       marks, zoom, scroll, toolSet, toolCall, accountUser, accountDialog, profileDialog, introMs, drag, toolCallGap});
+                       marks, zoom, scroll, editTap, editType, toolSet, toolCall, accountUser, accountDialog, profileDialog, introMs, drag, toolCallGap});
     parser.process(app);
 
     // A listener that never answers (a send stays running) or a port nobody
@@ -530,6 +533,23 @@ int main(int argc, char **argv)
                 zuvo::FileDialogService::install(std::make_unique<OpenFileDialogs>());
             for (const QString &method : parser.values(editCall))
                 QMetaObject::invokeMethod(editor, method.toLatin1().constData());
+            if (parser.isSet(editTap)) {
+                const QStringList f = parser.value(editTap).split(',');
+                const QPointF tapAt(f.value(0).toDouble(), f.value(1).toDouble());
+                const QString typed = parser.value(editType);
+                auto *poll = new QTimer(editor);
+                poll->setInterval(20);
+                QObject::connect(poll, &QTimer::timeout, editor, [editor, screen, poll, tapAt, typed] {
+                    if (!editor->editText()->blocksLoaded(editor->page()) || !editor->editText()->render(editor->page()))
+                        return;
+                    poll->stop();
+                    const QSizeF box = editor->pageBox();
+                    editor->tapUp(QPointF(tapAt.x() * box.width(), tapAt.y() * box.height()));
+                    if (QObject *field = screen->findChild<QObject *>("editorTextField"); field && !typed.isEmpty())
+                        QTimer::singleShot(50, field, [field, typed] { field->setProperty("text", typed); });
+                });
+                poll->start();
+            }
             const QStringList at = parser.value(scroll).split(',');
             QTimer::singleShot(100, [screen, at] {
                 for (QObject *o : screen->findChildren<QObject *>()) {
