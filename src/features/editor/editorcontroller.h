@@ -2,8 +2,8 @@
 
 #include "domain/pageoverlay.h"
 #include "editorargs.h"
-#include "edittexttool.h"
 #include "editorservices.h"
+#include "edittexttool.h"
 #include "features/pdf_tools/domain/pdftoolexception.h"
 
 #include <QColor>

@@ -126,7 +126,8 @@ TEST_F(EditorScreenTest, TheTextInspectorEditsATappedLine)
     EXPECT_FALSE(editor->editText()->editing());
     EXPECT_EQ(editor->currentOverlays().size(), 2);
 
-    // A tap on the replacement reopens it; Restore brings the print back.
+    // The inspector keeps its height, so the page has not moved: a tap on the
+    // replacement reopens it; Restore brings the print back.
     QTest::mouseClick(window, Qt::LeftButton, {}, at);
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("editorRestore") != nullptr; }, 5000));
     click(find("editorRestore"));
