@@ -113,6 +113,16 @@ inline void runTool(const QString &program, const QStringList &args)
     }
 }
 
+// The peer most benches weigh against: `pdftoppm` writing every page of
+// `path` as JPEG at `dpi` and `quality` to `prefix`-N.jpg (`extra` first).
+inline void pdftoppmJpeg(const QString &path, const QString &dpi, int quality, const QString &prefix,
+                         const QStringList &extra = {})
+{
+    runTool(QStringLiteral("pdftoppm"),
+            extra + QStringList{QStringLiteral("-r"), dpi, QStringLiteral("-jpeg"), QStringLiteral("-jpegopt"),
+                                QStringLiteral("quality=%1").arg(quality), path, prefix});
+}
+
 inline void report(const char *what, double oursMs, const char *peer, double peerMs)
 {
     std::printf("%-40s ours %9.1f ms   %-10s %9.1f ms   ratio %.2f\n", what, oursMs, peer, peerMs,

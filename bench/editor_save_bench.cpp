@@ -72,10 +72,7 @@ int main(int argc, char **argv)
         zuvo::replacePagesWithImages(context, source, jpegs);
     };
     const auto peerRun = [&] {
-        bench::runTool(QStringLiteral("pdftoppm"),
-                       {QStringLiteral("-r"), QStringLiteral("180"), QStringLiteral("-jpeg"),
-                        QStringLiteral("-jpegopt"), QStringLiteral("quality=92"), path,
-                        dir.filePath(QStringLiteral("page"))});
+        bench::pdftoppmJpeg(path, QStringLiteral("180"), 92, dir.filePath(QStringLiteral("page")));
     };
     // Ours and the peer take turns, so a busy machine weighs on both alike.
     std::vector<double> oursRuns, unmarkedRuns, peerRuns;

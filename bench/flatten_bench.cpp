@@ -26,10 +26,7 @@ int main(int argc, char **argv)
     const double ours = bench::medianMs(3, [&] { zuvo::flattenPdf(context, source, progress); });
     QTemporaryDir dir;
     const double peer = bench::medianMs(3, [&] {
-        bench::runTool(QStringLiteral("pdftoppm"),
-                       {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-jpeg"),
-                        QStringLiteral("-jpegopt"), QStringLiteral("quality=88"), path,
-                        dir.filePath(QStringLiteral("page"))});
+        bench::pdftoppmJpeg(path, QStringLiteral("144"), 88, dir.filePath(QStringLiteral("page")));
     });
     bench::report("flatten all pages, scale 2, JPEG q88", ours, "pdftoppm", peer);
     return 0;

@@ -4,14 +4,13 @@
 // time with OMP_THREAD_LIMIT=1 (one process and one model load per page).
 // Then one worker against one program at a time, and, for information, the
 // program without the thread limit.
+#include "benchtextpdf.h"
 #include "benchutil.h"
 
 #include "host/ocrbackend.h"
 #include "host/ocrchannel.h"
 #include "pagerendering.h"
 #include "pdf/enginecontext.h"
-#include "pdf/pdflayout.h"
-#include "pdf/pdfwriterdocument.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -21,29 +20,6 @@
 namespace {
 
 constexpr int kPages = 12;
-
-QByteArray textPdf()
-{
-    const QStringList words = QStringLiteral(
-        "the report shows that page recognition of printed documents works well when the text is clear "
-        "el informe muestra que el reconocimiento de paginas impresas funciona bien cuando el texto es claro "
-        "numbers like 2026 and 41.5 percent appear in tables invoices letters and contracts")
-                                  .split(QLatin1Char(' '));
-    zuvo::pdf::PdfWriterDocument document;
-    zuvo::pdf::PdfFlow flow(document, {595, 842, {56, 56, 56, 56}});
-    int word = 0;
-    // About 45 lines of 11 pt text a page: a dense A4 page.
-    for (int page = 0; page < kPages + 2; ++page) { // a few paragraphs spare: pages fill unevenly
-        for (int paragraph = 0; paragraph < 9; ++paragraph) {
-            QStringList text;
-            for (int i = 0; i < 70; ++i)
-                text << words[(word++ * 7) % words.size()];
-            flow.add(zuvo::pdf::PdfTextBlock{text.join(QLatin1Char(' ')), 11});
-            flow.add(zuvo::pdf::PdfGap{6});
-        }
-    }
-    return document.save();
-}
 
 // All pages through the channel at once; the backend runs W of them at a time.
 double throughChannel(zuvo::OcrChannel &channel, const QList<QByteArray> &pages)
@@ -106,7 +82,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const zuvo::PdfSource source{QStringLiteral("ocr-bench.pdf"), textPdf()};
+    const zuvo::PdfSource source{QStringLiteral("ocr-bench.pdf"), bench::textPdf(kPages)};
     QList<int> numbers;
     for (int page = 1; page <= kPages; ++page)
         numbers << page;

@@ -5,13 +5,12 @@
 // for each page, W pages at a time with OMP_THREAD_LIMIT=1, and the pages
 // joined by `qpdf --empty --pages`. When ocrmypdf is installed, also
 // `ocrmypdf --jobs W -l eng --output-type pdf`.
+#include "benchtextpdf.h"
 #include "benchutil.h"
 
 #include "features/ocr/ocrrun.h"
 #include "host/ocrbackend.h"
 #include "host/ocrchannel.h"
-#include "pdf/pdflayout.h"
-#include "pdf/pdfwriterdocument.h"
 #include "searchablepdf.h"
 
 #include <QEventLoop>
@@ -26,30 +25,6 @@
 namespace {
 
 constexpr int kPages = 12;
-
-QByteArray textPdf()
-{
-    const QStringList words = QStringLiteral(
-        "the report shows that page recognition of printed documents works well when the text is clear "
-        "el informe muestra que el reconocimiento de paginas impresas funciona bien cuando el texto es claro "
-        "numbers like 2026 and 41.5 percent appear in tables invoices letters and contracts")
-                                  .split(QLatin1Char(' '));
-    zuvo::pdf::PdfWriterDocument document;
-    int word = 0;
-    // A dense A4 page of 11 pt text each (what does not fit is left out),
-    // exactly kPages of them.
-    for (int page = 0; page < kPages; ++page) {
-        zuvo::pdf::PdfFlow flow(document, {595, 842, {56, 56, 56, 56}}, zuvo::pdf::PdfFlow::Mode::onePage);
-        for (int paragraph = 0; paragraph < 10; ++paragraph) {
-            QStringList text;
-            for (int i = 0; i < 70; ++i)
-                text << words[(word++ * 7) % words.size()];
-            flow.add(zuvo::pdf::PdfTextBlock{text.join(QLatin1Char(' ')), 11});
-            flow.add(zuvo::pdf::PdfGap{6});
-        }
-    }
-    return document.save();
-}
 
 // Our run and the searchable PDF it makes.
 double ours(zuvo::OcrChannel &channel, int workers, const zuvo::PdfSource &source, int *pages, qsizetype *bytes)
@@ -126,7 +101,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const zuvo::PdfSource source{QStringLiteral("ocr-pipeline-bench.pdf"), textPdf()};
+    const zuvo::PdfSource source{QStringLiteral("ocr-pipeline-bench.pdf"), bench::textPdf(kPages)};
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("input.pdf"));
     {

@@ -113,10 +113,7 @@ int main(int argc, char **argv)
     });
     const double peakMb = bench::peakRssMb();
     const double peer = bench::medianMs(3, [&] {
-        bench::runTool(QStringLiteral("pdftoppm"),
-                       {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-jpeg"),
-                        QStringLiteral("-jpegopt"), QStringLiteral("quality=90"), path,
-                        dir.filePath(QStringLiteral("page"))});
+        bench::pdftoppmJpeg(path, QStringLiteral("144"), 90, dir.filePath(QStringLiteral("page")));
     });
     bench::report("render all pages, 144 dpi, JPEG q90", ours, "pdftoppm", peer);
     std::printf("peak memory: %.1f MiB (%.1f MiB above start)\n", peakMb, peakMb - startMb);

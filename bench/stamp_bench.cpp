@@ -35,10 +35,7 @@ int main(int argc, char **argv)
     const double ours = bench::medianMs(3, [&] { zuvo::stampPages(context, source, painter); });
     QTemporaryDir dir;
     const double peer = bench::medianMs(3, [&] {
-        bench::runTool(QStringLiteral("pdftoppm"),
-                       {QStringLiteral("-r"), QStringLiteral("158.4"), QStringLiteral("-jpeg"),
-                        QStringLiteral("-jpegopt"), QStringLiteral("quality=90"), path,
-                        dir.filePath(QStringLiteral("page"))});
+        bench::pdftoppmJpeg(path, QStringLiteral("158.4"), 90, dir.filePath(QStringLiteral("page")));
     });
     bench::report("stamp all pages, scale 2.2, JPEG q90", ours, "pdftoppm", peer);
 
@@ -51,10 +48,7 @@ int main(int argc, char **argv)
     const auto gray = [](QPainter &canvas, QSizeF size, int, int) { zuvo::paintGrayscale(canvas, size); };
     const double oursGray = bench::medianMs(3, [&] { zuvo::stampPages(context, source, gray); });
     const double peerGray = bench::medianMs(3, [&] {
-        bench::runTool(QStringLiteral("pdftoppm"),
-                       {QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("158.4"),
-                        QStringLiteral("-jpeg"), QStringLiteral("-jpegopt"), QStringLiteral("quality=90"),
-                        path, dir.filePath(QStringLiteral("gray"))});
+        bench::pdftoppmJpeg(path, QStringLiteral("158.4"), 90, dir.filePath(QStringLiteral("gray")), {QStringLiteral("-gray")});
     });
     bench::report("grayscale all pages, scale 2.2, JPEG q90", oursGray, "pdftoppm -gray", peerGray);
     return 0;

@@ -96,6 +96,7 @@ const QHash<QString, QString> &screenFiles()
         {QStringLiteral("HomeScreen"), QStringLiteral("features/home/qml/HomeScreen.qml")},
         {QStringLiteral("HtmlToPdfScreen"), QStringLiteral("features/pdf_tools/qml/HtmlToPdfScreen.qml")},
         {QStringLiteral("OcrScreen"), QStringLiteral("features/ocr/qml/OcrScreen.qml")},
+        {QStringLiteral("ScanScreen"), QStringLiteral("features/scan/qml/ScanScreen.qml")},
         {QStringLiteral("ImageToolScreen"), QStringLiteral("features/image_tools/qml/ImageToolScreen.qml")},
         {QStringLiteral("MergeScreen"), QStringLiteral("features/pdf_tools/qml/MergeScreen.qml")},
         {QStringLiteral("ProtectScreen"), QStringLiteral("features/pdf_tools/qml/ProtectScreen.qml")},

@@ -1,9 +1,11 @@
 #include "enginecontext.h"
 
+#include "background.h"
 #include "detail/fz.h"
 #include "enginethreadguard.h"
 
 #include <QLoggingCategory>
+#include <QThread>
 
 #include <atomic>
 #include <cstdlib>
@@ -14,6 +16,11 @@ namespace zuvo::pdf {
 namespace {
 
 std::atomic<int> g_liveContexts{0};
+
+// Page workers make one pass over the pages: their cache keeps fonts and a
+// picture repeated from page to page, not every picture seen, since eight of
+// them at the full size held hundreds of megabytes of decoded photos.
+constexpr std::size_t kPageWorkerStoreBytes = 16u << 20;
 
 void lockMutex(void *user, int lock)
 {
@@ -127,8 +134,10 @@ thread_local std::unique_ptr<EngineContext> t_context;
 EngineContext &EngineContext::forThisThread()
 {
     requireEngineThread("context");
-    if (!t_context)
-        t_context = std::make_unique<EngineContext>();
+    if (!t_context) {
+        const bool pageWorker = pagePool()->contains(QThread::currentThread());
+        t_context = std::make_unique<EngineContext>(pageWorker ? kPageWorkerStoreBytes : kDefaultStoreBytes);
+    }
     return *t_context;
 }
 

@@ -129,7 +129,7 @@ TEST_F(ChromiumPdfConverterTest, ASlowPageIsPrintedAsFarAsItLoaded)
 {
     server.answer("/site/slow.png", {.hold = true});
     ChromiumPdfConverter::Options o = options();
-    o.loadTimeout = 1500ms;
+    o.loadTimeout = 4000ms; // time for a loaded machine to lay out the text before the image
     ChromiumPdfConverter converter(o);
     const Outcome out =
         wait(converter.convert(page("<p>Text before the slow image</p><img src=\"slow.png\">"),

@@ -10,7 +10,7 @@
 //                   [--reports n [--report-state details|sending|failed]]
 //                   [--update offered|mandatory|downloading|security|installing|ready|latest|failed]
 //                   [--edit file [--edit-tool name] [--marks] [--zoom z] [--scroll fx,fy]
-//                    [--edit-call method ...] [--edit-tap fx,fy [--edit-type text]]]
+//                    [--edit-call method ...] [--edit-placed] [--edit-tap fx,fy [--edit-type text] [--pad-sample]]]
 //                   [--tool-set name=value ...] [--tool-call method[:arg...] ...] [--tool-call-gap ms]
 //                   [--account-user name] [--account-dialog view] [--profile] [--intro-ms ms]
 //                   [--drag item,item]
@@ -21,7 +21,7 @@
 // past the tour's 900 ms start);
 // without --splash the picture is taken past the start splash;
 // --tool-input puts its first file into the tool slot before the route is
-// shown and the others into the seed list; --tool-set and --tool-call then
+// shown and the others into the seed list (on /scan all become pages); --tool-set and --tool-call then
 // set properties of the tool screen's state and call its methods, in that
 // order, half-way through the wait ("name:arg:arg" passes arguments;
 // --tool-call-gap spaces the calls);
@@ -41,8 +41,11 @@
 // kind on its first page; --zoom and --scroll (fractions of the scroll range)
 // zoom in and scroll the page box; --edit-call then calls the editor's
 // methods (save, leaveIfConfirmed, ...) in order, with file dialogs that
-// stay open; --edit-tap taps the page there (fractions) once Edit text has
-// the page's blocks, and --edit-type then types into the replacement.
+// stay open; --edit-placed places a text, a note, a stamp, a picture and a
+// signature through the placing tools; --edit-tap taps the page with the
+// tool: Edit text taps once the page's blocks are in and --edit-type then
+// types into the replacement; other tools open their dialog, sheet or pad,
+// and --pad-sample draws in an open pad.
 #include "core/appfonts.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
@@ -66,6 +69,8 @@
 #include "features/viewer/viewercontroller.h"
 #include "features/editor/editorargs.h"
 #include "features/editor/editorcontroller.h"
+#include "features/editor/signaturenotifier.h"
+#include "features/editor/signaturepad.h"
 #include "core/filedialogservice.h"
 
 #include <QPainter>
@@ -210,6 +215,73 @@ void placeSampleMarks(zuvo::EditorController &editor)
     }
 }
 
+// A signature-like scribble, in pad pixels of a 480 x 218 pad.
+void drawSampleSignature(zuvo::SignaturePad &pad)
+{
+    const QList<QList<QPointF>> strokes{
+        {{60, 140}, {75, 90}, {90, 60}, {100, 80}, {95, 130}, {110, 120}, {130, 95}, {140, 130}, {160, 110}},
+        {{160, 110}, {180, 100}, {200, 125}, {215, 95}, {240, 120}, {260, 100}, {290, 118}, {330, 104}},
+        {{120, 150}, {200, 146}, {300, 152}, {380, 140}},
+    };
+    for (const QList<QPointF> &stroke : strokes) {
+        pad.press(stroke.first());
+        for (qsizetype i = 1; i < stroke.size(); ++i)
+            pad.move(stroke[i]);
+    }
+}
+
+// Answers every open-file dialog with one file.
+class OneFileDialogs final : public zuvo::FileDialogService {
+public:
+    explicit OneFileDialogs(QString path) : m_path(std::move(path)) {}
+    QFuture<std::optional<QUrl>> saveFile(const SaveRequest &) override { return QtFuture::makeReadyFuture(std::optional<QUrl>()); }
+    QFuture<std::optional<QUrl>> pickFolder(const QString &) override { return QtFuture::makeReadyFuture(std::optional<QUrl>()); }
+    QFuture<QList<QUrl>> openFiles(const OpenRequest &) override
+    {
+        return QtFuture::makeReadyFuture(QList<QUrl>{QUrl::fromLocalFile(m_path)});
+    }
+
+private:
+    QString m_path;
+};
+
+// Places one mark of each placing tool through the tools themselves; the
+// dialogs are answered here, so none shows.
+void placeThroughTools(zuvo::EditorController &editor, const QString &picturePath)
+{
+    QImage picture(300, 200, QImage::Format_ARGB32);
+    picture.fill(QColor(0xFFE3F2FD));
+    {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(0xFF66BB6A));
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(QPolygonF{{0, 200}, {110, 70}, {190, 150}, {230, 110}, {300, 200}});
+        p.setBrush(QColor(0xFFFFB300));
+        p.drawEllipse(QPointF(230, 55), 28, 28);
+    }
+    picture.save(picturePath, "PNG");
+    zuvo::FileDialogService::install(std::make_unique<OneFileDialogs>(picturePath));
+    zuvo::SignaturePad pad;
+    pad.setPadSize(QSizeF(480, 218));
+    drawSampleSignature(pad);
+    zuvo::EditorPlacer *placer = editor.placing();
+    const QSignalBlocker quiet(placer); // no dialog opens
+    placer->request("text", QPointF(0.1, 0.1));
+    placer->answerText("Added with Add text");
+    placer->request("note", QPointF(0.55, 0.12));
+    placer->answerText("Please check\nthese figures");
+    placer->request("stamp", QPointF(0.1, 0.3));
+    placer->answerStamp(0);
+    placer->request("stamp", QPointF(0.55, 0.3));
+    placer->answerStamp(2);
+    placer->request("signature", QPointF(0.3, 0.8));
+    placer->answerPad(pad.use());
+    (void)QTest::qWaitFor([placer] { return !placer->busy(); }, 3000);
+    placer->request("image", QPointF(0.7, 0.6));
+    (void)QTest::qWaitFor([placer] { return !placer->busy(); }, 3000);
+}
+
 // A picture never shows a system dialog: every file dialog answers "cancelled",
 // so a tool run through --tool-call ends quietly after its result is shown.
 class CancellingFileDialogs final : public zuvo::FileDialogService {
@@ -297,8 +369,10 @@ int main(int argc, char **argv)
     const QCommandLineOption zoom("zoom", "the editor's zoom", "factor", "1");
     const QCommandLineOption scroll("scroll", "the editor's scroll, fractions of its range", "fx,fy", "0,0");
     const QCommandLineOption editCall("edit-call", "an editor method to call", "method");
-    const QCommandLineOption editTap("edit-tap", "a tap on the editor's page, in page fractions", "fx,fy");
+    const QCommandLineOption editPlaced("edit-placed", "a mark of each placing tool, placed through the tools");
+    const QCommandLineOption editTap("edit-tap", "a tap on the editor's page with its tool, in page fractions", "fx,fy");
     const QCommandLineOption editType("edit-type", "the text typed into a replaced text", "text");
+    const QCommandLineOption padSample("pad-sample", "a signature drawn in the open signature pad");
     const QCommandLineOption toolSet("tool-set", "a tool screen state's property, name=value (repeatable)", "assignment");
     const QCommandLineOption toolCall("tool-call", "a tool screen state's method to call, name[:arg...] (repeatable)", "call");
     const QCommandLineOption toolCallGap("tool-call-gap", "time between the tool calls", "ms", "0");
@@ -310,7 +384,8 @@ int main(int argc, char **argv)
     const QCommandLineOption introMs("intro-ms", "the sign-in intro held at this time", "ms");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
                        firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, update, edit, editTool, editCall,
-                       marks, zoom, scroll, editTap, editType, toolSet, toolCall, accountUser, accountDialog, profileDialog, introMs, drag, toolCallGap});
+                       marks, zoom, scroll, toolSet, toolCall, accountUser, accountDialog, profileDialog, introMs, drag, toolCallGap,
+                       editPlaced, editTap, editType, padSample});
     parser.process(app);
 
     // A listener that never answers (a send stays running) or a port nobody
@@ -424,7 +499,9 @@ int main(int argc, char **argv)
         handed << zuvo::NamedBytes{QFileInfo(path).fileName(), file.readAll()};
     }
     if (!handed.isEmpty()) {
-        zuvo::ToolInputNotifier::instance().set(handed.takeFirst());
+        // The scan screen takes no hand-off: there every file is a page of the seed list.
+        if (parser.value(route) != QLatin1String("/scan"))
+            zuvo::ToolInputNotifier::instance().set(handed.takeFirst());
         zuvo::ToolInputNotifier::instance().setSeeds(handed);
     }
     zuvo::AppRouter::instance().go(parser.value(route));
@@ -533,7 +610,9 @@ int main(int argc, char **argv)
                 zuvo::FileDialogService::install(std::make_unique<OpenFileDialogs>());
             for (const QString &method : parser.values(editCall))
                 QMetaObject::invokeMethod(editor, method.toLatin1().constData());
-            if (parser.isSet(editTap)) {
+            if (parser.isSet(editPlaced))
+                placeThroughTools(*editor, profile.filePath("picture.png"));
+            if (parser.isSet(editTap) && editor->toolName() == QLatin1String("editText")) {
                 const QStringList f = parser.value(editTap).split(',');
                 const QPointF tapAt(f.value(0).toDouble(), f.value(1).toDouble());
                 const QString typed = parser.value(editType);
@@ -549,6 +628,16 @@ int main(int argc, char **argv)
                         QTimer::singleShot(50, field, [field, typed] { field->setProperty("text", typed); });
                 });
                 poll->start();
+            } else if (parser.isSet(editTap)) {
+                const QStringList at = parser.value(editTap).split(',');
+                const QPointF p(at.value(0).toDouble() * editor->pageBox().width(),
+                                at.value(1).toDouble() * editor->pageBox().height());
+                editor->pointerPress(p);
+                editor->pointerRelease(p);
+                if (parser.isSet(padSample))
+                    for (QObject *o : screen->findChildren<QObject *>())
+                        if (auto *pad = o->property("pad").value<zuvo::SignaturePad *>(); pad && o->objectName() == "signaturePadDialog")
+                            drawSampleSignature(*pad);
             }
             const QStringList at = parser.value(scroll).split(',');
             QTimer::singleShot(100, [screen, at] {

@@ -89,6 +89,8 @@ EditorController::EditorController(std::unique_ptr<EditorServices> services, QOb
     : QObject(parent), m_services(std::move(services)), m_editText(new EditTextTool(*this))
 {
     connect(&L10n::instance(), &L10n::changed, this, &EditorController::changed);
+    m_placer = new EditorPlacer(*this, *m_services);
+    connect(this, &EditorController::placeRequested, m_placer, &EditorPlacer::request);
 }
 
 EditorController::~EditorController() = default;
@@ -433,6 +435,7 @@ void EditorController::placeOverlay(const PageOverlay &overlay)
     snapshot();
     items().append(overlay);
     m_selectedId = overlay.id;
+    m_tool = EditorTool::select; // the new mark can be moved at once
     m_dirty = true;
     emit changed();
 }

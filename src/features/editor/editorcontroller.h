@@ -2,6 +2,7 @@
 
 #include "domain/pageoverlay.h"
 #include "editorargs.h"
+#include "editorplacer.h"
 #include "editorservices.h"
 #include "edittexttool.h"
 #include "features/pdf_tools/domain/pdftoolexception.h"
@@ -110,6 +111,8 @@ class EditorController : public QObject {
     Q_PROPERTY(QString footerNote READ footerNote NOTIFY changed)
     // Edit text: the page's text blocks, the edit in progress and its inspector.
     Q_PROPERTY(zuvo::EditTextTool *editText READ editText CONSTANT)
+    // The placing tools' dialogs, sheet and pad answer here.
+    Q_PROPERTY(zuvo::EditorPlacer *placing READ placing CONSTANT)
 public:
     static constexpr double kMinZoom = 1;
     static constexpr double kMaxZoom = 6;
@@ -199,8 +202,8 @@ public:
     std::optional<PageOverlay> selectedOverlay() const;
     // Takes an undo step of the current page (before a change).
     void snapshot();
-    // Appends `overlay` to the current page after an undo step, selects it
-    // and marks the document changed (a placement).
+    // Appends `overlay` to the current page after an undo step, selects it,
+    // makes Select the tool and marks the document changed (a placement).
     void placeOverlay(const PageOverlay &overlay);
     // Changes the current page's overlay `id` in place, taking no undo step;
     // false when the page has no such overlay.
@@ -256,10 +259,10 @@ public:
     Q_INVOKABLE void beginImageResize();
     Q_INVOKABLE void resizeSelectedImage(double width);
     Q_INVOKABLE void endImageResize();
-    // The settings row's Upload image and Change signature; filled in with
-    // the placing tools.
-    Q_INVOKABLE void uploadImage() {}
-    Q_INVOKABLE void changeSignature() {}
+    // The settings row's Upload image and Change signature.
+    Q_INVOKABLE void uploadImage() { m_placer->uploadImage(); }
+    Q_INVOKABLE void changeSignature() { m_placer->changeSignature(); }
+    EditorPlacer *placing() const { return m_placer; }
 
     // Raw pointer input in page-box pixels; a press released within 2 pixels
     // is a tap, anything farther a drag from the press position.
@@ -342,6 +345,7 @@ private:
     bool m_dirty = false;
     bool m_typingInField = false;
     QPointer<QQuickItem> m_view;
+    EditorPlacer *m_placer = nullptr; // a child
     bool m_saving = false;
     bool m_leaving = false;
     quint64 m_edits = 0;

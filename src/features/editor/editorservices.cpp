@@ -1,8 +1,11 @@
 #include "editorservices.h"
 
 #include "core/approuter.h"
+#include "core/appstate.h"
+#include "core/filedialogservice.h"
 #include "core/notices.h"
 #include "core/saveddialogcontroller.h"
+#include "signaturenotifier.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -24,6 +27,11 @@ public:
         });
     }
     void showNotice(const QString &text) override { Notices::instance().show(text); }
+    QFuture<std::optional<PickedFile>> pickImage() override
+    {
+        return FileChooser(FileDialogService::current()).pickFile(FileChooser::FileType::image, {});
+    }
+    SignatureNotifier &signature() override { return SignatureNotifier::of(AppState::instance()); }
     QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override { return zuvo::saveFiles(std::move(files)); }
     void showSaved(QQuickItem *view, const QString &message) override { zuvo::showSaved(view, message); }
     bool canPop() const override { return AppRouter::instance().canPop(); }

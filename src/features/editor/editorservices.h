@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/filechooser.h"
 #include "core/filesaving.h"
 
 #include <QByteArray>
@@ -7,10 +8,13 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QQuickItem;
 
 namespace zuvo {
+
+class SignatureNotifier;
 
 // What the page editor asks of the rest of the app; tests put a double in its
 // place. Interface thread.
@@ -21,6 +25,10 @@ public:
     // The whole file, read off the interface thread; fails when it cannot be read.
     virtual QFuture<QByteArray> readFile(const QString &path) = 0;
     virtual void showNotice(const QString &text) = 0;
+    // The open-file picker for one picture; none when cancelled.
+    virtual QFuture<std::optional<PickedFile>> pickImage() = 0;
+    // The user's stored signature (application-wide).
+    virtual SignatureNotifier &signature() = 0;
     // The Save-as dialog, then the write (see zuvo::saveFiles).
     virtual QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) = 0;
     // The "Done" dialog over `view` while it is shown.

@@ -286,8 +286,7 @@ void OcrController::saveSearchable()
     save(building, baseName(fileName()) + QStringLiteral("_buscable.pdf"));
 }
 
-// Builds, then the Save-as dialog; saving meanwhile. A write that fails
-// says so even when the screen is gone, or the file would seem saved.
+// Builds, then the Save-as dialog through the cycle's save; saving meanwhile.
 void OcrController::save(QFuture<QByteArray> building, const QString &name)
 {
     m_saving = true;
@@ -304,38 +303,8 @@ void OcrController::save(QFuture<QByteArray> building, const QString &name)
             reportUncaughtError(std::current_exception());
             return;
         }
-        QFuture<SaveOutcome> saving;
-        try {
-            saving = m_services->saveFiles({NamedBytes{name, bytes}});
-        } catch (...) {
-            saving = QtFuture::makeExceptionalFuture<SaveOutcome>(std::current_exception());
-        }
-        whenFinished(QCoreApplication::instance(), saving,
-                     [self = QPointer(this), services = m_services](QFuture<SaveOutcome> done) {
-                         SaveOutcome outcome;
-                         try {
-                             done.waitForFinished();
-                             if (!done.isCanceled() && done.resultCount() > 0)
-                                 outcome = done.result();
-                         } catch (const FileSaveError &) {
-                             services->showNotice(L10n::instance().current().checkFolderPermissions());
-                             if (self)
-                                 self->endSaving();
-                             return;
-                         } catch (...) {
-                             if (self)
-                                 self->endSaving();
-                             reportUncaughtError(std::current_exception());
-                             return;
-                         }
-                         if (!self)
-                             return;
-                         if (outcome.count > 0) {
-                             const AppLocalizations &t = L10n::instance().current();
-                             services->showSaved(self->view(), describeSave(t, outcome, t.fileSaved()));
-                         }
-                         self->endSaving();
-                     });
+        saveOutputs(RunOutputs{{NamedBytes{name, bytes}}, {}, {}},
+                    [](const AppLocalizations &t) { return t.fileSaved(); }, [this] { endSaving(); });
     });
 }
 

@@ -185,12 +185,23 @@ void DedicatedToolController::endRun(QPointer<DedicatedToolController> controlle
             controller->finishRun();
         return;
     }
-    saveOutputs(controller, services, input, outputs);
+    // Also when the screen is gone: the save dialog still opens.
+    saveOutputs(
+        controller, services, outputs,
+        [controller, documents = outputs.documents](const AppLocalizations &t) {
+            return controller->savedMessage(t, documents);
+        },
+        [controller] { controller->finishRun(); });
+}
+
+void DedicatedToolController::saveOutputs(const RunOutputs &outputs, SavedText message, std::function<void()> ended)
+{
+    saveOutputs(QPointer(this), m_services, outputs, std::move(message), std::move(ended));
 }
 
 void DedicatedToolController::saveOutputs(QPointer<DedicatedToolController> controller,
-                                          const std::shared_ptr<ToolServices> &services, const RunInput &input,
-                                          const RunOutputs &outputs)
+                                          const std::shared_ptr<ToolServices> &services, const RunOutputs &outputs,
+                                          SavedText message, std::function<void()> ended)
 {
     QFuture<SaveOutcome> saving;
     try { // also once the screen is gone
@@ -199,36 +210,39 @@ void DedicatedToolController::saveOutputs(QPointer<DedicatedToolController> cont
     } catch (...) {
         saving = failedFuture<SaveOutcome>();
     }
-    whenFinished(QCoreApplication::instance(), saving, [controller, services, input, outputs](QFuture<SaveOutcome> done) {
-        const auto removeFolder = qScopeGuard([folder = outputs.folder] {
-            if (folder)
-                folder->remove();
-        });
-        SaveOutcome outcome;
-        try {
-            done.waitForFinished();
-            if (!done.isCanceled() && done.resultCount() > 0)
-                outcome = done.result();
-        } catch (const FileSaveError &) {
-            // The user chose where to write: say it failed even when the
-            // screen is gone, or the file would seem saved.
-            services->showNotice(L10n::instance().current().checkFolderPermissions());
-            if (controller)
-                controller->finishRun();
-            return;
-        } catch (...) {
-            failRun(controller, input, std::current_exception());
-            return;
-        }
-        if (!controller)
-            return;
-        if (outcome.count > 0) {
-            const AppLocalizations &t = L10n::instance().current();
-            const QString message = controller->savedMessage(t, outputs.documents);
-            services->showSaved(controller->m_view, describeSave(t, outcome, message));
-        }
-        controller->finishRun();
-    });
+    whenFinished(QCoreApplication::instance(), saving,
+                 [self = controller, services, folder = outputs.folder, message = std::move(message),
+                  ended = std::move(ended)](QFuture<SaveOutcome> done) {
+                     const auto removeFolder = qScopeGuard([&folder] {
+                         if (folder)
+                             folder->remove();
+                     });
+                     SaveOutcome outcome;
+                     try {
+                         done.waitForFinished();
+                         if (!done.isCanceled() && done.resultCount() > 0)
+                             outcome = done.result();
+                     } catch (const FileSaveError &) {
+                         // The user chose where to write: say it failed even when the
+                         // screen is gone, or the file would seem saved.
+                         services->showNotice(L10n::instance().current().checkFolderPermissions());
+                         if (self)
+                             ended();
+                         return;
+                     } catch (...) {
+                         if (self)
+                             ended();
+                         reportUncaughtError(std::current_exception());
+                         return;
+                     }
+                     if (!self)
+                         return;
+                     if (outcome.count > 0) {
+                         const AppLocalizations &t = L10n::instance().current();
+                         services->showSaved(self->m_view, describeSave(t, outcome, message(t)));
+                     }
+                     ended();
+                 });
 }
 
 void DedicatedToolController::failRun(QPointer<DedicatedToolController> controller, const RunInput &input,
@@ -239,6 +253,9 @@ void DedicatedToolController::failRun(QPointer<DedicatedToolController> controll
     } catch (const PdfToolException &e) {
         if (controller && !controller->handleRunFailure(input, e))
             controller->snack(pdfToolErrorMessage(L10n::instance().current(), e));
+    } catch (const FileSaveError &) { // the run's private folder could not take an output
+        if (controller)
+            controller->snack(L10n::instance().current().checkFolderPermissions());
     } catch (...) {
         if (controller)
             controller->finishRun();

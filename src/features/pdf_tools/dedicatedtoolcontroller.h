@@ -185,6 +185,14 @@ protected:
     // pdfToolErrorMessage follows.
     virtual bool handleRunFailure(const RunInput &, const PdfToolException &) { return false; }
 
+    // Saves outputs through the services (the dialog opens also once the
+    // screen is gone), then, while the screen lives, shows "Saved to …" under
+    // `message`. A failed write shows the folder notice, also once the screen
+    // is gone; any other failure goes to reportUncaughtError. `ended` runs
+    // after every outcome while the screen lives.
+    using SavedText = std::function<QString(const AppLocalizations &)>;
+    void saveOutputs(const RunOutputs &outputs, SavedText message, std::function<void()> ended);
+
     ToolServices &services() const { return *m_services; }
     // The run's output name: the input's name without its last extension,
     // then `suffix` and ".pdf".
@@ -196,7 +204,8 @@ private:
     static void endRun(QPointer<DedicatedToolController> controller, const std::shared_ptr<ToolServices> &services,
                        const RunInput &input, QFuture<RunOutputs> done);
     static void saveOutputs(QPointer<DedicatedToolController> controller, const std::shared_ptr<ToolServices> &services,
-                            const RunInput &input, const RunOutputs &outputs);
+                            const RunOutputs &outputs, SavedText message,
+                            std::function<void()> ended);
     static void failRun(QPointer<DedicatedToolController> controller, const RunInput &input, std::exception_ptr error);
 
     std::shared_ptr<ToolServices> m_services;

@@ -133,3 +133,65 @@ TEST_F(EditorScreenTest, TheTextInspectorEditsATappedLine)
     click(find("editorRestore"));
     EXPECT_TRUE(editor->currentOverlays().isEmpty());
 }
+
+TEST_F(EditorScreenTest, PlacingToolsAskThroughTheirDialogsAndPlaceTheAnswer)
+{
+    const QString path = tools::writeFile(dir, "Placed.pdf", fixtures::simple(1));
+    ViewerController *viewer = showViewer(ViewerArgs::fromPath("Placed.pdf", path));
+    ASSERT_TRUE(waitForPages(viewer, 1));
+    viewer->openEditor("text");
+    EditorController *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem *screen = find("editorScreen");
+        editor = screen ? screen->property("controller").value<EditorController *>() : nullptr;
+        return editor && editor->ready();
+    }, 10000));
+    QQuickItem *box = find("editorPageBox");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->width() > 100; }, 2000));
+    auto tapPage = [&](double fx, double fy) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, box->mapToScene(QPointF(box->width() * fx, box->height() * fy)).toPoint());
+    };
+
+    // Add text: typed, Done.
+    tapPage(0.3, 0.3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { QQuickItem *f = find("editorDialogField"); return f && f->hasActiveFocus(); }, 5000));
+    for (char c : QByteArray("Hello"))
+        QTest::keyClick(window, c);
+    click(find("editorTextDone"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->currentOverlays().size() == 1; }, 5000));
+    EXPECT_EQ(editor->currentOverlays().first().text, "Hello");
+    EXPECT_EQ(editor->toolName(), "select");
+
+    // A stamp from the sheet; Escape on the sheet places nothing.
+    click(find("editorTool_stamp"));
+    tapPage(0.5, 0.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("editorStamp_3") != nullptr; }, 5000));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->placing()->busy(); }, 5000));
+    EXPECT_EQ(editor->currentOverlays().size(), 1);
+    tapPage(0.5, 0.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { QQuickItem *t = find("editorStamp_3"); return t && t->isVisible(); }, 5000));
+    QTest::qWait(300); // the sheet slides in
+    click(find("editorStamp_3"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->currentOverlays().size() == 2; }, 5000));
+    EXPECT_EQ(editor->currentOverlays().last().text, "PAID");
+
+    // Sign with nothing stored: the pad; a drawn stroke, then Use signature.
+    click(find("editorTool_signature"));
+    tapPage(0.5, 0.7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("signaturePadArea") != nullptr; }, 5000));
+    QQuickItem *pad = find("signaturePadArea");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pad->width() > 100; }, 2000));
+    QTest::qWait(200);
+    EXPECT_FALSE(find("signatureUse")->isEnabled());
+    const QPoint from = pad->mapToScene(QPointF(pad->width() * 0.2, pad->height() * 0.5)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    QTest::mouseMove(window, from + QPoint(20, 10));
+    QTest::mouseMove(window, from + QPoint(60, -10));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(60, -10));
+    EXPECT_TRUE(find("signatureUse")->isEnabled());
+    click(find("signatureUse"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->currentOverlays().size() == 3; }, 5000));
+    EXPECT_EQ(editor->currentOverlays().last().kind, OverlayKind::image);
+    EXPECT_FALSE(editor->currentOverlays().last().image.isNull());
+}

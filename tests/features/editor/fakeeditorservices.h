@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/preferencestore.h"
 #include "features/editor/editorservices.h"
+#include "features/editor/signaturenotifier.h"
 #include "support/fakefiledialogs.h"
 
 #include <QHash>
 #include <QPromise>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <stdexcept>
@@ -15,7 +18,10 @@ namespace zuvo::test {
 // Files come from `files` (a missing name fails to read), or wait for the
 // test with holdReads; routes and notices are recorded. Saving goes through
 // the real saveFiles over `dialogs` (the test answers the Save-as dialog
-// there), or waits for the test with holdSaves.
+// there), or waits for the test with holdSaves. Pictures are picked through
+// the real FileChooser over `dialogs` (openAnswer); the stored signature
+// lives in a store of its own, in a folder of its own unless useStore() gave
+// one.
 class FakeEditorServices : public EditorServices {
 public:
     QHash<QString, QByteArray> files;
@@ -32,6 +38,9 @@ public:
     bool holdSaves = false;
     std::shared_ptr<QPromise<SaveOutcome>> heldSave;
     QStringList savedMessages;
+    QTemporaryDir storeDir;
+    std::unique_ptr<PreferenceStore> store;
+    std::unique_ptr<SignatureNotifier> signatures;
 
     QFuture<QByteArray> readFile(const QString &path) override
     {
@@ -47,6 +56,21 @@ public:
         return QtFuture::makeReadyFuture(files.value(path));
     }
     void showNotice(const QString &text) override { notices << text; }
+    QFuture<std::optional<PickedFile>> pickImage() override
+    {
+        return FileChooser(dialogs).pickFile(FileChooser::FileType::image, {});
+    }
+    SignatureNotifier &signature() override
+    {
+        if (!signatures) {
+            if (!store)
+                store = PreferenceStore::open(storeDir.filePath("prefs.json"));
+            signatures = std::make_unique<SignatureNotifier>(*store);
+        }
+        return *signatures;
+    }
+    // The signature is read from the store at `path` on first use.
+    void useStore(const QString &path) { store = PreferenceStore::open(path); }
     QFuture<SaveOutcome> saveFiles(QList<NamedBytes> list) override
     {
         saves << list;

@@ -207,6 +207,31 @@ TEST_F(PdfToImagesTest, ACancelAfterTheLastPageStillSavesNothing)
     EXPECT_TRUE(images->loaded()) << "back to loaded";
 }
 
+TEST_F(PdfToImagesTest, ATemporaryFolderThatTakesNoImageSaysSoAndSavesNothing)
+{
+    class DiskFull : public PdfToImagesController {
+    public:
+        using PdfToImagesController::PdfToImagesController;
+
+    protected:
+        QFuture<QList<QByteArray>> render(const PdfSource &, const QList<int> &, PageImageFormat, double,
+                                          const RenderPagesOptions &) override
+        {
+            return QtFuture::makeExceptionalFuture<QList<QByteArray>>(
+                std::make_exception_ptr(FileSaveError("No space left on device")));
+        }
+    };
+    DiskFull full(services);
+    full.load("d.pdf", sizedPages(2));
+    ASSERT_TRUE(waitFor([&] { return full.loaded(); }));
+    services->dialogs.folderAnswer = QUrl::fromLocalFile(out.path());
+    full.run();
+    ASSERT_TRUE(waitFor([&] { return !full.busy(); }));
+    EXPECT_EQ(services->notices, QStringList{L10n::instance().current().checkFolderPermissions()});
+    EXPECT_TRUE(services->dialogs.folderTitles.isEmpty());
+    EXPECT_TRUE(waitFor([&] { return leftInTemp().isEmpty(); }));
+}
+
 namespace {
 
 class PdfToImagesScreenTest : public test::AppWindowTest {

@@ -93,10 +93,18 @@ QImage applyEdit(const QImage &image, ImageEdit edit)
 QByteArray pageJpeg(const QByteArray &file)
 {
     QString whyNot;
-    const std::optional<QImage> image = decodeImage(file, ImageTarget::full(), &whyNot);
+    std::optional<QImage> image = decodeImage(file, ImageTarget::full(), &whyNot);
     if (!image)
         throw std::runtime_error("image not decoded: " + whyNot.toStdString());
-    const QImage flat = _flattenOnWhite(*image);
+    // A photo is opaque: its pixels serve as they are, without a second
+    // picture drawn on white (half the memory traffic of a page).
+    QImage flat;
+    if (image->format() == QImage::Format_ARGB32_Premultiplied && isOpaque(*image)) {
+        flat = std::move(*image);
+        flat.reinterpretAsFormat(QImage::Format_RGB32);
+    } else {
+        flat = _flattenOnWhite(*image);
+    }
     if (flat.isNull())
         throw std::runtime_error("image too large to flatten");
     return encodeImage(flat, "jpeg", kPdfJpegQuality);
@@ -239,30 +247,35 @@ std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request)
     if (request.images.isEmpty())
         throw std::invalid_argument("imagesToPdf: no images");
     pdf::PdfWriterDocument document;
-    // A batch of pages at a time: every codec thread busy, few pictures
-    // decoded at once, pages added in order.
-    const int batch = std::max(1, pdf::codecPool()->maxThreadCount());
-    for (qsizetype first = 0; first < request.images.size(); first += batch) {
-        const qsizetype end = std::min<qsizetype>(first + batch, request.images.size());
-        QList<QFuture<QByteArray>> jobs;
-        for (qsizetype i = first; i < end; ++i)
-            jobs.append(pdf::runInBackground(pdf::codecPool(),
-                                             [file = request.images[i]] { return pageJpeg(file); }));
-        try {
-            for (QFuture<QByteArray> &job : jobs) {
-                const QByteArray jpeg = job.result();
-                const pdf::PdfImage image = document.addJpeg(jpeg);
-                const double width = image.width * kPointsPerPixel;
-                const double height = image.height * kPointsPerPixel;
-                document.addPage({width, height, {}}).drawImage(image, QRectF(0, 0, width, height));
-            }
-        } catch (const std::exception &e) {
-            // All or nothing; no job may outlive the call.
-            for (QFuture<QByteArray> &job : jobs)
-                pdf::waitQuietly(job);
-            qInfo("Images to PDF failed: %s", e.what());
-            return std::nullopt;
+    // A window of pages in flight: every codec thread busy, few pictures
+    // decoded at once, pages added in order. The next page starts as soon as
+    // the oldest is taken, not once a whole batch is done.
+    const qsizetype window = std::max(1, pdf::codecPool()->maxThreadCount());
+    QList<QFuture<QByteArray>> jobs; // in page order
+    qsizetype next = 0;
+    const auto startNext = [&] {
+        jobs.append(pdf::runInBackground(pdf::codecPool(), [file = request.images[next]] { return pageJpeg(file); }));
+        ++next;
+    };
+    try {
+        while (next < request.images.size() && jobs.size() < window)
+            startNext();
+        while (!jobs.isEmpty()) {
+            const QByteArray jpeg = jobs.first().result();
+            jobs.removeFirst();
+            if (next < request.images.size())
+                startNext();
+            const pdf::PdfImage image = document.addJpeg(jpeg);
+            const double width = image.width * kPointsPerPixel;
+            const double height = image.height * kPointsPerPixel;
+            document.addPage({width, height, {}}).drawImage(image, QRectF(0, 0, width, height));
         }
+    } catch (const std::exception &e) {
+        // All or nothing; no job may outlive the call.
+        for (QFuture<QByteArray> &job : jobs)
+            pdf::waitQuietly(job);
+        qInfo("Images to PDF failed: %s", e.what());
+        return std::nullopt;
     }
     return document.save();
 }

@@ -40,6 +40,31 @@ FocusScope {
         }
     }
 
+    // The placing tools ask through these; every closing answers.
+    Connections {
+        target: editor.placing
+        function onTextRequested() { textDialog.ask(L10n.viewerAddText, L10n.editorTypeText, 1, 4) }
+        function onNoteRequested() { textDialog.ask(L10n.editorStickyNote, L10n.editorWriteNote, 2, 5) }
+        function onStampRequested() { stampSheet.ask() }
+        function onPadRequested() { padDialog.ask() }
+    }
+    EditorTextDialog {
+        id: textDialog
+        onAnswered: (text) => { editor.placing.answerText(text); screen.forceActiveFocus() }
+        onCancelled: { editor.placing.cancel(); screen.forceActiveFocus() }
+    }
+    EditorStampSheet {
+        id: stampSheet
+        stamps: editor.placing.stamps
+        onAnswered: (index) => { editor.placing.answerStamp(index); screen.forceActiveFocus() }
+        onCancelled: { editor.placing.cancel(); screen.forceActiveFocus() }
+    }
+    SignaturePadDialog {
+        id: padDialog
+        onAnswered: (png) => { editor.placing.answerPad(png); screen.forceActiveFocus() }
+        onCancelled: { editor.placing.cancel(); screen.forceActiveFocus() }
+    }
+
     Rectangle {
         anchors.fill: parent
         color: AppTheme.colors.surfaceAlt

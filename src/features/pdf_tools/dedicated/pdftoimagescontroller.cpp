@@ -2,8 +2,6 @@
 
 #include "applocalizations.h"
 #include "core/framecallback.h"
-#include "core/futurecontext.h"
-#include "core/uncaughterror.h"
 #include "pageranges.h"
 #include "pdftoolexception.h"
 
@@ -11,8 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QPromise>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -208,7 +204,7 @@ void PdfToImagesController::onRunStarted()
     m_runPages = selectedCount();
 }
 
-QFuture<QList<NamedBytes>> PdfToImagesController::operate(const RunInput &input)
+QFuture<RunOutputs> PdfToImagesController::produce(const RunInput &input)
 {
     const QList<int> pages = selection();
     const PageImageFormat format = imageFormat(m_format);
@@ -227,67 +223,19 @@ QFuture<QList<NamedBytes>> PdfToImagesController::operate(const RunInput &input)
         writeImage(file.path, image);
         folder->files.append(file);
     };
-    QFuture<QList<QByteArray>> rendering = render(input.source, pages, format, renderScale(m_resolution), options);
-
-    // The run's tail: the base sees it end when the save has ended, and it
-    // runs on whatever became of the screen, as the base's own save does.
-    auto promise = std::make_shared<QPromise<QList<NamedBytes>>>();
-    promise->start();
-    QFuture<QList<NamedBytes>> ended = promise->future();
-    whenFinished(QCoreApplication::instance(), rendering, [self = QPointer(this), services = m_services, folder, cancel, promise,
-                         count = int(pages.size())](QFuture<QList<QByteArray>> done) {
-        const auto fail = [promise] {
-            promise->setException(std::current_exception());
-            promise->finish();
-        };
-        try {
-            done.waitForFinished();
-        } catch (const FileSaveError &) { // the temporary folder could not take an image
-            if (self)
-                self->snack(L10n::instance().current().checkFolderPermissions());
-            promise->finish();
-            return;
-        } catch (...) {
-            fail();
-            return;
-        }
-        if (cancel->load() || folder->files.size() != count) {
-            if (self)
-                self->snack(L10n::instance().current().compressCancelled());
-            promise->finish(); // nothing to save; the folder goes with the last holder
-            return;
-        }
-        QFuture<SaveOutcome> saving;
-        try {
-            saving = services->saveStoredFiles(folder->files);
-        } catch (...) {
-            fail();
-            return;
-        }
-        whenFinished(QCoreApplication::instance(), saving, [self, services, folder, promise, count](QFuture<SaveOutcome> saved) {
-            SaveOutcome outcome;
-            try {
-                saved.waitForFinished();
-                if (!saved.isCanceled() && saved.resultCount() > 0)
-                    outcome = saved.result();
-            } catch (const FileSaveError &) {
-                // The user chose where to write: say so even when the screen is gone.
-                services->showNotice(L10n::instance().current().checkFolderPermissions());
-                promise->finish();
-                return;
-            } catch (...) {
-                promise->setException(std::current_exception());
-                promise->finish();
-                return;
-            }
-            if (self && outcome.count > 0) {
-                const AppLocalizations &t = L10n::instance().current();
-                services->showSaved(self->view(), describeSave(t, outcome, t.pdfToImagesSaved(outcome.count)));
-            }
-            promise->finish();
-        });
-    });
-    return ended;
+    // The app's context, not this one: the save dialog still opens when the
+    // user has left. A cancel, even after the last page, saves nothing.
+    return render(input.source, pages, format, renderScale(m_resolution), options)
+        .then(QCoreApplication::instance(),
+              [self = QPointer(this), folder, cancel, count = pages.size()](QFuture<QList<QByteArray>> done) {
+                  done.waitForFinished(); // rethrows the export's failure
+                  if (cancel->load() || folder->files.size() != count) {
+                      if (self)
+                          self->snack(L10n::instance().current().compressCancelled());
+                      return RunOutputs{}; // the folder goes with its last holder
+                  }
+                  return RunOutputs{{}, folder->files, std::shared_ptr<QTemporaryDir>(folder, &folder->dir)};
+              });
 }
 
 QFuture<QList<QByteArray>> PdfToImagesController::render(const PdfSource &source, const QList<int> &pages,
@@ -297,9 +245,9 @@ QFuture<QList<QByteArray>> PdfToImagesController::render(const PdfSource &source
     return renderPdfPages(source, pages, format, scale, options);
 }
 
-QString PdfToImagesController::savedMessage(const AppLocalizations &messages, const QList<NamedBytes> &outputs) const
+QString PdfToImagesController::savedMessage(const AppLocalizations &messages, const QList<NamedBytes> &) const
 {
-    return messages.pdfToImagesSaved(int(outputs.size()));
+    return messages.pdfToImagesSaved(m_runPages);
 }
 
 } // namespace zuvo

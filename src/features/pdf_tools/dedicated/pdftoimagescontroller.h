@@ -73,7 +73,7 @@ protected:
     void onLoaded(const LoadProbe &) override;
     bool isReady() const override { return selectedCount() > 0; }
     void onRunStarted() override;
-    QFuture<QList<NamedBytes>> operate(const RunInput &input) override;
+    QFuture<RunOutputs> produce(const RunInput &input) override;
     QString savedMessage(const AppLocalizations &messages, const QList<NamedBytes> &outputs) const override;
     // renderPdfPages on its own thread; tests hold its end.
     virtual QFuture<QList<QByteArray>> render(const PdfSource &source, const QList<int> &pages,

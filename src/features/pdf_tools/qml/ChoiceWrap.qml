@@ -10,6 +10,7 @@ Flow {
     property var selected
     property var options: []
     property var onSelect: null // called with the tapped value
+    property int labelWeight: Font.Medium
 
     spacing: 8
 
@@ -39,7 +40,7 @@ Flow {
                 text: chip.modelData.label
                 color: chip.isSelected ? "white" : AppTheme.colors.text
                 font.pixelSize: AppTheme.bodySize
-                font.weight: Font.Medium
+                font.weight: wrap.labelWeight
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }

@@ -2,6 +2,7 @@
 #include "features/converter/domain/imageconversion.h"
 
 #include "core/imagecodec.h"
+#include "pdf/background.h"
 #include "support/imagefixtures.h"
 #include "support/pdftools.h"
 #include "support/tools.h"
@@ -216,6 +217,24 @@ TEST(ImageConversion, ImagesToPdfMakesOnePagePerImageInOrder)
             EXPECT_TRUE(nearColour(shown.pixel(w / 2, h / 2), Qt::white, 4)) << std::hex << shown.pixel(w / 2, h / 2);
         }
     }
+}
+
+TEST(ImageConversion, ImagesToPdfKeepsTheOrderBeyondTheDecodeWindow)
+{
+    // More pages than codec threads: later pages start while earlier ones are added.
+    const int count = 3 * pdf::codecPool()->maxThreadCount() + 1;
+    QList<QByteArray> images;
+    for (int i = 0; i < count; ++i)
+        images << flatPng({4 * (i + 1), 8});
+    const std::optional<QByteArray> pdf = imagesToPdf({images});
+    ASSERT_TRUE(pdf.has_value());
+    const QList<tools::PageWords> pages = tools::wordsOf(*pdf);
+    ASSERT_EQ(pages.size(), count);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(pages[i].size, QSizeF(3 * (i + 1), 6)) << i;
+    // A damaged one late in the list still leaves no partial PDF.
+    images[count - 2] = "not a picture";
+    EXPECT_FALSE(imagesToPdf({images}).has_value());
 }
 
 TEST(ImageConversion, EveryWorkerAnswersAnExifTurnedPhotoUpright)

@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zuvo
+
+// Add text and Sticky note: one multi-line field, Cancel and Done. Done
+// answers the field's text; Cancel, Escape or a click outside answer nothing.
+ZDialog {
+    id: dialog
+    objectName: "editorTextDialog"
+    property string hint
+    property int minLines: 1
+    property int maxLines: 4
+    property bool done: false
+    signal answered(string text)
+    signal cancelled()
+
+    function ask(title, hint, minLines, maxLines) {
+        dialog.title = title
+        dialog.hint = hint
+        dialog.minLines = minLines
+        dialog.maxLines = maxLines
+        field.text = ""
+        done = false
+        open()
+    }
+
+    width: Math.min(480, (parent ? parent.width / scale : 480) - 40)
+    padding: 24
+    topPadding: 16
+    onOpened: field.forceActiveFocus()
+    onClosed: done ? answered(field.text) : cancelled()
+
+    header: Text {
+        text: dialog.title
+        color: AppTheme.colors.text
+        font.pixelSize: AppTheme.titleLargeSize
+        font.weight: Font.Bold
+        wrapMode: Text.Wrap
+        padding: 24
+        bottomPadding: 0
+        Accessible.role: Accessible.Heading
+    }
+    contentItem: ScrollView {
+        id: scroller
+        readonly property real lineHeight: field.font.pixelSize * 1.4
+        implicitHeight: Math.min(Math.max(field.implicitHeight, dialog.minLines * lineHeight + 24),
+                                 dialog.maxLines * lineHeight + 24)
+        TextArea {
+            id: field
+            objectName: "editorDialogField"
+            placeholderText: dialog.hint
+            placeholderTextColor: AppTheme.colors.textMuted
+            color: AppTheme.colors.text
+            font.pixelSize: AppTheme.bodySize
+            wrapMode: TextEdit.Wrap
+            selectByMouse: true
+            padding: 12
+            Accessible.name: dialog.hint
+            background: Rectangle {
+                radius: 10
+                color: AppTheme.colors.surface
+                border.width: field.activeFocus ? 1.5 : 1
+                border.color: field.activeFocus ? AppTheme.colors.primary : AppTheme.colors.border
+            }
+        }
+    }
+    footer: RowLayout {
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        ZButton {
+            objectName: "editorTextCancel"
+            variant: "text"
+            text: L10n.cancel
+            Layout.bottomMargin: 16
+            onClicked: { dialog.done = false; dialog.close() }
+        }
+        ZButton {
+            objectName: "editorTextDone"
+            text: L10n.dialogDone
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 16
+            onClicked: { dialog.done = true; dialog.close() }
+        }
+    }
+}

@@ -1,0 +1,285 @@
+#include "scancontroller.h"
+
+#include "applocalizations.h"
+#include "core/framecallback.h"
+#include "core/futurecontext.h"
+#include "core/uncaughterror.h"
+#include "features/converter/domain/imageconversion.h"
+#include "pdf/background.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace zuvo {
+
+// What a run holds: its own copy of the pages and the look, so the screen
+// may go while it works.
+struct ScanController::Run {
+    QPointer<ScanController> controller;
+    std::shared_ptr<ToolServices> services;
+    const Clock *clock = nullptr;
+    QList<ScanPage> pages;
+    ScanFilter filter = ScanFilter::grayscale;
+    QList<QByteArray> prepared; // JPEG pages, in order
+};
+
+namespace {
+
+template <typename T> QFuture<T> failedNow() { return pdf::failedFuture<T>(std::current_exception()); }
+
+// A run's continuations live as long as the application, not the screen.
+QObject *appContext() { return QCoreApplication::instance(); }
+
+} // namespace
+
+ScanController::ScanController(QObject *parent) : ScanController(makeAppToolServices(), Clock::system(), parent) {}
+
+ScanController::ScanController(std::shared_ptr<ToolServices> services, const Clock &clock, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_clock(clock)
+{
+    connect(&L10n::instance(), &L10n::changed, this, &ScanController::changed);
+}
+
+ScanController::~ScanController() = default;
+
+QString ScanController::outputName(const QDateTime &at)
+{
+    return QStringLiteral("Escaneo_") + at.toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".pdf");
+}
+
+void ScanController::setFilter(int filter)
+{
+    const auto chosen = static_cast<ScanFilter>(std::clamp(filter, 0, 2));
+    if (m_busy || chosen == m_filter)
+        return;
+    m_filter = chosen;
+    emit changed();
+}
+
+QString ScanController::createLabel() const
+{
+    const AppLocalizations &t = L10n::instance().current();
+    return pageCount() > 0 ? t.scanCreatePages(QString::number(pageCount())) : t.scanCreate();
+}
+
+void ScanController::setView(QQuickItem *view)
+{
+    if (view == m_view)
+        return;
+    m_view = view;
+    emit changed();
+}
+
+void ScanController::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    afterFirstFrame(m_view, this, [this] {
+        QList<QByteArray> photos;
+        for (const NamedBytes &seed : m_services->toolInputSeeds())
+            photos << seed.bytes;
+        add(photos);
+    });
+}
+
+void ScanController::pickImages()
+{
+    if (m_busy)
+        return;
+    QFuture<QList<PickedFile>> picking;
+    try {
+        picking = m_services->pickFiles(FileChooser::FileType::image, {});
+    } catch (...) {
+        picking = failedNow<QList<PickedFile>>();
+    }
+    whenFinished(this, picking, [this](QFuture<QList<PickedFile>> done) {
+        QList<PickedFile> files;
+        try {
+            done.waitForFinished();
+            if (!done.isCanceled() && done.resultCount() > 0)
+                files = done.result();
+        } catch (...) {
+            reportUncaughtError(std::current_exception());
+            return;
+        }
+        if (files.isEmpty())
+            return; // cancelled
+        // All read at once, added in the dialog's order once the last is in.
+        // A file that cannot be read stays a page without a picture: making
+        // the PDF then says an image could not be read, as for a damaged one.
+        struct Reads {
+            QList<QByteArray> bytes;
+            qsizetype left = 0;
+        };
+        auto reads = std::make_shared<Reads>(Reads{QList<QByteArray>(files.size()), files.size()});
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            QFuture<QByteArray> reading;
+            try {
+                reading = m_services->readFile(files[i]);
+            } catch (...) {
+                reading = failedNow<QByteArray>();
+            }
+            whenFinished(this, reading, [this, reads, i](QFuture<QByteArray> read) {
+                try {
+                    read.waitForFinished();
+                    if (!read.isCanceled() && read.resultCount() > 0)
+                        reads->bytes[i] = read.result();
+                } catch (...) {
+                }
+                if (--reads->left == 0)
+                    add(reads->bytes);
+            });
+        }
+    });
+}
+
+void ScanController::add(const QList<QByteArray> &photos)
+{
+    if (photos.isEmpty())
+        return;
+    m_pages.append(photos);
+    emit changed();
+}
+
+void ScanController::turnPage(int index)
+{
+    if (!m_busy && m_pages.turn(index))
+        emit changed();
+}
+
+void ScanController::removePage(int index)
+{
+    if (!m_busy && m_pages.remove(index))
+        emit changed();
+}
+
+void ScanController::create()
+{
+    if (!canCreate())
+        return;
+    m_busy = true;
+    emit changed();
+    auto run = std::make_shared<Run>();
+    run->controller = this;
+    run->services = m_services;
+    run->clock = &m_clock;
+    run->pages = m_pages.pages();
+    run->filter = m_filter;
+    prepareNext(run);
+}
+
+// One page at a time, in page order.
+void ScanController::prepareNext(const std::shared_ptr<Run> &run)
+{
+    if (run->prepared.size() == run->pages.size())
+        return buildPdf(run);
+    const ScanPage &page = run->pages.at(run->prepared.size());
+    QFuture<std::optional<QByteArray>> preparing;
+    try {
+        preparing = pdf::runInBackground(pdf::codecPool(), [request = ScanRequest{page.bytes, run->filter,
+                                                                                  page.quarterTurns}] {
+            return prepareScanPage(request);
+        });
+    } catch (...) {
+        preparing = failedNow<std::optional<QByteArray>>();
+    }
+    whenFinished(appContext(), preparing, [run](QFuture<std::optional<QByteArray>> done) {
+        std::optional<QByteArray> jpeg;
+        try {
+            done.waitForFinished();
+            if (!done.isCanceled() && done.resultCount() > 0)
+                jpeg = done.result();
+        } catch (...) {
+            return failUnexpected(run, std::current_exception());
+        }
+        if (!jpeg)
+            return fail(run, L10n::instance().current().scanUnreadable());
+        run->prepared << *jpeg;
+        prepareNext(run);
+    });
+}
+
+void ScanController::buildPdf(const std::shared_ptr<Run> &run)
+{
+    QFuture<std::optional<QByteArray>> building;
+    try {
+        building = imagesToPdfInBackground(ImagesToPdfRequest{run->prepared});
+    } catch (...) {
+        building = failedNow<std::optional<QByteArray>>();
+    }
+    run->prepared.clear();
+    whenFinished(appContext(), building, [run](QFuture<std::optional<QByteArray>> done) {
+        std::optional<QByteArray> pdf;
+        try {
+            done.waitForFinished();
+            if (!done.isCanceled() && done.resultCount() > 0)
+                pdf = done.result();
+        } catch (...) {
+            return failUnexpected(run, std::current_exception());
+        }
+        if (!pdf)
+            return fail(run, L10n::instance().current().scanUnreadable());
+        save(run, *pdf);
+    });
+}
+
+void ScanController::save(const std::shared_ptr<Run> &run, const QByteArray &pdf)
+{
+    // Named when the PDF is ready, as the moment it is made.
+    const QString name = outputName(run->clock->now());
+    QFuture<SaveOutcome> saving;
+    try { // also once the screen is gone: the user asked for the file
+        saving = run->services->saveFiles({NamedBytes{name, pdf}});
+    } catch (...) {
+        saving = failedNow<SaveOutcome>();
+    }
+    whenFinished(appContext(), saving, [run](QFuture<SaveOutcome> done) {
+        SaveOutcome outcome;
+        try {
+            done.waitForFinished();
+            if (!done.isCanceled() && done.resultCount() > 0)
+                outcome = done.result();
+        } catch (const FileSaveError &) {
+            // The user chose where to write: say it failed even when the
+            // screen is gone, or the file would seem saved.
+            run->services->showNotice(L10n::instance().current().checkFolderPermissions());
+            if (run->controller)
+                run->controller->finishRun();
+            return;
+        } catch (...) {
+            return failUnexpected(run, std::current_exception());
+        }
+        if (!run->controller)
+            return;
+        if (outcome.count > 0) {
+            const AppLocalizations &t = L10n::instance().current();
+            run->services->showSaved(run->controller->view(), describeSave(t, outcome, t.scanSaved()));
+        }
+        run->controller->finishRun(); // also when the dialog was cancelled: the pages stay
+    });
+}
+
+void ScanController::fail(const std::shared_ptr<Run> &run, const QString &notice)
+{
+    if (!run->controller)
+        return;
+    run->services->showNotice(notice);
+    run->controller->finishRun();
+}
+
+void ScanController::failUnexpected(const std::shared_ptr<Run> &run, std::exception_ptr error)
+{
+    if (run->controller)
+        run->controller->finishRun();
+    reportUncaughtError(error);
+}
+
+void ScanController::finishRun()
+{
+    m_busy = false;
+    emit changed();
+}
+
+} // namespace zuvo
