@@ -179,6 +179,7 @@ TEST_F(EditTextTest, AnUntouchedEditLeavesNoTraceAndAChangedOneIsKeptReopenedAnd
     // With history on both sides, both lists are as before.
     e->placeOverlay(box(QRectF(0.6, 0.05, 0.1, 0.05)));
     e->placeOverlay(box(QRectF(0.6, 0.12, 0.1, 0.05)));
+    e->selectTool(EditorTool::editText); // a placed mark switches to Select
     e->undo();
     const QList<int> before = ids(e->currentOverlays());
     tap(*e, at(*e, "Quarterly"));
@@ -333,6 +334,7 @@ TEST_F(EditTextTest, UndoAndRedoEndTheEditFirst)
     auto e = open();
     EditTextTool *t = e->editText();
     e->placeOverlay(box(QRectF(0.6, 0.05, 0.1, 0.05)));
+    e->selectTool(EditorTool::editText); // a placed mark switches to Select
     const QList<int> before = ids(e->currentOverlays());
 
     // An untouched new edit: taking it back is the whole Undo.
