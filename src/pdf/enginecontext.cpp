@@ -128,20 +128,41 @@ EngineContext::~EngineContext()
 }
 
 namespace {
-thread_local std::unique_ptr<EngineContext> t_context;
+// A thread's context goes with the thread (or at releaseForThisThread), unless
+// documents opened with it are still held: then the last of them takes it.
+struct ThreadContext {
+    std::unique_ptr<EngineContext> context;
+    ~ThreadContext() { release(); }
+    void release()
+    {
+        if (!context)
+            return;
+        EngineContext::Impl &impl = context->impl();
+        {
+            std::lock_guard lock(impl.lifeMutex);
+            if (impl.documents > 0) {
+                impl.released = true;
+                context.release(); // NOLINT: now owned by its documents
+                return;
+            }
+        }
+        context.reset();
+    }
+};
+thread_local ThreadContext t_context;
 }
 
 EngineContext &EngineContext::forThisThread()
 {
     requireEngineThread("context");
-    if (!t_context) {
+    if (!t_context.context) {
         const bool pageWorker = pagePool()->contains(QThread::currentThread());
-        t_context = std::make_unique<EngineContext>(pageWorker ? kPageWorkerStoreBytes : kDefaultStoreBytes);
+        t_context.context = std::make_unique<EngineContext>(pageWorker ? kPageWorkerStoreBytes : kDefaultStoreBytes);
     }
-    return *t_context;
+    return *t_context.context;
 }
 
-void EngineContext::releaseForThisThread() { t_context.reset(); }
+void EngineContext::releaseForThisThread() { t_context.release(); }
 
 int EngineContext::liveCount() { return g_liveContexts.load(); }
 

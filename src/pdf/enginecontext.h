@@ -21,8 +21,9 @@ public:
     // when the thread ends. Throws EngineError when the engine cannot start.
     static EngineContext &forThisThread();
 
-    // Drops the calling thread's context now, before the thread ends (its
-    // documents must be gone). Safe when the thread has none.
+    // Drops the calling thread's context now, before the thread ends; one
+    // whose documents are still held elsewhere goes with the last of them.
+    // Safe when the thread has none.
     static void releaseForThisThread();
 
     // Number of contexts alive in the process (for tests and diagnostics).

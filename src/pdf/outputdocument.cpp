@@ -393,7 +393,7 @@ void checkSize(QSizeF size)
 } // namespace
 
 struct OutputDocument::Impl {
-    EngineContext *context = nullptr;
+    ContextRef context; // first: it goes after the document
     pdf_document *doc = nullptr;
     QString sourceName;
     std::vector<SourceTables> tables;

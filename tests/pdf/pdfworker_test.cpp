@@ -1,4 +1,7 @@
+#include "pdf/enginedocument.h"
 #include "pdf/pdfworker.h"
+#include "pdf/viewer/viewerdocument.h"
+#include "support/fixtures.h"
 
 #include <QThread>
 
@@ -52,4 +55,22 @@ TEST(PdfWorker, RestartsAfterShutdownAndDropsItsContext)
     PdfWorker::shutdown();
     EXPECT_EQ(EngineContext::liveCount(), contexts - 1);
     EXPECT_EQ(PdfWorker::instance().submit([](EngineContext &) { return 1; }).result(), 1);
+}
+
+// A view may still hold a document when the worker stops (the app closing
+// while an open is answered): it is dropped later, on the next worker, with
+// the context it was opened with, which waits for it.
+TEST(PdfWorker, ADocumentHeldPastAStopKeepsItsContextUntilItGoes)
+{
+    PdfWorker::shutdown();
+    const int documents = zuvo::pdf::EngineDocument::liveCount();
+    const int contexts = EngineContext::liveCount();
+    auto view = std::make_unique<zuvo::pdf::ViewerDocument>();
+    view->open({QStringLiteral("held.pdf"), {}, fixtures::simple(2)}).waitForFinished();
+    PdfWorker::shutdown();
+    EXPECT_EQ(EngineContext::liveCount(), contexts + 1) << "kept for the open document";
+    view.reset(); // the release runs on a new worker
+    PdfWorker::shutdown();
+    EXPECT_EQ(zuvo::pdf::EngineDocument::liveCount(), documents);
+    EXPECT_EQ(EngineContext::liveCount(), contexts);
 }

@@ -10,7 +10,7 @@
 //                   [--reports n [--report-state details|sending|failed]]
 //                   [--update offered|mandatory|downloading|security|installing|ready|latest|failed]
 //                   [--edit file [--edit-tool name] [--marks] [--zoom z] [--scroll fx,fy]
-//                    [--edit-call method ...] [--edit-placed] [--edit-tap fx,fy [--pad-sample]]]
+//                    [--edit-call method ...] [--edit-placed] [--edit-tap fx,fy [--edit-type text] [--pad-sample]]]
 //                   [--tool-set name=value ...] [--tool-call method[:arg...] ...] [--tool-call-gap ms]
 //                   [--account-user name] [--account-dialog view] [--profile] [--intro-ms ms]
 //                   [--drag item,item] [--click item]
@@ -45,7 +45,9 @@
 // methods (save, leaveIfConfirmed, ...) in order, with file dialogs that
 // stay open; --edit-placed places a text, a note, a stamp, a picture and a
 // signature through the placing tools; --edit-tap taps the page with the
-// tool (its dialog, sheet or pad opens), --pad-sample draws in an open pad.
+// tool: Edit text taps once the page's blocks are in and --edit-type then
+// types into the replacement; other tools open their dialog, sheet or pad,
+// and --pad-sample draws in an open pad.
 #include "core/appfonts.h"
 #include "core/appframe.h"
 #include "core/approuter.h"
@@ -370,7 +372,8 @@ int main(int argc, char **argv)
     const QCommandLineOption scroll("scroll", "the editor's scroll, fractions of its range", "fx,fy", "0,0");
     const QCommandLineOption editCall("edit-call", "an editor method to call", "method");
     const QCommandLineOption editPlaced("edit-placed", "a mark of each placing tool, placed through the tools");
-    const QCommandLineOption editTap("edit-tap", "a tap on the editor's page with its tool", "fx,fy");
+    const QCommandLineOption editTap("edit-tap", "a tap on the editor's page with its tool, in page fractions", "fx,fy");
+    const QCommandLineOption editType("edit-type", "the text typed into a replaced text", "text");
     const QCommandLineOption padSample("pad-sample", "a signature drawn in the open signature pad");
     const QCommandLineOption toolSet("tool-set", "a tool screen state's property, name=value (repeatable)", "assignment");
     const QCommandLineOption toolCall("tool-call", "a tool screen state's method to call, name[:arg...] (repeatable)", "call");
@@ -385,7 +388,7 @@ int main(int argc, char **argv)
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
                        firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, update, edit, editTool, editCall,
                        marks, zoom, scroll, toolSet, toolCall, accountUser, accountDialog, profileDialog, introMs, drag, toolCallGap, click,
-                       editPlaced, editTap, padSample});
+                       editPlaced, editTap, editType, padSample});
     parser.process(app);
 
     // A listener that never answers (a send stays running) or a port nobody
@@ -628,7 +631,23 @@ int main(int argc, char **argv)
                 QMetaObject::invokeMethod(editor, method.toLatin1().constData());
             if (parser.isSet(editPlaced))
                 placeThroughTools(*editor, profile.filePath("picture.png"));
-            if (parser.isSet(editTap)) {
+            if (parser.isSet(editTap) && editor->toolName() == QLatin1String("editText")) {
+                const QStringList f = parser.value(editTap).split(',');
+                const QPointF tapAt(f.value(0).toDouble(), f.value(1).toDouble());
+                const QString typed = parser.value(editType);
+                auto *poll = new QTimer(editor);
+                poll->setInterval(20);
+                QObject::connect(poll, &QTimer::timeout, editor, [editor, screen, poll, tapAt, typed] {
+                    if (!editor->editText()->blocksLoaded(editor->page()) || !editor->editText()->render(editor->page()))
+                        return;
+                    poll->stop();
+                    const QSizeF box = editor->pageBox();
+                    editor->tapUp(QPointF(tapAt.x() * box.width(), tapAt.y() * box.height()));
+                    if (QObject *field = screen->findChild<QObject *>("editorTextField"); field && !typed.isEmpty())
+                        QTimer::singleShot(50, field, [field, typed] { field->setProperty("text", typed); });
+                });
+                poll->start();
+            } else if (parser.isSet(editTap)) {
                 const QStringList at = parser.value(editTap).split(',');
                 const QPointF p(at.value(0).toDouble() * editor->pageBox().width(),
                                 at.value(1).toDouble() * editor->pageBox().height());

@@ -86,7 +86,7 @@ QRectF spanned(QPointF a, QPointF b)
 EditorController::EditorController(QObject *parent) : EditorController(makeAppEditorServices(), parent) {}
 
 EditorController::EditorController(std::unique_ptr<EditorServices> services, QObject *parent)
-    : QObject(parent), m_services(std::move(services))
+    : QObject(parent), m_services(std::move(services)), m_editText(new EditTextTool(*this))
 {
     connect(&L10n::instance(), &L10n::changed, this, &EditorController::changed);
     m_placer = new EditorPlacer(*this, *m_services);
@@ -403,6 +403,8 @@ void EditorController::snapshot()
 
 void EditorController::undo()
 {
+    if (m_editText->endBeforeHistory(true))
+        return; // an untouched new text edit taken back was the whole step
     auto undo = m_undo.find(m_page);
     if (undo == m_undo.end() || undo->isEmpty())
         return;
@@ -416,6 +418,7 @@ void EditorController::undo()
 
 void EditorController::redo()
 {
+    m_editText->endBeforeHistory(false);
     auto redo = m_redo.find(m_page);
     if (redo == m_redo.end() || redo->isEmpty())
         return;
@@ -489,6 +492,7 @@ void EditorController::deleteSelected(bool fromKeyboard)
     m_selectedId.reset();
     m_dirty = anyOverlays();
     emit changed();
+    m_editText->forgetIfGone();
 }
 
 void EditorController::back()
@@ -593,8 +597,8 @@ bool EditorController::startManipulating(QPointF p)
 {
     if (!m_selectedId || m_tool == EditorTool::ink || m_tool == EditorTool::eraser)
         return false;
-    // With Edit text only the text of the edit in progress moves; there is none yet.
-    if (m_tool == EditorTool::editText)
+    // With Edit text only the text of the edit in progress moves.
+    if (m_tool == EditorTool::editText && !m_editText->isEditedText(*m_selectedId))
         return false;
     const std::optional<PageOverlay> selected = selectedOverlay();
     if (!selected)
@@ -616,6 +620,8 @@ bool EditorController::startManipulating(QPointF p)
         snapshot();
         m_moving = true;
         m_dragStart = normalizedPoint(p, box);
+        if (m_tool == EditorTool::editText)
+            m_editText->noteMoved();
         return true;
     }
     return false;
@@ -650,6 +656,7 @@ void EditorController::tapUp(QPointF p)
         emit placeRequested(toolName(), at);
         return;
     case EditorTool::editText:
+        m_editText->tap(p, box);
         emit editTextTapped(at);
         return;
     default:

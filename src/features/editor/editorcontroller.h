@@ -4,6 +4,7 @@
 #include "editorargs.h"
 #include "editorplacer.h"
 #include "editorservices.h"
+#include "edittexttool.h"
 #include "features/pdf_tools/domain/pdftoolexception.h"
 
 #include <QColor>
@@ -108,6 +109,8 @@ class EditorController : public QObject {
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY changed)
     Q_PROPERTY(QString footerNote READ footerNote NOTIFY changed)
+    // Edit text: the page's text blocks, the edit in progress and its inspector.
+    Q_PROPERTY(zuvo::EditTextTool *editText READ editText CONSTANT)
     // The placing tools' dialogs, sheet and pad answer here.
     Q_PROPERTY(zuvo::EditorPlacer *placing READ placing CONSTANT)
 public:
@@ -211,7 +214,8 @@ public:
     const QImage &pageImage() const { return m_pageImage; }
     int pageImagePage() const { return m_pageImagePage; }
     // Text block rectangles (page fractions) the canvas outlines.
-    const QList<QRectF> &shownBlocks() const { return m_shownBlocks; }
+    QList<QRectF> shownBlocks() const { return m_editText->shownBlocks(); }
+    EditTextTool *editText() const { return m_editText; }
 
     // --- commands -----------------------------------------------------------
     Q_INVOKABLE void setZoom(double zoom);
@@ -305,9 +309,10 @@ private:
                        const RenderedPage &raster);
     void writeEdited(const QByteArray &pdf, quint64 editsAtStart);
     void saveFailed(std::exception_ptr error);
-    // Hooks of the text edit, filled in with Edit text.
-    void finishTextEdit() {}
-    void loadTextBlocks() {}
+    // The text edit's steps at page steps, tool switches and loading.
+    void finishTextEdit() { m_editText->_finishEdit(); }
+    void loadTextBlocks() { m_editText->_loadRuns(); }
+    friend class EditTextTool; // changes the overlays and history of the edit
 
     std::unique_ptr<EditorServices> m_services;
     EditorArgs m_args;
@@ -339,12 +344,12 @@ private:
     int m_handle = 3;
     bool m_dirty = false;
     bool m_typingInField = false;
-    QList<QRectF> m_shownBlocks;
     QPointer<QQuickItem> m_view;
     EditorPlacer *m_placer = nullptr; // a child
     bool m_saving = false;
     bool m_leaving = false;
     quint64 m_edits = 0;
+    EditTextTool *m_editText; // a child
 
     // The pointer between press and release.
     std::optional<QPointF> m_pressAt;

@@ -25,6 +25,12 @@ namespace zuvo::pdf {
 struct EngineContext::Impl {
     fz_context *ctx = nullptr;
     std::mutex locks[FZ_LOCK_MAX];
+    // Documents opened with this context. A thread that lets its context go
+    // while some are still held elsewhere (a worker stopped while a view
+    // still owns a document) leaves it to the last of them.
+    std::mutex lifeMutex;
+    int documents = 0;
+    bool released = false;
     // Every engine allocation of this context is counted against `limit`.
     std::atomic<std::size_t> allocated{0};
     std::atomic<std::size_t> limit{kMemoryLimit};
@@ -57,9 +63,47 @@ namespace detail {
 extern std::atomic<int> g_liveDocuments;
 }
 
+// A document's hold on the context it was opened with: the document is
+// dropped with that context, so the context stays until the document goes.
+class ContextRef {
+public:
+    ContextRef() = default;
+    ContextRef(const ContextRef &) = delete;
+    ContextRef &operator=(const ContextRef &) = delete;
+    ~ContextRef() { drop(); }
+    ContextRef &operator=(EngineContext *context)
+    {
+        drop();
+        m_context = context;
+        if (m_context) {
+            std::lock_guard lock(m_context->impl().lifeMutex);
+            ++m_context->impl().documents;
+        }
+        return *this;
+    }
+    EngineContext *operator->() const { return m_context; }
+
+private:
+    void drop()
+    {
+        if (!m_context)
+            return;
+        bool last;
+        {
+            std::lock_guard lock(m_context->impl().lifeMutex);
+            last = --m_context->impl().documents == 0 && m_context->impl().released;
+        }
+        if (last)
+            delete m_context;
+        m_context = nullptr;
+    }
+
+    EngineContext *m_context = nullptr;
+};
+
 // Shared by the engine-layer files that work on open documents.
 struct EngineDocument::Impl {
-    EngineContext *context = nullptr;
+    ContextRef context; // first: it goes after the document
     pdf_document *doc = nullptr;
     QByteArray bytes; // keeps shared engine buffers valid
     QString sourceName;

@@ -1,4 +1,5 @@
 #include "features/editor/editorcontroller.h"
+#include "features/editor/helveticapages.h"
 #include "features/shell/openactions.h"
 #include "support/appwindowtest.h"
 #include "support/fixtures.h"
@@ -87,6 +88,52 @@ TEST_F(EditorScreenTest, TheStartCardOpensTheEditorWithItsTool)
     EXPECT_EQ(opened, QStringList{"redact"});
 }
 
+TEST_F(EditorScreenTest, TheTextInspectorEditsATappedLine)
+{
+    const QByteArray pdf = test::helveticaPages({{{72, 700, 18, "Quarterly report"}}});
+    const QString path = tools::writeFile(dir, "Report.pdf", pdf);
+    ViewerController *viewer = showViewer(ViewerArgs::fromPath("Report.pdf", path));
+    ASSERT_TRUE(waitForPages(viewer, 1));
+    viewer->openEditor("editText");
+    EditorController *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem *screen = find("editorScreen");
+        editor = screen ? screen->property("controller").value<EditorController *>() : nullptr;
+        return editor && editor->ready() && editor->editText()->render(1);
+    }, 10000));
+    ASSERT_TRUE(find("editorGranularity"));
+    EXPECT_FALSE(find("editorTextField"));
+
+    QQuickItem *box = find("editorPageBox");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->width() > 100; }, 2000));
+    const QRectF line = editor->shownBlocks().value(0);
+    const QPoint at = box->mapToScene(QPointF(box->width() * line.center().x(), box->height() * line.center().y())).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (field = find("editorTextField")) && field->hasActiveFocus(); }, 5000))
+        << "the field takes the keys at once";
+    EXPECT_EQ(field->property("text").toString(), "Quarterly report");
+
+    // Keys edit the text, Backspace included; the edit's text follows.
+    QTest::keyClick(window, Qt::Key_S);
+    QTest::keyClick(window, Qt::Key_Exclam, Qt::ShiftModifier);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    ASSERT_EQ(editor->currentOverlays().size(), 2);
+    EXPECT_EQ(editor->currentOverlays().last().text, "Quarterly reports");
+    click(find("editorBiggerText"));
+    EXPECT_EQ(editor->editText()->sizeLabel(), "19 pt");
+    click(find("editorEditDone"));
+    EXPECT_FALSE(editor->editText()->editing());
+    EXPECT_EQ(editor->currentOverlays().size(), 2);
+
+    // The inspector keeps its height, so the page has not moved: a tap on the
+    // replacement reopens it; Restore brings the print back.
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("editorRestore") != nullptr; }, 5000));
+    click(find("editorRestore"));
+    EXPECT_TRUE(editor->currentOverlays().isEmpty());
+}
+
 TEST_F(EditorScreenTest, PlacingToolsAskThroughTheirDialogsAndPlaceTheAnswer)
 {
     const QString path = tools::writeFile(dir, "Placed.pdf", fixtures::simple(1));
@@ -107,7 +154,7 @@ TEST_F(EditorScreenTest, PlacingToolsAskThroughTheirDialogsAndPlaceTheAnswer)
 
     // Add text: typed, Done.
     tapPage(0.3, 0.3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { QQuickItem *f = find("editorTextField"); return f && f->hasActiveFocus(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { QQuickItem *f = find("editorDialogField"); return f && f->hasActiveFocus(); }, 5000));
     for (char c : QByteArray("Hello"))
         QTest::keyClick(window, c);
     click(find("editorTextDone"));

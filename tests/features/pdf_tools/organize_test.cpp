@@ -211,8 +211,9 @@ TEST_F(OrganizeTest, ALoadThatFindsTheScreenGoneReleasesItsDocument)
     const int before = pdf::EngineDocument::liveCount();
     organize->load("late.pdf", fixtures::simple(3));
     organize.reset();
-    test::settle();
-    EXPECT_EQ(pdf::EngineDocument::liveCount(), before);
+    // The open, its answer here and the release take a few trips to the worker.
+    EXPECT_TRUE(waitFor([&] { return pdf::EngineDocument::liveCount() == before; }))
+        << pdf::EngineDocument::liveCount() << " documents open";
 }
 
 namespace {

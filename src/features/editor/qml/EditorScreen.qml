@@ -160,7 +160,18 @@ FocusScope {
                     }
                 }
             }
-            // The text inspector of Edit text goes here.
+            Rectangle {
+                visible: editor.tool === "editText"
+                width: parent.width
+                height: 1
+                color: AppTheme.colors.border
+            }
+            EditorTextInspector {
+                visible: editor.tool === "editText"
+                width: parent.width
+                tool: editor.editText
+                focusBack: screen
+            }
             Rectangle {
                 visible: editor.showSettingsRow
                 width: parent.width

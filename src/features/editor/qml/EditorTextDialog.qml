@@ -48,7 +48,7 @@ ZDialog {
                                  dialog.maxLines * lineHeight + 24)
         TextArea {
             id: field
-            objectName: "editorTextField"
+            objectName: "editorDialogField"
             placeholderText: dialog.hint
             placeholderTextColor: AppTheme.colors.textMuted
             color: AppTheme.colors.text
