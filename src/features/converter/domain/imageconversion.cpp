@@ -3,6 +3,7 @@
 #include "core/imagecodec.h"
 #include "exifblock.h"
 #include "gifencoder.h"
+#include "jpegtranscode.h"
 #include "pagerendering.h"
 #include "pdf/background.h"
 #include "pdf/pdfwriterdocument.h"
@@ -92,6 +93,9 @@ QImage applyEdit(const QImage &image, ImageEdit edit)
 // One PDF page's JPEG; throws when the picture cannot be decoded or encoded.
 QByteArray pageJpeg(const QByteArray &file)
 {
+    // Most photos: straight from file to page, a few rows at a time.
+    if (std::optional<QByteArray> direct = transcodePlainJpeg(file, kPdfJpegQuality))
+        return *std::move(direct);
     QString whyNot;
     std::optional<QImage> image = decodeImage(file, ImageTarget::full(), &whyNot);
     if (!image)

@@ -1,5 +1,6 @@
 #include "features/converter/domain/exifblock.h"
 #include "features/converter/domain/imageconversion.h"
+#include "features/converter/domain/jpegtranscode.h"
 
 #include "core/imagecodec.h"
 #include "pdf/background.h"
@@ -217,6 +218,38 @@ TEST(ImageConversion, ImagesToPdfMakesOnePagePerImageInOrder)
             EXPECT_TRUE(nearColour(shown.pixel(w / 2, h / 2), Qt::white, 4)) << std::hex << shown.pixel(w / 2, h / 2);
         }
     }
+}
+
+// Images to PDF re-encodes plain photos row by row; anything else goes to
+// the full decoder, which turns, converts colours and reports damage.
+TEST(ImageConversion, OnlyPlainJpegsAreTranscodedRowByRow)
+{
+    const QByteArray plain = encodedImage(halvesImage({64, 48}, Qt::red, Qt::blue), "jpeg", 95);
+    const std::optional<QByteArray> direct = transcodePlainJpeg(plain, 92);
+    ASSERT_TRUE(direct.has_value());
+    const std::optional<QImage> back = decodeImage(*direct);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->size(), QSize(64, 48));
+    EXPECT_TRUE(nearColour(back->pixel(4, 24), Qt::red, 24)) << std::hex << back->pixel(4, 24);
+    EXPECT_TRUE(nearColour(back->pixel(60, 24), Qt::blue, 24)) << std::hex << back->pixel(60, 24);
+    const QByteArray pdf = *imagesToPdf({{plain}});
+    EXPECT_EQ(pdftools::qpdfProblems(pdf), QString());
+    EXPECT_EQ(tools::wordsOf(pdf).value(0).size, QSizeF(48, 36));
+
+    QImage grey(32, 32, QImage::Format_Grayscale8);
+    grey.fill(128);
+    const struct {
+        const char *what;
+        QByteArray file;
+    } others[] = {
+        {"a PNG", flatPng({16, 16})},
+        {"an EXIF-turned photo", turnedJpeg()},
+        {"a photo cut short", plain.left(plain.size() * 2 / 3)},
+        {"a grey JPEG", encodedImage(grey, "jpeg", 90)},
+        {"no picture", QByteArray("\xFF\xD8 not really")},
+    };
+    for (const auto &c : others)
+        EXPECT_FALSE(transcodePlainJpeg(c.file, 92).has_value()) << c.what;
 }
 
 TEST(ImageConversion, ImagesToPdfKeepsTheOrderBeyondTheDecodeWindow)
