@@ -124,6 +124,7 @@ qint64 peer(const QString &convert, const QStringList &inputs, const QStringList
 
 int main(int argc, char **argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     zuvo::useImageAllocationLimit();
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 24;
