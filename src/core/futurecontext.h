@@ -65,4 +65,8 @@ template <typename T, typename Then> void whenFinished(QObject *context, QFuture
     watcher->setFuture(future);
 }
 
+// Inside a catch block: a future failed with the exception being handled,
+// for a call that threw instead of failing the future it returns.
+template <typename T> QFuture<T> failedNow() { return QtFuture::makeExceptionalFuture<T>(std::current_exception()); }
+
 } // namespace zuvo

@@ -35,8 +35,6 @@ constexpr ModeTile kModeTiles[] = {{"image:rounded", 0xFF0F8E86, ""},
                                    {"photo_size_select_small:rounded", 0xFF16845B, "/image-compress"},
                                    {"auto_fix_high:rounded", 0xFF7A55E0, "/photo-editor"}};
 
-template <typename T> QFuture<T> failedNow() { return pdf::failedFuture<T>(std::current_exception()); }
-
 QString stem(const QString &name) { return QFileInfo(name).completeBaseName(); }
 
 bool isHeic(const QString &name)

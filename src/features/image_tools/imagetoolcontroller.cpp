@@ -20,8 +20,6 @@ namespace {
 constexpr int kPreviewDelayMs = 120;
 constexpr double kDragMinSide = 8;
 
-template <typename T> QFuture<T> failedNow() { return pdf::failedFuture<T>(std::current_exception()); }
-
 const QColor kWatermarkColors[] = {QColor(Qt::white), QColor(Qt::black), QColor(0xE5, 0x20, 0x2A)};
 
 } // namespace

@@ -26,8 +26,6 @@ struct ScanController::Run {
 
 namespace {
 
-template <typename T> QFuture<T> failedNow() { return pdf::failedFuture<T>(std::current_exception()); }
-
 // A run's continuations live as long as the application, not the screen.
 QObject *appContext() { return QCoreApplication::instance(); }
 
