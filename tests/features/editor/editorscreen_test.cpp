@@ -14,22 +14,31 @@ namespace {
 class EditorScreenTest : public test::AppWindowTest {
 protected:
     void SetUp() override { startApp(1280, 820); }
+
+    // The viewer on `pdf`, then the editor with `tool`, once ready; null when
+    // either does not come.
+    EditorController *openEditor(const QString &name, const QByteArray &pdf, int pages, const QString &tool)
+    {
+        ViewerController *viewer = showViewer(ViewerArgs::fromPath(name, tools::writeFile(dir, name, pdf)));
+        if (!waitForPages(viewer, pages))
+            return nullptr;
+        viewer->openEditor(tool);
+        EditorController *editor = nullptr;
+        QTest::qWaitFor([&] {
+            QQuickItem *screen = find("editorScreen");
+            editor = screen ? screen->property("controller").value<EditorController *>() : nullptr;
+            return editor && editor->ready();
+        }, 10000);
+        return editor && editor->ready() ? editor : nullptr;
+    }
 };
 
 } // namespace
 
 TEST_F(EditorScreenTest, TheMouseDrawsOnThePageAndBackLeaves)
 {
-    const QString path = tools::writeFile(dir, "Marked.pdf", fixtures::simple(2));
-    ViewerController *viewer = showViewer(ViewerArgs::fromPath("Marked.pdf", path));
-    ASSERT_TRUE(waitForPages(viewer, 2));
-    viewer->openEditor("rect");
-    EditorController *editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QQuickItem *screen = find("editorScreen");
-        editor = screen ? screen->property("controller").value<EditorController *>() : nullptr;
-        return editor && editor->ready();
-    }, 10000));
+    EditorController *editor = openEditor("Marked.pdf", fixtures::simple(2), 2, "rect");
+    ASSERT_TRUE(editor);
     EXPECT_EQ(editor->toolName(), "rect");
     EXPECT_EQ(editor->pageCount(), 2);
 
@@ -91,16 +100,9 @@ TEST_F(EditorScreenTest, TheStartCardOpensTheEditorWithItsTool)
 TEST_F(EditorScreenTest, TheTextInspectorEditsATappedLine)
 {
     const QByteArray pdf = test::helveticaPages({{{72, 700, 18, "Quarterly report"}}});
-    const QString path = tools::writeFile(dir, "Report.pdf", pdf);
-    ViewerController *viewer = showViewer(ViewerArgs::fromPath("Report.pdf", path));
-    ASSERT_TRUE(waitForPages(viewer, 1));
-    viewer->openEditor("editText");
-    EditorController *editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QQuickItem *screen = find("editorScreen");
-        editor = screen ? screen->property("controller").value<EditorController *>() : nullptr;
-        return editor && editor->ready() && editor->editText()->render(1);
-    }, 10000));
+    EditorController *editor = openEditor("Report.pdf", pdf, 1, "editText");
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->editText()->render(1); }, 10000));
     ASSERT_TRUE(find("editorGranularity"));
     EXPECT_FALSE(find("editorTextField"));
 
@@ -136,16 +138,8 @@ TEST_F(EditorScreenTest, TheTextInspectorEditsATappedLine)
 
 TEST_F(EditorScreenTest, PlacingToolsAskThroughTheirDialogsAndPlaceTheAnswer)
 {
-    const QString path = tools::writeFile(dir, "Placed.pdf", fixtures::simple(1));
-    ViewerController *viewer = showViewer(ViewerArgs::fromPath("Placed.pdf", path));
-    ASSERT_TRUE(waitForPages(viewer, 1));
-    viewer->openEditor("text");
-    EditorController *editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QQuickItem *screen = find("editorScreen");
-        editor = screen ? screen->property("controller").value<EditorController *>() : nullptr;
-        return editor && editor->ready();
-    }, 10000));
+    EditorController *editor = openEditor("Placed.pdf", fixtures::simple(1), 1, "text");
+    ASSERT_TRUE(editor);
     QQuickItem *box = find("editorPageBox");
     ASSERT_TRUE(QTest::qWaitFor([&] { return box->width() > 100; }, 2000));
     auto tapPage = [&](double fx, double fy) {
