@@ -672,37 +672,9 @@ void ConverterController::mergeToPdf()
 void ConverterController::saveMerged(QPointer<ConverterController> controller,
                                      const std::shared_ptr<ToolServices> &services, const NamedBytes &pdf)
 {
-    QFuture<SaveOutcome> saving;
-    try {
-        saving = services->saveFiles({pdf});
-    } catch (...) {
-        saving = failedNow<SaveOutcome>();
-    }
-    whenFinished(QCoreApplication::instance(), saving, [controller, services](QFuture<SaveOutcome> done) {
-        const AppLocalizations &t = L10n::instance().current();
-        SaveOutcome outcome;
-        try {
-            done.waitForFinished();
-            if (!done.isCanceled() && done.resultCount() > 0)
-                outcome = done.result();
-        } catch (const FileSaveError &) {
-            // The user chose where to write: say it failed even when the screen is gone.
-            services->showNotice(t.checkFolderPermissions());
-            if (controller)
-                controller->endBusy();
-            return;
-        } catch (...) {
-            if (controller)
-                controller->endBusy();
-            reportUncaughtError(std::current_exception());
-            return;
-        }
-        if (!controller)
-            return;
-        controller->endBusy();
-        if (outcome.count > 0)
-            services->showSaved(controller->m_view, describeSave(t, outcome, t.converterPdfSaved()));
-    });
+    saveAndTell(services, controller.data(), controller ? controller->m_view : nullptr, RunOutputs{{pdf}, {}, {}},
+                [](const AppLocalizations &t, const SaveOutcome &) { return t.converterPdfSaved(); },
+                [controller] { controller->endBusy(); });
 }
 
 void ConverterController::showEditSheet(int entryId, bool crop)

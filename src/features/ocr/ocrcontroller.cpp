@@ -304,7 +304,7 @@ void OcrController::save(QFuture<QByteArray> building, const QString &name)
             return;
         }
         saveOutputs(RunOutputs{{NamedBytes{name, bytes}}, {}, {}},
-                    [](const AppLocalizations &t) { return t.fileSaved(); }, [this] { endSaving(); });
+                    [](const AppLocalizations &t, const SaveOutcome &) { return t.fileSaved(); }, [this] { endSaving(); });
     });
 }
 

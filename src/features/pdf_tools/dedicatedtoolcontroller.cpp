@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
-#include <QScopeGuard>
 #include <QThread>
 
 namespace zuvo {
@@ -186,9 +185,9 @@ void DedicatedToolController::endRun(QPointer<DedicatedToolController> controlle
         return;
     }
     // Also when the screen is gone: the save dialog still opens.
-    saveOutputs(
-        controller, services, outputs,
-        [controller, documents = outputs.documents](const AppLocalizations &t) {
+    saveAndTell(
+        services, controller.data(), controller ? controller->m_view : nullptr, outputs,
+        [controller, documents = outputs.documents](const AppLocalizations &t, const SaveOutcome &) {
             return controller->savedMessage(t, documents);
         },
         [controller] { controller->finishRun(); });
@@ -196,53 +195,7 @@ void DedicatedToolController::endRun(QPointer<DedicatedToolController> controlle
 
 void DedicatedToolController::saveOutputs(const RunOutputs &outputs, SavedText message, std::function<void()> ended)
 {
-    saveOutputs(QPointer(this), m_services, outputs, std::move(message), std::move(ended));
-}
-
-void DedicatedToolController::saveOutputs(QPointer<DedicatedToolController> controller,
-                                          const std::shared_ptr<ToolServices> &services, const RunOutputs &outputs,
-                                          SavedText message, std::function<void()> ended)
-{
-    QFuture<SaveOutcome> saving;
-    try { // also once the screen is gone
-        saving = outputs.files.isEmpty() ? services->saveFiles(outputs.documents)
-                                         : services->saveStoredFiles(outputs.files);
-    } catch (...) {
-        saving = failedFuture<SaveOutcome>();
-    }
-    whenFinished(QCoreApplication::instance(), saving,
-                 [self = controller, services, folder = outputs.folder, message = std::move(message),
-                  ended = std::move(ended)](QFuture<SaveOutcome> done) {
-                     const auto removeFolder = qScopeGuard([&folder] {
-                         if (folder)
-                             folder->remove();
-                     });
-                     SaveOutcome outcome;
-                     try {
-                         done.waitForFinished();
-                         if (!done.isCanceled() && done.resultCount() > 0)
-                             outcome = done.result();
-                     } catch (const FileSaveError &) {
-                         // The user chose where to write: say it failed even when the
-                         // screen is gone, or the file would seem saved.
-                         services->showNotice(L10n::instance().current().checkFolderPermissions());
-                         if (self)
-                             ended();
-                         return;
-                     } catch (...) {
-                         if (self)
-                             ended();
-                         reportUncaughtError(std::current_exception());
-                         return;
-                     }
-                     if (!self)
-                         return;
-                     if (outcome.count > 0) {
-                         const AppLocalizations &t = L10n::instance().current();
-                         services->showSaved(self->m_view, describeSave(t, outcome, message(t)));
-                     }
-                     ended();
-                 });
+    saveAndTell(m_services, this, m_view, outputs, std::move(message), std::move(ended));
 }
 
 void DedicatedToolController::failRun(QPointer<DedicatedToolController> controller, const RunInput &input,

@@ -32,15 +32,6 @@ struct RunInput {
     int pageCount = 0;
 };
 
-// What a run hands to its save step: documents in memory, or, from a screen
-// with many or large outputs, files it wrote into `folder`, the run's own
-// private folder, which goes once the save has ended.
-struct RunOutputs {
-    QList<NamedBytes> documents;
-    QList<NamedFile> files;
-    std::shared_ptr<QTemporaryDir> folder;
-    bool isEmpty() const { return documents.isEmpty() && files.isEmpty(); }
-};
 
 // The cycle shared by the dedicated tool screens (compress, protect,
 // unlock, ...): take the handed-over document after the first frame, pick or
@@ -185,12 +176,7 @@ protected:
     // pdfToolErrorMessage follows.
     virtual bool handleRunFailure(const RunInput &, const PdfToolException &) { return false; }
 
-    // Saves outputs through the services (the dialog opens also once the
-    // screen is gone), then, while the screen lives, shows "Saved to …" under
-    // `message`. A failed write shows the folder notice, also once the screen
-    // is gone; any other failure goes to reportUncaughtError. `ended` runs
-    // after every outcome while the screen lives.
-    using SavedText = std::function<QString(const AppLocalizations &)>;
+    // saveAndTell for this screen: over its view, while it lives.
     void saveOutputs(const RunOutputs &outputs, SavedText message, std::function<void()> ended);
 
     ToolServices &services() const { return *m_services; }
@@ -203,9 +189,6 @@ private:
     void finishRun();
     static void endRun(QPointer<DedicatedToolController> controller, const std::shared_ptr<ToolServices> &services,
                        const RunInput &input, QFuture<RunOutputs> done);
-    static void saveOutputs(QPointer<DedicatedToolController> controller, const std::shared_ptr<ToolServices> &services,
-                            const RunOutputs &outputs, SavedText message,
-                            std::function<void()> ended);
     static void failRun(QPointer<DedicatedToolController> controller, const RunInput &input, std::exception_ptr error);
 
     std::shared_ptr<ToolServices> m_services;

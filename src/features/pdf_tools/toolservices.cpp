@@ -1,11 +1,18 @@
 #include "toolservices.h"
 
+#include "applocalizations.h"
 #include "core/approuter.h"
+#include "core/futurecontext.h"
+#include "core/uncaughterror.h"
 #include "core/notices.h"
 #include "core/saveddialogcontroller.h"
 #include "toolinputnotifier.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -49,5 +56,47 @@ public:
 } // namespace
 
 std::unique_ptr<ToolServices> makeAppToolServices() { return std::make_unique<AppToolServices>(); }
+
+void saveAndTell(const std::shared_ptr<ToolServices> &services, QPointer<QObject> screen, QQuickItem *view,
+                 const RunOutputs &outputs, SavedText message, std::function<void()> ended)
+{
+    QFuture<SaveOutcome> saving;
+    try {
+        saving = outputs.files.isEmpty() ? services->saveFiles(outputs.documents)
+                                         : services->saveStoredFiles(outputs.files);
+    } catch (...) {
+        saving = failedNow<SaveOutcome>();
+    }
+    whenFinished(QCoreApplication::instance(), saving,
+                 [screen, view = QPointer<QQuickItem>(view), services, folder = outputs.folder, message = std::move(message),
+                  ended = std::move(ended)](QFuture<SaveOutcome> done) {
+                     const auto removeFolder = qScopeGuard([&folder] {
+                         if (folder)
+                             folder->remove();
+                     });
+                     const AppLocalizations &t = L10n::instance().current();
+                     SaveOutcome outcome;
+                     try {
+                         done.waitForFinished();
+                         if (!done.isCanceled() && done.resultCount() > 0)
+                             outcome = done.result();
+                     } catch (const FileSaveError &) {
+                         services->showNotice(t.checkFolderPermissions());
+                         if (screen)
+                             ended();
+                         return;
+                     } catch (...) {
+                         if (screen)
+                             ended();
+                         reportUncaughtError(std::current_exception());
+                         return;
+                     }
+                     if (!screen)
+                         return;
+                     if (outcome.count > 0)
+                         services->showSaved(view, describeSave(t, outcome, message(t, outcome)));
+                     ended();
+                 });
+}
 
 } // namespace zuvo

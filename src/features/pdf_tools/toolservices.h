@@ -5,13 +5,16 @@
 
 #include <QFuture>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QQuickItem;
+class QTemporaryDir;
 
 namespace zuvo {
 
@@ -59,5 +62,27 @@ public:
 
 // The app's own: the tool slot, the system dialogs, notices and router.
 std::unique_ptr<ToolServices> makeAppToolServices();
+
+class AppLocalizations;
+
+// What a run hands to its save step: documents in memory, or, from a screen
+// with many or large outputs, files it wrote into `folder`, the run's own
+// private folder, which goes once the save has ended.
+struct RunOutputs {
+    QList<NamedBytes> documents;
+    QList<NamedFile> files;
+    std::shared_ptr<QTemporaryDir> folder;
+    bool isEmpty() const { return documents.isEmpty() && files.isEmpty(); }
+};
+
+// A screen's save tail: saves `outputs` through `services` (the dialog opens
+// also once the screen is gone), then, while `screen` lives, shows "Saved to
+// …" under `message` over `view`. A failed write shows the folder notice,
+// also once the screen is gone, or the file would seem saved; any other
+// failure goes to reportUncaughtError. `ended` runs after every outcome
+// while the screen lives. Interface thread.
+using SavedText = std::function<QString(const AppLocalizations &, const SaveOutcome &)>;
+void saveAndTell(const std::shared_ptr<ToolServices> &services, QPointer<QObject> screen, QQuickItem *view,
+                 const RunOutputs &outputs, SavedText message, std::function<void()> ended);
 
 } // namespace zuvo

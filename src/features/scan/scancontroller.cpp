@@ -227,36 +227,11 @@ void ScanController::save(const std::shared_ptr<Run> &run, const QByteArray &pdf
 {
     // Named when the PDF is ready, as the moment it is made.
     const QString name = outputName(run->clock->now());
-    QFuture<SaveOutcome> saving;
-    try { // also once the screen is gone: the user asked for the file
-        saving = run->services->saveFiles({NamedBytes{name, pdf}});
-    } catch (...) {
-        saving = failedNow<SaveOutcome>();
-    }
-    whenFinished(appContext(), saving, [run](QFuture<SaveOutcome> done) {
-        SaveOutcome outcome;
-        try {
-            done.waitForFinished();
-            if (!done.isCanceled() && done.resultCount() > 0)
-                outcome = done.result();
-        } catch (const FileSaveError &) {
-            // The user chose where to write: say it failed even when the
-            // screen is gone, or the file would seem saved.
-            run->services->showNotice(L10n::instance().current().checkFolderPermissions());
-            if (run->controller)
-                run->controller->finishRun();
-            return;
-        } catch (...) {
-            return failUnexpected(run, std::current_exception());
-        }
-        if (!run->controller)
-            return;
-        if (outcome.count > 0) {
-            const AppLocalizations &t = L10n::instance().current();
-            run->services->showSaved(run->controller->view(), describeSave(t, outcome, t.scanSaved()));
-        }
-        run->controller->finishRun(); // also when the dialog was cancelled: the pages stay
-    });
+    // Also once the screen is gone: the user asked for the file.
+    saveAndTell(run->services, run->controller.data(), run->controller ? run->controller->view() : nullptr,
+                RunOutputs{{NamedBytes{name, pdf}}, {}, {}},
+                [](const AppLocalizations &t, const SaveOutcome &) { return t.scanSaved(); },
+                [run] { run->controller->finishRun(); }); // also when the dialog was cancelled: the pages stay
 }
 
 void ScanController::fail(const std::shared_ptr<Run> &run, const QString &notice)
