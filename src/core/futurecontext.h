@@ -8,6 +8,8 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <type_traits>
 
 namespace zuvo {
@@ -63,6 +65,24 @@ template <typename T, typename Then> void whenFinished(QObject *context, QFuture
         then(watcher->future());
     });
     watcher->setFuture(future);
+}
+
+// What a finished future holds: its result, or nothing when it was
+// cancelled or ended without one. Rethrows its failure.
+template <typename T> std::optional<T> resultOf(QFuture<T> future)
+{
+    future.waitForFinished();
+    if (future.isCanceled() || future.resultCount() == 0)
+        return std::nullopt;
+    return future.result();
+}
+
+// The same for a step that must have a result: a cancel is an error.
+template <typename T> T valueOf(QFuture<T> future)
+{
+    if (std::optional<T> result = resultOf(std::move(future)))
+        return *std::move(result);
+    throw std::runtime_error("the step was cancelled");
 }
 
 // Inside a catch block: a future failed with the exception being handled,

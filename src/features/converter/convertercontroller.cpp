@@ -296,9 +296,8 @@ void ConverterController::pick()
     }
     whenFinished(this, picking, [this](QFuture<QList<PickedFile>> done) {
         try {
-            done.waitForFinished();
-            if (!done.isCanceled() && done.resultCount() > 0)
-                addFiles(done.result());
+            if (auto got = resultOf(done))
+                addFiles(*std::move(got));
         } catch (...) {
             reportUncaughtError(std::current_exception());
         }
@@ -512,9 +511,8 @@ void ConverterController::finishJob(const std::shared_ptr<Run> &run, int i, QFut
 {
     ConversionResult result = ConversionResult::failure();
     try {
-        done.waitForFinished();
-        if (!done.isCanceled() && done.resultCount() > 0)
-            result = done.result();
+        if (auto got = resultOf(done))
+            result = *std::move(got);
     } catch (...) {
         run->broken = true;
         reportUncaughtError(std::current_exception());
@@ -547,9 +545,8 @@ void ConverterController::finishJob(const std::shared_ptr<Run> &run, int i, QFut
     whenFinished(this, encoding, [this, run, i, png](QFuture<QByteArray> encoded) {
         QByteArray webp;
         try {
-            encoded.waitForFinished();
-            if (!encoded.isCanceled() && encoded.resultCount() > 0)
-                webp = encoded.result();
+            if (auto got = resultOf(encoded))
+                webp = *std::move(got);
         } catch (...) { // the PNG stays
         }
         if (webp.isEmpty())
@@ -611,9 +608,8 @@ void ConverterController::finishRun(const std::shared_ptr<Run> &run)
         const AppLocalizations &t = L10n::instance().current();
         SaveOutcome outcome;
         try {
-            done.waitForFinished();
-            if (!done.isCanceled() && done.resultCount() > 0)
-                outcome = done.result();
+            if (auto got = resultOf(done))
+                outcome = *std::move(got);
         } catch (const FileSaveError &) {
             snack(t.checkFolderPermissions());
             return;
@@ -649,9 +645,8 @@ void ConverterController::mergeToPdf()
                  [self = QPointer(this), services = m_services, pdfName, firstName](QFuture<std::optional<QByteArray>> done) {
                      std::optional<QByteArray> pdf;
                      try {
-                         done.waitForFinished();
-                         if (!done.isCanceled() && done.resultCount() > 0)
-                             pdf = done.result();
+                         if (auto got = resultOf(done))
+                             pdf = *std::move(got);
                      } catch (...) {
                          if (self)
                              self->endBusy();
@@ -718,9 +713,8 @@ void ConverterController::applyEdit(int entryId, ImageEdit imageEdit)
     whenFinished(this, editing, [this, entryId, name](QFuture<std::optional<EditResult>> done) {
         std::optional<EditResult> result;
         try {
-            done.waitForFinished();
-            if (!done.isCanceled() && done.resultCount() > 0)
-                result = done.result();
+            if (auto got = resultOf(done))
+                result = *std::move(got);
         } catch (...) {
             reportUncaughtError(std::current_exception());
             return;

@@ -66,15 +66,6 @@ OverlayKind kindOf(EditorTool t)
     }
 }
 
-// The future's value; its error rethrown, a cancel (no value) as an error.
-template <typename T> T resultOf(QFuture<T> &done)
-{
-    done.waitForFinished();
-    if (done.resultCount() == 0)
-        throw std::runtime_error("the step was cancelled");
-    return done.result();
-}
-
 QRectF spanned(QPointF a, QPointF b)
 {
     return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
@@ -1021,7 +1012,7 @@ void EditorController::savePages(std::shared_ptr<const PdfSource> source, QList<
         onContext(this, replacing).then(this, [this, editsAtStart](QFuture<QByteArray> done) {
             QByteArray pdf;
             try {
-                pdf = resultOf(done);
+                pdf = valueOf(done);
             } catch (...) {
                 saveFailed(std::current_exception());
                 return;
@@ -1040,7 +1031,7 @@ void EditorController::savePages(std::shared_ptr<const PdfSource> source, QList<
     onContext(this, rendering).then(this, [=, this](QFuture<RenderedPage> done) {
         RenderedPage raster;
         try {
-            raster = resultOf(done);
+            raster = valueOf(done);
         } catch (...) {
             saveFailed(std::current_exception());
             return;
@@ -1064,7 +1055,7 @@ void EditorController::compositePage(std::shared_ptr<const PdfSource> source, QL
     }
     onContext(this, composing).then(this, [=, this](QFuture<QByteArray> done) {
         try {
-            (*jpegs)[page] = resultOf(done);
+            (*jpegs)[page] = valueOf(done);
         } catch (...) {
             saveFailed(std::current_exception());
             return;
@@ -1085,7 +1076,7 @@ void EditorController::writeEdited(const QByteArray &pdf, quint64 editsAtStart)
     onContext(this, saving).then(this, [this, editsAtStart](QFuture<SaveOutcome> done) {
         SaveOutcome outcome;
         try {
-            outcome = resultOf(done);
+            outcome = valueOf(done);
         } catch (...) {
             saveFailed(std::current_exception());
             return;

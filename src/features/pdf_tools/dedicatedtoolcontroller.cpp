@@ -172,9 +172,8 @@ void DedicatedToolController::endRun(QPointer<DedicatedToolController> controlle
 {
     RunOutputs outputs;
     try {
-        done.waitForFinished();
-        if (!done.isCanceled() && done.resultCount() > 0)
-            outputs = done.result();
+        if (auto got = resultOf(done))
+            outputs = *std::move(got);
     } catch (...) {
         failRun(controller, input, std::current_exception());
         return;

@@ -2,6 +2,7 @@
 
 #include "applocalizations.h"
 #include "core/filesaving.h"
+#include "core/futurecontext.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -9,18 +10,8 @@
 namespace zuvo {
 namespace {
 
-// Calls `then` with the finished future on the interface thread, whatever
-// became of the screen: the application is the context.
-template <typename T, typename Then> void whenDone(QFuture<T> future, Then then)
-{
-    auto *watcher = new QFutureWatcher<T>(QCoreApplication::instance());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, then = std::move(then)] {
-        watcher->deleteLater();
-        then(watcher->future());
-    });
-    watcher->setFuture(future);
-}
-
+// A call that may throw instead of failing its future: its future, or one
+// failed with what it threw.
 template <typename T, typename Start> QFuture<T> started(Start start)
 {
     try {
@@ -28,16 +19,6 @@ template <typename T, typename Start> QFuture<T> started(Start start)
     } catch (...) {
         return QtFuture::makeExceptionalFuture<T>(std::current_exception());
     }
-}
-
-// The value of a finished future; rethrows its failure. A cancelled one
-// (its producer went away) counts as failed.
-template <typename T> T valueOf(QFuture<T> done)
-{
-    done.waitForFinished();
-    if (done.isCanceled() || done.resultCount() == 0)
-        throw std::runtime_error("cancelled");
-    return done.result();
 }
 
 } // namespace
@@ -121,7 +102,7 @@ void HtmlToPdfController::run()
 
     auto run = std::make_shared<Run>(Run{this, m_services, m_converter, outputName(*address)});
     const PageDownloadLimits limits = m_limits;
-    whenDone(started<DownloadedPage>([&] { return downloadPage(*address, limits); }),
+    whenFinished(QCoreApplication::instance(), started<DownloadedPage>([&] { return downloadPage(*address, limits); }),
              [run](QFuture<DownloadedPage> done) {
                  try {
                      convert(run, valueOf(done));
@@ -134,7 +115,7 @@ void HtmlToPdfController::run()
 void HtmlToPdfController::convert(const std::shared_ptr<Run> &run, const DownloadedPage &page)
 {
     // Relative references resolve against the address that answered.
-    whenDone(started<QByteArray>([&] { return run->converter->convert(page.html, page.url, PdfPageFormat{}); }),
+    whenFinished(QCoreApplication::instance(), started<QByteArray>([&] { return run->converter->convert(page.html, page.url, PdfPageFormat{}); }),
              [run](QFuture<QByteArray> done) {
                  try {
                      save(run, valueOf(done));
@@ -146,13 +127,12 @@ void HtmlToPdfController::convert(const std::shared_ptr<Run> &run, const Downloa
 
 void HtmlToPdfController::save(const std::shared_ptr<Run> &run, const QByteArray &pdf)
 {
-    whenDone(started<SaveOutcome>([&] { return run->services->saveFiles({NamedBytes{run->name, pdf}}); }),
+    whenFinished(QCoreApplication::instance(), started<SaveOutcome>([&] { return run->services->saveFiles({NamedBytes{run->name, pdf}}); }),
              [run](QFuture<SaveOutcome> done) {
                  SaveOutcome outcome;
                  try {
-                     done.waitForFinished();
-                     if (!done.isCanceled() && done.resultCount() > 0)
-                         outcome = done.result();
+                     if (auto got = resultOf(done))
+                         outcome = *std::move(got);
                  } catch (...) {
                      fail(run, std::current_exception());
                      return;

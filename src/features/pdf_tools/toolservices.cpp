@@ -77,9 +77,8 @@ void saveAndTell(const std::shared_ptr<ToolServices> &services, QPointer<QObject
                      const AppLocalizations &t = L10n::instance().current();
                      SaveOutcome outcome;
                      try {
-                         done.waitForFinished();
-                         if (!done.isCanceled() && done.resultCount() > 0)
-                             outcome = done.result();
+                         if (auto got = resultOf(done))
+                             outcome = *std::move(got);
                      } catch (const FileSaveError &) {
                          services->showNotice(t.checkFolderPermissions());
                          if (screen)

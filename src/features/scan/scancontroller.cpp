@@ -95,9 +95,8 @@ void ScanController::pickImages()
     whenFinished(this, picking, [this](QFuture<QList<PickedFile>> done) {
         QList<PickedFile> files;
         try {
-            done.waitForFinished();
-            if (!done.isCanceled() && done.resultCount() > 0)
-                files = done.result();
+            if (auto got = resultOf(done))
+                files = *std::move(got);
         } catch (...) {
             reportUncaughtError(std::current_exception());
             return;
@@ -121,9 +120,8 @@ void ScanController::pickImages()
             }
             whenFinished(this, reading, [this, reads, i](QFuture<QByteArray> read) {
                 try {
-                    read.waitForFinished();
-                    if (!read.isCanceled() && read.resultCount() > 0)
-                        reads->bytes[i] = read.result();
+                    if (auto got = resultOf(read))
+                        reads->bytes[i] = *std::move(got);
                 } catch (...) {
                 }
                 if (--reads->left == 0)
@@ -186,9 +184,8 @@ void ScanController::prepareNext(const std::shared_ptr<Run> &run)
     whenFinished(appContext(), preparing, [run](QFuture<std::optional<QByteArray>> done) {
         std::optional<QByteArray> jpeg;
         try {
-            done.waitForFinished();
-            if (!done.isCanceled() && done.resultCount() > 0)
-                jpeg = done.result();
+            if (auto got = resultOf(done))
+                jpeg = *std::move(got);
         } catch (...) {
             return failUnexpected(run, std::current_exception());
         }
@@ -211,9 +208,8 @@ void ScanController::buildPdf(const std::shared_ptr<Run> &run)
     whenFinished(appContext(), building, [run](QFuture<std::optional<QByteArray>> done) {
         std::optional<QByteArray> pdf;
         try {
-            done.waitForFinished();
-            if (!done.isCanceled() && done.resultCount() > 0)
-                pdf = done.result();
+            if (auto got = resultOf(done))
+                pdf = *std::move(got);
         } catch (...) {
             return failUnexpected(run, std::current_exception());
         }
