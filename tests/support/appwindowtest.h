@@ -65,6 +65,16 @@ protected:
     // The visible item of that name (repeater items have no QObject parent,
     // so the item tree is walked).
     QQuickItem *find(const QString &name) const { return findVisibleItem(window, name); }
+    // Whether the popup showing `item` is past its entry transition, so a
+    // click lands where the item rests.
+    static bool popupFullyOpen(QQuickItem *item)
+    {
+        for (; item; item = item->parentItem()) {
+            if (QObject *owner = item->parent(); owner && owner->inherits("QQuickPopup"))
+                return owner->property("opened").toBool();
+        }
+        return false;
+    }
     // Pushes a viewer and gives its controller once the screen shows.
     ViewerController *showViewer(const ViewerArgs &args) const
     {

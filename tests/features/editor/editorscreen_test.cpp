@@ -164,8 +164,7 @@ TEST_F(EditorScreenTest, PlacingToolsAskThroughTheirDialogsAndPlaceTheAnswer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->placing()->busy(); }, 5000));
     EXPECT_EQ(editor->currentOverlays().size(), 1);
     tapPage(0.5, 0.5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { QQuickItem *t = find("editorStamp_3"); return t && t->isVisible(); }, 5000));
-    QTest::qWait(300); // the sheet slides in
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popupFullyOpen(find("editorStamp_3")); }, 5000)) << "the sheet slides in";
     click(find("editorStamp_3"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->currentOverlays().size() == 2; }, 5000));
     EXPECT_EQ(editor->currentOverlays().last().text, "PAID");
@@ -175,8 +174,7 @@ TEST_F(EditorScreenTest, PlacingToolsAskThroughTheirDialogsAndPlaceTheAnswer)
     tapPage(0.5, 0.7);
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("signaturePadArea") != nullptr; }, 5000));
     QQuickItem *pad = find("signaturePadArea");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pad->width() > 100; }, 2000));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pad->width() > 100 && popupFullyOpen(pad); }, 5000));
     EXPECT_FALSE(find("signatureUse")->isEnabled());
     const QPoint from = pad->mapToScene(QPointF(pad->width() * 0.2, pad->height() * 0.5)).toPoint();
     QTest::mousePress(window, Qt::LeftButton, {}, from);

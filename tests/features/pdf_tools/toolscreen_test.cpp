@@ -359,7 +359,7 @@ TEST_F(ToolScreenTest, ConvertAndCompareTakeTheViewersDocumentAndOfficeLeavesThe
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("formatRow_excel") != nullptr; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownFileName() == "Report.pdf"; }, 10000));
     EXPECT_TRUE(ToolInputNotifier::instance().isEmpty());
-    QTest::qWait(300); // the sheet's entry
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popupFullyOpen(find("formatRow_excel")); }, 5000)) << "the sheet's entry";
     click(find("formatRow_excel"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("formatSheet") == nullptr; }, 5000));
     QQuickItem *convert = find("convertPdfScreen");
