@@ -1,7 +1,7 @@
 #include "imageconversion.h"
 
+#include "core/exifblock.h"
 #include "core/imagecodec.h"
-#include "exifblock.h"
 #include "gifencoder.h"
 #include "jpegtranscode.h"
 #include "pagerendering.h"

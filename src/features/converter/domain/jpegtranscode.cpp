@@ -1,7 +1,7 @@
 #include "jpegtranscode.h"
 
+#include "core/exifblock.h"
 #include "core/imagecodec.h"
-#include "exifblock.h"
 
 #include <QSize>
 

@@ -1,7 +1,7 @@
-#include "features/converter/domain/exifblock.h"
 #include "features/converter/domain/imageconversion.h"
 #include "features/converter/domain/jpegtranscode.h"
 
+#include "core/exifblock.h"
 #include "core/imagecodec.h"
 #include "pdf/background.h"
 #include "support/imagefixtures.h"

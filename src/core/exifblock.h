@@ -2,9 +2,10 @@
 
 #include <QByteArray>
 
-// The EXIF block of a picture file, carried from a source to a converted
-// file. The bytes are untrusted: every read is bounds-checked, and a block
-// that does not parse is dropped rather than carried.
+// The EXIF block of a picture file: its orientation turns the decoded
+// picture (imagecodec), and the converter carries it to a converted file.
+// The bytes are untrusted: every read is bounds-checked, and a block that
+// does not parse is dropped rather than carried.
 namespace zuvo {
 
 // The EXIF data (from its TIFF header on) of a JPEG (APP1 "Exif"), PNG
