@@ -1,9 +1,12 @@
 #include "imagecodec.h"
 
+#include "exifblock.h"
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QTransform>
 #include <QtEndian>
 
 #include <algorithm>
@@ -25,10 +28,9 @@ QSize scaledBy(QSize size, double factor)
     return {roundedSide(size.width() * factor), roundedSide(size.height() * factor)};
 }
 
-bool tooLarge(QSize size)
+bool tooLarge(qint64 width, qint64 height)
 {
-    return size.width() > kMaxImageSide || size.height() > kMaxImageSide
-           || qint64(size.width()) * size.height() > kMaxImagePixels;
+    return width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels;
 }
 
 // Qt decodes a JPEG cut short as a success with a grey lower part. Markers
@@ -66,36 +68,126 @@ bool jpegEndsItsImage(const QByteArray &bytes)
     return false;
 }
 
-// Qt also decodes a BMP cut short as a success. Uncompressed rows have a
-// known size, so the file must hold all of them.
-bool bmpHoldsItsRows(const QByteArray &bytes)
+const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+// libpng allocates a chunk's whole declared length before it reads it, and
+// Qt's allocation limit only covers the pixels: a 90-byte file could ask for
+// a gigabyte. Every chunk must therefore lie inside the file. Text chunks are
+// dropped before Qt sees them: nothing here shows or keeps them, and a
+// compressed one could inflate. Nothing when a chunk runs past the end.
+std::optional<QByteArray> pngForReading(const QByteArray &bytes)
+{
+    QByteArray kept;
+    qsizetype copiedTo = 0; // bytes before this were kept or dropped already
+    qsizetype pos = kPngSignature.size();
+    while (pos < bytes.size()) {
+        if (bytes.size() - pos < 12)
+            return std::nullopt;
+        const quint32 length = qFromBigEndian<quint32>(bytes.constData() + pos);
+        if (length > quint64(bytes.size() - pos - 12))
+            return std::nullopt;
+        const QByteArrayView type(bytes.constData() + pos + 4, 4);
+        const qsizetype next = pos + 12 + qsizetype(length);
+        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+            kept.append(QByteArrayView(bytes).sliced(copiedTo, pos - copiedTo));
+            copiedTo = next;
+        }
+        pos = next;
+        if (type == "IEND")
+            break;
+    }
+    if (copiedTo == 0)
+        return bytes; // no text: no copy
+    kept.append(QByteArrayView(bytes).sliced(copiedTo));
+    return kept;
+}
+
+// What a BMP's header says, from our own reading: Qt reports a top-down
+// picture (negative height) as an invalid size, so its own answer would skip
+// the size check.
+struct BmpHeader {
+    qint64 dataOffset = 0;
+    qint64 width = 0;
+    qint64 height = 0; // rows, whichever way they run
+    quint32 bitsPerPixel = 0;
+    quint32 compression = 0;
+};
+
+std::optional<BmpHeader> readBmpHeader(const QByteArray &bytes)
 {
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    if (bytes.size() < 26)
-        return false;
-    const qint64 offset = qFromLittleEndian<quint32>(data + 10);
+    if (bytes.size() < 26 || !bytes.startsWith("BM"))
+        return std::nullopt;
+    BmpHeader header;
+    header.dataOffset = qFromLittleEndian<quint32>(data + 10);
     const quint32 headerSize = qFromLittleEndian<quint32>(data + 14);
-    qint64 width = 0;
-    qint64 height = 0;
-    int bitsPerPixel = 0;
-    quint32 compression = 0;
     if (headerSize == 12) { // the old OS/2 header
-        width = qFromLittleEndian<quint16>(data + 18);
-        height = qFromLittleEndian<quint16>(data + 20);
-        bitsPerPixel = qFromLittleEndian<quint16>(data + 24);
+        header.width = qFromLittleEndian<quint16>(data + 18);
+        header.height = qFromLittleEndian<quint16>(data + 20);
+        header.bitsPerPixel = qFromLittleEndian<quint16>(data + 24);
     } else {
         if (bytes.size() < 34)
-            return false;
-        width = qFromLittleEndian<qint32>(data + 18);
-        height = std::abs(qint64(qFromLittleEndian<qint32>(data + 22))); // negative: top row first
-        bitsPerPixel = qFromLittleEndian<quint16>(data + 28);
-        compression = qFromLittleEndian<quint32>(data + 30);
+            return std::nullopt;
+        header.width = qFromLittleEndian<qint32>(data + 18);
+        header.height = qFromLittleEndian<qint32>(data + 22);
+        if (header.height < 0)
+            header.height = -header.height; // top row first
+        header.bitsPerPixel = qFromLittleEndian<quint16>(data + 28);
+        header.compression = qFromLittleEndian<quint32>(data + 30);
     }
-    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (header.width <= 0 || header.height <= 0)
+        return std::nullopt;
+    return header;
+}
+
+// Qt also decodes a BMP cut short as a success. Uncompressed rows have a
+// known size, so the file must hold all of them. Sides beyond the decoder's
+// limit never hold (and keep the sums below far from overflow).
+bool bmpHoldsItsRows(const BmpHeader &header, qint64 fileSize)
+{
+    if (header.width > kMaxImageSide || header.height > kMaxImageSide)
+        return false;
+    const bool uncompressed = header.compression == 0 || header.compression == 3 || header.compression == 6;
     if (!uncompressed)
         return true; // run-length rows have no fixed size; Qt checks those itself
-    const qint64 rowBytes = (bitsPerPixel * width + 31) / 32 * 4;
-    return bytes.size() >= offset + rowBytes * height;
+    const quint64 rowBytes = (quint64(header.bitsPerPixel) * quint64(header.width) + 31) / 32 * 4;
+    return quint64(fileSize) >= quint64(header.dataOffset) + rowBytes * quint64(header.height);
+}
+
+// Qt's handler turns by EXIF for JPEG (and by the TIFF tag) itself; for the
+// other formats that carry an EXIF block the turn is read here.
+QImageIOHandler::Transformations transformationOf(int exifOrientation)
+{
+    switch (exifOrientation) {
+    case 2:
+        return QImageIOHandler::TransformationMirror;
+    case 3:
+        return QImageIOHandler::TransformationRotate180;
+    case 4:
+        return QImageIOHandler::TransformationFlip;
+    case 5:
+        return QImageIOHandler::TransformationFlipAndRotate90;
+    case 6:
+        return QImageIOHandler::TransformationRotate90;
+    case 7:
+        return QImageIOHandler::TransformationMirrorAndRotate90;
+    case 8:
+        return QImageIOHandler::TransformationRotate270;
+    default:
+        return QImageIOHandler::TransformationNone;
+    }
+}
+
+// Mirrored and flipped first, then a quarter clockwise: Qt's own order.
+QImage turned(QImage image, QImageIOHandler::Transformations turn)
+{
+    const bool mirror = turn.testFlag(QImageIOHandler::TransformationMirror);
+    const bool flip = turn.testFlag(QImageIOHandler::TransformationFlip);
+    if (mirror || flip)
+        image = std::move(image).mirrored(mirror, flip);
+    if (turn.testFlag(QImageIOHandler::TransformationRotate90))
+        image = image.transformed(QTransform().rotate(90));
+    return image;
 }
 
 // A plain copy of the pixels: no text keys (PNG chunks, JPEG comments), which
@@ -117,33 +209,68 @@ QImage withoutMetadata(const QImage &image)
 struct OpenedReader {
     QBuffer buffer;
     QImageReader reader;
-    QSize stored;  // as in the file (invalid when the format cannot tell)
+    QByteArray format;
+    QSize stored;  // as in the file, checked against the limits
     QSize upright; // after the EXIF turn
-    bool turned = false;
+    QImageIOHandler::Transformations turn;
+    bool turnedByQt = false; // else turned by us after the read
+    std::optional<BmpHeader> bmp;
 
-    explicit OpenedReader(const QByteArray &bytes)
+    OpenedReader() { useImageAllocationLimit(); }
+
+    // Reads the header and checks the size it gives. False (and the reason)
+    // for no picture Qt reads, a PNG chunk past the end, a size the header
+    // does not give, and a picture over the limits.
+    bool open(const QByteArray &bytes, QString *whyNot)
     {
-        useImageAllocationLimit();
-        buffer.setData(bytes);
+        const auto fail = [whyNot](const QString &reason) {
+            if (whyNot)
+                *whyNot = reason;
+            return false;
+        };
+        if (bytes.startsWith(kPngSignature)) {
+            std::optional<QByteArray> png = pngForReading(bytes);
+            if (!png)
+                return fail(QStringLiteral("damaged PNG: a chunk runs past the end of the file"));
+            buffer.setData(*png);
+        } else {
+            buffer.setData(bytes);
+        }
         buffer.open(QIODevice::ReadOnly);
         reader.setDevice(&buffer);
         reader.setDecideFormatFromContent(true);
         reader.setAutoTransform(true);
-    }
-
-    // Reads the header. False (and the reason) for no picture Qt reads.
-    bool readHeader(QString *whyNot)
-    {
-        if (!reader.canRead()) {
-            if (whyNot)
-                *whyNot = QStringLiteral("not a picture this app reads: ") + reader.errorString();
-            return false;
+        if (!reader.canRead())
+            return fail(QStringLiteral("not a picture this app reads: ") + reader.errorString());
+        format = reader.format();
+        qint64 width = -1;
+        qint64 height = -1;
+        if (format == "bmp") {
+            bmp = readBmpHeader(bytes);
+            if (bmp) {
+                width = bmp->width;
+                height = bmp->height;
+            }
+        } else if (const QSize size = reader.size(); size.isValid()) {
+            width = size.width();
+            height = size.height();
         }
-        stored = reader.size();
-        turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-        upright = turned ? stored.transposed() : stored;
+        // A size that was not checked is never decoded: Qt would make up one
+        // from whatever the data says.
+        if (width <= 0 || height <= 0)
+            return fail(QStringLiteral("the picture's header gives no size"));
+        if (tooLarge(width, height))
+            return fail(QStringLiteral("picture too large: %1 x %2 pixels").arg(width).arg(height));
+        stored = QSize(int(width), int(height));
+        turn = reader.transformation();
+        turnedByQt = turn != QImageIOHandler::TransformationNone;
+        if (!turnedByQt && (format == "png" || format == "webp"))
+            turn = transformationOf(exifOrientation(readExifBlock(bytes)));
+        upright = turn.testFlag(QImageIOHandler::TransformationRotate90) ? stored.transposed() : stored;
         return true;
     }
+
+    bool quarterTurned() const { return turn.testFlag(QImageIOHandler::TransformationRotate90); }
 };
 
 } // namespace
@@ -188,32 +315,29 @@ std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, Q
         return std::nullopt;
     };
     try {
-        OpenedReader opened(bytes);
-        if (!opened.readHeader(whyNot))
+        OpenedReader opened;
+        if (!opened.open(bytes, whyNot))
             return std::nullopt;
         QImageReader &reader = opened.reader;
-        if (opened.stored.isValid() && tooLarge(opened.stored))
-            return fail(QStringLiteral("picture too large: %1 x %2 pixels")
-                            .arg(opened.stored.width())
-                            .arg(opened.stored.height()));
-        const QByteArray format = reader.format();
-        if (format == "jpeg" && !jpegEndsItsImage(bytes))
+        if (opened.format == "jpeg" && !jpegEndsItsImage(bytes))
             return fail(QStringLiteral("damaged JPEG: it ends before its image does"));
-        if (format == "bmp" && !bmpHoldsItsRows(bytes))
+        if (opened.bmp && !bmpHoldsItsRows(*opened.bmp, bytes.size()))
             return fail(QStringLiteral("damaged BMP: it ends before its last row"));
 
         const QSize wanted = targetSize(opened.upright, target);
+        // The size before the turn: the turn comes last.
+        const QSize wantedAsStored = opened.quarterTurned() ? wanted.transposed() : wanted;
         // JPEG scales while it decodes (then averages to the exact size), so a
-        // large photo is never held at full size. The size applies before the
-        // EXIF turn.
-        if (format == "jpeg" && wanted.isValid() && wanted != opened.upright)
-            reader.setScaledSize(opened.turned ? wanted.transposed() : wanted);
+        // large photo is never held at full size.
+        if (opened.format == "jpeg" && wanted.isValid() && wanted != opened.upright)
+            reader.setScaledSize(wantedAsStored);
 
         QImage image;
         if (!reader.read(&image))
             return fail(QStringLiteral("could not decode the picture: ") + reader.errorString());
-        if (wanted.isValid() && image.size() != wanted)
-            image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QSize readAs = opened.turnedByQt ? wanted : wantedAsStored;
+        if (wanted.isValid() && image.size() != readAs)
+            image = image.scaled(readAs, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         image.convertTo(QImage::Format_ARGB32_Premultiplied);
         if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
             // Draw and save as sRGB, as screens and viewers assume.
@@ -221,6 +345,8 @@ std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, Q
         }
         if (!image.textKeys().isEmpty() || image.colorSpace().isValid())
             image = withoutMetadata(image);
+        if (!opened.turnedByQt)
+            image = turned(std::move(image), opened.turn);
         if (image.isNull())
             return fail(QStringLiteral("not enough memory for the picture"));
         return image;
@@ -231,8 +357,8 @@ std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, Q
 
 QSize readImageSize(const QByteArray &bytes)
 {
-    OpenedReader opened(bytes);
-    if (!opened.readHeader(nullptr) || !opened.stored.isValid() || tooLarge(opened.stored))
+    OpenedReader opened;
+    if (!opened.open(bytes, nullptr))
         return {};
     return opened.upright;
 }

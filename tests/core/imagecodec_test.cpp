@@ -1,14 +1,90 @@
+#include "core/exifblock.h"
 #include "core/imagecodec.h"
 
 #include "support/imagefixtures.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 using namespace zuvo;
 using namespace zuvo::test;
+
+namespace {
+
+// Four quarters of distinct colours, so any turn or mirror shows.
+QImage quartersImage(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    const int w = size.width() / 2;
+    const int h = size.height() / 2;
+    QPainter painter(&image);
+    painter.fillRect(0, 0, w, h, Qt::red);
+    painter.fillRect(w, 0, size.width() - w, h, Qt::green);
+    painter.fillRect(0, h, w, size.height() - h, Qt::blue);
+    painter.fillRect(w, h, size.width() - w, size.height() - h, Qt::yellow);
+    return image;
+}
+
+// The colours at the centres of the four quarters, top left first.
+QList<QRgb> quarterColours(const QImage &image)
+{
+    const int w = image.width();
+    const int h = image.height();
+    return {image.pixel(w / 4, h / 4), image.pixel(w * 3 / 4, h / 4), image.pixel(w / 4, h * 3 / 4),
+            image.pixel(w * 3 / 4, h * 3 / 4)};
+}
+
+// The resident memory the process peaked at above where it stood, in MB,
+// while `work` ran; nothing where the kernel does not let the peak be reset.
+std::optional<qint64> peakGrowthMb(const std::function<void()> &work)
+{
+    const auto field = [](const QByteArray &name) -> qint64 {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith(name))
+                return line.mid(name.size()).trimmed().split(' ').first().toLongLong() / 1024;
+        }
+        return -1;
+    };
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return std::nullopt; // "5" resets the peak
+    clear.close();
+    const qint64 before = field("VmRSS:");
+    work();
+    const qint64 peak = field("VmHWM:");
+    if (before < 0 || peak < 0)
+        return std::nullopt;
+    return peak - before;
+}
+
+// A BMP file header and BITMAPINFOHEADER with the given fields, no pixels.
+QByteArray bmpHeader(qint32 width, qint32 height, quint16 bitsPerPixel, quint32 compression)
+{
+    QByteArray bmp(54, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    qToLittleEndian<quint32>(54, bmp.data() + 2);
+    qToLittleEndian<quint32>(54, bmp.data() + 10);
+    qToLittleEndian<quint32>(40, bmp.data() + 14);
+    qToLittleEndian<qint32>(width, bmp.data() + 18);
+    qToLittleEndian<qint32>(height, bmp.data() + 22);
+    qToLittleEndian<quint16>(1, bmp.data() + 26);
+    qToLittleEndian<quint16>(bitsPerPixel, bmp.data() + 28);
+    qToLittleEndian<quint32>(compression, bmp.data() + 30);
+    return bmp;
+}
+
+} // namespace
 
 TEST(ImageCodec, AQuarterTurnedJpegComesOutUprightAlsoWhenReadSmaller)
 {
@@ -160,4 +236,102 @@ TEST(ImageCodec, WebpIsRealWebpWithAlpha)
     ASSERT_TRUE(back);
     EXPECT_TRUE(nearColour(back->pixel(5, 5), QColor(255, 0, 0, 128), 4)) << std::hex << back->pixel(5, 5);
     EXPECT_TRUE(encodeWebp(QImage(), 80).isEmpty()) << "a failure is empty bytes, not an exception";
+}
+
+TEST(ImageCodec, PngAndWebpTurnByTheirExifBlockAsAJpegDoes)
+{
+    // Qt turns a JPEG by its EXIF block itself: the reference for all eight.
+    const QImage stored = quartersImage({40, 20});
+    const QByteArray jpeg = encodedImage(stored, "jpeg", 95);
+    const QByteArray png = encodedImage(stored, "png");
+    const QByteArray webp = encodedImage(stored, "webp", 100);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const QByteArray exif = exifBlockWithOrientation(orientation);
+        const std::optional<QImage> expected = decodeImage(withExifOrientation(jpeg, orientation));
+        ASSERT_TRUE(expected);
+        const struct {
+            QByteArray bytes;
+            const char *format;
+        } sources[] = {{insertExifIntoPng(png, exif), "PNG eXIf"}, {webpWithExif(webp, exif), "WebP EXIF"}};
+        for (const auto &source : sources) {
+            SCOPED_TRACE(std::string(source.format) + ", orientation " + std::to_string(orientation));
+            ASSERT_EQ(exifOrientation(readExifBlock(source.bytes)), orientation) << "the fixture carries it";
+            EXPECT_EQ(readImageSize(source.bytes), expected->size());
+            const std::optional<QImage> image = decodeImage(source.bytes);
+            ASSERT_TRUE(image);
+            ASSERT_EQ(image->size(), expected->size());
+            const QList<QRgb> got = quarterColours(*image);
+            const QList<QRgb> want = quarterColours(*expected);
+            for (int q = 0; q < 4; ++q)
+                EXPECT_TRUE(nearColour(got[q], QColor::fromRgba(want[q]), 40))
+                    << "quarter " << q << ": " << std::hex << got[q] << " for " << want[q];
+        }
+    }
+    // A size cap applies to the upright picture, then the turn.
+    const QByteArray turnedPng = insertExifIntoPng(png, exifBlockWithOrientation(6));
+    const std::optional<QImage> small = decodeImage(turnedPng, ImageTarget::longestSide(20));
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->size(), QSize(10, 20));
+    EXPECT_TRUE(nearColour(small->pixel(7, 2), Qt::red, 40)) << "the top right quarter was the top left";
+}
+
+TEST(ImageCodec, HostileHeadersAreRefusedBeforeTheyCostMemory)
+{
+    const QByteArray png = encodedImage(halvesImage({16, 16}, Qt::red, Qt::blue), "png");
+    // Signature and IHDR take 33 bytes; a text chunk that declares a gigabyte
+    // and holds eight bytes, before or after the pixels.
+    const QByteArray hugeText = QByteArray("\x3F\xFF\xFF\xF0tEXtAuthor\0x", 16);
+    const qsizetype iend = png.size() - 12;
+    const struct {
+        QByteArray bytes;
+        const char *why;
+    } cases[] = {
+        {png.left(33) + hugeText + png.mid(33), "PNG text chunk of 1 GB before the pixels"},
+        {png.left(iend) + hugeText + png.mid(iend), "PNG text chunk of 1 GB after the pixels"},
+        {png.left(33) + QByteArray("\x7F\xFF\xFF\xFFzzZz", 8), "PNG chunk of 2 GB of an unknown kind"},
+        {bmpHeader(14648, -16090, 8, 1), "top-down run-length BMP of 235.7 megapixels (Qt gives no size)"},
+        {bmpHeader(14648, -16090, 24, 0), "top-down BMP of 235.7 megapixels"},
+        {bmpHeader(-8, 4, 24, 0).left(35), "BMP of negative width"},
+        {bmpHeader(8, std::numeric_limits<qint32>::min(), 24, 0), "BMP of the most negative height"},
+        {bmpHeader(0, 4, 24, 0), "BMP without columns"},
+    };
+    const std::optional<qint64> growth = peakGrowthMb([&] {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.why);
+            QString whyNot;
+            EXPECT_FALSE(decodeImage(c.bytes, {}, &whyNot));
+            EXPECT_FALSE(whyNot.isEmpty());
+            EXPECT_FALSE(readImageSize(c.bytes).isValid());
+        }
+    });
+    if (growth)
+        EXPECT_LT(*growth, 50) << "MB at the peak, for all cases together";
+
+    // The PNG itself, and with text chunks that fit, still decodes.
+    ASSERT_TRUE(decodeImage(png));
+    QImage withText = halvesImage({16, 16}, Qt::red, Qt::blue);
+    withText.setText(QStringLiteral("Comment"), QString(3000, u'x'));
+    EXPECT_TRUE(decodeImage(encodedImage(withText, "png")));
+}
+
+TEST(ImageCodec, ATopDownBmpIsSizedFromItsHeaderAndDecodesUpright)
+{
+    // Qt writes rows bottom first; the same rows top first with a negative
+    // height are the same picture.
+    const QImage picture = halvesImage({6, 8}, Qt::red, Qt::blue).transformed(QTransform().rotate(90));
+    const QByteArray bottomUp = encodedImage(picture, "bmp");
+    const quint32 offset = qFromLittleEndian<quint32>(bottomUp.constData() + 10);
+    const qsizetype rowBytes = (bottomUp.size() - offset) / picture.height();
+    QByteArray topDown = bottomUp.left(offset);
+    qToLittleEndian<qint32>(-picture.height(), topDown.data() + 22);
+    for (int row = picture.height() - 1; row >= 0; --row)
+        topDown += bottomUp.mid(offset + row * rowBytes, rowBytes);
+
+    EXPECT_EQ(readImageSize(topDown), picture.size());
+    const std::optional<QImage> image = decodeImage(topDown);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), picture.size());
+    EXPECT_TRUE(nearColour(image->pixel(4, 1), Qt::red, 0)) << "red on top";
+    EXPECT_TRUE(nearColour(image->pixel(4, 4), Qt::blue, 0));
+    EXPECT_FALSE(decodeImage(topDown.left(topDown.size() - rowBytes))) << "a row short";
 }

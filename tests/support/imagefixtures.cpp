@@ -24,14 +24,40 @@ QByteArray encodedImage(const QImage &image, const char *format, int quality)
     return bytes;
 }
 
+QByteArray exifBlockWithOrientation(int orientation)
+{
+    // A big-endian TIFF header, one IFD with one SHORT entry, no next IFD.
+    QByteArray exif("MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\0\0\0\0\0\0\0", 26);
+    exif[19] = char(orientation);
+    return exif;
+}
+
 QByteArray withExifOrientation(const QByteArray &jpeg, int orientation)
 {
-    // "Exif\0\0", a big-endian TIFF header, one IFD with one SHORT entry.
-    QByteArray exif("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\0\0\0\0\0\0\0", 32);
-    exif[25] = char(orientation);
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + exifBlockWithOrientation(orientation);
     QByteArray segment("\xFF\xE1\0\0", 4);
     qToBigEndian<quint16>(quint16(exif.size() + 2), segment.data() + 2);
     return jpeg.left(2) + segment + exif + jpeg.mid(2);
+}
+
+QByteArray webpWithExif(const QByteArray &webp, const QByteArray &exif)
+{
+    if (webp.size() < 30 || !webp.startsWith("RIFF") || webp.mid(8, 4) != "WEBP")
+        throw std::runtime_error("not a simple WebP");
+    const QImage image = QImage::fromData(webp, "webp");
+    QByteArray vp8x("VP8X\x0a\0\0\0\x08\0\0\0", 12); // flags: EXIF
+    for (const int side : {image.width() - 1, image.height() - 1}) { // 24 bits each
+        for (int shift : {0, 8, 16})
+            vp8x += char((side >> shift) & 0xFF);
+    }
+    QByteArray exifChunk("EXIF\0\0\0\0", 8);
+    qToLittleEndian<quint32>(quint32(exif.size()), exifChunk.data() + 4);
+    exifChunk += exif;
+    if (exif.size() % 2)
+        exifChunk += '\0';
+    QByteArray out = "RIFF" + QByteArray(4, '\0') + "WEBP" + vp8x + webp.mid(12) + exifChunk;
+    qToLittleEndian<quint32>(quint32(out.size() - 8), out.data() + 4);
+    return out;
 }
 
 namespace {

@@ -9,9 +9,17 @@ namespace zuvo::test {
 // The picture encoded by Qt's writer ("png", "jpeg", "bmp", "webp", ...).
 QByteArray encodedImage(const QImage &image, const char *format, int quality = -1);
 
+// An EXIF block (from its TIFF header on, big-endian) with one IFD0 entry:
+// the orientation `orientation` (1..8).
+QByteArray exifBlockWithOrientation(int orientation);
+
 // A JPEG with an EXIF block saying `orientation` (1..8) put right after its
 // start marker, as a camera writes it.
 QByteArray withExifOrientation(const QByteArray &jpeg, int orientation);
+
+// A simple (VP8/VP8L) WebP made extended, as cameras and editors write it:
+// a VP8X header flagging EXIF, the image, then an EXIF chunk with `exif`.
+QByteArray webpWithExif(const QByteArray &webp, const QByteArray &exif);
 
 // The first bytes of a PNG whose header claims `width` x `height` RGBA pixels
 // (valid chunks, but an image data stream with no rows in it).

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 using namespace zuvo;
 using namespace zuvo::test;
@@ -273,17 +274,30 @@ TEST(ImageConversion, ImagesToPdfKeepsTheOrderBeyondTheDecodeWindow)
 TEST(ImageConversion, EveryWorkerAnswersAnExifTurnedPhotoUpright)
 {
     const QByteArray photo = turnedJpeg();
-    for (OutputFormat format : {OutputFormat::jpg, OutputFormat::png, OutputFormat::gif, OutputFormat::tiff}) {
-        for (bool keep : {false, true}) {
-            SCOPED_TRACE(formatInfo(format).label.toStdString() + (keep ? " keeping metadata" : ""));
-            const ConversionResult result = convertImage({photo, format, 90, 100, keep});
-            ASSERT_FALSE(result.failed);
-            EXPECT_EQ(QSize(result.width, result.height), QSize(20, 40));
-            // Read back as a viewer would: a carried orientation would turn it again.
-            const std::optional<QImage> back = decodeImage(*result.bytes);
-            ASSERT_TRUE(back.has_value());
-            EXPECT_EQ(back->size(), QSize(20, 40));
-            EXPECT_TRUE(nearColour(back->pixel(10, 5), Qt::red, 40)) << std::hex << back->pixel(10, 5);
+    // The same turn carried by a PNG's eXIf chunk and a WebP's EXIF chunk.
+    const QImage stored = halvesImage({40, 20}, Qt::red, Qt::blue);
+    const QByteArray exif = exifBlockWithOrientation(6);
+    const std::pair<QByteArray, const char *> sources[] = {
+        {photo, "JPEG"},
+        {insertExifIntoPng(encodedImage(stored, "png"), exif), "PNG"},
+        {webpWithExif(encodedImage(stored, "webp", 100), exif), "WebP"},
+    };
+    for (const auto &[source, sourceFormat] : sources) {
+        for (OutputFormat format : {OutputFormat::jpg, OutputFormat::png, OutputFormat::gif, OutputFormat::tiff}) {
+            for (bool keep : {false, true}) {
+                SCOPED_TRACE(std::string(sourceFormat) + " to " + formatInfo(format).label.toStdString()
+                             + (keep ? " keeping metadata" : ""));
+                const ConversionResult result = convertImage({source, format, 90, 100, keep});
+                ASSERT_FALSE(result.failed);
+                EXPECT_EQ(QSize(result.width, result.height), QSize(20, 40));
+                // Read back as a viewer would: a carried orientation would turn it again.
+                const std::optional<QImage> back = decodeImage(*result.bytes);
+                ASSERT_TRUE(back.has_value());
+                EXPECT_EQ(back->size(), QSize(20, 40));
+                EXPECT_TRUE(nearColour(back->pixel(10, 5), Qt::red, 40)) << std::hex << back->pixel(10, 5);
+                if (keep && (format == OutputFormat::jpg || format == OutputFormat::png))
+                    EXPECT_EQ(exifOrientation(readExifBlock(*result.bytes)), 1);
+            }
         }
     }
     const std::optional<EditResult> edited = editImage({photo, ImageEdit::flipVertical});
