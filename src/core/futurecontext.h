@@ -14,6 +14,25 @@
 
 namespace zuvo {
 
+// Gives `promise` the outcome of the finished `done` and finishes it.
+template <typename T> void settleWith(QPromise<T> &promise, QFuture<T> done)
+{
+    try {
+        done.waitForFinished(); // rethrows the job's exception
+        if (done.isCanceled()) {
+            promise.future().cancel();
+        } else if constexpr (!std::is_void_v<T>) {
+            if (done.resultCount() > 0)
+                promise.addResult(done.result());
+            else
+                promise.future().cancel();
+        }
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+    promise.finish();
+}
+
 // The same outcome as `future`, delivered on `context`'s thread, or cancelled
 // once `context` is gone.
 //
@@ -22,11 +41,22 @@ namespace zuvo {
 // is deleting at that moment. A watcher owned by the context is detached under
 // the future's own lock instead. Chains that go on with then(context, ...)
 // after this are then run on the context's thread only.
+//
+// The delivered future is always one this thread finishes. Qt 6.4 runs a
+// continuation attached to a future that another thread is just finishing
+// twice (once at once, once from that thread), the second time on a
+// moved-from promise: never chain onto a worker's future directly.
 template <typename T> QFuture<T> onContext(QObject *context, QFuture<T> future)
 {
-    // Already done, and asked on the context's own thread: nothing can race.
-    if (future.isFinished() && QThread::currentThread() == context->thread())
-        return future;
+    // Already done, and asked on the context's own thread: the outcome is
+    // handed over at once, in a future of this thread's own.
+    if (future.isFinished() && QThread::currentThread() == context->thread()) {
+        QPromise<T> now;
+        QFuture<T> delivered = now.future();
+        now.start();
+        settleWith(now, future);
+        return delivered;
+    }
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> delivered = promise->future();
     promise->start();
@@ -34,20 +64,7 @@ template <typename T> QFuture<T> onContext(QObject *context, QFuture<T> future)
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, promise] {
         QFuture<T> done = watcher->future();
         watcher->deleteLater();
-        try {
-            done.waitForFinished(); // rethrows the job's exception
-            if (done.isCanceled()) {
-                promise->future().cancel();
-            } else if constexpr (!std::is_void_v<T>) {
-                if (done.resultCount() > 0)
-                    promise->addResult(done.result());
-                else
-                    promise->future().cancel();
-            }
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
+        settleWith(*promise, done);
     });
     watcher->setFuture(future);
     return delivered;

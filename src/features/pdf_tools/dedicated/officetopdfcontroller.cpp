@@ -80,9 +80,15 @@ QFuture<QList<NamedBytes>> OfficeToPdfController::operate(const RunInput &input)
     const OfficeFile file{input.source.name, input.source.bytes};
     const QString name = outputName(input, QString());
     // Reading and layout run on the calling thread: start them on a worker.
+    // Both steps come back through onContext before anything is chained on
+    // (never unwrap() a worker's future: see onContext).
+    QFuture<QFuture<QByteArray>> reading =
+        pdf::runInBackground(QThreadPool::globalInstance(), [file] { return officeToPdf(file); });
     QFuture<QByteArray> converting =
-        pdf::runInBackground(QThreadPool::globalInstance(), [file] { return officeToPdf(file); }).unwrap();
-    return onContext(this, converting).then(this, [this, name, source = file.name](QFuture<QByteArray> done) {
+        onContext(this, reading)
+            .then(this, [this](QFuture<QByteArray> saving) { return onContext(this, saving); })
+            .unwrap();
+    return converting.then(this, [this, name, source = file.name](QFuture<QByteArray> done) {
         try {
             done.waitForFinished();
             if (done.resultCount() == 0)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -391,7 +392,20 @@ pdf::PdfWriterDocument _doc() { return pdf::PdfWriterDocument(); }
 
 QFuture<QByteArray> _finish(pdf::PdfWriterDocument document)
 {
-    return pdf::PdfWriterDocument::saveInBackground(std::move(document));
+    // The writer's failure is turned into ours inside the job. A continuation
+    // (onFailed) attached while the job may be finishing on its pool thread
+    // can run twice in Qt 6.4, the second time on a moved-from promise.
+    auto shared = std::make_shared<pdf::PdfWriterDocument>(std::move(document));
+    return pdf::runInBackground(QThreadPool::globalInstance(), [shared]() -> QByteArray {
+        try {
+            return shared->save();
+        } catch (const std::exception &error) {
+            qCWarning(lcOfficeImport) << "cannot write the imported PDF:" << error.what();
+        } catch (...) {
+            qCWarning(lcOfficeImport) << "cannot write the imported PDF";
+        }
+        throw OfficeImportException();
+    });
 }
 
 std::optional<qint64> _find(const ZipReader &archive, const QString &name) { return archive.find(name); }
@@ -543,10 +557,7 @@ QFuture<QByteArray> officeToPdf(const OfficeFile &file)
         qCWarning(lcOfficeImport) << "cannot import" << file.name << error.what();
         return pdf::failedFuture<QByteArray>(std::make_exception_ptr(OfficeImportException()));
     }
-    return pdf.onFailed([name = file.name](const std::exception &error) -> QByteArray {
-        qCWarning(lcOfficeImport) << "cannot import" << name << error.what();
-        throw OfficeImportException();
-    }).onFailed([]() -> QByteArray { throw OfficeImportException(); });
+    return pdf; // fails with OfficeImportException itself (_finish)
 }
 
 } // namespace zuvo

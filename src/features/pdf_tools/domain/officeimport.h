@@ -34,7 +34,7 @@ QFuture<QByteArray> officeToPdf(const OfficeFile &file);
 
 // The format readers. Each throws on a damaged or unusable file (its own
 // format errors as std::runtime_error, "empty", "missing part", "no sheets",
-// "no slides") and otherwise returns the PDF being serialised.
+// "no slides") and otherwise returns the PDF being serialised (_finish).
 QFuture<QByteArray> _text(const QString &text, bool markdown);
 QFuture<QByteArray> _docx(const QByteArray &bytes);
 QFuture<QByteArray> _xlsx(const QByteArray &bytes);
@@ -47,7 +47,9 @@ QString _latin(const QString &text);
 
 // A new writer document with the writer's defaults.
 pdf::PdfWriterDocument _doc();
-// The document's bytes, serialised on a background worker.
+// The document's bytes, serialised on a background worker; a document the
+// writer refuses (no pages) fails the future with OfficeImportException.
+// Nothing is chained onto the future here: the caller gets it as it runs.
 QFuture<QByteArray> _finish(pdf::PdfWriterDocument document);
 // The first entry of exactly that name.
 std::optional<qint64> _find(const ZipReader &archive, const QString &name);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -260,6 +262,55 @@ TEST(OfficeImport, EveryBadFileFailsWithOfficeImportException)
         QFuture<QByteArray> future = officeToPdf({c.name, c.bytes});
         EXPECT_THROW(future.waitForFinished(), OfficeImportException) << c.why;
     }
+}
+
+// Imports from many threads at once, so that a job often finishes on its
+// pool thread while its caller is still handling the future: a continuation
+// attached at that moment ran twice and crashed. Each future ends once, with
+// a PDF or the one failure, also when its caller cancels it.
+TEST(OfficeImport, ManyImportsAtOnceEachEndWithAPdfOrTheOneFailure)
+{
+    const struct {
+        QString name;
+        QByteArray bytes;
+        bool succeeds;
+    } kinds[] = {
+        {QStringLiteral("a.txt"), "one line", true},
+        {QStringLiteral("b.md"), "# Title\n- point", true},
+        {QStringLiteral("c.txt"), {}, false},                               // fails before the job
+        {QStringLiteral("d.xlsx"), zipOf({{"xl/worksheets/sheet1.xml", sheet("")}}), false}, // the writer refuses
+    };
+    constexpr int kThreads = 12;
+    constexpr int kImports = 200; // each
+    std::atomic<int> wrong{0};
+    std::atomic<int> cancelled{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kThreads; ++t) {
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < kImports; ++i) {
+                const auto &kind = kinds[(i + t) % std::size(kinds)];
+                QFuture<QByteArray> pdf = officeToPdf({kind.name, kind.bytes});
+                if (i % 5 == 0) {
+                    pdf.cancel();
+                    ++cancelled;
+                }
+                try {
+                    pdf.waitForFinished();
+                    const bool ok = pdf.isCanceled() || (kind.succeeds && pdf.result().startsWith("%PDF-"));
+                    wrong += ok ? 0 : 1;
+                } catch (const OfficeImportException &) {
+                    wrong += kind.succeeds ? 1 : 0;
+                } catch (...) {
+                    ++wrong;
+                }
+                wrong += pdf.isFinished() ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread &caller : callers)
+        caller.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(cancelled.load(), kThreads * kImports / 5);
 }
 
 } // namespace
