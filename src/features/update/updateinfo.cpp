@@ -7,25 +7,41 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <cmath>
+#include <limits>
+
 namespace zuvo {
 namespace {
 
+// Anchored patterns: "$" also matches before a final newline, so "1.2.3\n"
+// would pass as a version (and name the package file).
 bool isVersion(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]+(\\.[0-9]+){0,3}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(\\.[0-9]+){0,3}")));
     return pattern.match(text).hasMatch();
 }
 
-// A JSON number without a fraction (JSON has one number type).
-std::optional<qint64> integer(const QJsonValue &value)
+bool isSha256(const QString &text)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}")));
+    return pattern.match(text).hasMatch();
+}
+
+// A JSON number without a fraction from 0 to `max` (JSON has one number
+// type). Compared as a double first: converting one out of range to an
+// integer is undefined.
+std::optional<qint64> integer(const QJsonValue &value, qint64 max)
 {
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
-    if (number != double(qint64(number)))
+    if (!(number >= 0 && number <= double(max)) || number != std::floor(number))
         return std::nullopt;
     return qint64(number);
 }
+
+// Doubles hold every whole number up to 2^53 exactly.
+constexpr qint64 kMaxExactInteger = qint64(1) << 53;
 
 QStringList notesFrom(const QJsonValue &value)
 {
@@ -79,19 +95,20 @@ std::optional<UpdateInfo> parseUpdate(const QJsonValue &manifest, const QString 
     if (!version.isString() || !isVersion(version.toString()))
         return std::nullopt;
     info.version = version.toString();
-    info.build = int(integer(latest.value(QStringLiteral("build"))).value_or(0));
+    info.build = int(integer(latest.value(QStringLiteral("build")), std::numeric_limits<int>::max()).value_or(0));
 
     const QJsonValue url = latest.value(QStringLiteral("url"));
     if (!url.isString())
         return std::nullopt;
-    info.url = QUrl(url.toString(), QUrl::StrictMode);
+    // Kept in the form it is written back in (toJson), so that a stored
+    // offer reads back equal: "#" inside a fragment becomes "%23".
+    info.url = QUrl(QUrl(url.toString(), QUrl::StrictMode).toString(QUrl::FullyEncoded), QUrl::StrictMode);
     if (!info.url.isValid() || info.url.authority().isEmpty() || info.url.scheme() != QLatin1String("https")
         || !hostAllowed(info.url))
         return std::nullopt;
 
     const QJsonValue digest = latest.value(QStringLiteral("sha256"));
-    static const QRegularExpression hex64(QStringLiteral("^[0-9a-f]{64}$"));
-    if (!digest.isString() || !hex64.match(digest.toString().toLower()).hasMatch())
+    if (!digest.isString() || !isSha256(digest.toString().toLower()))
         return std::nullopt;
     info.sha256 = digest.toString().toLower();
 
@@ -99,7 +116,7 @@ std::optional<UpdateInfo> parseUpdate(const QJsonValue &manifest, const QString 
     const QJsonValue minimum = latest.value(QStringLiteral("minSupportedVersion"));
     if (minimum.isString() && isVersion(minimum.toString()) && compareVersions(UiKit::version(), minimum.toString()) < 0)
         info.mandatory = true;
-    info.size = integer(latest.value(QStringLiteral("size")));
+    info.size = integer(latest.value(QStringLiteral("size")), kMaxExactInteger);
     if (latest.value(QStringLiteral("mandatory")) == QJsonValue(true))
         info.mandatory = true;
     return info;

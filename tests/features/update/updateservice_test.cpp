@@ -1,5 +1,6 @@
 #include "features/update/updateinfo.h"
 #include "features/update/updateservice.h"
+#include "core/servicesettings.h"
 #include "updatetestbase.h"
 
 #include <QDir>
@@ -64,6 +65,67 @@ TEST(UpdateVersions, CompareTheFirstThreeNumericParts)
     };
     for (const auto &c : cases)
         EXPECT_EQ(compareVersions(c.a, c.b), c.order) << c.a << " vs " << c.b;
+}
+
+// Numbers, patterns and addresses as parseUpdate reads them: a number that
+// is no integer in range, a pattern met only before a final newline, and an
+// offer written back by toJson that must read back the same.
+TEST(UpdateManifest, NumbersAndPatternsAreReadStrictlyAndAnOfferReadsBackTheSame)
+{
+    const QString host = ServiceSettings::current().downloadHost;
+    const QString url = "https://" + host + "/ZuvoPDFDesk-1.8.0.deb";
+    const auto parse = [&](const QJsonObject &fields) {
+        QJsonObject latest{{"version", "1.8.0"}, {"url", url}, {"sha256", kDigest}};
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            latest.insert(it.key(), it.value());
+        return parseUpdate(QJsonObject{{"latest", latest}}, "en");
+    };
+    const struct {
+        QJsonObject fields;
+        bool offered;
+        int build;
+        std::optional<qint64> size;
+        const char *why;
+        bool mandatory = false;
+    } cases[] = {
+        {{{"build", 1.9e116}}, true, 0, {}, "a build far beyond any integer counts 0"},
+        {{{"build", 2147483648.0}}, true, 0, {}, "a build one past the largest int counts 0"},
+        {{{"build", 2147483647.0}}, true, 2147483647, {}, "the largest int is a build"},
+        {{{"build", -3}}, true, 0, {}, "a negative build counts 0"},
+        {{{"build", 14.5}}, true, 0, {}, "a fraction counts 0"},
+        {{{"size", 1e300}}, true, 0, {}, "a size beyond any integer is none"},
+        {{{"size", 9007199254740992.0}}, true, 0, qint64(1) << 53, "2^53 bytes is still exact"},
+        {{{"size", -1}}, true, 0, {}, "a negative size is none"},
+        {{{"sha256", kDigest + "\n"}}, false, 0, {}, "a digest with a final newline"},
+        {{{"version", "1.8.0\n"}}, false, 0, {}, "a version with a final newline"},
+        {{{"minSupportedVersion", "99.0\n"}}, true, 0, {}, "a minimum with a final newline is no minimum"},
+        {{{"minSupportedVersion", "99.0"}}, true, 0, {}, "a minimum above this version", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::optional<UpdateInfo> info = parse(c.fields);
+        ASSERT_EQ(info.has_value(), c.offered);
+        if (!info)
+            continue;
+        EXPECT_EQ(info->build, c.build);
+        EXPECT_EQ(info->size, c.size);
+        EXPECT_EQ(info->mandatory, c.mandatory);
+        EXPECT_EQ(info->sha256.size(), 64);
+    }
+
+    // What is stored (toJson) is read back as the offer it was.
+    for (const QString &address : {url, url + "#part#two", url + "?a=b%20c&d=%23", url + "#%7Eweird%zz"}) {
+        SCOPED_TRACE(address.toStdString());
+        const std::optional<UpdateInfo> offer =
+            parse({{"url", address}, {"build", 14}, {"size", 99}, {"notes", QJsonArray{"a", "b"}}});
+        if (!offer)
+            continue; // refused as an address: nothing to store
+        const std::optional<UpdateInfo> stored = parseUpdate(QJsonObject{{"latest", toJson(*offer)}}, "en");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(*stored, *offer);
+        EXPECT_EQ(stored->url.toString(QUrl::FullyEncoded), offer->url.toString(QUrl::FullyEncoded));
+    }
+    EXPECT_TRUE(parse({{"url", url + "#part#two"}})) << "such an address is still offered";
 }
 
 // The manifest's rules, through the HTTPS fake, as the check sees them.
