@@ -34,10 +34,11 @@ bench: build
 	@for b in $$(find $(BUILD_DIR)/bench -maxdepth 1 -type f -perm -u+x -name 'zuvo_bench_*' | sort); do "$$b" || exit 1; done
 
 # Fuzzing, apart from the normal build: clang with sanitizers in
-# $(FUZZ_BUILD_DIR), then each target for FUZZ_SECONDS on at most 4 cores.
+# $(FUZZ_BUILD_DIR), then each target for FUZZ_SECONDS, at most 4 at a time.
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = zuvo_fuzz_pdf zuvo_fuzz_office zuvo_fuzz_operations
+FUZZ_TARGETS = zuvo_fuzz_pdf zuvo_fuzz_office zuvo_fuzz_operations zuvo_fuzz_image zuvo_fuzz_exif \
+	zuvo_fuzz_jpeg zuvo_fuzz_update
 
 fuzz: deps
 	@command -v clang++ >/dev/null && ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || \

@@ -3,18 +3,23 @@
 // and AES-256 by qpdf), the hostile files of the tests, and Office files
 // from our own exporter.
 //
-//   zuvo_fuzz_seeds <corpus root>   -> <root>/pdf, <root>/office, <root>/operations
+//   zuvo_fuzz_seeds <corpus root>   -> <root>/pdf, <root>/office, <root>/operations,
+//                                      <root>/image, <root>/exif, <root>/jpeg, <root>/update
 
+#include "core/exifblock.h"
+#include "features/converter/domain/gifencoder.h"
 #include "officeexport.h"
 #include "support/fixtures.h"
 #include "support/formfixtures.h"
 #include "support/hostilefixtures.h"
+#include "support/imagefixtures.h"
 #include "support/pagefixtures.h"
 #include "support/textfixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QtEndian>
 
 #include <cstdio>
 
@@ -75,5 +80,63 @@ int main(int argc, char **argv)
     };
     for (const auto &[name, bytes] : office)
         ok = write(root + "/office", name, bytes) && ok;
+
+    // Small pictures of every format the decoder reads, some turned by EXIF,
+    // and the hostile headers of the tests.
+    using zuvo::test::encodedImage;
+    const QImage picture = zuvo::test::halvesImage({24, 16}, Qt::red, Qt::blue);
+    QImage translucent(12, 8, QImage::Format_ARGB32);
+    translucent.fill(QColor(0, 128, 0, 100));
+    const QByteArray jpeg = encodedImage(picture, "jpeg", 80);
+    const QByteArray png = encodedImage(picture, "png");
+    const QByteArray webp = encodedImage(picture, "webp", 80);
+    const QByteArray turn = zuvo::test::exifBlockWithOrientation(6);
+    QByteArray topDownBmp = encodedImage(picture, "bmp");
+    qToLittleEndian<qint32>(-picture.height(), topDownBmp.data() + 22);
+    const QList<std::pair<QString, QByteArray>> images{
+        {"jpeg", jpeg},
+        {"jpeg-grey", encodedImage(picture.convertToFormat(QImage::Format_Grayscale8), "jpeg", 60)},
+        {"png", png},
+        {"png-alpha", encodedImage(translucent, "png")},
+        {"png-palette", encodedImage(picture.convertToFormat(QImage::Format_Indexed8), "png")},
+        {"gif", zuvo::encodeGif(picture)},
+        {"webp", webp},
+        {"webp-lossless", encodedImage(translucent, "webp", 100)},
+        {"tiff", encodedImage(picture, "tiff")},
+        {"bmp", encodedImage(picture, "bmp")},
+        {"bmp-top-down", topDownBmp},
+        {"jpeg-exif6", zuvo::test::withExifOrientation(jpeg, 6)},
+        {"png-exif6", zuvo::insertExifIntoPng(png, turn)},
+        {"webp-exif6", zuvo::test::webpWithExif(webp, turn)},
+        {"png-huge-header", zuvo::test::pngHeaderClaiming(50000, 50000)},
+    };
+    for (const auto &[name, bytes] : images) {
+        ok = write(root + "/image", name, bytes) && ok;
+        if (name.contains("exif") || name.startsWith("webp"))
+            ok = write(root + "/exif", name, bytes) && ok;
+        if (name.startsWith("jpeg")) // the first byte is the quality
+            ok = write(root + "/jpeg", name, QByteArray(1, char(85)) + bytes) && ok;
+    }
+    ok = write(root + "/exif", "block-big-endian", turn) && ok;
+    ok = write(root + "/exif", "block-little-endian",
+               QByteArray("II\x2a\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x08\0\0\0\0\0\0\0", 26)) && ok;
+    QImage bigger(300, 200, QImage::Format_RGB32);
+    bigger.fill(Qt::darkCyan);
+    ok = write(root + "/jpeg", "jpeg-300x200", QByteArray(1, char(40)) + encodedImage(bigger, "jpeg", 90)) && ok;
+
+    // Manifests, and two versions a line for the comparison.
+    const QList<std::pair<QString, QByteArray>> updates{
+        {"manifest", R"({"latest":{"version":"1.8.0","build":14,"url":"https://zuvopdf.app/ZuvoPDFDesk-1.8.0.deb",)"
+                     R"("sha256":")" + QByteArray(64, 'a') + R"(","size":1234,"mandatory":false,)"
+                     R"("minSupportedVersion":"1.6","notes":{"en":["New"],"es":["Nuevo"]}}})"},
+        {"manifest-fragment", R"({"latest":{"version":"2.0","url":"https://dl.zuvopdf.app/a.deb#x#y",)"
+                              R"("sha256":")" + QByteArray(64, 'F') + R"(","notes":"one"}})"},
+        {"versions", "1.10.0-beta+5
+1.9.9"},
+        {"versions-short", "2
+10.0.0.1"},
+    };
+    for (const auto &[name, bytes] : updates)
+        ok = write(root + "/update", name, bytes) && ok;
     return ok ? 0 : 1;
 }
