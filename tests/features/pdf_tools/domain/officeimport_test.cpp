@@ -3,6 +3,9 @@
 #include "support/pdftools.h"
 #include "support/tools.h"
 
+#include <QLoggingCategory>
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -264,10 +267,10 @@ TEST(OfficeImport, EveryBadFileFailsWithOfficeImportException)
     }
 }
 
-// Imports from many threads at once, so that a job often finishes on its
-// pool thread while its caller is still handling the future: a continuation
-// attached at that moment ran twice and crashed. Each future ends once, with
-// a PDF or the one failure, also when its caller cancels it.
+// Imports from more threads than there are cores, so that jobs finish on
+// pool threads while their callers are still handling the futures (a
+// continuation attached at that moment ran twice and crashed). Each future
+// ends once, with a PDF or the one failure, also when its caller cancels it.
 TEST(OfficeImport, ManyImportsAtOnceEachEndWithAPdfOrTheOneFailure)
 {
     const struct {
@@ -280,8 +283,11 @@ TEST(OfficeImport, ManyImportsAtOnceEachEndWithAPdfOrTheOneFailure)
         {QStringLiteral("c.txt"), {}, false},                               // fails before the job
         {QStringLiteral("d.xlsx"), zipOf({{"xl/worksheets/sheet1.xml", sheet("")}}), false}, // the writer refuses
     };
-    constexpr int kThreads = 12;
-    constexpr int kImports = 200; // each
+    // Thousands of failures would each log a line.
+    QLoggingCategory::setFilterRules(QStringLiteral("zuvo.office.import.warning=false"));
+    const auto logAgain = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    constexpr int kThreads = 16;
+    constexpr int kImports = 400; // each
     std::atomic<int> wrong{0};
     std::atomic<int> cancelled{0};
     std::vector<std::thread> callers;
