@@ -131,10 +131,8 @@ int main(int argc, char **argv)
                      R"("minSupportedVersion":"1.6","notes":{"en":["New"],"es":["Nuevo"]}}})"},
         {"manifest-fragment", R"({"latest":{"version":"2.0","url":"https://dl.zuvopdf.app/a.deb#x#y",)"
                               R"("sha256":")" + QByteArray(64, 'F') + R"(","notes":"one"}})"},
-        {"versions", "1.10.0-beta+5
-1.9.9"},
-        {"versions-short", "2
-10.0.0.1"},
+        {"versions", "1.10.0-beta+5\n1.9.9"},
+        {"versions-short", "2\n10.0.0.1"},
     };
     for (const auto &[name, bytes] : updates)
         ok = write(root + "/update", name, bytes) && ok;

@@ -6,6 +6,7 @@
 
 #include "features/update/updateinfo.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
