@@ -6,9 +6,13 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QChildEvent>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QPromise>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QWindow>
 
 namespace zuvo {
@@ -32,6 +36,75 @@ QPalette themePalette(bool dark)
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, c.textFaint);
     return palette;
+}
+
+// Qt's dialog with two fixes for names typed in its name field: a folder
+// typed by a relative name is entered (Qt would add the default suffix and
+// take it as a file), and entering a folder by its typed path puts the
+// proposed name back instead of leaving the path in the field. Its own
+// questions take its palette, and the proposed name's stem is selected, so
+// typing keeps the extension.
+class FileDialog final : public QFileDialog {
+public:
+    FileDialog(const QString &title, const QString &folder) : QFileDialog(nullptr, title, folder) {}
+    QString proposedName;
+
+protected:
+    void childEvent(QChildEvent *event) override
+    {
+        // A question box is a window of its own: palettes do not reach it by themselves.
+        if (event->polished()) {
+            if (auto *child = qobject_cast<QWidget *>(event->child()); child && child->isWindow())
+                child->setPalette(palette());
+        }
+        QFileDialog::childEvent(event);
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        QFileDialog::showEvent(event);
+        if (auto *names = findChild<QTreeView *>(QStringLiteral("treeView"))) {
+            // Long names get the width; size, type and date show whole.
+            QHeaderView *header = names->header();
+            header->setStretchLastSection(false);
+            header->setSectionResizeMode(0, QHeaderView::Stretch);
+            for (int column = 1; column < header->count(); ++column)
+                header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+        if (QLineEdit *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            field && !proposedName.isEmpty() && field->text() == proposedName)
+            field->setSelection(0, int(QFileInfo(proposedName).completeBaseName().size()));
+    }
+
+public:
+
+    void accept() override
+    {
+        QLineEdit *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); // none in a desktop's own dialog
+        if (field && fileMode() != QFileDialog::Directory) {
+            QString typed = field->text();
+            if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+                typed.replace(0, 1, QDir::homePath());
+            const QString path = QDir(directory().absolutePath()).absoluteFilePath(typed);
+            if (!typed.isEmpty() && !typed.contains(QLatin1Char('"')) && QFileInfo(path).isDir()) {
+                setDirectory(path);
+                field->setText(proposedName);
+                field->setSelection(0, int(QFileInfo(proposedName).completeBaseName().size()));
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+// "PDF files (*.pdf)" -> "pdf": the extension a filter of one pattern stands for.
+QString soleExtension(const QString &filter)
+{
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('(')), close = filter.lastIndexOf(QLatin1Char(')'));
+    const QStringList patterns = filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (open < 0 || close < open || patterns.size() != 1 || !patterns.first().startsWith(QLatin1String("*.")))
+        return {};
+    const QString extension = patterns.first().mid(2);
+    return extension.contains(QLatin1Char('*')) ? QString() : extension;
 }
 
 QString folderOf(const QUrl &url)
@@ -75,9 +148,10 @@ QString WidgetFileDialogs::startFolder(const QString &remembered)
     return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
-QFileDialog *WidgetFileDialogs::create(const QString &title, const char *folderKey)
+QFileDialog *WidgetFileDialogs::create(const QString &title, const char *folderKey, const QString &proposedName)
 {
-    auto *dialog = new QFileDialog(nullptr, title, startFolder(m_prefs.getString(QLatin1String(folderKey))));
+    auto *dialog = new FileDialog(title, startFolder(m_prefs.getString(QLatin1String(folderKey))));
+    dialog->proposedName = proposedName;
     if (!m_nativeDialogs)
         dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setPalette(themePalette(AppTheme::instance().dark()));
@@ -88,6 +162,8 @@ QFileDialog *WidgetFileDialogs::create(const QString &title, const char *folderK
         dialog->setWindowModality(Qt::WindowModal);
         dialog->winId();
         dialog->windowHandle()->setTransientParent(window);
+        // Room for long names and the details columns.
+        dialog->resize(qBound(640, window->width() * 7 / 10, 960), qBound(440, window->height() * 7 / 10, 640));
     } else {
         dialog->setWindowModality(Qt::ApplicationModal);
     }
@@ -103,7 +179,7 @@ void WidgetFileDialogs::remember(const char *folderKey, const QString &folder)
 
 QFuture<std::optional<QUrl>> WidgetFileDialogs::saveFile(const SaveRequest &request)
 {
-    QFileDialog *dialog = create(request.title, kSaveFolderKey);
+    QFileDialog *dialog = create(request.title, kSaveFolderKey, request.proposedName);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(request.nameFilter);
@@ -139,6 +215,7 @@ QFuture<QList<QUrl>> WidgetFileDialogs::openFiles(const OpenRequest &request)
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setNameFilter(request.nameFilter);
+    dialog->setDefaultSuffix(soleExtension(request.nameFilter)); // "report" finds report.pdf
     return answerOf<QList<QUrl>>(dialog, {}, [this](QFileDialog *d) {
         const QList<QUrl> urls = d->selectedUrls();
         if (!urls.isEmpty())

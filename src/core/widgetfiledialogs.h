@@ -42,7 +42,7 @@ public:
     static constexpr const char *kSaveFolderKey = "file_dialog_save_folder";
 
 private:
-    QFileDialog *create(const QString &title, const char *folderKey);
+    QFileDialog *create(const QString &title, const char *folderKey, const QString &proposedName = {});
     void remember(const char *folderKey, const QString &folder);
 
     PreferenceStore &m_prefs;

@@ -92,6 +92,7 @@ protected:
             if (!box || !box->isVisible())
                 return;
             question = box->text();
+            questionBackground = box->palette().color(QPalette::Window);
             box->button(button)->click();
             timer->deleteLater();
         });
@@ -112,6 +113,7 @@ protected:
 
     WidgetFileDialogs *service = nullptr;
     QString question;
+    QColor questionBackground;
 };
 
 } // namespace
@@ -191,7 +193,7 @@ TEST_F(FileDialogTest, OpenListsItsKindInAnyCaseTakesSeveralInTheOrderTypedAndRe
     listed.sort(Qt::CaseInsensitive);
     EXPECT_EQ(listed, (QStringList{"a.pdf", "B.PDF", "c.pdf"}));
 
-    typeAndEnter(dialog, "\"c.pdf\" \"a.pdf\" \"B.PDF\"");
+    typeAndEnter(dialog, "\"c\" \"a.pdf\" \"B.PDF\""); // a name typed without ".pdf" finds its PDF
     ASSERT_TRUE(QTest::qWaitFor([&] { return open.isFinished(); }, 2000));
     EXPECT_EQ(open.result(), (QList<QUrl>{QUrl::fromLocalFile(path("in/c.pdf")), QUrl::fromLocalFile(path("in/a.pdf")),
                                           QUrl::fromLocalFile(path("in/B.PDF"))}));
@@ -224,9 +226,12 @@ TEST_F(FileDialogTest, CompressSavesUnderATypedNameInAnotherFolderAndReplacesOnl
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(nameField(dialog)->text().endsWith(".pdf")) << nameField(dialog)->text().toStdString();
     EXPECT_EQ(dialog->nameFilters(), QStringList{"PDF files (*.pdf)"});
-    typeAndEnter(dialog, path("Other"));
+    const QString proposed = nameField(dialog)->text();
+    typeAndEnter(dialog, "Other");
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->directory().absolutePath() == path("Other"); }, 2000));
     ASSERT_TRUE(dialog->isVisible()) << "a folder is entered, not taken";
+    EXPECT_EQ(nameField(dialog)->text(), proposed) << "the proposed name comes back";
+    EXPECT_FALSE(QFile::exists(path("Other.pdf")));
     typeAndEnter(dialog, "smaller report");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("Other/smaller report.pdf")); }, 10000));
     const QByteArray saved = contentOf(path("Other/smaller report.pdf"));
@@ -245,6 +250,7 @@ TEST_F(FileDialogTest, CompressSavesUnderATypedNameInAnotherFolderAndReplacesOnl
     answerNextQuestion(QMessageBox::No);
     typeAndEnter(dialog, "smaller report");
     EXPECT_TRUE(question.contains("smaller report.pdf")) << question.toStdString();
+    EXPECT_EQ(questionBackground, ZuvoColors::light().background) << "the question is in the app's colours";
     EXPECT_TRUE(dialog->isVisible());
     QTest::qWait(200);
     EXPECT_EQ(contentOf(path("Other/smaller report.pdf")), "old");
