@@ -1,5 +1,7 @@
 #include "filechooser.h"
 
+#include "applocalizations.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -8,17 +10,25 @@
 namespace zuvo {
 namespace {
 
-// "pdf" -> "*.[pP][dD][fF]": file systems here tell letter case apart.
-QString anyCasePattern(const QString &extension)
+// The words for files of one extension (lower case) in the interface language.
+QString kindOf(const AppLocalizations &t, const QString &extension)
 {
-    QString pattern = QStringLiteral("*.");
-    for (QChar c : extension) {
-        if (c.toLower() == c.toUpper())
-            pattern += c;
-        else
-            pattern += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
-    }
-    return pattern;
+    static const QStringList images{QStringLiteral("bmp"), QStringLiteral("gif"),  QStringLiteral("jpeg"),
+                                    QStringLiteral("jpg"), QStringLiteral("png"),  QStringLiteral("webp"),
+                                    QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("heic")};
+    if (extension == QLatin1String("pdf"))
+        return t.fileTypePdf();
+    if (images.contains(extension))
+        return t.fileTypeImages();
+    if (extension == QLatin1String("txt") || extension == QLatin1String("md"))
+        return t.fileTypeText();
+    if (extension == QLatin1String("docx"))
+        return t.fileTypeWord();
+    if (extension == QLatin1String("xlsx"))
+        return t.fileTypeExcel();
+    if (extension == QLatin1String("pptx"))
+        return t.fileTypePowerPoint();
+    return t.fileTypeOther(extension.toUpper());
 }
 
 PickedFile picked(const QUrl &url)
@@ -44,12 +54,21 @@ QString FileChooser::nameFilter(FileType type, const QStringList &allowedExtensi
 {
     static const QStringList images{QStringLiteral("bmp"), QStringLiteral("gif"), QStringLiteral("jpeg"),
                                     QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("webp")};
+    const AppLocalizations &t = L10n::instance().current();
     const QStringList &extensions = type == FileType::image ? images : allowedExtensions;
-    QStringList patterns;
-    for (const QString &extension : extensions)
-        patterns << anyCasePattern(extension);
-    return (type == FileType::image ? QStringLiteral("Images (") : QStringLiteral("Files ("))
-           + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    if (extensions.isEmpty())
+        return t.fileTypeAll() + QStringLiteral(" (*)");
+    QStringList kinds, patterns;
+    for (const QString &extension : extensions) {
+        const QString lower = extension.toLower();
+        if (const QString kind = kindOf(t, lower); !kinds.contains(kind))
+            kinds << kind;
+        patterns << QStringLiteral("*.") + lower;
+    }
+    const QString label = kinds.size() == 1           ? kinds.first()
+                          : type == FileType::image ? t.fileTypeImages()
+                                                    : t.fileTypeSupported();
+    return label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
 QFuture<std::optional<PickedFile>> FileChooser::pickFile(FileType type, const QStringList &allowedExtensions)

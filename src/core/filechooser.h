@@ -32,9 +32,10 @@ public:
 
     explicit FileChooser(FileDialogService &dialogs) : m_dialogs(dialogs) {}
 
-    // Qt's filter for the choice: "Files (...)" for `allowedExtensions`
-    // (lower case, no dot), "Images (...)" for images; each extension is
-    // matched in any letter case.
+    // Qt's filter for the choice, in words in the interface language: "PDF
+    // files (*.pdf)" for `allowedExtensions` (no dot) of one kind, "Supported
+    // files (...)" for several kinds, "Images (...)" for images, "All files
+    // (*)" for no extension at all.
     static QString nameFilter(FileType type, const QStringList &allowedExtensions);
 
     // The chosen file, or none when cancelled.

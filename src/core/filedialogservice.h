@@ -12,12 +12,12 @@ namespace zuvo {
 
 // The system's file dialogs, asked one request at a time. Each answer comes
 // back on the interface thread; a cancel is an empty answer, never an error.
-// The application installs the Qt Quick dialogs, tests a fake.
+// The application installs Qt Widgets' dialogs, tests a fake.
 class FileDialogService {
 public:
     struct SaveRequest {
         QString title;
-        QString nameFilter;    // Qt syntax: "All Files (*)"
+        QString nameFilter;    // Qt syntax: "PDF files (*.pdf)"
         QString proposedName;
         QString defaultSuffix; // without the dot; given to names typed without one
     };

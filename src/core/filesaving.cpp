@@ -1,6 +1,7 @@
 #include "filesaving.h"
 
 #include "applocalizations.h"
+#include "filechooser.h"
 #include "pdf/background.h"
 
 #include <QDir>
@@ -75,7 +76,10 @@ template <typename File> QFuture<SaveOutcome> saveAny(FileDialogService &dialogs
     if (files.size() == 1) {
         const File file = files.first();
         const QString suffix = QFileInfo(file.name).suffix();
-        return dialogs.saveFile({QStringLiteral("Save File"), QStringLiteral("All Files (*)"), file.name, suffix})
+        // The filter names the kind of file being saved, so the dialog lists its like.
+        const QString filter = FileChooser::nameFilter(FileChooser::FileType::custom,
+                                                       suffix.isEmpty() ? QStringList{} : QStringList{suffix});
+        return dialogs.saveFile({QStringLiteral("Save File"), filter, file.name, suffix})
             .then(QtFuture::Launch::Async,
                   [file](const std::optional<QUrl> &chosen) { return saveOne(chosen, file); });
     }

@@ -16,7 +16,7 @@
 #include "pdf/enginethreadguard.h"
 #include "pdf/pdfworker.h"
 #include "preferencestore.h"
-#include "quickfiledialogs.h"
+#include "widgetfiledialogs.h"
 
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -73,7 +73,7 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
     auto *desktop = new PortalDesktopSettings(&state);
     new AppFrame(state, *desktop, device, [] { return QLocale::system().uiLanguages(); }, &state);
 
-    FileDialogService::install(std::make_unique<QuickFileDialogs>(engine, [&engine] {
+    FileDialogService::install(std::make_unique<WidgetFileDialogs>(state.sharedPrefs(), [&engine] {
         return engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QWindow *>(engine.rootObjects().first());
     }));
     new DocumentOpener(FileDialogService::current(), *state.recentFiles(), RecentCache(), AppRouter::instance(),

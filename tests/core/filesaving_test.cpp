@@ -57,6 +57,7 @@ SaveOutcome saved(QFuture<SaveOutcome> future)
 
 class SaveFilesTest : public ::testing::Test {
 protected:
+    void SetUp() override { L10n::instance().setLanguage("en"); } // the dialog's filter is in words
     QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
     QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
@@ -97,7 +98,7 @@ TEST_F(SaveFilesTest, OneFileGoesWhereTheSaveDialogSaysReplacingWhatIsThere)
     ASSERT_EQ(dialogs.saveRequests.size(), 1);
     const auto &request = dialogs.saveRequests.first();
     EXPECT_EQ(request.title, "Save File");
-    EXPECT_EQ(request.nameFilter, "All Files (*)");
+    EXPECT_EQ(request.nameFilter, "PDF files (*.pdf)");
     EXPECT_EQ(request.proposedName, "merged.pdf");
     EXPECT_EQ(request.defaultSuffix, "pdf");
 }
@@ -191,21 +192,33 @@ TEST(UniqueFileName, CountsEveryKindOfEntryAndKeepsTheLastExtension)
     EXPECT_THROW(uniqueFileName(dir.path(), QString(300, 'n') + ".pdf"), FileSaveError);
 }
 
-TEST(FileChooser, FiltersMatchTheirExtensionsInAnyCaseAndPickedFilesReadLate)
+TEST(FileChooser, FiltersNameTheKindInTheInterfaceLanguageAndPickedFilesReadLate)
 {
-    const QString pdf = FileChooser::nameFilter(FileChooser::FileType::custom, {"pdf"});
-    EXPECT_EQ(pdf, "Files (*.[pP][dD][fF])");
-    const QString images = FileChooser::nameFilter(FileChooser::FileType::image, {});
-    EXPECT_TRUE(images.startsWith("Images (*.[bB][mM][pP] *.[gG][iI][fF] *.[jJ][pP][eE][gG]")) << images.toStdString();
-    const QString office = FileChooser::nameFilter(FileChooser::FileType::custom, {"docx", "md"});
-    EXPECT_EQ(office, "Files (*.[dD][oO][cC][xX] *.[mM][dD])");
-
-    // As the dialogs apply them: Qt's wildcard match over the parenthesised list.
-    const QStringList patterns = pdf.mid(7, pdf.size() - 8).split(' ');
-    for (const char *name : {"a.pdf", "B.PDF", "c.Pdf"})
-        EXPECT_TRUE(QDir::match(patterns, name)) << name;
-    for (const char *name : {"a.pdfx", "pdf", "a.pd"})
-        EXPECT_FALSE(QDir::match(patterns, name)) << name;
+    using Type = FileChooser::FileType;
+    const struct {
+        const char *language;
+        Type type;
+        QStringList extensions;
+        const char *filter;
+    } cases[] = {
+        {"en", Type::custom, {"pdf"}, "PDF files (*.pdf)"},
+        {"es", Type::custom, {"pdf"}, "Archivos PDF (*.pdf)"},
+        {"en", Type::image, {}, "Images (*.bmp *.gif *.jpeg *.jpg *.png *.webp)"},
+        {"es", Type::custom, {"png"}, "Imágenes (*.png)"},
+        {"en", Type::custom, {"txt", "md"}, "Text files (*.txt *.md)"},
+        {"es", Type::custom, {"docx"}, "Documentos de Word (*.docx)"},
+        {"en", Type::custom, {"xlsx"}, "Excel workbooks (*.xlsx)"},
+        {"en", Type::custom, {"pptx"}, "PowerPoint presentations (*.pptx)"},
+        {"en", Type::custom, {"docx", "xlsx", "pptx", "txt", "md"}, "Supported files (*.docx *.xlsx *.pptx *.txt *.md)"},
+        {"es", Type::custom, {"HTML"}, "Archivos HTML (*.html)"}, // unknown kinds by their extension
+        {"en", Type::custom, {}, "All files (*)"},                // a name without an extension
+        {"es", Type::custom, {}, "Todos los archivos (*)"},
+    };
+    for (const auto &c : cases) {
+        L10n::instance().setLanguage(c.language);
+        EXPECT_EQ(FileChooser::nameFilter(c.type, c.extensions), c.filter) << c.language << " " << c.filter;
+    }
+    L10n::instance().setLanguage("en");
 
     QTemporaryDir dir;
     FakeFileDialogs dialogs;

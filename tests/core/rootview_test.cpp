@@ -6,7 +6,6 @@
 #include "core/desktopsettings.h"
 #include "core/deviceprofile.h"
 #include "core/notices.h"
-#include "core/quickfiledialogs.h"
 #include "core/saveddialogcontroller.h"
 #include "core/startup.h"
 #include "core/uimetrics.h"
@@ -338,31 +337,6 @@ TEST_F(RootViewTest, ALowEndDeviceLimitsTheImageCaches)
     EXPECT_TRUE(picture->property("cache").toBool());
     QPixmapCache::setCacheLimit(defaultLimit);
     AppRouter::instance().go("/");
-}
-
-TEST_F(RootViewTest, FileDialogsAreQtQuickDialogsOverTheWindow)
-{
-    QuickFileDialogs dialogs(engine, [this] { return window; });
-    QFuture<QList<QUrl>> open = dialogs.openFiles({"Select File", "Files (*.[pP][dD][fF])", true});
-    QObject *dialog = dialogs.openDialog();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->property("title"), "Select File");
-    EXPECT_EQ(dialog->property("nameFilters").toStringList(), QStringList{"Files (*.[pP][dD][fF])"});
-    EXPECT_EQ(dialog->property("fileMode").toInt(), 1); // OpenFiles
-    EXPECT_EQ(dialog->property("parentWindow").value<QWindow *>(), window);
-    QMetaObject::invokeMethod(dialog, "reject");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return open.isFinished(); }, 2000));
-    EXPECT_TRUE(open.result().isEmpty());
-
-    QFuture<std::optional<QUrl>> save = dialogs.saveFile({"Save File", "All Files (*)", "merged.pdf", "pdf"});
-    dialog = dialogs.openDialog();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->property("fileMode").toInt(), 2); // SaveFile
-    EXPECT_EQ(dialog->property("defaultSuffix"), "pdf");
-    EXPECT_EQ(dialog->property("selectedFile").toUrl().fileName(), "merged.pdf");
-    QMetaObject::invokeMethod(dialog, "reject");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return save.isFinished(); }, 2000));
-    EXPECT_FALSE(save.result());
 }
 
 TEST_F(RootViewTest, ShellFramesWideAndNarrow)

@@ -212,7 +212,7 @@ TEST_F(DocumentOpenerTest, APickedFileOpensByPathOrFromItsBytes)
     finish(opener->pickAndOpenPdf(&view));
     EXPECT_EQ(viewerArgsOf(router), ViewerArgs::fromPath("picked.pdf", file("picked.pdf")));
     EXPECT_EQ(recentPaths(), QStringList{file("picked.pdf")});
-    EXPECT_EQ(dialogs.openRequests.first().nameFilter, "Files (*.[pP][dD][fF])");
+    EXPECT_EQ(dialogs.openRequests.first().nameFilter, "PDF files (*.pdf)");
 
     // No path (a Qt resource here): opened from its bytes, nothing recorded.
     router.go("/");
