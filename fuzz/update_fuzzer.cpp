@@ -4,6 +4,7 @@
 
 #include "fuzzsupport.h"
 
+#include "core/uikit.h"
 #include "features/update/updateinfo.h"
 
 #include <QJsonArray>
@@ -13,6 +14,11 @@
 #include <cstdlib>
 
 using namespace zuvo;
+
+// The application library, whose UiKit is a QML singleton, is not linked
+// here: the two values the manifest reader asks of it, as the build sets them.
+QString UiKit::version() { return QStringLiteral(ZUVO_VERSION); }
+int UiKit::buildNumber() { return ZUVO_BUILD_NUMBER; }
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
