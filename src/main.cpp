@@ -18,6 +18,10 @@ int main(int argc, char *argv[])
         std::fputs("ZuvoPDFDesk: no display found (DISPLAY and WAYLAND_DISPLAY are not set)\n", stderr);
         return 1;
     }
+    if (const char *display = zuvo::unreachableX11Display(argc, argv)) {
+        std::fprintf(stderr, "ZuvoPDFDesk: cannot open display %s\n", display);
+        return 1;
+    }
     zuvo::ZuvoApplication app(argc, argv); // widgets: the print dialog needs them; takes Qt's options out of argv
     // The maker and product name the data folders.
     QApplication::setOrganizationName(QStringLiteral("Brontell Labs"));

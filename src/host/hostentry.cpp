@@ -4,7 +4,10 @@
 #include <QIcon>
 #include <QStringDecoder>
 
+#include <cstdlib>
 #include <cstring>
+
+#include <xcb/xcb.h>
 
 namespace zuvo {
 
@@ -31,6 +34,20 @@ bool hasDisplayChoice(int argc, const char *const *argv)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             return true;
     return false;
+}
+
+const char *unreachableX11Display(int argc, const char *const *argv)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return nullptr;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return nullptr;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    return failed ? std::getenv("DISPLAY") : nullptr;
 }
 
 void applyWindowIdentity()

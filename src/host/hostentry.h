@@ -16,6 +16,12 @@ QStringList commandLineArgsUtf8(int argc, const char *const *argv);
 // Pure given the environment.
 bool hasDisplayChoice(int argc, const char *const *argv);
 
+// The X display Qt would open by default when it cannot be reached (no
+// server there, or access refused), else null. Only the default case is
+// checked: DISPLAY set, no Wayland display and no platform chosen. Without
+// the check Qt aborts inside its platform plug-in. Connects to the display.
+const char *unreachableX11Display(int argc, const char *const *argv);
+
 // Ties the window to the installed desktop file (docks, Wayland
 // compositors) and gives it the logo as its icon. After QApplication.
 void applyWindowIdentity();

@@ -10,6 +10,7 @@
 #include "support/fixtures.h"
 #include "support/pagefixtures.h"
 #include "support/qtprinters.h"
+#include "support/tools.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -24,21 +25,10 @@
 #include <QTimer>
 
 using namespace zuvo;
+using tools::readBytes;
+using tools::writeBytes;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Drives Qt's own file dialog as a user does: typed names, Enter, and the
 // answer to its replace question.
@@ -174,7 +164,7 @@ TEST_F(FileDialogTest, OpenListsItsKindInAnyCaseTakesSeveralInTheOrderTypedAndRe
 {
     ASSERT_TRUE(QDir(dir.path()).mkpath("in"));
     for (const char *name : {"a.pdf", "B.PDF", "c.pdf", "notes.txt"})
-        writeFile(path(QString("in/") + name), "%PDF-1.4");
+        writeBytes(path(QString("in/") + name), "%PDF-1.4");
     prefs().setString(WidgetFileDialogs::kOpenFolderKey, path("in"));
 
     QFuture<QList<QUrl>> open =
@@ -234,7 +224,7 @@ TEST_F(FileDialogTest, CompressSavesUnderATypedNameInAnotherFolderAndReplacesOnl
     EXPECT_FALSE(QFile::exists(path("Other.pdf")));
     typeAndEnter(dialog, "smaller report");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("Other/smaller report.pdf")); }, 10000));
-    const QByteArray saved = contentOf(path("Other/smaller report.pdf"));
+    const QByteArray saved = readBytes(path("Other/smaller report.pdf"));
     EXPECT_TRUE(saved.startsWith("%PDF"));
     EXPECT_EQ(prefs().getString(WidgetFileDialogs::kSaveFolderKey), path("Other"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return popupFullyOpen(find("keepEditingButton")); }, 5000));
@@ -242,7 +232,7 @@ TEST_F(FileDialogTest, CompressSavesUnderATypedNameInAnotherFolderAndReplacesOnl
 
     // The same name again: the dialog starts where the last save went and
     // asks; "No" keeps the old file and the dialog open, "Yes" replaces it.
-    writeFile(path("Other/smaller report.pdf"), "old");
+    writeBytes(path("Other/smaller report.pdf"), "old");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !find("keepEditingButton"); }, 5000));
     click(find("compressSave"));
     ASSERT_NE(dialog = shownDialog(), nullptr);
@@ -253,19 +243,19 @@ TEST_F(FileDialogTest, CompressSavesUnderATypedNameInAnotherFolderAndReplacesOnl
     EXPECT_EQ(questionBackground, ZuvoColors::light().background) << "the question is in the app's colours";
     EXPECT_TRUE(dialog->isVisible());
     QTest::qWait(200);
-    EXPECT_EQ(contentOf(path("Other/smaller report.pdf")), "old");
+    EXPECT_EQ(readBytes(path("Other/smaller report.pdf")), "old");
     question.clear();
     answerNextQuestion(QMessageBox::Yes);
     typeAndEnter(dialog, "smaller report.pdf");
     EXPECT_FALSE(question.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return contentOf(path("Other/smaller report.pdf")) == saved; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readBytes(path("Other/smaller report.pdf")) == saved; }, 10000));
     EXPECT_EQ(QDir(path("Other")).entryList(QDir::Files), QStringList{"smaller report.pdf"});
 }
 
 TEST_F(FileDialogTest, MergeTakesThreeFilesPickedInOneDialogInTheOrderPicked)
 {
     for (int pages = 1; pages <= 3; ++pages)
-        writeFile(path(QString("part%1.pdf").arg(pages)), fixtures::simple(pages));
+        writeBytes(path(QString("part%1.pdf").arg(pages)), fixtures::simple(pages));
     prefs().setString(WidgetFileDialogs::kOpenFolderKey, dir.path());
     AppRouter::instance().go("/tools");
     AppRouter::instance().push("/merge");

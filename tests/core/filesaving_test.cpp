@@ -4,6 +4,7 @@
 
 #include "support/fakefiledialogs.h"
 #include "support/qtprinters.h"
+#include "support/tools.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <sys/resource.h>
 
 using namespace zuvo;
+using tools::writeBytes;
 
 namespace {
 
@@ -22,13 +24,6 @@ QByteArray contentOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFixture(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 // Writes past `bytes` fail for this process (EFBIG), even as root: the
@@ -87,7 +82,7 @@ TEST_F(SaveFilesTest, CancelledDialogsWriteNothing)
 TEST_F(SaveFilesTest, OneFileGoesWhereTheSaveDialogSaysReplacingWhatIsThere)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir("Reports"));
-    writeFixture(path("Reports/merged.pdf"), "old");
+    writeBytes(path("Reports/merged.pdf"), "old");
     dialogs.saveAnswer = QUrl::fromLocalFile(path("Reports/merged.pdf"));
 
     const SaveOutcome outcome = saved(saveFiles(dialogs, QList<NamedBytes>{{"merged.pdf", "new bytes"}}));
@@ -105,7 +100,7 @@ TEST_F(SaveFilesTest, OneFileGoesWhereTheSaveDialogSaysReplacingWhatIsThere)
 
 TEST_F(SaveFilesTest, SeveralFilesTakeFreeNamesInThePickedFolder)
 {
-    writeFixture(path("a.pdf"), "existing");
+    writeBytes(path("a.pdf"), "existing");
     dialogs.folderAnswer = QUrl::fromLocalFile(dir.path());
 
     const SaveOutcome outcome = saved(saveFiles(dialogs, QList<NamedBytes>{{"a.pdf", "1"}, {"a.pdf", "2"}, {"b.pdf", "3"}}));
@@ -140,7 +135,7 @@ TEST_F(SaveFilesTest, NamesThatCannotNameAFileAreRefusedBeforeAnyDialog)
 
 TEST_F(SaveFilesTest, AFailedWriteKeepsTheOldFileWhole)
 {
-    writeFixture(path("report.pdf"), "the old report");
+    writeBytes(path("report.pdf"), "the old report");
     dialogs.saveAnswer = QUrl::fromLocalFile(path("report.pdf"));
     {
         FileSizeLimit limit(4096);
@@ -167,12 +162,12 @@ TEST(UniqueFileName, CountsEveryKindOfEntryAndKeepsTheLastExtension)
 {
     QTemporaryDir dir;
     QDir folder(dir.path());
-    writeFixture(folder.filePath("notes"), "");
-    writeFixture(folder.filePath("notes (1)"), "");
+    writeBytes(folder.filePath("notes"), "");
+    writeBytes(folder.filePath("notes (1)"), "");
     ASSERT_TRUE(folder.mkdir("scan.pdf"));
     ASSERT_TRUE(QFile::link(folder.filePath("nowhere"), folder.filePath("link.pdf"))); // dangling
-    writeFixture(folder.filePath("archive.tar.gz"), "");
-    writeFixture(folder.filePath(".hidden"), "");
+    writeBytes(folder.filePath("archive.tar.gz"), "");
+    writeBytes(folder.filePath(".hidden"), "");
 
     const struct {
         const char *name;
@@ -236,6 +231,6 @@ TEST(FileChooser, FiltersNameTheKindInTheInterfaceLanguageAndPickedFilesReadLate
     const PickedFile first = picked.result().first();
     EXPECT_EQ(first.name, "a.pdf");
     EXPECT_EQ(first.path, a);
-    writeFixture(a, "written after the pick"); // bytes are read only when asked for
+    writeBytes(a, "written after the pick"); // bytes are read only when asked for
     EXPECT_EQ(first.readBytes(), "written after the pick");
 }

@@ -43,20 +43,31 @@ TEST(HostWindow, CarriesTheLogoAndTheDesktopFileName)
     EXPECT_FALSE(QGuiApplication::windowIcon().pixmap(64).isNull());
 }
 
-TEST(HostDisplay, WithoutADisplayTheProgramEndsWithOneLine)
+TEST(HostDisplay, WithoutADisplayOrWithOneThatIsNotThereTheProgramEndsWithOneLine)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        environment.remove(QString::fromLatin1(name));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(ZUVO_APP_PROGRAM, {"a.pdf"});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 1);
-    const QByteArray err = process.readAllStandardError();
-    EXPECT_EQ(err.count('\n'), 1) << err.constData();
-
+    const struct {
+        const char *display; // null: none set
+        const char *line;
+    } cases[] = {
+        {nullptr, "no display found"},
+        {":9999", "cannot open display :9999"}, // no X server there: Qt would abort
+    };
+    for (const auto &c : cases) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        if (c.display)
+            environment.insert("DISPLAY", c.display);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(ZUVO_APP_PROGRAM, {"a.pdf"});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.line;
+        EXPECT_EQ(process.exitCode(), 1) << c.line;
+        const QByteArray err = process.readAllStandardError();
+        EXPECT_EQ(err.count('\n'), 1) << err.constData();
+        EXPECT_TRUE(err.contains(c.line)) << err.constData();
+    }
 }
 
 TEST(HostDisplay, APlatformOnTheCommandLineIsADisplayChoice)

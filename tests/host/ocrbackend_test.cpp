@@ -8,7 +8,9 @@
 #include <QFont>
 #include <QImageWriter>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThreadPool>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -311,7 +313,12 @@ TEST(OcrRecognition, OnePageRunsOnOneThread)
         many << QStringLiteral("Line %1 of a page with enough text to take a while").arg(i);
     const QVariantMap page = request(encoded(textPicture(many, {1800, 1300}, 40)), {"en"});
     // Warm up: the pool thread, its engine and Qt's image-conversion threads
-    // (the global pool) exist before counting.
+    // (the global pool) exist before counting, and no idle pool thread ends
+    // and comes back during the page (on a loaded machine they did).
+    QThreadPool *global = QThreadPool::globalInstance();
+    const int expiry = global->expiryTimeout();
+    global->setExpiryTimeout(-1);
+    const auto restore = qScopeGuard([&] { global->setExpiryTimeout(expiry); });
     callAndWait(channel, QStringLiteral("recognize"), page);
     const QStringList before = processThreads();
     Answer answer;

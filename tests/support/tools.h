@@ -28,6 +28,10 @@ QByteArray shellBytes(const QByteArray &bytes);
 
 // A file in `dir` holding `bytes`; returns its path.
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
+// Writes `bytes` to `path`; throws std::runtime_error when it cannot.
+void writeBytes(const QString &path, const QByteArray &bytes);
+// The bytes of the file at `path`; empty when it cannot be read.
+QByteArray readBytes(const QString &path);
 
 struct Word {
     QString text;

@@ -198,12 +198,13 @@ TEST_F(OrganizeTest, ANewFileReleasesThePreviousThumbnailDocumentAndABadOneKeeps
     loadNow("second.pdf", fixtures::simple(4));
     EXPECT_TRUE(waitFor([&] { return first.isNull(); })) << "the replaced document is released";
     EXPECT_EQ(organize->slotCount(), 4);
-    test::settle();
-    EXPECT_EQ(pdf::EngineDocument::liveCount(), before + 1) << "only the shown file stays open";
+    // Releases take trips to the worker: wait for them rather than a fixed settle.
+    EXPECT_TRUE(waitFor([&] { return pdf::EngineDocument::liveCount() == before + 1; }))
+        << pdf::EngineDocument::liveCount() << " documents open; only the shown file stays open";
 
     organize.reset();
-    test::settle();
-    EXPECT_EQ(pdf::EngineDocument::liveCount(), before);
+    EXPECT_TRUE(waitFor([&] { return pdf::EngineDocument::liveCount() == before; }))
+        << pdf::EngineDocument::liveCount() << " documents open";
 }
 
 TEST_F(OrganizeTest, ALoadThatFindsTheScreenGoneReleasesItsDocument)

@@ -9,6 +9,7 @@
 
 #include "support/fakefiledialogs.h"
 #include "support/qtprinters.h"
+#include "support/tools.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,15 +23,10 @@
 #include <filesystem>
 
 using namespace zuvo;
+using tools::readBytes;
+using tools::writeBytes;
 
 namespace {
-
-void writeFixture(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 template <class T>
 void finish(QFuture<T> future)
@@ -104,10 +100,10 @@ protected:
 
 TEST_F(RecentCacheTest, CopiesUpToTheSizeLimitAndReadsThemBack)
 {
-    writeFixture(file("a.pdf"), "%PDF-1.7 first");
+    writeBytes(file("a.pdf"), "%PDF-1.7 first");
     cache.storeNow(file("a.pdf"));
     EXPECT_EQ(cache.read(file("a.pdf")), "%PDF-1.7 first");
-    writeFixture(file("a.pdf"), "%PDF-1.7 second");
+    writeBytes(file("a.pdf"), "%PDF-1.7 second");
     cache.storeNow(file("a.pdf")); // a later opening replaces the copy
     EXPECT_EQ(cache.read(file("a.pdf")), "%PDF-1.7 second");
     EXPECT_EQ(cached(), QStringList{RecentCache::cacheFileName(file("a.pdf"))});
@@ -144,7 +140,7 @@ TEST_F(RecentCacheTest, KeepsTheTwentyFiveNewestFilesWhateverTheirNames)
     }
     ASSERT_TRUE(QDir(cacheFolder()).mkdir("a-folder")); // not a file: never counted
 
-    writeFixture(file("new.pdf"), "%PDF new");
+    writeBytes(file("new.pdf"), "%PDF new");
     cache.storeNow(file("new.pdf"));
     const QStringList left = cached();
     EXPECT_EQ(left.size(), 25);
@@ -193,7 +189,7 @@ protected:
 
 TEST_F(DocumentOpenerTest, AReadablePathIsRecordedCopiedAndShown)
 {
-    writeFixture(file("report.pdf"), "%PDF-1.7 report");
+    writeBytes(file("report.pdf"), "%PDF-1.7 report");
     recent->record("older.pdf", "/older.pdf", 1);
     finish(opener->openPdfPath(&view, file("report.pdf")));
 
@@ -207,7 +203,7 @@ TEST_F(DocumentOpenerTest, AReadablePathIsRecordedCopiedAndShown)
 
 TEST_F(DocumentOpenerTest, APickedFileOpensByPathOrFromItsBytes)
 {
-    writeFixture(file("picked.pdf"), "%PDF picked");
+    writeBytes(file("picked.pdf"), "%PDF picked");
     dialogs.openAnswer = {QUrl::fromLocalFile(file("picked.pdf"))};
     finish(opener->pickAndOpenPdf(&view));
     EXPECT_EQ(viewerArgsOf(router), ViewerArgs::fromPath("picked.pdf", file("picked.pdf")));
@@ -237,7 +233,7 @@ TEST_F(DocumentOpenerTest, APickedFileOpensByPathOrFromItsBytes)
 
 TEST_F(DocumentOpenerTest, TheEditorGetsThePickedDocumentAndTheToolUnrecorded)
 {
-    writeFixture(file("form.pdf"), "%PDF form");
+    writeBytes(file("form.pdf"), "%PDF form");
     dialogs.openAnswer = {QUrl::fromLocalFile(file("form.pdf"))};
     finish(opener->pickAndOpenEditor(&view, "signature"));
     ASSERT_EQ(router.path(), "/edit");
@@ -249,7 +245,7 @@ TEST_F(DocumentOpenerTest, TheEditorGetsThePickedDocumentAndTheToolUnrecorded)
 
 TEST_F(DocumentOpenerTest, AGoneFileOpensItsCachedCopyInMemory)
 {
-    writeFixture(file("gone.pdf"), "%PDF cached");
+    writeBytes(file("gone.pdf"), "%PDF cached");
     RecentCache(std::function([this] { return std::optional<QString>(file("support")); })).storeNow(file("gone.pdf"));
     ASSERT_TRUE(QFile::remove(file("gone.pdf")));
     recent->record("gone.pdf", file("gone.pdf"), 99);
@@ -302,8 +298,8 @@ TEST(IncomingFiles, TheFirstExistingPdfArgumentIsChosen)
     QTemporaryDir dir;
     const QString upper = QDir(dir.path()).filePath("Scan.PDF");
     const QString second = QDir(dir.path()).filePath("second.pdf");
-    writeFixture(upper, "%PDF");
-    writeFixture(second, "%PDF");
+    writeBytes(upper, "%PDF");
+    writeBytes(second, "%PDF");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.pdf"));
     const QString missing = QDir(dir.path()).filePath("missing.pdf");
     const QString folder = QDir(dir.path()).filePath("folder.pdf");
@@ -331,7 +327,7 @@ TEST(IncomingFiles, StartOpensTheFileInTheViewerAfterTheDelayWithoutRecordingIt)
 {
     QTemporaryDir dir;
     const QString pdf = QDir(dir.path()).filePath("cli.pdf");
-    writeFixture(pdf, "%PDF");
+    writeBytes(pdf, "%PDF");
     AppRouter router(nullptr);
     std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> scheduled;
     IncomingFiles incoming(

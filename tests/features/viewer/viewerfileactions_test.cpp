@@ -17,6 +17,7 @@
 #include "support/qtprinters.h"
 #include "support/textfixtures.h"
 #include "support/viewerfixtures.h"
+#include "support/tools.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,24 +34,13 @@
 #include <gtest/gtest.h>
 
 using namespace zuvo;
+using tools::readBytes;
+using tools::writeBytes;
 using zuvo::test::FakeViewerServices;
 
 namespace {
 
 using zuvo::test::settle;
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class FileActionsTest : public zuvo::test::FakeViewerTest {
 protected:
@@ -58,7 +48,7 @@ protected:
     QString openOnDisk(const QString &name, const QByteArray &bytes = "%PDF-1.7 on disk")
     {
         const QString path = dir.filePath(name);
-        writeFile(path, bytes);
+        writeBytes(path, bytes);
         viewer->setArgs(ViewerArgs::fromPath(name, path));
         return path;
     }
@@ -246,7 +236,7 @@ TEST(PdfPrinting, PrintToFileWritesThePdfUnchanged)
     printer.setOutputFileName(dir.filePath("out.pdf")); // Qt turns this into print-to-file
     ASSERT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
     sendToPrinter(printer, "Doc.pdf", pdf);
-    EXPECT_EQ(readFile(dir.filePath("out.pdf")), pdf);
+    EXPECT_EQ(readBytes(dir.filePath("out.pdf")), pdf);
 
     printer.setOutputFileName(dir.filePath("no-such-folder/out.pdf"));
     EXPECT_THROW(sendToPrinter(printer, "Doc.pdf", pdf), std::exception);
@@ -291,7 +281,7 @@ TEST(PdfPrinting, TheDialogDecidesAndTheJobFollows)
     dialog->printer()->setOutputFileName(dir.filePath("printed.pdf"));
     dialog->done(QDialog::Accepted); // as accepted, without the form's own settings
     ASSERT_TRUE(QTest::qWaitFor([&] { return printed.isFinished(); }, 5000));
-    EXPECT_EQ(readFile(dir.filePath("printed.pdf")), pdf);
+    EXPECT_EQ(readBytes(dir.filePath("printed.pdf")), pdf);
 }
 
 TEST_F(FileActionsTest, ShareWritesAPrivateCopyAndPassesTheChoiceOn)
@@ -311,7 +301,7 @@ TEST_F(FileActionsTest, ShareWritesAPrivateCopyAndPassesTheChoiceOn)
     EXPECT_EQ(services->shares[0].first, "copy");
     const QString path = services->shares[0].second;
     EXPECT_EQ(QFileInfo(path).fileName(), "Report.pdf");
-    EXPECT_EQ(readFile(path), "%PDF shared");
+    EXPECT_EQ(readBytes(path), "%PDF shared");
     EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).permissions().toInt() & 0x0077, 0) // nobody else may enter
         << path.toStdString();
     EXPECT_EQ(services->asked.last().first, "share");
@@ -350,8 +340,8 @@ TEST_F(FileActionsTest, RenameFollowsTheNewNameOrLeavesEverythingAlone)
     for (const Case &c : cases) {
         QTemporaryDir folder;
         const QString path = folder.filePath("Report.pdf");
-        writeFile(path, "%PDF report");
-        writeFile(folder.filePath("taken.pdf"), "%PDF taken");
+        writeBytes(path, "%PDF report");
+        writeBytes(folder.filePath("taken.pdf"), "%PDF taken");
         const ViewerArgs shown = ViewerArgs::fromPath("Report.pdf", path);
         viewer->setArgs(shown);
         *services = FakeViewerServices();
@@ -362,16 +352,16 @@ TEST_F(FileActionsTest, RenameFollowsTheNewNameOrLeavesEverythingAlone)
         ASSERT_FALSE(services->asked.isEmpty()) << c.why;
         EXPECT_EQ(services->asked[0].second.value("text").toString(), "Report") << c.why;
         EXPECT_EQ(services->notices, c.notice.isEmpty() ? QStringList() : QStringList{c.notice}) << c.why;
-        EXPECT_EQ(readFile(folder.filePath("taken.pdf")), "%PDF taken") << c.why;
+        EXPECT_EQ(readBytes(folder.filePath("taken.pdf")), "%PDF taken") << c.why;
         if (c.expectedFile.isEmpty()) {
-            EXPECT_EQ(readFile(path), "%PDF report") << c.why;
+            EXPECT_EQ(readBytes(path), "%PDF report") << c.why;
             EXPECT_TRUE(services->replaces.isEmpty()) << c.why;
             EXPECT_TRUE(services->removedRecents.isEmpty()) << c.why;
             continue;
         }
         const QString newPath = folder.filePath(c.expectedFile);
         EXPECT_FALSE(QFileInfo::exists(path)) << c.why;
-        EXPECT_EQ(readFile(newPath), "%PDF report") << c.why;
+        EXPECT_EQ(readBytes(newPath), "%PDF report") << c.why;
         EXPECT_EQ(services->removedRecents, QStringList{path}) << c.why;
         EXPECT_EQ(services->removedDocuments, QList<ViewerArgs>{shown}) << c.why;
         EXPECT_EQ(services->recorded, QStringList{newPath}) << c.why;
@@ -392,7 +382,7 @@ TEST_F(FileActionsTest, MoveIntoAnotherFolderOnlyWhenNothingIsThere)
 {
     const QString path = openOnDisk("Report.pdf", "%PDF report");
     QTemporaryDir other, occupied;
-    writeFile(occupied.filePath("Report.pdf"), "%PDF other");
+    writeBytes(occupied.filePath("Report.pdf"), "%PDF other");
 
     services->folderAnswer = dir.path(); // the folder it is in: nothing
     viewer->moveFile();
@@ -404,14 +394,14 @@ TEST_F(FileActionsTest, MoveIntoAnotherFolderOnlyWhenNothingIsThere)
     viewer->moveFile();
     settle();
     EXPECT_EQ(services->notices, QStringList{"A file named \"Report.pdf\" already exists."});
-    EXPECT_EQ(readFile(occupied.filePath("Report.pdf")), "%PDF other");
-    EXPECT_EQ(readFile(path), "%PDF report");
+    EXPECT_EQ(readBytes(occupied.filePath("Report.pdf")), "%PDF other");
+    EXPECT_EQ(readBytes(path), "%PDF report");
 
     services->folderAnswer = other.path();
     viewer->moveFile();
     settle();
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_EQ(readFile(other.filePath("Report.pdf")), "%PDF report");
+    EXPECT_EQ(readBytes(other.filePath("Report.pdf")), "%PDF report");
     EXPECT_EQ(services->removedRecents, QStringList{path});
     ASSERT_EQ(services->replaces.size(), 1);
     EXPECT_EQ(services->replaces[0].second.value<ViewerArgs>().pathText(), other.filePath("Report.pdf"));
@@ -461,8 +451,8 @@ TEST(RecentCacheRemoval, DeletesOnlyTheCopyOfThatPath)
     QTemporaryDir support, files;
     const RecentCache cache([&] { return std::optional<QString>(support.path()); });
     const QString kept = files.filePath("kept.pdf"), gone = files.filePath("gone.pdf");
-    writeFile(kept, "%PDF kept");
-    writeFile(gone, "%PDF gone");
+    writeBytes(kept, "%PDF kept");
+    writeBytes(gone, "%PDF gone");
     cache.storeNow(kept);
     cache.storeNow(gone);
     ASSERT_TRUE(cache.read(gone).has_value());
