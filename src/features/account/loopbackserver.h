@@ -32,11 +32,13 @@ struct LoopbackAnswer {
     QList<QPair<QByteArray, QByteArray>> headers;
 };
 
-// A small HTTP/1.1 server on 127.0.0.1 (port chosen by the system) for
-// pages a local browser opens. Each connection carries one request, read
+// A small HTTP/1.1 server on 127.0.0.1 and [::1], one port chosen by the
+// system, for pages a local browser opens. Browsers try [::1] first for
+// "localhost": left free, another local user could bind it on our port and
+// take the page's requests. Each connection carries one request, read
 // within limits (head 16 KiB, body 64 KiB: 413; chunked or malformed: 400;
 // 10 s per connection), and its answer closes it. A Host other than
-// "localhost:<port>" or "127.0.0.1:<port>" gets 403, so a web page behind a
+// "localhost:<port>", "127.0.0.1:<port>" or "[::1]:<port>" gets 403, so a web page behind a
 // rebound DNS name cannot talk to it. A handler that throws gives 400.
 // Interface thread.
 class LoopbackServer : public QObject {
@@ -50,7 +52,12 @@ public:
     explicit LoopbackServer(Handler handler, QObject *parent = nullptr);
     ~LoopbackServer() override;
 
-    // Starts listening; std::runtime_error when the system refuses.
+    // Tries this many ports for one free on both addresses.
+    static constexpr int kBindAttempts = 20;
+
+    // Starts listening on both loopback addresses (on 127.0.0.1 alone where
+    // the system has no IPv6 loopback); std::runtime_error when the system
+    // refuses.
     void listen();
     quint16 port() const;
     // Stops listening and drops every open connection. Idempotent.
@@ -59,12 +66,14 @@ public:
 private:
     struct Connection;
     void accept();
+    void take(QTcpSocket *socket);
     void read(const std::shared_ptr<Connection> &connection);
     void answer(const std::shared_ptr<Connection> &connection, const LoopbackAnswer &answer);
     void drop(const std::shared_ptr<Connection> &connection);
 
     Handler m_handler;
     QTcpServer *m_server;
+    QTcpServer *m_server6;
     quint16 m_port = 0;
     QList<std::shared_ptr<Connection>> m_connections;
 };

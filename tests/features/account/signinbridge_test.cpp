@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -16,10 +17,10 @@ namespace zuvo::test {
 namespace {
 
 // One raw exchange with the bridge's server; "" when the connection is refused.
-QByteArray exchange(quint16 port, const QByteArray &request)
+QByteArray exchange(quint16 port, const QByteArray &request, const QHostAddress &address = QHostAddress::LocalHost)
 {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.connectToHost(address, port);
     if (!QTest::qWaitFor([&] { return socket.state() != QAbstractSocket::ConnectingState &&
                                       socket.state() != QAbstractSocket::HostLookupState; }, 3000) ||
         socket.state() != QAbstractSocket::ConnectedState)
@@ -40,10 +41,11 @@ QByteArray post(quint16 port, const QByteArray &body, const QByteArray &extraHea
                               "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
 }
 
-QByteArray get(quint16 port, const QByteArray &target, const QByteArray &host = {})
+QByteArray get(quint16 port, const QByteArray &target, const QByteArray &host = {},
+               const QHostAddress &address = QHostAddress::LocalHost)
 {
     return exchange(port, "GET " + target + " HTTP/1.1\r\nHost: " +
-                              (host.isEmpty() ? "127.0.0.1:" + QByteArray::number(port) : host) + "\r\n\r\n");
+                              (host.isEmpty() ? "127.0.0.1:" + QByteArray::number(port) : host) + "\r\n\r\n", address);
 }
 
 QByteArray statusLine(const QByteArray &answer)
@@ -97,6 +99,8 @@ TEST_F(BrowserSignInTest, ThePageIsServedOnlyForTheAttemptsStateToLocalHosts)
     // A page reached through a rebound DNS name carries its own Host.
     EXPECT_EQ(statusLine(get(port(), "/login?state=" + state(), "evil.example:" + QByteArray::number(port()))),
               "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(statusLine(exchange(port(), "GET /login?state=" + state() + " HTTP/1.1\r\n\r\n")),
+              "HTTP/1.1 403 Forbidden"); // no Host at all
 
     const QByteArray page = get(port(), "/login?state=" + state(), "localhost:" + QByteArray::number(port()));
     EXPECT_EQ(statusLine(page), "HTTP/1.1 200 OK");
@@ -115,6 +119,38 @@ TEST_F(BrowserSignInTest, ThePageIsServedOnlyForTheAttemptsStateToLocalHosts)
 
     account->cancelBrowserSignIn();
     EXPECT_EQ(failureOf(attempt), "cancelled");
+}
+
+// Browsers try [::1] first for "localhost": a squatter there would get the
+// page's request and serve its own page on the origin the identity project trusts.
+TEST_F(BrowserSignInTest, NobodyElseCanTakeTheIpv6LoopbackOnTheBridgesPort)
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHostIPv6, 0))
+        GTEST_SKIP() << "no IPv6 loopback here";
+    probe.close();
+
+    server.answer("/v1/accounts:lookup", {.body = R"({"users":[{"localId":"g1"}]})"});
+    bool squatted = true;
+    QByteArray overIpv6;
+    auto account = makeAccount([&](const QUrl &address) {
+        opened = address;
+        // The squatter's move, made just before the browser would connect.
+        QTcpServer squatter;
+        squatted = squatter.listen(QHostAddress::LocalHostIPv6, quint16(address.port()));
+        overIpv6 = get(quint16(address.port()), "/login?state=" + state(), "localhost:" + QByteArray::number(address.port()),
+                       QHostAddress::LocalHostIPv6);
+        return true;
+    });
+    QFuture<AccountUser> attempt = account->signInWithGoogle();
+    EXPECT_FALSE(squatted);
+    EXPECT_EQ(statusLine(overIpv6), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(bodyOf(overIpv6).contains("const state = \"" + state() + "\";"));
+    EXPECT_EQ(statusLine(get(port(), "/nothing", "[::1]:" + QByteArray::number(port()), QHostAddress::LocalHostIPv6)),
+              "HTTP/1.1 404 Not Found");
+    account->cancelBrowserSignIn();
+    EXPECT_EQ(failureOf(attempt), "cancelled");
+    EXPECT_EQ(get(port(), "/login?state=" + state(), {}, QHostAddress::LocalHostIPv6), QByteArray()); // closed
 }
 
 TEST_F(BrowserSignInTest, ThePageEscapesWhatItWritesIntoItsScriptAndSpeaksSpanish)
@@ -141,6 +177,9 @@ TEST_F(BrowserSignInTest, AGoodResultAfterBadPostsSignsInLikeAPasswordSignIn)
     EXPECT_EQ(statusLine(post(port(), "\"text\"")), "HTTP/1.1 400 Bad Request");
     EXPECT_EQ(statusLine(post(port(), "{\"state\":\"\xff\"}")), "HTTP/1.1 400 Bad Request");
     EXPECT_EQ(statusLine(post(port(), result(state(), "a", "b"), "Origin: http://evil.example\r\n")),
+              "HTTP/1.1 403 Forbidden");
+    // Another local server's page is "localhost" too, on its own port.
+    EXPECT_EQ(statusLine(post(port(), result(state(), "a", "b"), "Origin: http://localhost:1\r\n")),
               "HTTP/1.1 403 Forbidden");
     EXPECT_EQ(statusLine(exchange(port(), "POST /done HTTP/1.1\r\nHost: localhost:" + QByteArray::number(port()) +
                                               "\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")),
