@@ -8,6 +8,7 @@
 #include "deviceprofile.h"
 #include "features/diagnostics/errorreporter.h"
 #include "features/shell/openactions.h"
+#include "features/viewer/desktopshare.h"
 #include "features/viewer/documentopener.h"
 #include "features/viewer/incomingfiles.h"
 #include "features/viewer/opendocumentsnotifier.h"
@@ -18,10 +19,13 @@
 #include "preferencestore.h"
 #include "widgetfiledialogs.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace zuvo {
 
@@ -57,6 +61,20 @@ void connectOpenActions(AppState &state, IncomingFiles &incoming)
     actions.setOpenDocuments(documents->documents());
 }
 
+namespace {
+
+// Share copies earlier runs left in the temporary folder; an hour's grace
+// spares those another running instance may still be handing over.
+void removeLeftovers()
+{
+    (void)QtConcurrent::run([] {
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-3600);
+        desktopshare::removeStaleShareCopies(QDir::tempPath(), before);
+    });
+}
+
+} // namespace
+
 bool startApplication(QQmlApplicationEngine &engine, const QStringList &arguments)
 {
     loadAppFonts();
@@ -87,6 +105,7 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
     if (engine.rootObjects().isEmpty())
         return false;
     incoming->start(arguments);
+    removeLeftovers();
     return true;
 }
 
