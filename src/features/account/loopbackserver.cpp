@@ -47,6 +47,8 @@ LoopbackServer::LoopbackServer(Handler handler, QObject *parent)
 {
     connect(m_server, &QTcpServer::newConnection, this, &LoopbackServer::accept);
     connect(m_server6, &QTcpServer::newConnection, this, &LoopbackServer::accept);
+    for (QTcpServer *server : {m_server, m_server6})
+        server->setMaxPendingConnections(1);
 }
 
 LoopbackServer::~LoopbackServer()
@@ -93,8 +95,22 @@ void LoopbackServer::close()
 void LoopbackServer::accept()
 {
     for (QTcpServer *server : {m_server, m_server6}) {
-        while (QTcpSocket *socket = server->nextPendingConnection())
+        while (m_connections.size() < kMaxConnections) {
+            QTcpSocket *socket = server->nextPendingConnection();
+            if (!socket)
+                break;
             take(socket);
+        }
+    }
+    // At the cap the rest wait in the system's queue, not in our descriptors.
+    const bool full = m_connections.size() >= kMaxConnections;
+    for (QTcpServer *server : {m_server, m_server6}) {
+        if (!server->isListening())
+            continue;
+        if (full)
+            server->pauseAccepting();
+        else
+            server->resumeAccepting();
     }
 }
 
@@ -209,6 +225,8 @@ void LoopbackServer::drop(const std::shared_ptr<Connection> &c)
     c->socket->abort();
     c->socket->deleteLater();
     c->deadline->deleteLater();
+    // A place is free: take whoever waits (later, not inside this socket's signal).
+    QMetaObject::invokeMethod(this, &LoopbackServer::accept, Qt::QueuedConnection);
 }
 
 } // namespace zuvo

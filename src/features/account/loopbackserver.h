@@ -37,7 +37,8 @@ struct LoopbackAnswer {
 // "localhost": left free, another local user could bind it on our port and
 // take the page's requests. Each connection carries one request, read
 // within limits (head 16 KiB, body 64 KiB: 413; chunked or malformed: 400;
-// 10 s per connection), and its answer closes it. A Host other than
+// 10 s per connection), and its answer closes it. At most 16 connections
+// are open at once; further ones wait until one closes. A Host other than
 // "localhost:<port>", "127.0.0.1:<port>" or "[::1]:<port>" gets 403, so a web page behind a
 // rebound DNS name cannot talk to it. A handler that throws gives 400.
 // Interface thread.
@@ -47,6 +48,7 @@ public:
     static constexpr qsizetype kMaxHead = 16 * 1024;
     static constexpr qsizetype kMaxBody = 64 * 1024;
     static constexpr int kConnectionMs = 10'000;
+    static constexpr qsizetype kMaxConnections = 16;
 
     using Handler = std::function<LoopbackAnswer(const LoopbackRequest &)>;
     explicit LoopbackServer(Handler handler, QObject *parent = nullptr);
@@ -60,6 +62,7 @@ public:
     // refuses.
     void listen();
     quint16 port() const;
+    qsizetype openConnections() const { return m_connections.size(); }
     // Stops listening and drops every open connection. Idempotent.
     void close();
 

@@ -1,6 +1,7 @@
 #include "accounttestbase.h"
 
 #include "core/httprequest.h"
+#include "features/account/loopbackserver.h"
 #include "features/account/signinbridge.h"
 #include "host/chromiumpdfconverter.h"
 
@@ -289,6 +290,36 @@ TEST_F(BrowserSignInTest, AttemptsEndCancelledOrGenericAndThePortIsClosedAfterwa
     QFuture<AccountUser> attempt = account->signInWithGoogle();
     EXPECT_EQ(failureOf(attempt), "generic");
     EXPECT_EQ(get(port(), "/login?state=" + state()), QByteArray());
+}
+
+// Idle connections cannot pile up to the process's descriptor limit: past
+// the cap a connection waits in the system's queue until one closes.
+TEST(LoopbackServerTest, HoldsSixteenConnectionsAtOnce)
+{
+    LoopbackServer loopback([](const LoopbackRequest &) { return LoopbackAnswer{.body = "hi"}; });
+    loopback.listen();
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (qsizetype i = 0; i < LoopbackServer::kMaxConnections; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, loopback.port());
+        ASSERT_TRUE(idle.back()->waitForConnected(3000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loopback.openConnections() == LoopbackServer::kMaxConnections; }, 3000));
+    QTcpSocket waiting;
+    waiting.connectToHost(QHostAddress::LocalHost, loopback.port());
+    ASSERT_TRUE(waiting.waitForConnected(3000)); // the system's queue takes it
+    waiting.write("GET / HTTP/1.1\r\nHost: localhost:" + QByteArray::number(loopback.port()) + "\r\n\r\n");
+    QTest::qWait(300);
+    EXPECT_EQ(waiting.bytesAvailable(), 0);
+    EXPECT_EQ(loopback.openConnections(), LoopbackServer::kMaxConnections);
+
+    idle.front()->abort();
+    QByteArray answer;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        answer += waiting.readAll();
+        return answer.endsWith("hi");
+    }, 5000));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK"));
 }
 
 // With Chromium installed: a real browser loads the page, a stub SDK served
