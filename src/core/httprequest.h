@@ -25,7 +25,8 @@ enum class HttpFailure {
     none,
     timeout,   // a phase went past its limit (errorText names the phase)
     tls,       // handshake failed: untrusted or mismatched certificate, no common protocol
-    transport, // refused, unreachable, reset, closed mid-answer, unknown host
+    transport, // refused, unreachable, reset, closed mid-answer, unknown host,
+               // a body that cannot be decoded (even after a status)
     tooLarge,  // the body went past HttpOptions::maxBodyBytes
     cancelled, // abort() or the body sink said stop
 };
