@@ -111,6 +111,9 @@ void HttpRequest::start(const QByteArray &method, QNetworkRequest request, const
         m_reply = manager.sendCustomRequest(request, method, body);
 
     QNetworkReply *reply = m_reply;
+    // Qt reads no further ahead than this, so a body cap or a sink that says
+    // stop takes effect within one buffer, not after megabytes were kept.
+    reply->setReadBufferSize(kReadBufferBytes);
     connect(reply, &QNetworkReply::requestSent, this, [this] {
         m_connectTimer->stop();
         if (m_options.timeouts.head.count() > 0 && !m_headTimer->isActive() && m_response.status == 0)

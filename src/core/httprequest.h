@@ -54,7 +54,8 @@ struct HttpOptions {
     bool followRedirects = false;
     int maxRedirects = 3;
     // Larger bodies end as HttpFailure::tooLarge, at the head when their
-    // Content-Length says so, else on the byte past it; negative: no cap.
+    // Content-Length says so, else within one read buffer past it (bytes
+    // are read as they arrive); negative: no cap.
     qint64 maxBodyBytes = -1;
     // Streamed body: each chunk goes here instead of into HttpResponse::body;
     // returning false stops the exchange (HttpFailure::cancelled). Called on
@@ -96,6 +97,9 @@ struct HttpResponse {
 class HttpRequest : public QObject {
     Q_OBJECT
 public:
+    // What Qt may hold of a body before we read it.
+    static constexpr qint64 kReadBufferBytes = 64 * 1024;
+
     explicit HttpRequest(QObject *parent = nullptr);
     ~HttpRequest() override;
 

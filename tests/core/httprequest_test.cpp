@@ -167,6 +167,31 @@ TEST_F(HttpRequestTest, StreamsOrCapsTheBody)
               HttpFailure::cancelled);
 }
 
+// Without a Content-Length the cap is met as bytes arrive: Qt may hold at
+// most one read buffer ahead of us, not megabytes.
+TEST_F(HttpRequestTest, AnUnannouncedBodyStopsWithinOneBufferPastTheCap)
+{
+    constexpr qint64 cap = 1'000'000;
+    const QByteArray payload(20'000'000, 'z');
+    for (const auto framing : {FakeAnswer::Framing::chunked, FakeAnswer::Framing::close}) {
+        SCOPED_TRACE(framing == FakeAnswer::Framing::chunked ? "chunked" : "ended by the close");
+        server.answer("/stream", {.body = payload, .framing = framing});
+        qint64 streamed = 0;
+        const HttpResponse kept = get(server.url("/stream"), {.maxBodyBytes = cap});
+        const HttpResponse sunk = get(server.url("/stream"), {.maxBodyBytes = cap, .onBody = [&](const QByteArray &chunk) {
+                                                                 streamed += chunk.size();
+                                                                 return true;
+                                                             }});
+        for (const HttpResponse &response : {kept, sunk}) {
+            EXPECT_EQ(response.failure, HttpFailure::tooLarge);
+            EXPECT_GT(response.received, cap);
+            EXPECT_LE(response.received, cap + 2 * HttpRequest::kReadBufferBytes);
+        }
+        EXPECT_LE(kept.body.size(), cap);
+        EXPECT_LE(streamed, cap);
+    }
+}
+
 // A status with a body Qt cannot decode is no answer: the caller would
 // otherwise take an empty body for the server's.
 TEST_F(HttpRequestTest, ABodyThatCannotBeDecodedIsATransportFailure)

@@ -138,7 +138,10 @@ void FakeHttpServer::read(Connection &connection)
 void FakeHttpServer::respond(QTcpSocket *socket, const FakeAnswer &answer)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Fake\r\n";
-    head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    if (answer.framing == FakeAnswer::Framing::length)
+        head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    else if (answer.framing == FakeAnswer::Framing::chunked)
+        head += "Transfer-Encoding: chunked\r\n";
     head += "Connection: close\r\n";
     if (!answer.location.isEmpty())
         head += "Location: " + answer.location + "\r\n";
@@ -149,7 +152,17 @@ void FakeHttpServer::respond(QTcpSocket *socket, const FakeAnswer &answer)
         socket->write(head + answer.body.left(answer.body.size() / 2));
         return; // the rest never comes; the socket stays open
     }
-    socket->write(head + answer.body);
+    if (answer.framing == FakeAnswer::Framing::chunked) {
+        socket->write(head);
+        constexpr qsizetype chunk = 64 * 1024;
+        for (qsizetype at = 0; at < answer.body.size(); at += chunk) {
+            const QByteArray part = answer.body.mid(at, chunk);
+            socket->write(QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n");
+        }
+        socket->write("0\r\n\r\n");
+    } else {
+        socket->write(head + answer.body);
+    }
     socket->disconnectFromHost(); // after the bytes are out
 }
 

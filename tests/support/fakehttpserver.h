@@ -18,11 +18,14 @@ namespace zuvo::test {
 struct FakeAnswer {
     int status = 200;
     QByteArray body;
-    QList<QPair<QByteArray, QByteArray>> headers; // besides Content-Length and Connection
+    QList<QPair<QByteArray, QByteArray>> headers; // besides the framing's and Connection
     int delayMs = 0;       // wait this long after the request, then answer
     bool hold = false;     // keep the request unanswered until release()
     QByteArray location;   // a Location header (give a 3xx status with it)
     bool stallBody = false; // send the head and half the body, then nothing more
+    // How the body's end is told: its Content-Length, chunks, or the close.
+    enum class Framing { length, chunked, close };
+    Framing framing = Framing::length;
 };
 
 // One request as the fake received it.
