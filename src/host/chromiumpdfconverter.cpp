@@ -2,6 +2,8 @@
 
 #include "devtoolspipe.h"
 
+#include "core/localaddress.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -10,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace zuvo {
@@ -123,7 +126,17 @@ private:
     }
 
     // Scripts off and every request held for us, all before the navigation.
+    // First: whether the page's own host is local (then so may be its looks).
     void prepare()
+    {
+        lookUpHost(m_baseUrl.host(), this, [this](const QList<QHostAddress> &addresses) {
+            m_pageIsLocal = !addresses.isEmpty() && std::all_of(addresses.begin(), addresses.end(), m_options.isLocal);
+            if (!m_done)
+                navigate();
+        });
+    }
+
+    void navigate()
     {
         call("Emulation.setScriptExecutionDisabled", {{text("value"), true}});
         const QJsonObject everything{{text("urlPattern"), text("*")}, {text("requestStage"), text("Request")}};
@@ -167,11 +180,31 @@ private:
         }
         static const QStringList looks{text("Stylesheet"), text("Image"), text("Font"), text("Media")};
         const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-        if (web && looks.contains(type))
-            m_pipe->send(text("Fetch.continueRequest"), {{text("requestId"), requestId}}, m_session);
-        else
-            m_pipe->send(text("Fetch.failRequest"),
-                         {{text("requestId"), requestId}, {text("errorReason"), text("BlockedByClient")}}, m_session);
+        if (!web || !looks.contains(type))
+            return block(requestId);
+        if (m_pageIsLocal)
+            return allow(requestId);
+        // A page from the internet may not reach this machine or its
+        // networks through us; the browser's own checks are a second line.
+        lookUpHost(url.host(), this, [this, requestId](const QList<QHostAddress> &addresses) {
+            if (m_done)
+                return;
+            if (addresses.isEmpty() || std::any_of(addresses.begin(), addresses.end(), m_options.isLocal))
+                block(requestId);
+            else
+                allow(requestId);
+        });
+    }
+
+    void allow(const QString &requestId)
+    {
+        m_pipe->send(text("Fetch.continueRequest"), {{text("requestId"), requestId}}, m_session);
+    }
+
+    void block(const QString &requestId)
+    {
+        m_pipe->send(text("Fetch.failRequest"),
+                     {{text("requestId"), requestId}, {text("errorReason"), text("BlockedByClient")}}, m_session);
     }
 
     void print()
@@ -257,6 +290,7 @@ private:
     QString m_session;
     QByteArray m_pdf;
     bool m_answered = false;
+    bool m_pageIsLocal = false;
     bool m_documentServed = false;
     bool m_printing = false;
     bool m_done = false;

@@ -125,6 +125,29 @@ TEST_F(ChromiumPdfConverterTest, PrintsTheGivenPageWithItsLooksButNothingElse)
     EXPECT_EQ(tools::run("qpdf", {"--check", file}).exitCode, 0);
 }
 
+// A page from the internet cannot make the browser fetch from this machine,
+// by address or by name, while the internet stays open to it. 127.0.0.2
+// stands for the internet here: the browser's own checks see only loopback
+// addresses, so what is refused is refused by the converter.
+TEST_F(ChromiumPdfConverterTest, APageFromTheInternetGetsNothingFromLocalAddresses)
+{
+    FakeHttpServer internet(FakeHttpServer::Http, QHostAddress("127.0.0.2"));
+    internet.answer("/public.png", {.body = png(60, 10), .headers = {{"Content-Type", "image/png"}}});
+    ChromiumPdfConverter::Options o = options();
+    o.isLocal = [](const QHostAddress &address) { return address != QHostAddress("127.0.0.2"); };
+    ChromiumPdfConverter converter(o);
+    const QByteArray port = QByteArray::number(server.port());
+    const QString html = "<html><head><link rel=\"stylesheet\" href=\"http://localhost:" + port + "/site/style.css\">"
+                         "</head><body><p>Public page</p><img src=\"http://127.0.0.1:" + port + "/site/pic.png\">"
+                         "<img src=\"/public.png\"></body></html>";
+    const Outcome out = wait(converter.convert(html, internet.url("/site/page.html"), PdfPageFormat{}));
+    ASSERT_FALSE(out.failure) << out.why;
+    EXPECT_TRUE(tools::run("pdftotext", {tools::writeFile(dir, "public.pdf", out.pdf), "-"}).out.contains("Public page"));
+    EXPECT_TRUE(server.requests().isEmpty()) << paths().join(' ').toStdString();
+    ASSERT_EQ(internet.requests().size(), 1);
+    EXPECT_EQ(internet.requests().first().path(), "/public.png");
+}
+
 TEST_F(ChromiumPdfConverterTest, ASlowPageIsPrintedAsFarAsItLoaded)
 {
     server.answer("/site/slow.png", {.hold = true});

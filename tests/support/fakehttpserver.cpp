@@ -25,7 +25,13 @@ struct FakeHttpServer::Connection {
     bool answered = false;
 };
 
-FakeHttpServer::FakeHttpServer(Scheme scheme, QObject *parent) : QObject(parent), m_scheme(scheme)
+FakeHttpServer::FakeHttpServer(Scheme scheme, QObject *parent)
+    : FakeHttpServer(scheme, QHostAddress(QHostAddress::LocalHost), parent)
+{
+}
+
+FakeHttpServer::FakeHttpServer(Scheme scheme, const QHostAddress &address, QObject *parent)
+    : QObject(parent), m_scheme(scheme), m_address(address)
 {
     if (scheme == Https) {
         auto *server = new QSslServer;
@@ -39,8 +45,8 @@ FakeHttpServer::FakeHttpServer(Scheme scheme, QObject *parent) : QObject(parent)
         m_server = std::make_unique<QTcpServer>();
     }
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &FakeHttpServer::accept);
-    if (!m_server->listen(QHostAddress::LocalHost, 0))
-        qFatal("fake server: cannot listen on 127.0.0.1");
+    if (!m_server->listen(m_address, 0))
+        qFatal("fake server: cannot listen on %s", qPrintable(m_address.toString()));
 }
 
 FakeHttpServer::~FakeHttpServer()
@@ -54,7 +60,7 @@ quint16 FakeHttpServer::port() const { return m_server->serverPort(); }
 
 QUrl FakeHttpServer::baseUrl() const
 {
-    return QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(m_scheme == Https ? "https" : "http").arg(port()));
+    return QUrl(QStringLiteral("%1://%2:%3").arg(m_scheme == Https ? "https" : "http", m_address.toString()).arg(port()));
 }
 
 QUrl FakeHttpServer::url(const QByteArray &path) const
