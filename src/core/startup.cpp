@@ -12,6 +12,7 @@
 #include "features/viewer/documentopener.h"
 #include "features/viewer/incomingfiles.h"
 #include "features/viewer/opendocumentsnotifier.h"
+#include "host/chromiumpdfconverter.h"
 #include "host/zuvoocr.h"
 #include "notices.h"
 #include "pdf/enginethreadguard.h"
@@ -63,13 +64,15 @@ void connectOpenActions(AppState &state, IncomingFiles &incoming)
 
 namespace {
 
-// Share copies earlier runs left in the temporary folder; an hour's grace
-// spares those another running instance may still be handing over.
+// What earlier runs left in the temporary folder: share copies (an hour's
+// grace spares those another running instance may still be handing over)
+// and browser profiles (a conversion never lasts a quarter of an hour).
 void removeLeftovers()
 {
     (void)QtConcurrent::run([] {
-        const QDateTime before = QDateTime::currentDateTime().addSecs(-3600);
-        desktopshare::removeStaleShareCopies(QDir::tempPath(), before);
+        const QDateTime now = QDateTime::currentDateTime();
+        desktopshare::removeStaleShareCopies(QDir::tempPath(), now.addSecs(-3600));
+        ChromiumPdfConverter::removeStaleProfiles(QDir::tempPath(), now.addSecs(-15 * 60));
     });
 }
 

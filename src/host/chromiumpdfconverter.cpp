@@ -3,8 +3,10 @@
 #include "devtoolspipe.h"
 
 #include "core/localaddress.h"
+#include "core/tempfolders.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QPromise>
@@ -22,8 +24,11 @@ using Options = ChromiumPdfConverter::Options;
 
 QString text(const char *latin1) { return QString::fromLatin1(latin1); }
 
-// One browser for one page. Owns itself: it goes once its browser is gone,
-// or with the application, which ends the browser and removes its profile.
+const QString kProfilePrefix = QStringLiteral("zuvo-chromium-");
+
+// One browser for one page. Owns itself: it goes once its browser and the
+// browser's helpers are gone and their profile is removed, or with the
+// application (a profile left then goes at a later start).
 class PrintJob final : public QObject {
 public:
     PrintJob(Options options, const QString &html, const QUrl &baseUrl, const PdfPageFormat &format)
@@ -46,7 +51,7 @@ public:
         connect(m_pipe, &DevToolsPipe::closed, this, [this] {
             fail(m_answered ? HtmlToPdfFailure::failed : HtmlToPdfFailure::notImplemented,
                  "the browser ended before the PDF was ready");
-            deleteLater(); // the profile folder goes with it
+            removeProfileAndGo();
         });
     }
 
@@ -65,7 +70,7 @@ public:
             finishEarly(HtmlToPdfFailure::notImplemented, "no headless Chromium is installed");
             return;
         }
-        m_profile = std::make_unique<QTemporaryDir>(); // 0700
+        m_profile = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(kProfilePrefix + text("XXXXXX")));
         if (!m_profile->isValid()) {
             finishEarly(HtmlToPdfFailure::failed, "no profile folder");
             return;
@@ -207,6 +212,33 @@ private:
                      {{text("requestId"), requestId}, {text("errorReason"), text("BlockedByClient")}}, m_session);
     }
 
+    // The browser's helpers got SIGKILL with it, but may still write into
+    // the profile (its cache) for a moment: the folder goes once none is
+    // left, tried for a few seconds.
+    void removeProfileAndGo()
+    {
+        auto *retry = new QTimer(this);
+        retry->setInterval(50);
+        connect(retry, &QTimer::timeout, this, [this, retry, tries = 0]() mutable {
+            const bool gone = m_pipe->groupEnded() && removeProfile();
+            if (gone || ++tries >= 100) {
+                retry->stop();
+                removeProfile();
+                deleteLater();
+            }
+        });
+        retry->start();
+    }
+
+    bool removeProfile()
+    {
+        if (!m_profile)
+            return true;
+        QDir folder(m_profile->path());
+        folder.removeRecursively();
+        return !folder.exists();
+    }
+
     void print()
     {
         if (m_printing || m_done)
@@ -299,6 +331,11 @@ private:
 } // namespace
 
 ChromiumPdfConverter::ChromiumPdfConverter() : ChromiumPdfConverter(Options{}) {}
+
+void ChromiumPdfConverter::removeStaleProfiles(const QString &tempFolder, const QDateTime &before)
+{
+    removeStaleTempFolders(tempFolder, kProfilePrefix, before);
+}
 
 ChromiumPdfConverter::ChromiumPdfConverter(Options options) : m_options(std::move(options)) {}
 

@@ -3,6 +3,7 @@
 #include "core/htmltopdfconverter.h"
 #include "core/localaddress.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <chrono>
@@ -19,7 +20,8 @@ namespace zuvo {
 // http(s) go out, everything else (frames, scripts, XHR, sockets, other
 // schemes) is failed, and so is any to a host with a local address
 // (Options::isLocal) unless the page's own host is local. No file: access, no
-// TCP debugging port, a fresh profile folder removed afterwards.
+// TCP debugging port, a fresh profile folder ("zuvo-chromium-XXXXXX" in the
+// temporary folder) removed once the browser's processes are gone.
 // Chromium's own sandbox stays on.
 //
 // No Chromium, or one that ends before it answers, fails as notImplemented;
@@ -53,6 +55,10 @@ public:
     // (not its wrapper script, so that a kill reaches the browser itself), the
     // chromium-headless-shell or chromium on PATH; empty when none.
     static QString findProgram();
+
+    // Removes profile folders that runs which were killed left behind, last
+    // changed before `before`. Never throws; any thread.
+    static void removeStaleProfiles(const QString &tempFolder, const QDateTime &before);
 
 private:
     Options m_options;

@@ -193,6 +193,15 @@ void DevToolsPipe::kill()
     close();
 }
 
+bool DevToolsPipe::groupEnded() const
+{
+    if (m_pid <= 0)
+        return true;
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        return false;
+    return ::kill(-static_cast<pid_t>(m_pid), 0) != 0 && errno == ESRCH;
+}
+
 void DevToolsPipe::close()
 {
     if (m_closed)

@@ -42,6 +42,9 @@ public:
 
     // SIGKILL to the child's process group; closed() follows.
     void kill();
+    // True once no process of the child's group is left (helpers included),
+    // or when none was started.
+    bool groupEnded() const;
 
     // A message larger than this closes the pipe (the child is killed).
     static constexpr qsizetype maxMessageBytes = 512 * 1024 * 1024;

@@ -3,13 +3,18 @@
 #include "support/tools.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zuvo;
@@ -146,6 +151,34 @@ TEST_F(ChromiumPdfConverterTest, APageFromTheInternetGetsNothingFromLocalAddress
     EXPECT_TRUE(server.requests().isEmpty()) << paths().join(' ').toStdString();
     ASSERT_EQ(internet.requests().size(), 1);
     EXPECT_EQ(internet.requests().first().path(), "/public.png");
+}
+
+// Each conversion's profile (the browser's cache of the page's images
+// included) goes once the browser's processes are gone; those of runs that
+// were killed go at a later start.
+TEST_F(ChromiumPdfConverterTest, TheBrowserProfileDoesNotOutliveTheConversion)
+{
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    const auto restore = qScopeGuard([&oldTemp] { oldTemp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", oldTemp); });
+    const auto profiles = [&temp] { return QDir(temp.path()).entryList({"zuvo-chromium-*"}, QDir::Dirs | QDir::Hidden); };
+
+    ChromiumPdfConverter converter(options());
+    for (int run = 0; run < 2; ++run) {
+        const Outcome out = wait(converter.convert(page("<p>Cached</p><img src=\"pic.png\">"),
+                                                   server.url("/site/page.html"), PdfPageFormat{}));
+        ASSERT_FALSE(out.failure) << out.why;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return profiles().isEmpty(); }, 15'000)) << profiles().join(' ').toStdString();
+    }
+
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const char *name : {"zuvo-chromium-old111", "zuvo-chromium-new222"})
+        ASSERT_TRUE(QDir(temp.path()).mkpath(QString(name) + "/Default/Cache"));
+    const timespec old[2]{{now.addSecs(-3600).toSecsSinceEpoch(), 0}, {now.addSecs(-3600).toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(temp.filePath("zuvo-chromium-old111")).constData(), old, 0), 0);
+    ChromiumPdfConverter::removeStaleProfiles(temp.path(), now.addSecs(-15 * 60));
+    EXPECT_EQ(profiles(), QStringList{"zuvo-chromium-new222"});
 }
 
 TEST_F(ChromiumPdfConverterTest, ASlowPageIsPrintedAsFarAsItLoaded)
