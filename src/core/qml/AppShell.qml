@@ -95,5 +95,4 @@ Item {
         enabled: shell.wide && shell.visible && ShellNav.isShellLocation(shell.location) && !GuidedTour.showing
         onActivated: OpenActions.pickAndOpenPdf(shell)
     }
-    Component.onCompleted: if (wide) forceActiveFocus()
 }

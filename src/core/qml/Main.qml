@@ -45,4 +45,28 @@ ApplicationWindow {
             }
         }
     }
+
+    // The theme's focus ring: a 2 px `info` outline on the control the
+    // keyboard moved to, above pages and popups alike.
+    KeyboardFocus {
+        id: keyboardFocus
+        window: root
+        ringParent: focusRing.parent
+    }
+    Rectangle {
+        id: focusRing
+        objectName: "focusRing"
+        parent: root.Overlay.overlay
+        z: 1000
+        visible: keyboardFocus.target !== null && width > 0
+        x: keyboardFocus.ring.x
+        y: keyboardFocus.ring.y
+        width: keyboardFocus.ring.width
+        height: keyboardFocus.ring.height
+        radius: keyboardFocus.ringRadius
+        color: "transparent"
+        border.width: 2
+        border.color: AppTheme.colors.info
+        Accessible.ignored: true
+    }
 }

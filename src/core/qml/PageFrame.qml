@@ -3,8 +3,9 @@ import Zuvo
 
 // One page: the screen over the theme's background, coming in over 240 ms
 // (fade and a slide up from 1.5 % of its height, ease-out cubic); leaving
-// has no animation.
-Item {
+// has no animation. A focus scope: keys go to the page on top, and the
+// first Tab lands on its first control.
+FocusScope {
     id: frame
     property url source
     property var route

@@ -8,6 +8,17 @@ Item {
     property PageStackModel stack
     property bool topEntering: false
 
+    // The page on top takes the focus unless one of its own controls did.
+    function focusTop() {
+        const top = pages.itemAt(view.stack.count - 1)
+        if (top && !top.activeFocus)
+            top.forceActiveFocus()
+    }
+    Connections {
+        target: view.stack
+        function onCountChanged() { Qt.callLater(view.focusTop) }
+    }
+
     Repeater {
         id: pages
         model: view.stack
@@ -30,6 +41,7 @@ Item {
             enterAnimated: animate && !UiMetrics.reduceMotion
             onEnteringChanged: if (index === view.stack.count - 1) view.topEntering = entering
 
+            Component.onCompleted: if (index === view.stack.count - 1) Qt.callLater(view.focusTop)
             source: AppRouter.screenSource(screen)
             route: ({ key: pageKey, screen: screen, path: path, location: location, query: query,
                       argument: argument, args: screenArgs, shellPages: shellPages })

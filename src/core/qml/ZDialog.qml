@@ -7,6 +7,7 @@ Dialog {
     id: dialog
     parent: Overlay.overlay
     modal: true
+    focus: true // keys and Tab stay inside until it closes; the focus then goes back
     scale: UiMetrics.scale
     transformOrigin: Popup.TopLeft
     x: Math.round((parent ? parent.width - width * scale : 0) / 2)

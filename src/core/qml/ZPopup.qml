@@ -7,6 +7,7 @@ import Zuvo
 // is never animated away.
 Popup {
     id: popup
+    focus: true // keys and Tab stay inside until it closes; the focus then goes back
     scale: UiMetrics.scale
     transformOrigin: Popup.TopLeft
     padding: 12

@@ -7,6 +7,7 @@ import Zuvo
 // a two-line title. Texts are laid out with the capped text scale.
 ItemDelegate {
     id: tile
+    focusPolicy: Qt.StrongFocus // reached by Tab like every control
     property string iconName
     property color color: AppTheme.colors.primary
     property string title

@@ -104,6 +104,7 @@ Item {
                 ]
                 ItemDelegate {
                     id: entry
+                    focusPolicy: Qt.StrongFocus // reached by Tab like every control
                     required property var modelData
                     required property int index
                     objectName: modelData.name

@@ -7,6 +7,7 @@ import Zuvo
 // else the avatar with the name (or the e-mail) and, under a name, the e-mail.
 ItemDelegate {
     id: row
+    focusPolicy: Qt.StrongFocus // reached by Tab like every control
     objectName: "sidebarProfile"
     readonly property string firstLine: Account.displayName !== "" ? Account.displayName : Account.email
     readonly property bool secondLine: Account.displayName !== "" && Account.email !== ""

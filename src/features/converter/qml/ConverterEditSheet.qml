@@ -57,6 +57,7 @@ ZPopup {
                 model: sheet.rows
                 delegate: ItemDelegate {
                     id: row
+                    focusPolicy: Qt.StrongFocus // reached by Tab like every control
                     required property var modelData
                     objectName: "converterEdit_" + modelData.edit
                     width: content.width

@@ -91,6 +91,12 @@ FocusScope {
             Accessible.name: L10n.dialogClose
             ZToolTip { visible: parent.hovered; text: L10n.dialogClose }
             onClicked: editor.leaveIfConfirmed()
+            // Escape leaves as the arrow does, asking first when there are unsaved changes.
+            Shortcut {
+                sequences: [StandardKey.Cancel]
+                enabled: back.visible && back.enabled
+                onActivated: back.clicked()
+            }
         }
         Row {
             anchors { left: back.right; leftMargin: 8; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }

@@ -6,6 +6,7 @@ import Zuvo
 // The newest recent file, one tap from the viewer.
 ItemDelegate {
     id: card
+    focusPolicy: Qt.StrongFocus // reached by Tab like every control
     property var row
     padding: 14
     Accessible.role: Accessible.Button

@@ -64,6 +64,7 @@ ZPopup {
                 model: sheet.rows
                 delegate: ItemDelegate {
                     id: row
+                    focusPolicy: Qt.StrongFocus // reached by Tab like every control
                     required property var modelData
                     objectName: "formatRow_" + modelData.value
                     width: content.width

@@ -78,6 +78,21 @@ Item {
         implicitHeight: 64
         z: handle.pressed ? 2 : 1
 
+        // From the keyboard the focused row moves with Ctrl (or Alt) and the
+        // arrows; its name carries its place, so the move is read out.
+        activeFocusOnTab: true
+        Accessible.role: Accessible.ListItem
+        Accessible.name: L10n.viewerMatchOf(row.position, row.controller.count) + ". " + row.name + ". " + row.detail
+        Keys.onPressed: function(event) {
+            const step = event.key === Qt.Key_Up ? -1 : event.key === Qt.Key_Down ? 1 : 0
+            if (step === 0 || !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier)) || row.controller.busy)
+                return
+            event.accepted = true
+            const to = row.index + step
+            if (to >= 0 && to < row.controller.count)
+                row.controller.move(row.index, to)
+        }
+
         // Where the dragged row would land, counted without it.
         function target() {
             return Math.max(0, Math.min(row.controller.count - 1, index + Math.round(shift / pitch)))

@@ -19,6 +19,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 4
         ToolButton {
+            id: back
             objectName: "toolHeaderBack"
             Layout.alignment: Qt.AlignTop
             implicitWidth: 40
@@ -33,6 +34,12 @@ ColumnLayout {
             Accessible.name: L10n.back
             ZToolTip { visible: parent.hovered; text: L10n.back }
             onClicked: AppRouter.canPop() ? AppRouter.pop() : AppRouter.go("/tools")
+            // Escape backs out as the arrow does; an open dialog takes it first.
+            Shortcut {
+                sequences: [StandardKey.Cancel]
+                enabled: back.visible && back.enabled
+                onActivated: back.clicked()
+            }
         }
         Text {
             objectName: "toolHeaderTitle"

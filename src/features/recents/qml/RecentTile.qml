@@ -6,6 +6,7 @@ import Zuvo
 // One recent file: thumbnail, name and meta, star and a menu; a tap opens it.
 ItemDelegate {
     id: tile
+    focusPolicy: Qt.StrongFocus // reached by Tab like every control
     property var row
     padding: 12
     Accessible.name: row.name

@@ -25,7 +25,9 @@ Rectangle {
         spacing: 0
 
         ItemDelegate {
+            focusPolicy: Qt.StrongFocus // reached by Tab like every control
             objectName: "sidebarHeader"
+            Accessible.name: L10n.appTitle + ". " + L10n.navHome
             Layout.fillWidth: true
             padding: 16
             background: null

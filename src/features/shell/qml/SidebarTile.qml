@@ -6,6 +6,7 @@ import Zuvo
 // One sidebar entry: picture or icon and label; primary when selected.
 ItemDelegate {
     id: tile
+    focusPolicy: Qt.StrongFocus // reached by Tab like every control
     property var item
     property string location
     readonly property bool selected: ShellNav.sidebarSelected(item.route, location)

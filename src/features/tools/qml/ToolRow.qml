@@ -6,6 +6,7 @@ import Zuvo
 // One tool of a tools-screen section: picture, texts and a chevron.
 ItemDelegate {
     id: row
+    focusPolicy: Qt.StrongFocus // reached by Tab like every control
     property var entry
     signal activated()
 

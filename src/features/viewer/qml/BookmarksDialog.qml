@@ -47,6 +47,7 @@ ZDialog {
             ScrollBar.vertical: ScrollBar {}
             delegate: ItemDelegate {
                 id: row
+                focusPolicy: Qt.StrongFocus // reached by Tab like every control
                 objectName: "bookmarkRow-" + modelData.title
                 required property var modelData
                 width: ListView.view.width

@@ -84,6 +84,7 @@ Rectangle {
                 ScrollBar.vertical: ScrollBar {}
                 delegate: ItemDelegate {
                     id: row
+                    focusPolicy: Qt.StrongFocus // reached by Tab like every control
                     required property var modelData
                     objectName: "deskBookmark-" + modelData.title
                     width: ListView.view.width

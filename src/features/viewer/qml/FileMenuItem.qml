@@ -5,6 +5,7 @@ import Zuvo
 // One command of the File menu's column: a mark and a label in white.
 ItemDelegate {
     id: item
+    focusPolicy: Qt.StrongFocus // reached by Tab like every control
     property string iconName
     property bool selected: false
     width: ListView.view ? ListView.view.width : parent.width

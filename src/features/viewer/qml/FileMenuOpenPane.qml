@@ -59,6 +59,7 @@ Item {
                 ScrollBar.vertical: ScrollBar {}
                 delegate: ItemDelegate {
                     id: row
+                    focusPolicy: Qt.StrongFocus // reached by Tab like every control
                     required property var modelData
                     required property int index
                     width: ListView.view.width

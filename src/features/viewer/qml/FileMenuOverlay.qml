@@ -70,6 +70,7 @@ Rectangle {
                 bottomPadding: 16
 
                 ItemDelegate {
+                    focusPolicy: Qt.StrongFocus // reached by Tab like every control
                     objectName: "fileMenuBack"
                     width: parent.width
                     implicitHeight: 56

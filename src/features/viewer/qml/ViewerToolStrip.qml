@@ -42,6 +42,7 @@ Rectangle {
                     { label: L10n.toolOrganizeTitle, icon: "grid_view", route: "/organize" }
                 ]
                 delegate: ItemDelegate {
+                    focusPolicy: Qt.StrongFocus // reached by Tab like every control
                     required property var modelData
                     objectName: "viewerChip-" + (modelData.editor || modelData.route)
                     width: 76

@@ -151,6 +151,7 @@ Rectangle {
             }
             delegate: ItemDelegate {
                 id: option
+                focusPolicy: Qt.StrongFocus // reached by Tab like every control
                 required property int index
                 required property string modelData
                 width: ListView.view ? ListView.view.width : combo.width

@@ -1,0 +1,166 @@
+#include "keyboardfocus.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QQuickWindow>
+
+namespace zuvo {
+namespace {
+
+bool isFlickable(const QQuickItem *item) { return item->inherits("QQuickFlickable"); }
+
+// The control's own corner radius, read from its background where it has one.
+qreal radiusOf(const QQuickItem *item)
+{
+    const auto *background = item->property("background").value<QQuickItem *>();
+    const QVariant radius = background ? background->property("radius") : item->property("radius");
+    return radius.isValid() ? radius.toReal() : 8;
+}
+
+} // namespace
+
+KeyboardFocus::KeyboardFocus(QObject *parent) : QObject(parent) {}
+
+void KeyboardFocus::setWindow(QQuickWindow *window)
+{
+    if (m_window == window)
+        return;
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        disconnect(m_window, nullptr, this, nullptr);
+    }
+    m_window = window;
+    if (m_window) {
+        m_window->installEventFilter(this);
+        connect(m_window, &QQuickWindow::activeFocusItemChanged, this, &KeyboardFocus::focusMoved);
+        // Scrolling and layout move the control without telling us: follow each frame.
+        connect(m_window, &QQuickWindow::afterAnimating, this, &KeyboardFocus::updateRing);
+    }
+    emit windowChanged();
+}
+
+void KeyboardFocus::setRingParent(QQuickItem *parent)
+{
+    if (m_ringParent == parent)
+        return;
+    m_ringParent = parent;
+    updateRing();
+}
+
+bool KeyboardFocus::actsOnEnter(const QQuickItem *item)
+{
+    return item && item->inherits("QQuickAbstractButton") && item->isEnabled();
+}
+
+bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab)
+            m_fromKeyboard = true;
+        if (tab && m_window && m_window->activeFocusItem() && !m_window->activeFocusItem()->activeFocusOnTab()
+            && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
+            // From a page that holds the focus, Tab goes on from the page
+            // itself (its first control), not from where the window's own
+            // search starts; between controls Qt's chain (and a screen's
+            // own KeyNavigation) go on as they are.
+            const bool forward = key->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier);
+            QQuickItem *next = m_window->activeFocusItem()->nextItemInFocusChain(forward);
+            if (next && next != m_window->activeFocusItem())
+                next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+        if (enter && modifiers == Qt::NoModifier && m_window && actsOnEnter(m_window->activeFocusItem())) {
+            // Buttons of the controls act on Space only; Enter acts as Space does.
+            if (!key->isAutoRepeat()) {
+                QQuickItem *button = m_window->activeFocusItem();
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+                QCoreApplication::sendEvent(button, &press);
+                QPointer<QQuickItem> still(button); // a click may close its page
+                if (still)
+                    QCoreApplication::sendEvent(still, &release);
+            }
+            return true;
+        }
+        break;
+    }
+    case QEvent::KeyRelease: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_window
+            && actsOnEnter(m_window->activeFocusItem()))
+            return true;
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+        if (m_fromKeyboard) {
+            m_fromKeyboard = false;
+            focusMoved();
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void KeyboardFocus::focusMoved()
+{
+    QQuickItem *item = m_window ? m_window->activeFocusItem() : nullptr;
+    // Only what Tab can reach gets the ring: a page or a view that holds
+    // focus for its keys is no control.
+    QQuickItem *target = m_fromKeyboard && item && item->activeFocusOnTab() ? item : nullptr;
+    if (target)
+        scrollIntoView(target);
+    if (m_target != target) {
+        m_target = target;
+        emit targetChanged();
+    }
+    updateRing();
+}
+
+void KeyboardFocus::updateRing()
+{
+    QRectF ring;
+    qreal radius = 0;
+    if (m_target && m_ringParent && m_target->isVisible()) {
+        ring = m_target->mapRectToItem(m_ringParent, QRectF(0, 0, m_target->width(), m_target->height()));
+        radius = radiusOf(m_target) * (m_target->width() > 0 ? ring.width() / m_target->width() : 1);
+    }
+    if (ring != m_ring || radius != m_ringRadius) {
+        m_ring = ring;
+        m_ringRadius = radius;
+        emit ringChanged();
+    }
+}
+
+void KeyboardFocus::scrollIntoView(QQuickItem *item)
+{
+    for (QQuickItem *view = item->parentItem(); view; view = view->parentItem()) {
+        if (!isFlickable(view) || !view->property("interactive").toBool())
+            continue;
+        auto *content = view->property("contentItem").value<QQuickItem *>();
+        if (!content)
+            continue;
+        const QRectF box = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+        const qreal top = view->property("contentY").toReal(), height = view->height();
+        const qreal originY = view->property("originY").toReal();
+        const qreal maxY = originY + qMax(0.0, view->property("contentHeight").toReal() - height);
+        qreal y = top;
+        if (box.top() < top + 8)
+            y = box.top() - 8;
+        else if (box.bottom() > top + height - 8)
+            y = box.bottom() - height + 8;
+        y = qBound(originY, y, maxY);
+        if (!qFuzzyCompare(y + 1, top + 1))
+            view->setProperty("contentY", y);
+        item = view; // an outer view may need to move too
+    }
+}
+
+} // namespace zuvo

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QRectF>
+#include <QtQml/qqmlregistration.h>
+
+#include <QQuickWindow>
+
+namespace zuvo {
+
+// The keyboard half of every control, once for the window: Enter acts on a
+// focused button as Space does, a control reached from the keyboard is
+// scrolled into view, and `target`/`ring` say where the theme's focus ring
+// goes (only after keys moved the focus, never after a press). Interface
+// thread.
+class KeyboardFocus : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
+    // The focused control while the keyboard moves focus, else null.
+    Q_PROPERTY(QQuickItem *target READ target NOTIFY targetChanged)
+    // The target's box in the coordinates of `ringParent`.
+    Q_PROPERTY(QRectF ring READ ring NOTIFY ringChanged)
+    Q_PROPERTY(qreal ringRadius READ ringRadius NOTIFY ringChanged)
+    Q_PROPERTY(QQuickItem *ringParent READ ringParent WRITE setRingParent NOTIFY ringChanged)
+public:
+    explicit KeyboardFocus(QObject *parent = nullptr);
+
+    QQuickWindow *window() const { return m_window; }
+    void setWindow(QQuickWindow *window);
+    QQuickItem *target() const { return m_target; }
+    QRectF ring() const { return m_ring; }
+    qreal ringRadius() const { return m_ringRadius; }
+    QQuickItem *ringParent() const { return m_ringParent; }
+    void setRingParent(QQuickItem *parent);
+
+    // Whether `item` takes Enter as a click: a button of the controls.
+    static bool actsOnEnter(const QQuickItem *item);
+
+signals:
+    void windowChanged();
+    void targetChanged();
+    void ringChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void focusMoved();
+    void updateRing();
+    void scrollIntoView(QQuickItem *item);
+
+    QPointer<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_target;
+    QPointer<QQuickItem> m_ringParent;
+    QRectF m_ring;
+    qreal m_ringRadius = 0;
+    bool m_fromKeyboard = false;
+};
+
+} // namespace zuvo

@@ -1,0 +1,214 @@
+#include "core/filedialogservice.h"
+#include "features/shell/openactions.h"
+#include "features/pdf_tools/toolinputnotifier.h"
+#include "support/appwindowtest.h"
+#include "support/fakefiledialogs.h"
+#include "support/fixtures.h"
+#include "support/qtprinters.h"
+
+#include <QAbstractItemModel>
+#include <QQmlContext>
+#include <QQmlExpression>
+
+using namespace zuvo;
+
+namespace {
+
+// What a screen reader is told an item is called: its Accessible.name, else
+// what the controls give it when a reader listens (a button's text, a
+// field's placeholder).
+QString accessibleName(QQuickItem *item)
+{
+    if (!item)
+        return {};
+    QQmlContext *context = qmlContext(item);
+    QString name;
+    if (context) {
+        QQmlExpression expression(context, item, QStringLiteral("Accessible.name"));
+        name = expression.evaluate().toString();
+    }
+    for (const char *fallback : {"text", "placeholderText"}) {
+        if (name.trimmed().isEmpty())
+            name = item->property(fallback).toString();
+    }
+    return name.trimmed();
+}
+
+QString describe(QQuickItem *item)
+{
+    return item ? QStringLiteral("%1 '%2' \"%3\"")
+                      .arg(item->metaObject()->className(), item->objectName(), accessibleName(item))
+                : QStringLiteral("<none>");
+}
+
+// Whether `item` is something a user acts on: Tab reaches it, or it is a
+// button or a text field of the controls.
+bool isInteractive(QQuickItem *item)
+{
+    return item->isVisible() && item->isEnabled() && item->width() > 0 && item->height() > 0
+           && (item->activeFocusOnTab() || item->inherits("QQuickAbstractButton") || item->inherits("QQuickTextInput"))
+           && !item->inherits("QQuickPopupItem");
+}
+
+// The interactive items under `root` without a name.
+QStringList unnamedUnder(QQuickItem *root)
+{
+    QStringList unnamed;
+    QList<QQuickItem *> items{root};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QQuickItem *item = items[i];
+        if (!item->isVisible())
+            continue;
+        if (isInteractive(item) && accessibleName(item).isEmpty()
+            && !(item->parentItem() && item->parentItem()->inherits("QQuickTextField")))
+            unnamed << describe(item);
+        items += item->childItems();
+    }
+    return unnamed;
+}
+
+class KeyboardTest : public test::AppWindowTest {
+protected:
+    void SetUp() override
+    {
+        startApp(1280, 820);
+        auto fake = std::make_unique<FakeFileDialogs>();
+        dialogs = fake.get();
+        FileDialogService::install(std::move(fake));
+    }
+    void TearDown() override
+    {
+        OpenActions::instance().setHandlers({});
+        ToolInputNotifier::instance().setSeeds({});
+        test::AppWindowTest::TearDown();
+    }
+    void open(const QString &route) const
+    {
+        AppRouter::instance().go("/tools");
+        if (route != "/tools")
+            AppRouter::instance().push(route);
+        QTest::qWait(300);
+    }
+    QQuickItem *focused() const { return window->activeFocusItem(); }
+    // Tabs until `target` has the focus (at most `limit` presses); every
+    // stop must be a visible, enabled control with a name, ringed.
+    QStringList tabTo(const QString &target, int limit = 60) const
+    {
+        QStringList problems;
+        auto *ring = window->findChild<QQuickItem *>("focusRing");
+        for (int i = 0; i < limit; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QQuickItem *item = focused();
+            if (!item || !item->isVisible() || !item->isEnabled() || accessibleName(item).isEmpty())
+                problems << "stop " + QString::number(i) + ": " + describe(item);
+            else if (!ring || !ring->isVisible())
+                problems << "no ring on " + describe(item);
+            if (item && item->objectName() == target)
+                return problems;
+        }
+        problems << target + " not reached";
+        return problems;
+    }
+
+    FakeFileDialogs *dialogs = nullptr;
+};
+
+} // namespace
+
+TEST_F(KeyboardTest, TabReachesEachScreensControlsUpToItsMainActionAndEnterActs)
+{
+    int picks = 0;
+    OpenActions::instance().setHandlers({.pickAndOpenPdf = [&](QQuickItem *) { ++picks; },
+                                         .pickAndOpenEditor = [&](QQuickItem *, const QString &) { ++picks; }});
+    ToolInputNotifier::instance().setSeeds({});
+    // Home: the first Tab lands on the page, and Enter on "Open PDF" asks for a file.
+    AppRouter::instance().go("/");
+    QTest::qWait(300);
+    EXPECT_EQ(tabTo("homeOpenPdf", 1), QStringList{});
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(picks, 1);
+
+    // The catalog: its rows are reached, and Enter opens the tool.
+    open("/tools");
+    EXPECT_EQ(tabTo("toolsSearch"), QStringList{});
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_TRUE(focused()->inherits("QQuickAbstractButton")) << describe(focused()).toStdString();
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([] { return AppRouter::instance().path() != "/tools"; }, 2000));
+
+    const auto dialogsAsked = [this] { return int(dialogs->saveRequests.size() + dialogs->openRequests.size()); };
+    const auto compressed = [this] { return find("compressScreen")->findChild<QObject *>("toolState")->property("hasResult").toBool(); };
+    const struct {
+        const char *route;
+        QList<NamedBytes> inputs;
+        const char *action;
+        std::function<bool()> acted;
+    } screens[] = {
+        {"/page-numbers", {{"a.pdf", fixtures::simple(2)}}, "toolActionButton", [&] { return dialogsAsked() == 1; }},
+        {"/compress", {{"a.pdf", fixtures::simple(2)}}, "toolActionButton", compressed},
+        {"/merge", {{"a.pdf", fixtures::simple(1)}, {"b.pdf", fixtures::simple(2)}}, "toolActionButton",
+         [&] { return dialogsAsked() == 2; }},
+        {"/open-editor", {}, "editorStartOpen", [&] { return picks == 2; }},
+    };
+    for (const auto &s : screens) {
+        SCOPED_TRACE(s.route);
+        if (!s.inputs.isEmpty()) {
+            ToolInputNotifier::instance().set(s.inputs.first());
+            ToolInputNotifier::instance().setSeeds(s.inputs.mid(1));
+        }
+        open(s.route);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(s.action) && find(s.action)->isEnabled(); }, 10000));
+        EXPECT_EQ(tabTo(s.action), QStringList{});
+        QTest::keyClick(window, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor(s.acted, 20000)) << "Enter on the main action runs it";
+        ToolInputNotifier::instance().setSeeds({});
+    }
+}
+
+TEST_F(KeyboardTest, EscapeLeavesAToolScreenAndCtrlArrowsMoveTheFocusedMergeRow)
+{
+    open("/compress");
+    ASSERT_EQ(AppRouter::instance().path(), "/compress");
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([] { return AppRouter::instance().path() == "/tools"; }, 2000));
+
+    ToolInputNotifier::instance().set(NamedBytes{"first.pdf", fixtures::simple(1)});
+    ToolInputNotifier::instance().setSeeds({NamedBytes{"second.pdf", fixtures::simple(2)},
+                                            NamedBytes{"third.pdf", fixtures::simple(3)}});
+    open("/merge");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("mergeRow2") != nullptr; }, 10000));
+    auto *entries = find("mergeScreen")->findChild<QObject *>("toolState")->property("entries").value<QAbstractItemModel *>();
+    const auto names = [entries] {
+        QStringList list;
+        for (int row = 0; row < entries->rowCount(); ++row)
+            list << entries->index(row, 0).data(Qt::UserRole + 1).toString();
+        return list;
+    };
+    EXPECT_EQ(tabTo("mergeRow0"), QStringList{});
+    QQuickItem *row = focused();
+    EXPECT_TRUE(accessibleName(row).startsWith("1 of 3. first.pdf")) << accessibleName(row).toStdString();
+    QTest::keyClick(window, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(names(), (QStringList{"second.pdf", "third.pdf", "first.pdf"}));
+    EXPECT_EQ(focused(), row) << "the moved row keeps the focus";
+    EXPECT_TRUE(accessibleName(row).startsWith("3 of 3. first.pdf")) << accessibleName(row).toStdString();
+    QTest::keyClick(window, Qt::Key_Down, Qt::ControlModifier); // already last: nothing moves
+    QTest::keyClick(window, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(names(), (QStringList{"second.pdf", "first.pdf", "third.pdf"}));
+}
+
+TEST_F(KeyboardTest, EveryInteractiveElementOfEachScreenHasAName)
+{
+    ToolInputNotifier::instance().setSeeds({});
+    const char *routes[] = {"/",         "/tools",        "/files",  "/settings", "/compress", "/merge",
+                            "/split",    "/page-numbers", "/protect", "/watermark", "/convert-pdf", "/open-editor",
+                            "/image-resize", "/convert", "/scan",    "/ocr",      "/html-to-pdf", "/office-to-pdf"};
+    for (const char *route : routes) {
+        if (QString(route) == "/")
+            AppRouter::instance().go("/");
+        else
+            open(route);
+        QTest::qWait(200);
+        EXPECT_EQ(unnamedUnder(window->contentItem()), QStringList{}) << route;
+    }
+}
