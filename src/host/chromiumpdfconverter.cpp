@@ -59,6 +59,12 @@ public:
     {
         m_pipe->disconnect(this);
         fail(HtmlToPdfFailure::failed, "stopped");
+        // Gone with the application: no loop runs for the retries, so wait
+        // here (briefly) for the helpers before the profile goes.
+        if (m_profile && QFileInfo::exists(m_profile->path())) {
+            m_pipe->killAndWait(2000);
+            removeProfile();
+        }
     }
 
     QFuture<QByteArray> future() { return m_promise.future(); }
