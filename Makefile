@@ -1,10 +1,11 @@
 # Two entry points: `make run` and `make test`. Both install missing Debian
-# packages first, then configure and build in ./build.
+# packages first, then configure and build in ./build. `make package` builds
+# the Debian package in ./build.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 ARGS ?=
 
-.PHONY: all deps configure build run test bench fuzz clean
+.PHONY: all deps configure build run test package bench fuzz clean
 
 all: build
 
@@ -29,6 +30,9 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error -j2
+
+package: build
+	cmake --build $(BUILD_DIR) --target package
 
 bench: build
 	@for b in $$(find $(BUILD_DIR)/bench -maxdepth 1 -type f -perm -u+x -name 'zuvo_bench_*' | sort); do "$$b" || exit 1; done

@@ -1,4 +1,5 @@
 #include "core/startup.h"
+#include "core/uikit.h"
 #include "host/hostentry.h"
 #include "core/zuvoapplication.h"
 
@@ -21,7 +22,7 @@ int main(int argc, char *argv[])
     // The maker and product name the data folders.
     QApplication::setOrganizationName(QStringLiteral("Brontell Labs"));
     QApplication::setApplicationName(QStringLiteral("Zuvo PDF Desk"));
-    QApplication::setApplicationVersion(QStringLiteral("1.7.0"));
+    QApplication::setApplicationVersion(zuvo::UiKit::version());
     zuvo::applyWindowIdentity();
 
     int code = 1;

@@ -10,6 +10,16 @@
 
 namespace zuvo {
 
+QString UiKit::version()
+{
+    return QStringLiteral(ZUVO_VERSION);
+}
+
+int UiKit::buildNumber()
+{
+    return ZUVO_BUILD_NUMBER;
+}
+
 UiKit &UiKit::instance()
 {
     static UiKit *kit = new UiKit; // lives for the process

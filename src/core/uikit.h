@@ -32,8 +32,9 @@ public:
     static UiKit &instance();
     static UiKit *create(QQmlEngine *, QJSEngine *);
 
-    static QString version() { return QStringLiteral("1.7.0"); }
-    static int buildNumber() { return 13; }
+    // The project's version and build number, as the package carries them.
+    static QString version();
+    static int buildNumber();
 
     // The picture for an icon, from the fixed 46-entry table.
     static std::optional<QString> toolArtForIcon(const QString &icon);

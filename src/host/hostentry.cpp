@@ -35,7 +35,7 @@ bool hasDisplayChoice(int argc, const char *const *argv)
 
 void applyWindowIdentity()
 {
-    QGuiApplication::setDesktopFileName(QStringLiteral("zuvo-pdf-desk"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.zuvopdf.ZuvoPDFDesk"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/logo.png")));
 }
 

@@ -211,4 +211,7 @@ TEST_F(KeyboardTest, EveryInteractiveElementOfEachScreenHasAName)
         QTest::qWait(200);
         EXPECT_EQ(unnamedUnder(window->contentItem()), QStringList{}) << route;
     }
+    ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(2)));
+    ASSERT_TRUE(waitForPages(viewer, 2));
+    EXPECT_EQ(unnamedUnder(window->contentItem()), QStringList{}) << "/viewer";
 }

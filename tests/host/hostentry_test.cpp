@@ -38,7 +38,7 @@ TEST(HostArguments, UndecodableArgumentsBecomeEmptyInTheirPlace)
 TEST(HostWindow, CarriesTheLogoAndTheDesktopFileName)
 {
     zuvo::applyWindowIdentity();
-    EXPECT_EQ(QGuiApplication::desktopFileName(), "zuvo-pdf-desk");
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "app.zuvopdf.ZuvoPDFDesk");
     EXPECT_FALSE(QGuiApplication::windowIcon().isNull());
     EXPECT_FALSE(QGuiApplication::windowIcon().pixmap(64).isNull());
 }

@@ -173,7 +173,7 @@ TEST(ThumbnailerInstall, InstallsProgramEntryLogoAndDesktopFile)
     const QDir root(prefix.path());
     const QString program = root.filePath(QStringLiteral("bin/zuvo-pdf-thumbnailer"));
     for (const char *path : {"bin/zuvo-pdf-thumbnailer", "bin/ZuvoPDFDesk", "share/thumbnailers/zuvo-pdf-desk.thumbnailer",
-                             "share/zuvo-pdf-desk/assets/images/logo.png", "share/applications/zuvo-pdf-desk.desktop",
+                             "share/zuvo-pdf-desk/assets/images/logo.png", "share/applications/app.zuvopdf.ZuvoPDFDesk.desktop",
                              "share/icons/hicolor/scalable/apps/zuvo-pdf-desk.svg"})
         EXPECT_TRUE(QFile::exists(root.filePath(QString::fromLatin1(path)))) << path;
 

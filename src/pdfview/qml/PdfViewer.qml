@@ -19,6 +19,9 @@ Item {
         id: view
         objectName: "pdfView"
         anchors.fill: parent
+        // Read out as the document; its pages move with the arrow keys.
+        Accessible.role: Accessible.Document
+        Accessible.name: view.sourceName
     }
 
     Item {

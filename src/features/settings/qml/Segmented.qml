@@ -10,6 +10,9 @@ Rectangle {
     property var value
     property var options: []
     signal chosen(var value)
+    // A choice that changes the language rebuilds the segments: the chosen
+    // one takes the keyboard focus back.
+    property var refocus: undefined
 
     implicitHeight: 40
     radius: 12
@@ -21,6 +24,12 @@ Rectangle {
         spacing: 0
         Repeater {
             model: segmented.options
+            onItemAdded: function(index, item) {
+                if (segmented.refocus !== undefined && item.modelData.value === segmented.refocus) {
+                    segmented.refocus = undefined
+                    item.forceActiveFocus(Qt.TabFocusReason)
+                }
+            }
             delegate: AbstractButton {
                 id: segment
                 required property var modelData
@@ -36,7 +45,14 @@ Rectangle {
                 Accessible.role: Accessible.RadioButton
                 Accessible.name: modelData.label
                 Accessible.checked: selected
-                onClicked: if (!selected) segmented.chosen(modelData.value)
+                onClicked: {
+                    if (selected)
+                        return
+                    if (activeFocus)
+                        segmented.refocus = modelData.value
+                    segmented.chosen(modelData.value)
+                    Qt.callLater(function() { segmented.refocus = undefined })
+                }
                 background: Rectangle {
                     color: segment.selected ? AppTheme.colors.primary : "transparent"
                     radius: segmented.radius

@@ -115,6 +115,7 @@ Rectangle {
         Slider {
             id: zoom
             objectName: "deskZoomSlider"
+            Accessible.name: L10n.deskZoom
             Layout.preferredWidth: 150
             from: 25
             to: 400

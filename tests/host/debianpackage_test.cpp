@@ -1,0 +1,302 @@
+// The Debian package as `make package` builds it: its files, its control
+// fields and the references between its files, checked on a package built
+// from this build tree.
+#include "core/uikit.h"
+#include "features/update/updateservice.h"
+#include "host/hostentry.h"
+
+#include "support/tools.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kIconSizes = {"16", "22", "24", "32", "48", "64", "128", "256", "512"};
+
+// What the installed program and the desktop need, and nothing else.
+QSet<QString> expectedFiles()
+{
+    QSet<QString> files = {
+        "/usr/bin/ZuvoPDFDesk",
+        "/usr/bin/zuvo-pdf-thumbnailer",
+        "/usr/share/applications/app.zuvopdf.ZuvoPDFDesk.desktop",
+        "/usr/share/metainfo/app.zuvopdf.ZuvoPDFDesk.metainfo.xml",
+        "/usr/share/thumbnailers/zuvo-pdf-desk.thumbnailer",
+        "/usr/share/zuvo-pdf-desk/assets/images/logo.png",
+        "/usr/share/icons/hicolor/scalable/apps/zuvo-pdf-desk.svg",
+    };
+    for (const QString &size : kIconSizes)
+        files.insert("/usr/share/icons/hicolor/" + size + "x" + size + "/apps/zuvo-pdf-desk.png");
+    return files;
+}
+
+struct Entry {
+    QString mode;  // "-rwxr-xr-x"
+    QString owner; // "root/root"
+};
+
+// `dpkg-deb -c`: path -> mode and owner, directories included.
+QMap<QString, Entry> contentsOf(const QString &deb)
+{
+    const tools::Run listing = tools::run("dpkg-deb", {"--contents", deb});
+    EXPECT_EQ(listing.exitCode, 0) << listing.err.constData();
+    QMap<QString, Entry> entries;
+    for (const QString &line : QString::fromUtf8(listing.out).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList columns = line.split(QRegularExpression("\\s+"));
+        EXPECT_EQ(columns.size(), 6) << line.toStdString(); // no spaces in our paths
+        if (columns.size() < 6)
+            continue;
+        QString path = columns[5];
+        path.remove(0, 1); // "./usr/..." -> "/usr/..."
+        if (path.size() > 1 && path.endsWith('/'))
+            path.chop(1);
+        entries.insert(path, {columns[0], columns[1]});
+    }
+    return entries;
+}
+
+// Control fields, continuation lines joined.
+QMap<QString, QString> controlOf(const QString &deb)
+{
+    const tools::Run fields = tools::run("dpkg-deb", {"--field", deb});
+    EXPECT_EQ(fields.exitCode, 0) << fields.err.constData();
+    QMap<QString, QString> control;
+    QString last;
+    for (const QString &line : QString::fromUtf8(fields.out).split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(' ') && !last.isEmpty()) {
+            control[last] += '\n' + line.trimmed();
+        } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
+            last = line.left(colon);
+            control[last] = line.mid(colon + 1).trimmed();
+        }
+    }
+    return control;
+}
+
+// Every package a relation field names, alternatives and versions aside.
+QSet<QString> packagesNamed(const QString &field)
+{
+    QSet<QString> names;
+    for (const QString &relation : field.split(QRegularExpression("[,|]"), Qt::SkipEmptyParts))
+        names.insert(relation.trimmed().section(' ', 0, 0).section(':', 0, 0));
+    return names;
+}
+
+// `Key=value` lines of a freedesktop entry's main group.
+QMap<QString, QString> keyFile(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QMap<QString, QString> keys;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split('\n'))
+        if (const qsizetype equals = line.indexOf('='); equals > 0 && !line.startsWith('#'))
+            keys.insert(line.left(equals), line.mid(equals + 1));
+    return keys;
+}
+
+// Id, launchable and release versions of an AppStream file.
+struct Metainfo {
+    QString id;
+    QString launchable;
+    QStringList releases;
+};
+
+Metainfo metainfoOf(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    Metainfo info;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("id"))
+            info.id = xml.readElementText();
+        else if (xml.name() == QLatin1String("launchable"))
+            info.launchable = xml.readElementText();
+        else if (xml.name() == QLatin1String("release"))
+            info.releases.append(xml.attributes().value("version").toString());
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return info;
+}
+
+// The Debian packages holding the QML modules the views import (directly
+// or through another module), found by qmlimportscanner.
+QSet<QString> qmlModulePackages()
+{
+    const QString qmlDir = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+    const tools::Run scan = tools::run(QML_IMPORT_SCANNER,
+                                       {"-rootPath", ZUVO_SOURCE_DIR "/src", "-importPath", qmlDir});
+    EXPECT_EQ(scan.exitCode, 0) << scan.err.constData();
+    QStringList qmldirs;
+    for (const QJsonValue &module : QJsonDocument::fromJson(scan.out).array()) {
+        const QString name = module["name"].toString();
+        const QString path = module["path"].toString();
+        if (path.isEmpty()) {
+            // Ours (linked in), or a style of another platform that Controls names.
+            EXPECT_TRUE(name.startsWith("Zuvo") || name.startsWith("QtQuick.Controls."))
+                << "QML module " << name.toStdString() << " is imported but not installed here";
+            continue;
+        }
+        qmldirs.append(path + "/qmldir");
+    }
+    EXPECT_FALSE(qmldirs.isEmpty());
+    const tools::Run owners = tools::run("dpkg", QStringList{"--search"} + qmldirs);
+    EXPECT_EQ(owners.exitCode, 0) << "a QML module that no package installed: " << owners.err.constData();
+    QSet<QString> packages;
+    for (const QString &line : QString::fromUtf8(owners.out).split('\n', Qt::SkipEmptyParts))
+        packages.insert(line.section(':', 0, 0));
+    return packages;
+}
+
+QStringList missingTools()
+{
+    QStringList missing;
+    for (const char *tool : {"dpkg", "dpkg-deb", "dpkg-shlibdeps", "file", "desktop-file-validate", "appstreamcli"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            missing.append(QString::fromLatin1(tool));
+    QProcess cpack;
+    cpack.start(CPACK_COMMAND, {"--help"});
+    if (!cpack.waitForFinished(60000) || !cpack.readAllStandardOutput().contains("\n  DEB "))
+        missing.append("CPack's DEB generator");
+    return missing;
+}
+
+} // namespace
+
+TEST(DebianPackage, HoldsWhatTheInstalledProgramNeeds)
+{
+    if (const QStringList missing = missingTools(); !missing.isEmpty())
+        GTEST_SKIP() << "no Debian package built: missing " << missing.join(", ").toStdString();
+
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    QProcess cpack;
+    cpack.setProcessChannelMode(QProcess::MergedChannels);
+    // Uncompressed: the same files, built in half the time.
+    cpack.start(CPACK_COMMAND, {"--config", ZUVO_BUILD_DIR "/CPackConfig.cmake", "-B", out.path(), "-D",
+                                "CPACK_DEBIAN_COMPRESSION_TYPE=none"});
+    // A hang guard only: the package is built in well under a minute.
+    ASSERT_TRUE(cpack.waitForFinished(600000));
+    ASSERT_EQ(cpack.exitCode(), 0) << cpack.readAll().constData();
+
+    // Named as the update window names what it downloads.
+    const QString fileName = zuvo::UpdateService::fileName(zuvo::UiKit::version());
+    const QStringList debs = QDir(out.path()).entryList({"*.deb"}, QDir::Files);
+    ASSERT_EQ(debs, QStringList{fileName});
+    const QString deb = out.filePath(fileName);
+
+    // Control: this version and build, this machine, libraries and the rest.
+    QMap<QString, QString> control = controlOf(deb);
+    EXPECT_EQ(control["Package"], "zuvo-pdf-desk");
+    EXPECT_EQ(control["Version"], zuvo::UiKit::version() + '+' + QString::number(zuvo::UiKit::buildNumber()));
+    EXPECT_EQ(control["Architecture"], QString::fromUtf8(tools::run("dpkg", {"--print-architecture"}).out.trimmed()));
+    const QSet<QString> depends = packagesNamed(control["Depends"]);
+    const QSet<QString> recommends = packagesNamed(control["Recommends"]);
+    struct Needed {
+        const char *package;
+        const char *why;
+        const QSet<QString> *field;
+    };
+    const Needed needed[] = {
+        {"libc6", "libraries by dpkg-shlibdeps", &depends},
+        {"libqt6quick6", "libraries by dpkg-shlibdeps", &depends},
+        {"libtesseract5", "libraries by dpkg-shlibdeps", &depends},
+        {"tesseract-ocr-eng", "text recognition in English", &depends},
+        {"tesseract-ocr-spa", "text recognition in Spanish", &depends},
+        {"chromium-headless-shell", "web page to PDF, optional", &recommends},
+    };
+    for (const Needed &n : needed)
+        EXPECT_TRUE(n.field->contains(n.package)) << n.package << " (" << n.why << ") in " << control["Depends"].toStdString()
+                                                  << " / " << control["Recommends"].toStdString();
+    for (const QString &package : qmlModulePackages())
+        EXPECT_TRUE(depends.contains(package)) << "QML module package " << package.toStdString() << " not in Depends";
+
+    // Files: exactly the expected ones, under /usr, owned by root, with
+    // programs executable and data read-only.
+    const QMap<QString, Entry> entries = contentsOf(deb);
+    QSet<QString> files;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        const bool isDir = it->mode.startsWith('d');
+        EXPECT_EQ(it->owner, "root/root") << it.key().toStdString();
+        EXPECT_TRUE(it.key() == "/" || it.key() == "/usr" || it.key().startsWith("/usr/")) << it.key().toStdString();
+        if (isDir) {
+            EXPECT_EQ(it->mode, "drwxr-xr-x") << it.key().toStdString();
+            continue;
+        }
+        files.insert(it.key());
+        EXPECT_EQ(it->mode, it.key().startsWith("/usr/bin/") ? "-rwxr-xr-x" : "-rw-r--r--") << it.key().toStdString();
+    }
+    const QSet<QString> expected = expectedFiles();
+    for (const QString &path : expected - files)
+        ADD_FAILURE() << "missing from the package: " << path.toStdString();
+    for (const QString &path : files - expected)
+        ADD_FAILURE() << "not expected in the package: " << path.toStdString();
+    // An icon added to the sources is installed too.
+    QDirIterator icons(ZUVO_SOURCE_DIR "/assets/icons", QDir::Files, QDirIterator::Subdirectories);
+    while (icons.hasNext())
+        EXPECT_TRUE(files.contains("/usr/share/icons/hicolor/scalable/apps/" + QFileInfo(icons.next()).fileName()))
+            << icons.filePath().toStdString();
+
+    QTemporaryDir root;
+    const tools::Run extract = tools::run("dpkg-deb", {"--extract", deb, root.path()});
+    ASSERT_EQ(extract.exitCode, 0) << extract.err.constData();
+    const QDir tree(root.path());
+    for (const QString &size : kIconSizes) {
+        const QImage png(tree.filePath("usr/share/icons/hicolor/" + size + "x" + size + "/apps/zuvo-pdf-desk.png"));
+        EXPECT_EQ(png.size(), QSize(size.toInt(), size.toInt())) << size.toStdString();
+    }
+
+    // The entries name what the package holds: the program, the icon, the
+    // window's desktop-file name, the thumbnailer, this release.
+    const QString desktopPath = "usr/share/applications/app.zuvopdf.ZuvoPDFDesk.desktop";
+    QMap<QString, QString> desktop = keyFile(tree.filePath(desktopPath));
+    EXPECT_TRUE(files.contains("/usr/bin/" + desktop["Exec"].section(' ', 0, 0))) << desktop["Exec"].toStdString();
+    EXPECT_TRUE(files.contains("/usr/share/icons/hicolor/scalable/apps/" + desktop["Icon"] + ".svg"));
+    EXPECT_TRUE(desktop["MimeType"].split(';').contains("application/pdf"));
+    zuvo::applyWindowIdentity();
+    EXPECT_EQ(QGuiApplication::desktopFileName() + ".desktop", QFileInfo(desktopPath).fileName());
+    const Metainfo metainfo = metainfoOf(tree.filePath("usr/share/metainfo/app.zuvopdf.ZuvoPDFDesk.metainfo.xml"));
+    EXPECT_EQ(metainfo.id + ".desktop", QFileInfo(desktopPath).fileName());
+    EXPECT_EQ(metainfo.launchable, QFileInfo(desktopPath).fileName());
+    EXPECT_TRUE(metainfo.releases.contains(zuvo::UiKit::version())) << metainfo.releases.join(' ').toStdString();
+    QMap<QString, QString> thumbnailer = keyFile(tree.filePath("usr/share/thumbnailers/zuvo-pdf-desk.thumbnailer"));
+    EXPECT_EQ(thumbnailer["TryExec"], "/usr/bin/zuvo-pdf-thumbnailer");
+    EXPECT_EQ(thumbnailer["Exec"].section(' ', 0, 0), "/usr/bin/zuvo-pdf-thumbnailer");
+
+    // No file points into the build tree or the staging folder.
+    for (const QString &path : files) {
+        QFile file(tree.filePath(path.mid(1)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains(ZUVO_BUILD_DIR)) << path.toStdString();
+        EXPECT_FALSE(bytes.contains("_CPack_Packages")) << path.toStdString();
+    }
+
+    // The desktop's own validators accept both entries.
+    const tools::Run desktopCheck = tools::run("desktop-file-validate", {tree.filePath(desktopPath)});
+    EXPECT_EQ(desktopCheck.exitCode, 0);
+    EXPECT_EQ(desktopCheck.out + desktopCheck.err, QByteArray());
+    const tools::Run appstream = tools::run(
+        "appstreamcli", {"validate", "--no-net", tree.filePath("usr/share/metainfo/app.zuvopdf.ZuvoPDFDesk.metainfo.xml")});
+    EXPECT_EQ(appstream.exitCode, 0) << appstream.out.constData() << appstream.err.constData();
+}
