@@ -17,6 +17,23 @@ QByteArray HttpResponse::header(QByteArrayView name) const
     return {};
 }
 
+namespace {
+
+// Whether Qt gave `error` for the HTTP status alone: its HTTP backend maps
+// 4xx and 5xx statuses onto the content (2xx) and server (4xx) error codes,
+// 400 and 418 onto ProtocolInvalidOperationError, 407 onto the proxy's.
+bool isStatusError(QNetworkReply::NetworkError error, int status)
+{
+    if (status < 400)
+        return false;
+    const int code = int(error);
+    return (code > 200 && code < 300) || (code > 400 && code < 500) ||
+           error == QNetworkReply::ProtocolInvalidOperationError ||
+           error == QNetworkReply::ProxyAuthenticationRequiredError;
+}
+
+} // namespace
+
 QString toString(HttpFailure failure)
 {
     switch (failure) {
@@ -94,6 +111,9 @@ void HttpRequest::start(const QByteArray &method, QNetworkRequest request, const
         m_reply = manager.sendCustomRequest(request, method, body);
 
     QNetworkReply *reply = m_reply;
+    // Qt reads no further ahead than this, so a body cap or a sink that says
+    // stop takes effect within one buffer, not after megabytes were kept.
+    reply->setReadBufferSize(kReadBufferBytes);
     connect(reply, &QNetworkReply::requestSent, this, [this] {
         m_connectTimer->stop();
         if (m_options.timeouts.head.count() > 0 && !m_headTimer->isActive() && m_response.status == 0)
@@ -194,9 +214,10 @@ void HttpRequest::onFinished()
         m_response.location = m_response.url.resolved(QUrl::fromEncoded(location));
 
     const QNetworkReply::NetworkError error = reply->error();
-    // Qt reports HTTP error statuses as errors too (codes 200 and up); those
-    // are answers. Below 100 the connection itself failed, answer or not.
-    const bool connectionFailed = error != QNetworkReply::NoError && (error < 100 || m_response.status == 0);
+    // Qt reports HTTP error statuses as errors too; those are answers. Any
+    // other error leaves no usable answer even after a status: a connection
+    // that broke, a body that could not be decoded (corrupt or a bomb).
+    const bool connectionFailed = error != QNetworkReply::NoError && !isStatusError(error, m_response.status);
     if (m_response.failure == HttpFailure::none && connectionFailed) {
         switch (error) {
         case QNetworkReply::SslHandshakeFailedError: m_response.failure = HttpFailure::tls; break;

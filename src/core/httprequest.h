@@ -25,7 +25,8 @@ enum class HttpFailure {
     none,
     timeout,   // a phase went past its limit (errorText names the phase)
     tls,       // handshake failed: untrusted or mismatched certificate, no common protocol
-    transport, // refused, unreachable, reset, closed mid-answer, unknown host
+    transport, // refused, unreachable, reset, closed mid-answer, unknown host,
+               // a body that cannot be decoded (even after a status)
     tooLarge,  // the body went past HttpOptions::maxBodyBytes
     cancelled, // abort() or the body sink said stop
 };
@@ -53,7 +54,8 @@ struct HttpOptions {
     bool followRedirects = false;
     int maxRedirects = 3;
     // Larger bodies end as HttpFailure::tooLarge, at the head when their
-    // Content-Length says so, else on the byte past it; negative: no cap.
+    // Content-Length says so, else within one read buffer past it (bytes
+    // are read as they arrive); negative: no cap.
     qint64 maxBodyBytes = -1;
     // Streamed body: each chunk goes here instead of into HttpResponse::body;
     // returning false stops the exchange (HttpFailure::cancelled). Called on
@@ -95,6 +97,9 @@ struct HttpResponse {
 class HttpRequest : public QObject {
     Q_OBJECT
 public:
+    // What Qt may hold of a body before we read it.
+    static constexpr qint64 kReadBufferBytes = 64 * 1024;
+
     explicit HttpRequest(QObject *parent = nullptr);
     ~HttpRequest() override;
 

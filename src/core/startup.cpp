@@ -8,9 +8,11 @@
 #include "deviceprofile.h"
 #include "features/diagnostics/errorreporter.h"
 #include "features/shell/openactions.h"
+#include "features/viewer/desktopshare.h"
 #include "features/viewer/documentopener.h"
 #include "features/viewer/incomingfiles.h"
 #include "features/viewer/opendocumentsnotifier.h"
+#include "host/chromiumpdfconverter.h"
 #include "host/zuvoocr.h"
 #include "notices.h"
 #include "pdf/enginethreadguard.h"
@@ -18,10 +20,13 @@
 #include "preferencestore.h"
 #include "widgetfiledialogs.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace zuvo {
 
@@ -57,6 +62,22 @@ void connectOpenActions(AppState &state, IncomingFiles &incoming)
     actions.setOpenDocuments(documents->documents());
 }
 
+namespace {
+
+// What earlier runs left in the temporary folder: share copies (an hour's
+// grace spares those another running instance may still be handing over)
+// and browser profiles (a conversion never lasts a quarter of an hour).
+void removeLeftovers()
+{
+    (void)QtConcurrent::run([] {
+        const QDateTime now = QDateTime::currentDateTime();
+        desktopshare::removeStaleShareCopies(QDir::tempPath(), now.addSecs(-3600));
+        ChromiumPdfConverter::removeStaleProfiles(QDir::tempPath(), now.addSecs(-15 * 60));
+    });
+}
+
+} // namespace
+
 bool startApplication(QQmlApplicationEngine &engine, const QStringList &arguments)
 {
     loadAppFonts();
@@ -87,6 +108,7 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
     if (engine.rootObjects().isEmpty())
         return false;
     incoming->start(arguments);
+    removeLeftovers();
     return true;
 }
 

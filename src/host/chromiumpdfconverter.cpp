@@ -2,7 +2,11 @@
 
 #include "devtoolspipe.h"
 
+#include "core/localaddress.h"
+#include "core/tempfolders.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QPromise>
@@ -10,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace zuvo {
@@ -19,8 +24,11 @@ using Options = ChromiumPdfConverter::Options;
 
 QString text(const char *latin1) { return QString::fromLatin1(latin1); }
 
-// One browser for one page. Owns itself: it goes once its browser is gone,
-// or with the application, which ends the browser and removes its profile.
+const QString kProfilePrefix = QStringLiteral("zuvo-chromium-");
+
+// One browser for one page. Owns itself: it goes once its browser and the
+// browser's helpers are gone and their profile is removed, or with the
+// application (a profile left then goes at a later start).
 class PrintJob final : public QObject {
 public:
     PrintJob(Options options, const QString &html, const QUrl &baseUrl, const PdfPageFormat &format)
@@ -43,7 +51,7 @@ public:
         connect(m_pipe, &DevToolsPipe::closed, this, [this] {
             fail(m_answered ? HtmlToPdfFailure::failed : HtmlToPdfFailure::notImplemented,
                  "the browser ended before the PDF was ready");
-            deleteLater(); // the profile folder goes with it
+            removeProfileAndGo();
         });
     }
 
@@ -51,6 +59,12 @@ public:
     {
         m_pipe->disconnect(this);
         fail(HtmlToPdfFailure::failed, "stopped");
+        // Gone with the application: no loop runs for the retries, so wait
+        // here (briefly) for the helpers before the profile goes.
+        if (m_profile && QFileInfo::exists(m_profile->path())) {
+            m_pipe->killAndWait(2000);
+            removeProfile();
+        }
     }
 
     QFuture<QByteArray> future() { return m_promise.future(); }
@@ -62,7 +76,7 @@ public:
             finishEarly(HtmlToPdfFailure::notImplemented, "no headless Chromium is installed");
             return;
         }
-        m_profile = std::make_unique<QTemporaryDir>(); // 0700
+        m_profile = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(kProfilePrefix + text("XXXXXX")));
         if (!m_profile->isValid()) {
             finishEarly(HtmlToPdfFailure::failed, "no profile folder");
             return;
@@ -123,7 +137,17 @@ private:
     }
 
     // Scripts off and every request held for us, all before the navigation.
+    // First: whether the page's own host is local (then so may be its looks).
     void prepare()
+    {
+        lookUpHost(m_baseUrl.host(), this, [this](const QList<QHostAddress> &addresses) {
+            m_pageIsLocal = !addresses.isEmpty() && std::all_of(addresses.begin(), addresses.end(), m_options.isLocal);
+            if (!m_done)
+                navigate();
+        });
+    }
+
+    void navigate()
     {
         call("Emulation.setScriptExecutionDisabled", {{text("value"), true}});
         const QJsonObject everything{{text("urlPattern"), text("*")}, {text("requestStage"), text("Request")}};
@@ -167,11 +191,58 @@ private:
         }
         static const QStringList looks{text("Stylesheet"), text("Image"), text("Font"), text("Media")};
         const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-        if (web && looks.contains(type))
-            m_pipe->send(text("Fetch.continueRequest"), {{text("requestId"), requestId}}, m_session);
-        else
-            m_pipe->send(text("Fetch.failRequest"),
-                         {{text("requestId"), requestId}, {text("errorReason"), text("BlockedByClient")}}, m_session);
+        if (!web || !looks.contains(type))
+            return block(requestId);
+        if (m_pageIsLocal)
+            return allow(requestId);
+        // A page from the internet may not reach this machine or its
+        // networks through us; the browser's own checks are a second line.
+        lookUpHost(url.host(), this, [this, requestId](const QList<QHostAddress> &addresses) {
+            if (m_done)
+                return;
+            if (addresses.isEmpty() || std::any_of(addresses.begin(), addresses.end(), m_options.isLocal))
+                block(requestId);
+            else
+                allow(requestId);
+        });
+    }
+
+    void allow(const QString &requestId)
+    {
+        m_pipe->send(text("Fetch.continueRequest"), {{text("requestId"), requestId}}, m_session);
+    }
+
+    void block(const QString &requestId)
+    {
+        m_pipe->send(text("Fetch.failRequest"),
+                     {{text("requestId"), requestId}, {text("errorReason"), text("BlockedByClient")}}, m_session);
+    }
+
+    // The browser's helpers got SIGKILL with it, but may still write into
+    // the profile (its cache) for a moment: the folder goes once none is
+    // left, tried for a few seconds.
+    void removeProfileAndGo()
+    {
+        auto *retry = new QTimer(this);
+        retry->setInterval(50);
+        connect(retry, &QTimer::timeout, this, [this, retry, tries = 0]() mutable {
+            const bool gone = m_pipe->groupEnded() && removeProfile();
+            if (gone || ++tries >= 100) {
+                retry->stop();
+                removeProfile();
+                deleteLater();
+            }
+        });
+        retry->start();
+    }
+
+    bool removeProfile()
+    {
+        if (!m_profile)
+            return true;
+        QDir folder(m_profile->path());
+        folder.removeRecursively();
+        return !folder.exists();
     }
 
     void print()
@@ -257,6 +328,7 @@ private:
     QString m_session;
     QByteArray m_pdf;
     bool m_answered = false;
+    bool m_pageIsLocal = false;
     bool m_documentServed = false;
     bool m_printing = false;
     bool m_done = false;
@@ -265,6 +337,11 @@ private:
 } // namespace
 
 ChromiumPdfConverter::ChromiumPdfConverter() : ChromiumPdfConverter(Options{}) {}
+
+void ChromiumPdfConverter::removeStaleProfiles(const QString &tempFolder, const QDateTime &before)
+{
+    removeStaleTempFolders(tempFolder, kProfilePrefix, before);
+}
 
 ChromiumPdfConverter::ChromiumPdfConverter(Options options) : m_options(std::move(options)) {}
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/htmltopdfconverter.h"
+#include "core/localaddress.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <chrono>
@@ -16,8 +18,11 @@ namespace zuvo {
 // with it, so Chromium never fetches the page itself. Scripts are off; of the
 // page's own requests only style sheets, images, fonts and media over
 // http(s) go out, everything else (frames, scripts, XHR, sockets, other
-// schemes) is failed. No file: access, no TCP debugging port, a fresh
-// profile folder removed afterwards. Chromium's own sandbox stays on.
+// schemes) is failed, and so is any to a host with a local address
+// (Options::isLocal) unless the page's own host is local. No file: access, no
+// TCP debugging port, a fresh profile folder ("zuvo-chromium-XXXXXX" in the
+// temporary folder) removed once the browser's processes are gone.
+// Chromium's own sandbox stays on.
 //
 // No Chromium, or one that ends before it answers, fails as notImplemented;
 // a time-out or a broken pipe kills the browser and fails as failed.
@@ -37,6 +42,8 @@ public:
         // Tests only, for pages they serve on 127.0.0.1 themselves: Chromium
         // refuses to start as root with its sandbox on.
         bool noSandboxForTests = false;
+        // Addresses a page from the internet may not fetch from.
+        LocalAddressRule isLocal = isLocalAddress;
     };
 
     ChromiumPdfConverter();
@@ -48,6 +55,10 @@ public:
     // (not its wrapper script, so that a kill reaches the browser itself), the
     // chromium-headless-shell or chromium on PATH; empty when none.
     static QString findProgram();
+
+    // Removes profile folders that runs which were killed left behind, last
+    // changed before `before`. Never throws; any thread.
+    static void removeStaleProfiles(const QString &tempFolder, const QDateTime &before);
 
 private:
     Options m_options;

@@ -1,8 +1,10 @@
 #include "devtoolspipe.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -191,6 +193,27 @@ void DevToolsPipe::kill()
     if (m_process && m_process->state() != QProcess::NotRunning && m_pid > 0)
         ::kill(-static_cast<pid_t>(m_pid), SIGKILL);
     close();
+}
+
+bool DevToolsPipe::groupEnded() const
+{
+    if (m_pid <= 0)
+        return true;
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        return false;
+    return ::kill(-static_cast<pid_t>(m_pid), 0) != 0 && errno == ESRCH;
+}
+
+void DevToolsPipe::killAndWait(int ms)
+{
+    if (m_pid > 0) // the helpers too, even once the browser itself has ended
+        ::kill(-static_cast<pid_t>(m_pid), SIGKILL);
+    kill();
+    QDeadlineTimer deadline(ms);
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        m_process->waitForFinished(int(deadline.remainingTime()));
+    while (!groupEnded() && !deadline.hasExpired())
+        QThread::msleep(10);
 }
 
 void DevToolsPipe::close()

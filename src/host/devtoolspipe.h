@@ -42,6 +42,12 @@ public:
 
     // SIGKILL to the child's process group; closed() follows.
     void kill();
+    // True once no process of the child's group is left (helpers included),
+    // or when none was started.
+    bool groupEnded() const;
+    // kill(), then blocks until the group has ended or `ms` have passed;
+    // for when no event loop will run any more (the application ending).
+    void killAndWait(int ms);
 
     // A message larger than this closes the pipe (the child is killed).
     static constexpr qsizetype maxMessageBytes = 512 * 1024 * 1024;

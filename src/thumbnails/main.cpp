@@ -12,10 +12,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstdio>
+#include <stdio.h> // rename(2)
 #include <string>
 #include <exception>
 
@@ -48,6 +49,22 @@ QImage loadLogo()
             return logo;
     }
     return {};
+}
+
+// A temporary file beside OUTPUT, renamed over it: the rename replaces a
+// link placed at OUTPUT, never the file it points to (QSaveFile would
+// follow it), and a reader never sees half a PNG.
+bool writeOutput(const QString &path, const QImage &thumbnail)
+{
+    const QFileInfo target(path);
+    QTemporaryFile output(target.absoluteDir().filePath(QStringLiteral(".zuvo-thumbnail-XXXXXX")));
+    QImageWriter writer(&output, "png");
+    if (!output.open() || !writer.write(thumbnail) || !output.flush())
+        return false;
+    if (::rename(QFile::encodeName(output.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return false;
+    output.setAutoRemove(false); // it is OUTPUT now
+    return true;
 }
 
 int run(int argc, char **argv)
@@ -86,10 +103,7 @@ int run(int argc, char **argv)
     }
     disarmAlarm(); // before the output exists: a kill now would leave a partial file
 
-    QSaveFile output(args->output);
-    QImageWriter writer(&output, "png");
-    if (!output.open(QIODevice::WriteOnly) || !writer.write(thumbnail) || !output.commit()) {
-        output.cancelWriting();
+    if (!writeOutput(args->output, thumbnail)) {
         fail("cannot write the thumbnail");
         return 1;
     }

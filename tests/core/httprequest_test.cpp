@@ -167,6 +167,56 @@ TEST_F(HttpRequestTest, StreamsOrCapsTheBody)
               HttpFailure::cancelled);
 }
 
+// Without a Content-Length the cap is met as bytes arrive: Qt may hold at
+// most one read buffer ahead of us, not megabytes.
+TEST_F(HttpRequestTest, AnUnannouncedBodyStopsWithinOneBufferPastTheCap)
+{
+    constexpr qint64 cap = 1'000'000;
+    const QByteArray payload(20'000'000, 'z');
+    for (const auto framing : {FakeAnswer::Framing::chunked, FakeAnswer::Framing::close}) {
+        SCOPED_TRACE(framing == FakeAnswer::Framing::chunked ? "chunked" : "ended by the close");
+        server.answer("/stream", {.body = payload, .framing = framing});
+        qint64 streamed = 0;
+        const HttpResponse kept = get(server.url("/stream"), {.maxBodyBytes = cap});
+        const HttpResponse sunk = get(server.url("/stream"), {.maxBodyBytes = cap, .onBody = [&](const QByteArray &chunk) {
+                                                                 streamed += chunk.size();
+                                                                 return true;
+                                                             }});
+        for (const HttpResponse &response : {kept, sunk}) {
+            EXPECT_EQ(response.failure, HttpFailure::tooLarge);
+            EXPECT_GT(response.received, cap);
+            EXPECT_LE(response.received, cap + 2 * HttpRequest::kReadBufferBytes);
+        }
+        EXPECT_LE(kept.body.size(), cap);
+        EXPECT_LE(streamed, cap);
+    }
+}
+
+// A status with a body Qt cannot decode is no answer: the caller would
+// otherwise take an empty body for the server's.
+TEST_F(HttpRequestTest, ABodyThatCannotBeDecodedIsATransportFailure)
+{
+    // 20 MB of zeros in 20 KB: Qt's ratio check stops it as a bomb.
+    const QByteArray bomb = qCompress(QByteArray(20'000'000, '\0'), 9).mid(4); // a zlib stream
+    server.answer("/corrupt", {.body = "this is not gzip at all", .headers = {{"Content-Encoding", "gzip"}}});
+    server.answer("/bomb", {.body = bomb, .headers = {{"Content-Encoding", "deflate"}}});
+    server.answer("/plain-error", {.status = 404, .body = "missing"});
+    server.answer("/fine", {.body = qCompress(QByteArray("decoded")).mid(4), .headers = {{"Content-Encoding", "deflate"}}});
+
+    for (const char *path : {"/corrupt", "/bomb"}) {
+        const HttpResponse response = get(server.url(path));
+        EXPECT_EQ(response.failure, HttpFailure::transport) << path;
+        EXPECT_FALSE(response.ok()) << path;
+        EXPECT_FALSE(response.errorText.isEmpty()) << path;
+    }
+    // A status's own error is still an answer, and a good body decodes.
+    const HttpResponse missing = get(server.url("/plain-error"));
+    EXPECT_EQ(missing.failure, HttpFailure::none);
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.body, "missing");
+    EXPECT_EQ(get(server.url("/fine")).body, "decoded");
+}
+
 TEST_F(HttpRequestTest, AnOwnerCanStopOrDropARunningExchange)
 {
     server.answer("/held", {.hold = true});

@@ -3,13 +3,18 @@
 #include "support/tools.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zuvo;
@@ -123,6 +128,57 @@ TEST_F(ChromiumPdfConverterTest, PrintsTheGivenPageWithItsLooksButNothingElse)
     EXPECT_TRUE(images.contains(QRegularExpression(R"(image\s+40\s+30\s)"))) << images.toStdString();
     EXPECT_FALSE(images.contains(QRegularExpression(R"(image\s+50\s+20\s)"))) << images.toStdString();
     EXPECT_EQ(tools::run("qpdf", {"--check", file}).exitCode, 0);
+}
+
+// A page from the internet cannot make the browser fetch from this machine,
+// by address or by name, while the internet stays open to it. 127.0.0.2
+// stands for the internet here: the browser's own checks see only loopback
+// addresses, so what is refused is refused by the converter.
+TEST_F(ChromiumPdfConverterTest, APageFromTheInternetGetsNothingFromLocalAddresses)
+{
+    FakeHttpServer internet(FakeHttpServer::Http, QHostAddress("127.0.0.2"));
+    internet.answer("/public.png", {.body = png(60, 10), .headers = {{"Content-Type", "image/png"}}});
+    ChromiumPdfConverter::Options o = options();
+    o.isLocal = [](const QHostAddress &address) { return address != QHostAddress("127.0.0.2"); };
+    ChromiumPdfConverter converter(o);
+    const QByteArray port = QByteArray::number(server.port());
+    const QString html = "<html><head><link rel=\"stylesheet\" href=\"http://localhost:" + port + "/site/style.css\">"
+                         "</head><body><p>Public page</p><img src=\"http://127.0.0.1:" + port + "/site/pic.png\">"
+                         "<img src=\"/public.png\"></body></html>";
+    const Outcome out = wait(converter.convert(html, internet.url("/site/page.html"), PdfPageFormat{}));
+    ASSERT_FALSE(out.failure) << out.why;
+    EXPECT_TRUE(tools::run("pdftotext", {tools::writeFile(dir, "public.pdf", out.pdf), "-"}).out.contains("Public page"));
+    EXPECT_TRUE(server.requests().isEmpty()) << paths().join(' ').toStdString();
+    ASSERT_EQ(internet.requests().size(), 1);
+    EXPECT_EQ(internet.requests().first().path(), "/public.png");
+}
+
+// Each conversion's profile (the browser's cache of the page's images
+// included) goes once the browser's processes are gone; those of runs that
+// were killed go at a later start.
+TEST_F(ChromiumPdfConverterTest, TheBrowserProfileDoesNotOutliveTheConversion)
+{
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    const auto restore = qScopeGuard([&oldTemp] { oldTemp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", oldTemp); });
+    const auto profiles = [&temp] { return QDir(temp.path()).entryList({"zuvo-chromium-*"}, QDir::Dirs | QDir::Hidden); };
+
+    ChromiumPdfConverter converter(options());
+    for (int run = 0; run < 2; ++run) {
+        const Outcome out = wait(converter.convert(page("<p>Cached</p><img src=\"pic.png\">"),
+                                                   server.url("/site/page.html"), PdfPageFormat{}));
+        ASSERT_FALSE(out.failure) << out.why;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return profiles().isEmpty(); }, 15'000)) << profiles().join(' ').toStdString();
+    }
+
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const char *name : {"zuvo-chromium-old111", "zuvo-chromium-new222"})
+        ASSERT_TRUE(QDir(temp.path()).mkpath(QString(name) + "/Default/Cache"));
+    const timespec old[2]{{now.addSecs(-3600).toSecsSinceEpoch(), 0}, {now.addSecs(-3600).toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(temp.filePath("zuvo-chromium-old111")).constData(), old, 0), 0);
+    ChromiumPdfConverter::removeStaleProfiles(temp.path(), now.addSecs(-15 * 60));
+    EXPECT_EQ(profiles(), QStringList{"zuvo-chromium-new222"});
 }
 
 TEST_F(ChromiumPdfConverterTest, ASlowPageIsPrintedAsFarAsItLoaded)

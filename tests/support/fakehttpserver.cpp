@@ -25,7 +25,13 @@ struct FakeHttpServer::Connection {
     bool answered = false;
 };
 
-FakeHttpServer::FakeHttpServer(Scheme scheme, QObject *parent) : QObject(parent), m_scheme(scheme)
+FakeHttpServer::FakeHttpServer(Scheme scheme, QObject *parent)
+    : FakeHttpServer(scheme, QHostAddress(QHostAddress::LocalHost), parent)
+{
+}
+
+FakeHttpServer::FakeHttpServer(Scheme scheme, const QHostAddress &address, QObject *parent)
+    : QObject(parent), m_scheme(scheme), m_address(address)
 {
     if (scheme == Https) {
         auto *server = new QSslServer;
@@ -39,8 +45,8 @@ FakeHttpServer::FakeHttpServer(Scheme scheme, QObject *parent) : QObject(parent)
         m_server = std::make_unique<QTcpServer>();
     }
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &FakeHttpServer::accept);
-    if (!m_server->listen(QHostAddress::LocalHost, 0))
-        qFatal("fake server: cannot listen on 127.0.0.1");
+    if (!m_server->listen(m_address, 0))
+        qFatal("fake server: cannot listen on %s", qPrintable(m_address.toString()));
 }
 
 FakeHttpServer::~FakeHttpServer()
@@ -54,7 +60,7 @@ quint16 FakeHttpServer::port() const { return m_server->serverPort(); }
 
 QUrl FakeHttpServer::baseUrl() const
 {
-    return QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(m_scheme == Https ? "https" : "http").arg(port()));
+    return QUrl(QStringLiteral("%1://%2:%3").arg(m_scheme == Https ? "https" : "http", m_address.toString()).arg(port()));
 }
 
 QUrl FakeHttpServer::url(const QByteArray &path) const
@@ -138,7 +144,10 @@ void FakeHttpServer::read(Connection &connection)
 void FakeHttpServer::respond(QTcpSocket *socket, const FakeAnswer &answer)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Fake\r\n";
-    head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    if (answer.framing == FakeAnswer::Framing::length)
+        head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    else if (answer.framing == FakeAnswer::Framing::chunked)
+        head += "Transfer-Encoding: chunked\r\n";
     head += "Connection: close\r\n";
     if (!answer.location.isEmpty())
         head += "Location: " + answer.location + "\r\n";
@@ -149,7 +158,17 @@ void FakeHttpServer::respond(QTcpSocket *socket, const FakeAnswer &answer)
         socket->write(head + answer.body.left(answer.body.size() / 2));
         return; // the rest never comes; the socket stays open
     }
-    socket->write(head + answer.body);
+    if (answer.framing == FakeAnswer::Framing::chunked) {
+        socket->write(head);
+        constexpr qsizetype chunk = 64 * 1024;
+        for (qsizetype at = 0; at < answer.body.size(); at += chunk) {
+            const QByteArray part = answer.body.mid(at, chunk);
+            socket->write(QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n");
+        }
+        socket->write("0\r\n\r\n");
+    } else {
+        socket->write(head + answer.body);
+    }
     socket->disconnectFromHost(); // after the bytes are out
 }
 

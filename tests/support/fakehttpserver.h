@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -18,11 +19,14 @@ namespace zuvo::test {
 struct FakeAnswer {
     int status = 200;
     QByteArray body;
-    QList<QPair<QByteArray, QByteArray>> headers; // besides Content-Length and Connection
+    QList<QPair<QByteArray, QByteArray>> headers; // besides the framing's and Connection
     int delayMs = 0;       // wait this long after the request, then answer
     bool hold = false;     // keep the request unanswered until release()
     QByteArray location;   // a Location header (give a 3xx status with it)
     bool stallBody = false; // send the head and half the body, then nothing more
+    // How the body's end is told: its Content-Length, chunks, or the close.
+    enum class Framing { length, chunked, close };
+    Framing framing = Framing::length;
 };
 
 // One request as the fake received it.
@@ -35,7 +39,7 @@ struct RecordedRequest {
     QByteArray path() const { return target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?')); }
 };
 
-// An HTTP/1.1 server on 127.0.0.1 (port chosen by the system) answering from
+// An HTTP/1.1 server on 127.0.0.1 (or another loopback address; port chosen by the system) answering from
 // a per-test table of paths; HTTPS with the test authority's certificate
 // (call trustTestAuthority() before requests), or plain HTTP for clients that
 // cannot trust it. Unknown paths answer 404. Each answer closes its
@@ -45,6 +49,9 @@ class FakeHttpServer : public QObject {
 public:
     enum Scheme { Http, Https };
     explicit FakeHttpServer(Scheme scheme = Https, QObject *parent = nullptr);
+    // On another loopback address, e.g. 127.0.0.2 to stand for a host that a
+    // test's own address rule does not count as local.
+    FakeHttpServer(Scheme scheme, const QHostAddress &address, QObject *parent = nullptr);
     ~FakeHttpServer() override;
 
     // "https://127.0.0.1:<port>" (or http).
@@ -69,6 +76,7 @@ private:
     void respond(QTcpSocket *socket, const FakeAnswer &answer);
 
     Scheme m_scheme;
+    QHostAddress m_address;
     std::unique_ptr<QTcpServer> m_server;
     QHash<QByteArray, FakeAnswer> m_answers;
     QList<RecordedRequest> m_requests;

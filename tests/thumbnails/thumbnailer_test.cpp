@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -79,6 +80,25 @@ TEST(Thumbnailer, WritesABadgedPngOfPageOne)
     ASSERT_EQ(png.size(), QSize(181, 256));
     EXPECT_TRUE(boxDiffers(png, withoutLogo(a4Page()), kA4LogoBox)) << "the build tree's logo is drawn";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file left";
+}
+
+// A link at the output path is replaced, not followed: the file it points to
+// (anything the file manager's user may write) keeps its bytes.
+TEST(Thumbnailer, ReplacesALinkAtTheOutputInsteadOfItsTarget)
+{
+    QTemporaryDir dir;
+    const QString input = writeFile(dir, QStringLiteral("a4.pdf"), a4Page());
+    const QString victim = writeFile(dir, QStringLiteral("victim.txt"), "precious");
+    const QString output = dir.filePath(QStringLiteral("thumb.png"));
+    ASSERT_TRUE(QFile::link(victim, output));
+    const Outcome outcome = runThumbnailer(ZUVO_THUMBNAILER, {"-s", "128", input, output});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err.constData();
+    EXPECT_FALSE(QFileInfo(output).isSymLink());
+    EXPECT_FALSE(QImage(output, "png").isNull());
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "precious");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no temporary file left";
 }
 
 TEST(Thumbnailer, FailsWithOneLineAndNoFile)

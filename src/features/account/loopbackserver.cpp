@@ -43,9 +43,12 @@ QByteArray LoopbackRequest::header(QByteArrayView name) const
 }
 
 LoopbackServer::LoopbackServer(Handler handler, QObject *parent)
-    : QObject(parent), m_handler(std::move(handler)), m_server(new QTcpServer(this))
+    : QObject(parent), m_handler(std::move(handler)), m_server(new QTcpServer(this)), m_server6(new QTcpServer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &LoopbackServer::accept);
+    connect(m_server6, &QTcpServer::newConnection, this, &LoopbackServer::accept);
+    for (QTcpServer *server : {m_server, m_server6})
+        server->setMaxPendingConnections(1);
 }
 
 LoopbackServer::~LoopbackServer()
@@ -55,9 +58,19 @@ LoopbackServer::~LoopbackServer()
 
 void LoopbackServer::listen()
 {
-    if (!m_server->listen(QHostAddress::LocalHost, 0))
-        throw std::runtime_error("cannot listen on the loopback interface: " + m_server->errorString().toStdString());
-    m_port = m_server->serverPort();
+    for (int attempt = 0; attempt < kBindAttempts; ++attempt) {
+        if (!m_server->listen(QHostAddress::LocalHost, 0))
+            throw std::runtime_error("cannot listen on the loopback interface: " + m_server->errorString().toStdString());
+        const quint16 port = m_server->serverPort();
+        // Without an IPv6 loopback nobody can bind [::1], and browsers do not try it.
+        if (m_server6->listen(QHostAddress::LocalHostIPv6, port) ||
+            m_server6->serverError() == QAbstractSocket::SocketAddressNotAvailableError) {
+            m_port = port;
+            return;
+        }
+        m_server->close(); // [::1] is taken on this port: try another
+    }
+    throw std::runtime_error("no port is free on both loopback addresses");
 }
 
 quint16 LoopbackServer::port() const
@@ -68,6 +81,7 @@ quint16 LoopbackServer::port() const
 void LoopbackServer::close()
 {
     m_server->close();
+    m_server6->close();
     const auto connections = std::exchange(m_connections, {});
     for (const auto &connection : connections) {
         connection->socket->disconnect(this);
@@ -80,29 +94,49 @@ void LoopbackServer::close()
 
 void LoopbackServer::accept()
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        auto connection = std::make_shared<Connection>();
-        connection->socket = socket;
-        connection->deadline = new QTimer(this);
-        connection->deadline->setSingleShot(true);
-        m_connections.append(connection);
-        std::weak_ptr<Connection> weak = connection;
-        connect(connection->deadline, &QTimer::timeout, this, [this, weak] {
-            if (auto c = weak.lock())
-                drop(c);
-        });
-        connect(socket, &QTcpSocket::readyRead, this, [this, weak] {
-            if (auto c = weak.lock())
-                read(c);
-        });
-        connect(socket, &QTcpSocket::disconnected, this, [this, weak] {
-            if (auto c = weak.lock())
-                drop(c);
-        });
-        connection->deadline->start(kConnectionMs);
-        if (socket->bytesAvailable())
-            read(connection);
+    for (QTcpServer *server : {m_server, m_server6}) {
+        while (m_connections.size() < kMaxConnections) {
+            QTcpSocket *socket = server->nextPendingConnection();
+            if (!socket)
+                break;
+            take(socket);
+        }
     }
+    // At the cap the rest wait in the system's queue, not in our descriptors.
+    const bool full = m_connections.size() >= kMaxConnections;
+    for (QTcpServer *server : {m_server, m_server6}) {
+        if (!server->isListening())
+            continue;
+        if (full)
+            server->pauseAccepting();
+        else
+            server->resumeAccepting();
+    }
+}
+
+void LoopbackServer::take(QTcpSocket *socket)
+{
+    auto connection = std::make_shared<Connection>();
+    connection->socket = socket;
+    connection->deadline = new QTimer(this);
+    connection->deadline->setSingleShot(true);
+    m_connections.append(connection);
+    std::weak_ptr<Connection> weak = connection;
+    connect(connection->deadline, &QTimer::timeout, this, [this, weak] {
+        if (auto c = weak.lock())
+            drop(c);
+    });
+    connect(socket, &QTcpSocket::readyRead, this, [this, weak] {
+        if (auto c = weak.lock())
+            read(c);
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, weak] {
+        if (auto c = weak.lock())
+            drop(c);
+    });
+    connection->deadline->start(kConnectionMs);
+    if (socket->bytesAvailable())
+        read(connection);
 }
 
 void LoopbackServer::read(const std::shared_ptr<Connection> &c)
@@ -138,7 +172,8 @@ void LoopbackServer::read(const std::shared_ptr<Connection> &c)
             c->request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
         }
         const QByteArray host = c->request.header("host");
-        if (host != "localhost:" + QByteArray::number(m_port) && host != "127.0.0.1:" + QByteArray::number(m_port))
+        const QByteArray port = ':' + QByteArray::number(m_port);
+        if (host != "localhost" + port && host != "127.0.0.1" + port && host != "[::1]" + port)
             return answer(c, {.status = 403});
         if (!c->request.header("transfer-encoding").isEmpty())
             return answer(c, {.status = 400});
@@ -190,6 +225,8 @@ void LoopbackServer::drop(const std::shared_ptr<Connection> &c)
     c->socket->abort();
     c->socket->deleteLater();
     c->deadline->deleteLater();
+    // A place is free: take whoever waits (later, not inside this socket's signal).
+    QMetaObject::invokeMethod(this, &LoopbackServer::accept, Qt::QueuedConnection);
 }
 
 } // namespace zuvo

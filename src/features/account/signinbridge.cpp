@@ -195,16 +195,30 @@ LoopbackAnswer SignInBridge::handle(const LoopbackRequest &request)
     if (request.method == "GET" && request.path == "/login") {
         if (request.query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != m_state)
             return {.status = 404};
+        if (!m_cookie.isEmpty()) {
+            // Someone else may have read the address: a second page could
+            // sign this app into another account. Give up instead.
+            if (!m_taken)
+                QTimer::singleShot(0, this, [this] { take({{QStringLiteral("error"), QStringLiteral("login-repeated")}}); });
+            return {.status = 403};
+        }
+        m_cookie = "zuvo_signin=" + makeState().toLatin1();
         return {.status = 200,
                 .contentType = "text/html; charset=utf-8",
                 .body = m_page,
                 .headers = {{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"},
-                            {"Referrer-Policy", "no-referrer"}}};
+                            {"Referrer-Policy", "no-referrer"},
+                            {"Set-Cookie", m_cookie + "; Path=/done; HttpOnly; SameSite=Strict"}}};
     }
     if (request.method == "POST" && request.path == "/done") {
         // Another page in the browser may post here too; only our own page may.
         const QByteArray origin = request.header("origin");
         if (!origin.isEmpty() && origin != "http://localhost:" + QByteArray::number(port()))
+            return {.status = 403};
+        bool carriesCookie = false;
+        for (const QByteArray &pair : request.header("cookie").split(';'))
+            carriesCookie = carriesCookie || (!m_cookie.isEmpty() && pair.trimmed() == m_cookie);
+        if (!carriesCookie)
             return {.status = 403};
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decoder(request.body);

@@ -23,7 +23,13 @@ struct LoopbackRequest;
 // "/login?state=..." and takes the page's result at "/done". The page signs
 // in with the web SDK in a pop-up and posts {"state", "idToken",
 // "refreshToken"} or {"state", "error"}. Only requests carrying this
-// attempt's state count; the first valid result wins. Interface thread.
+// attempt's state count; the first valid result wins.
+//
+// The state is no secret from other local users (it is in the browser's
+// command line), so the page is served once, with a random HttpOnly,
+// SameSite=Strict cookie that "/done" must carry: only the browser that
+// loaded the page can post the result. A second "/login" ends the attempt
+// with {"error": "login-repeated"}. Interface thread.
 class SignInBridge : public QObject {
     Q_OBJECT
 public:
@@ -66,6 +72,7 @@ private:
     QTimer *m_wait;
     QString m_state;
     QByteArray m_page;
+    QByteArray m_cookie; // "name=value" of /done's cookie, once the page is served
     QPromise<QJsonObject> m_promise;
     QFuture<QJsonObject> m_future;
     bool m_taken = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/localaddress.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
@@ -17,6 +19,9 @@ struct PageDownloadLimits {
     std::chrono::milliseconds head{30'000};    // from there to the response head
     std::chrono::milliseconds body{60'000};    // from the head to the body's end
     qint64 maxBytes = qint64(32) * 1024 * 1024;
+    int maxRedirects = 5;
+    // Addresses a page from the internet may not lead the download to.
+    LocalAddressRule isLocal = isLocalAddress;
 };
 
 // A page as the screen converts it: its text and the address that answered
@@ -33,10 +38,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One GET of `address` with the app's user agent, redirects followed without
-// going from HTTPS to HTTP, on the network base. The future finishes on the
-// interface thread with the decoded page or a PageDownloadError. Interface
-// thread.
+// One GET of `address` with the app's user agent, on the network base,
+// redirects followed (at most maxRedirects, never from HTTPS to HTTP). Unless
+// the page's own host is local (all its addresses are), a redirect to a host
+// with a local address is refused before it is asked: a page must not make
+// the app fetch and print what only this machine can reach. The future
+// finishes on the interface thread with the decoded page or a
+// PageDownloadError. Interface thread.
 QFuture<DownloadedPage> downloadPage(const QUrl &address, const PageDownloadLimits &limits = {});
 
 // The body's text by its declared charset: the Content-Type header's, else

@@ -1,6 +1,7 @@
 #include "desktopshare.h"
 
 #include "core/filesaving.h"
+#include "core/tempfolders.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -11,25 +12,48 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <stdexcept>
 
 namespace zuvo::desktopshare {
+namespace {
+
+const QString kFolderPrefix = QStringLiteral("zuvo-share-");
+
+} // namespace
 
 QString writeShareCopy(const QString &name, const QByteArray &bytes)
 {
     // A fresh 0700 folder each time: nobody else can read or swap the copy,
     // and a second share never overwrites the first.
-    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("zuvo-share-XXXXXX")));
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(kFolderPrefix + QStringLiteral("XXXXXX")));
     if (!folder.isValid())
         throw std::runtime_error("cannot make the share folder");
     folder.setAutoRemove(false);
     const QString fileName = isValidFileName(name) ? name : QStringLiteral("document.pdf");
     const QString path = folder.filePath(fileName);
-    writeFileAtomically(path, bytes); // QSaveFile commits with a sync to disk
+    QSaveFile file(path); // commits with a sync to disk
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
+        folder.remove();
+        throw std::runtime_error("cannot write the share copy: " + file.errorString().toStdString());
+    }
     return path;
+}
+
+void removeShareCopy(const QString &path)
+{
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (isOwnTempFolder(folder, kFolderPrefix))
+        QDir(folder.filePath()).removeRecursively();
+}
+
+void removeStaleShareCopies(const QString &tempFolder, const QDateTime &before)
+{
+    removeStaleTempFolders(tempFolder, kFolderPrefix, before);
 }
 
 void sendByEmail(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 namespace zuvo {
@@ -9,10 +10,21 @@ namespace zuvo {
 // Interface thread. Each throws std::runtime_error when it cannot be done.
 namespace desktopshare {
 
-// Writes `bytes` as `name` into a new folder only this user can enter and
-// flushes it to disk; returns the file's path. The folder is left in place
-// for the program that takes the file.
+// Writes `bytes` as `name` (0600) into a new folder "zuvo-share-XXXXXX" of
+// the temporary folder that only this user can enter (0700), flushed to
+// disk; returns the file's path. Once handed over, the copy stays for the
+// program that takes it (a mail being written, the clipboard, a file
+// manager), until removeStaleShareCopies at a later start.
 QString writeShareCopy(const QString &name, const QByteArray &bytes);
+
+// Removes a copy made by writeShareCopy and its folder; anything else is
+// left alone. Never throws.
+void removeShareCopy(const QString &path);
+
+// Removes this user's share folders in `tempFolder` last changed before
+// `before` (copies of earlier runs; a younger one may still serve another
+// running instance). Never throws; any thread.
+void removeStaleShareCopies(const QString &tempFolder, const QDateTime &before);
 
 // A new mail with the file attached (xdg-email, no shell in between).
 void sendByEmail(const QString &path);

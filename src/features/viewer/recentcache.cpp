@@ -36,7 +36,10 @@ std::optional<QString> RecentCache::folder() const
     if (!support)
         return std::nullopt;
     const QString folder = QDir(*support).filePath(QStringLiteral("recent_cache"));
-    if (!QDir().mkpath(folder))
+    // The copies are the user's documents: only the user may list or read
+    // them, whatever the originals' modes (set each time, for older folders).
+    if (!QDir().mkpath(folder) ||
+        !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return std::nullopt;
     return folder;
 }
@@ -57,7 +60,7 @@ void RecentCache::storeNow(const QString &path) const
     // A new file each time: its modification time is the copy's time, which
     // the prune orders by.
     QSaveFile copy(QDir(*dir).filePath(cacheFileName(path)));
-    if (!copy.open(QIODevice::WriteOnly))
+    if (!copy.open(QIODevice::WriteOnly) || !copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return;
     QByteArray chunk;
     while (!(chunk = source.read(1 << 20)).isEmpty())

@@ -11,8 +11,8 @@ namespace zuvo {
 
 // Byte copies of recently opened files, so an entry of the recent-files list
 // still opens when its path can no longer be read. One copy per path in the
-// folder "recent_cache" of the application-support folder; the 25 newest by
-// modification time stay. Never throws.
+// folder "recent_cache" of the application-support folder (0700, copies
+// 0600); the 25 newest by modification time stay. Never throws.
 class RecentCache {
 public:
     static constexpr qint64 kMaxFileBytes = 83'886'080; // 80 MiB; larger files are not copied

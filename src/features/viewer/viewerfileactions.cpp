@@ -134,8 +134,15 @@ void ViewerController::share()
                       const QVariantMap input{{QStringLiteral("anchor"), anchor}, {QStringLiteral("name"), name}};
                       return m_services->ask(m_view, QStringLiteral("share"), input)
                           .then(this, [this, path](const QVariant &how) {
-                              if (!how.isNull())
+                              // A copy nobody took does not stay in the temporary folder.
+                              if (how.isNull())
+                                  return desktopshare::removeShareCopy(path);
+                              try {
                                   m_services->shareFile(how.toString(), path);
+                              } catch (...) {
+                                  desktopshare::removeShareCopy(path);
+                                  throw;
+                              }
                           });
                   })
             .unwrap();

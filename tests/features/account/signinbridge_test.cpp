@@ -1,11 +1,13 @@
 #include "accounttestbase.h"
 
 #include "core/httprequest.h"
+#include "features/account/loopbackserver.h"
 #include "features/account/signinbridge.h"
 #include "host/chromiumpdfconverter.h"
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -16,10 +18,10 @@ namespace zuvo::test {
 namespace {
 
 // One raw exchange with the bridge's server; "" when the connection is refused.
-QByteArray exchange(quint16 port, const QByteArray &request)
+QByteArray exchange(quint16 port, const QByteArray &request, const QHostAddress &address = QHostAddress::LocalHost)
 {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.connectToHost(address, port);
     if (!QTest::qWaitFor([&] { return socket.state() != QAbstractSocket::ConnectingState &&
                                       socket.state() != QAbstractSocket::HostLookupState; }, 3000) ||
         socket.state() != QAbstractSocket::ConnectedState)
@@ -40,10 +42,23 @@ QByteArray post(quint16 port, const QByteArray &body, const QByteArray &extraHea
                               "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
 }
 
-QByteArray get(quint16 port, const QByteArray &target, const QByteArray &host = {})
+QByteArray get(quint16 port, const QByteArray &target, const QByteArray &host = {},
+               const QHostAddress &address = QHostAddress::LocalHost)
 {
     return exchange(port, "GET " + target + " HTTP/1.1\r\nHost: " +
-                              (host.isEmpty() ? "127.0.0.1:" + QByteArray::number(port) : host) + "\r\n\r\n");
+                              (host.isEmpty() ? "127.0.0.1:" + QByteArray::number(port) : host) + "\r\n\r\n", address);
+}
+
+// Loads the page as the browser does (once per attempt) and returns the
+// Cookie header its answer asks for.
+QByteArray cookieOf(quint16 port, const QByteArray &state)
+{
+    const QByteArray page = get(port, "/login?state=" + state, "localhost:" + QByteArray::number(port));
+    const qsizetype at = page.indexOf("Set-Cookie: ");
+    if (at < 0)
+        return {};
+    const QByteArray value = page.mid(at + 12, page.indexOf("\r\n", at) - at - 12);
+    return "Cookie: theme=dark; " + value.left(value.indexOf(';')) + "\r\n";
 }
 
 QByteArray statusLine(const QByteArray &answer)
@@ -97,6 +112,8 @@ TEST_F(BrowserSignInTest, ThePageIsServedOnlyForTheAttemptsStateToLocalHosts)
     // A page reached through a rebound DNS name carries its own Host.
     EXPECT_EQ(statusLine(get(port(), "/login?state=" + state(), "evil.example:" + QByteArray::number(port()))),
               "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(statusLine(exchange(port(), "GET /login?state=" + state() + " HTTP/1.1\r\n\r\n")),
+              "HTTP/1.1 403 Forbidden"); // no Host at all
 
     const QByteArray page = get(port(), "/login?state=" + state(), "localhost:" + QByteArray::number(port()));
     EXPECT_EQ(statusLine(page), "HTTP/1.1 200 OK");
@@ -112,9 +129,46 @@ TEST_F(BrowserSignInTest, ThePageIsServedOnlyForTheAttemptsStateToLocalHosts)
     EXPECT_TRUE(html.contains("firebase-app-compat.js"));
     EXPECT_TRUE(html.contains("firebase-auth-compat.js"));
     EXPECT_TRUE(html.contains("Persistence.NONE"));
+    const QByteArray cookie = page.mid(page.indexOf("Set-Cookie: "));
+    EXPECT_TRUE(cookie.startsWith("Set-Cookie: zuvo_signin=")) << page.constData();
+    EXPECT_TRUE(cookie.left(cookie.indexOf("\r\n")).endsWith("; Path=/done; HttpOnly; SameSite=Strict"));
 
+    // Served once: a second load means someone else has the address.
+    EXPECT_EQ(statusLine(get(port(), "/login?state=" + state())), "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(failureOf(attempt), "generic");
+    EXPECT_EQ(get(port(), "/login?state=" + state()), QByteArray()); // closed
+}
+
+// Browsers try [::1] first for "localhost": a squatter there would get the
+// page's request and serve its own page on the origin the identity project trusts.
+TEST_F(BrowserSignInTest, NobodyElseCanTakeTheIpv6LoopbackOnTheBridgesPort)
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHostIPv6, 0))
+        GTEST_SKIP() << "no IPv6 loopback here";
+    probe.close();
+
+    server.answer("/v1/accounts:lookup", {.body = R"({"users":[{"localId":"g1"}]})"});
+    bool squatted = true;
+    QByteArray overIpv6;
+    auto account = makeAccount([&](const QUrl &address) {
+        opened = address;
+        // The squatter's move, made just before the browser would connect.
+        QTcpServer squatter;
+        squatted = squatter.listen(QHostAddress::LocalHostIPv6, quint16(address.port()));
+        overIpv6 = get(quint16(address.port()), "/login?state=" + state(), "localhost:" + QByteArray::number(address.port()),
+                       QHostAddress::LocalHostIPv6);
+        return true;
+    });
+    QFuture<AccountUser> attempt = account->signInWithGoogle();
+    EXPECT_FALSE(squatted);
+    EXPECT_EQ(statusLine(overIpv6), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(bodyOf(overIpv6).contains("const state = \"" + state() + "\";"));
+    EXPECT_EQ(statusLine(get(port(), "/nothing", "[::1]:" + QByteArray::number(port()), QHostAddress::LocalHostIPv6)),
+              "HTTP/1.1 404 Not Found");
     account->cancelBrowserSignIn();
     EXPECT_EQ(failureOf(attempt), "cancelled");
+    EXPECT_EQ(get(port(), "/login?state=" + state(), {}, QHostAddress::LocalHostIPv6), QByteArray()); // closed
 }
 
 TEST_F(BrowserSignInTest, ThePageEscapesWhatItWritesIntoItsScriptAndSpeaksSpanish)
@@ -136,21 +190,32 @@ TEST_F(BrowserSignInTest, AGoodResultAfterBadPostsSignsInLikeAPasswordSignIn)
     auto account = makeBridgeAccount();
     QFuture<AccountUser> attempt = account->signInWithGoogle();
     const QByteArray origin = "Origin: http://localhost:" + QByteArray::number(port()) + "\r\n";
+    // Before the page is loaded no cookie is valid; after, only its own.
+    EXPECT_EQ(statusLine(post(port(), result(state(), "a", "b"), "Cookie: zuvo_signin=guess\r\n")),
+              "HTTP/1.1 403 Forbidden");
+    const QByteArray cookie = cookieOf(port(), state());
+    ASSERT_FALSE(cookie.isEmpty());
+    EXPECT_EQ(statusLine(post(port(), result(state(), "a", "b"))), "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(statusLine(post(port(), result(state(), "a", "b"), "Cookie: zuvo_signin=guess\r\n")),
+              "HTTP/1.1 403 Forbidden");
 
-    EXPECT_EQ(statusLine(post(port(), "{not json")), "HTTP/1.1 400 Bad Request");
-    EXPECT_EQ(statusLine(post(port(), "\"text\"")), "HTTP/1.1 400 Bad Request");
-    EXPECT_EQ(statusLine(post(port(), "{\"state\":\"\xff\"}")), "HTTP/1.1 400 Bad Request");
-    EXPECT_EQ(statusLine(post(port(), result(state(), "a", "b"), "Origin: http://evil.example\r\n")),
+    EXPECT_EQ(statusLine(post(port(), "{not json", cookie)), "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(statusLine(post(port(), "\"text\"", cookie)), "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(statusLine(post(port(), "{\"state\":\"\xff\"}", cookie)), "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(statusLine(post(port(), result(state(), "a", "b"), "Origin: http://evil.example\r\n" + cookie)),
+              "HTTP/1.1 403 Forbidden");
+    // Another local server's page is "localhost" too, on its own port.
+    EXPECT_EQ(statusLine(post(port(), result(state(), "a", "b"), "Origin: http://localhost:1\r\n" + cookie)),
               "HTTP/1.1 403 Forbidden");
     EXPECT_EQ(statusLine(exchange(port(), "POST /done HTTP/1.1\r\nHost: localhost:" + QByteArray::number(port()) +
                                               "\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")),
               "HTTP/1.1 400 Bad Request");
     EXPECT_EQ(statusLine(post(port(), QByteArray(70 * 1024, ' '))), "HTTP/1.1 413 Content Too Large");
     // A wrong state is answered "ok" and ignored.
-    EXPECT_EQ(bodyOf(post(port(), result("not-the-state", "x", "y"))), "ok");
+    EXPECT_EQ(bodyOf(post(port(), result("not-the-state", "x", "y"), cookie)), "ok");
     EXPECT_FALSE(attempt.isFinished());
 
-    EXPECT_EQ(bodyOf(post(port(), result(state(), "g-id", "g-refresh"), origin)), "ok");
+    EXPECT_EQ(bodyOf(post(port(), result(state(), "g-id", "g-refresh"), origin + cookie)), "ok");
     const AccountUser user = valueOf(attempt);
 
     EXPECT_EQ(user, (AccountUser{"g1", "gil@example.com", "Gil", "https://p/g"}));
@@ -168,10 +233,11 @@ TEST_F(BrowserSignInTest, TheFirstOfTwoGoodResultsWins)
     auto account = makeBridgeAccount();
     server.answer("/v1/accounts:lookup", {.body = R"({"users":[{"localId":"g1"}]})", .hold = true});
     QFuture<AccountUser> attempt = account->signInWithGoogle();
+    const QByteArray cookie = cookieOf(port(), state());
 
-    EXPECT_EQ(bodyOf(post(port(), result(state(), "first-id", "first-refresh"))), "ok");
+    EXPECT_EQ(bodyOf(post(port(), result(state(), "first-id", "first-refresh"), cookie)), "ok");
     ASSERT_TRUE(server.waitForRequests(1));
-    EXPECT_EQ(bodyOf(post(port(), result(state(), "second-id", "second-refresh"))), "ok");
+    EXPECT_EQ(bodyOf(post(port(), result(state(), "second-id", "second-refresh"), cookie)), "ok");
     server.answer("/v1/accounts:lookup", {.body = R"({"users":[{"localId":"g1"}]})"});
     server.release();
 
@@ -185,26 +251,27 @@ TEST_F(BrowserSignInTest, AttemptsEndCancelledOrGenericAndThePortIsClosedAfterwa
 {
     struct Case {
         const char *why;
-        std::function<void(RestAccount &, quint16, const QByteArray &)> act;
+        // The account, the port, the state and the page's cookie.
+        std::function<void(RestAccount &, quint16, const QByteArray &, const QByteArray &)> act;
         QString failure;
     };
     const QList<Case> cases{
-        {"pop-up closed", [](RestAccount &, quint16 port, const QByteArray &state) {
-             post(port, jsonBytes({{"state", QString(state)}, {"error", "auth/popup-closed-by-user"}}));
+        {"pop-up closed", [](RestAccount &, quint16 port, const QByteArray &state, const QByteArray &cookie) {
+             post(port, jsonBytes({{"state", QString(state)}, {"error", "auth/popup-closed-by-user"}}), cookie);
          }, "cancelled"},
-        {"other page error", [](RestAccount &, quint16 port, const QByteArray &state) {
-             post(port, jsonBytes({{"state", QString(state)}, {"error", "auth/internal-error"}}));
+        {"other page error", [](RestAccount &, quint16 port, const QByteArray &state, const QByteArray &cookie) {
+             post(port, jsonBytes({{"state", QString(state)}, {"error", "auth/internal-error"}}), cookie);
          }, "generic"},
-        {"tokens missing", [](RestAccount &, quint16 port, const QByteArray &state) {
-             post(port, jsonBytes({{"state", QString(state)}, {"idToken", "only"}}));
+        {"tokens missing", [](RestAccount &, quint16 port, const QByteArray &state, const QByteArray &cookie) {
+             post(port, jsonBytes({{"state", QString(state)}, {"idToken", "only"}}), cookie);
          }, "generic"},
-        {"no answer in time", [](RestAccount &, quint16, const QByteArray &) {}, "generic"},
-        {"cancelled by the app", [](RestAccount &account, quint16, const QByteArray &) {
+        {"no answer in time", [](RestAccount &, quint16, const QByteArray &, const QByteArray &) {}, "generic"},
+        {"cancelled by the app", [](RestAccount &account, quint16, const QByteArray &, const QByteArray &) {
              account.cancelBrowserSignIn();
          }, "cancelled"},
-        {"lookup fails", [this](RestAccount &, quint16 port, const QByteArray &state) {
+        {"lookup fails", [this](RestAccount &, quint16 port, const QByteArray &state, const QByteArray &cookie) {
              server.answer("/v1/accounts:lookup", {.status = 400, .body = R"({"error":{"message":"INVALID_ID_TOKEN"}})"});
-             post(port, result(state, "a", "b"));
+             post(port, result(state, "a", "b"), cookie);
          }, "generic"},
     };
     for (const Case &c : cases) {
@@ -212,7 +279,7 @@ TEST_F(BrowserSignInTest, AttemptsEndCancelledOrGenericAndThePortIsClosedAfterwa
         auto account = makeBridgeAccount();
         QFuture<AccountUser> attempt = account->signInWithGoogle();
         const quint16 attemptPort = port();
-        c.act(*account, attemptPort, state());
+        c.act(*account, attemptPort, state(), cookieOf(attemptPort, state()));
         EXPECT_EQ(failureOf(attempt), c.failure);
         EXPECT_FALSE(account->currentUser());
         EXPECT_EQ(get(attemptPort, "/login?state=" + state()), QByteArray());
@@ -223,6 +290,36 @@ TEST_F(BrowserSignInTest, AttemptsEndCancelledOrGenericAndThePortIsClosedAfterwa
     QFuture<AccountUser> attempt = account->signInWithGoogle();
     EXPECT_EQ(failureOf(attempt), "generic");
     EXPECT_EQ(get(port(), "/login?state=" + state()), QByteArray());
+}
+
+// Idle connections cannot pile up to the process's descriptor limit: past
+// the cap a connection waits in the system's queue until one closes.
+TEST(LoopbackServerTest, HoldsSixteenConnectionsAtOnce)
+{
+    LoopbackServer loopback([](const LoopbackRequest &) { return LoopbackAnswer{.body = "hi"}; });
+    loopback.listen();
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (qsizetype i = 0; i < LoopbackServer::kMaxConnections; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, loopback.port());
+        ASSERT_TRUE(idle.back()->waitForConnected(3000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loopback.openConnections() == LoopbackServer::kMaxConnections; }, 3000));
+    QTcpSocket waiting;
+    waiting.connectToHost(QHostAddress::LocalHost, loopback.port());
+    ASSERT_TRUE(waiting.waitForConnected(3000)); // the system's queue takes it
+    waiting.write("GET / HTTP/1.1\r\nHost: localhost:" + QByteArray::number(loopback.port()) + "\r\n\r\n");
+    QTest::qWait(300);
+    EXPECT_EQ(waiting.bytesAvailable(), 0);
+    EXPECT_EQ(loopback.openConnections(), LoopbackServer::kMaxConnections);
+
+    idle.front()->abort();
+    QByteArray answer;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        answer += waiting.readAll();
+        return answer.endsWith("hi");
+    }, 5000));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK"));
 }
 
 // With Chromium installed: a real browser loads the page, a stub SDK served

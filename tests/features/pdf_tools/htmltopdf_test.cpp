@@ -1,4 +1,5 @@
 #include "applocalizations.h"
+#include "core/futurecontext.h"
 #include "features/pdf_tools/faketoolservices.h"
 #include "features/pdf_tools/htmltopdfcontroller.h"
 #include "features/pdf_tools/pagedownloader.h"
@@ -220,6 +221,40 @@ TEST_F(HtmlToPdfTest, TextIsDecodedByItsDeclaredCharsetAndResolvedAgainstTheFina
     };
     for (const auto &p : pages)
         EXPECT_EQ(decodePage(p.body, p.contentType), p.text) << p.why;
+}
+
+// A page from the internet must not lead the app to fetch and print what
+// only this machine can reach: a redirect to a local address is refused
+// before it is asked. 127.0.0.2 stands for the internet here.
+TEST_F(HtmlToPdfTest, ARedirectToALocalAddressOrPastFiveHopsIsRefused)
+{
+    FakeHttpServer internet(FakeHttpServer::Http, QHostAddress("127.0.0.2"));
+    PageDownloadLimits limits;
+    limits.isLocal = [](const QHostAddress &address) { return address != QHostAddress("127.0.0.2"); };
+    server.answer("/admin", {.body = "<p>the router's page</p>"});
+    internet.answer("/to-address", {.status = 302, .location = server.url("/admin").toEncoded()});
+    internet.answer("/to-name", {.status = 307, .location = "http://localhost:" + QByteArray::number(server.port()) + "/admin"});
+    internet.answer("/to-file", {.status = 302, .location = "file:///etc/passwd"});
+    for (int hop = 0; hop < 6; ++hop)
+        internet.answer("/hop/" + QByteArray::number(hop), {.status = 301, .location = "/hop/" + QByteArray::number(hop + 1)});
+    internet.answer("/hop/6", {.body = "<p>arrived</p>"});
+
+    const auto download = [&](const QByteArray &path) -> std::optional<DownloadedPage> {
+        QFuture<DownloadedPage> page = downloadPage(internet.url(path), limits);
+        EXPECT_TRUE(waitFor([&] { return page.isFinished(); }));
+        try {
+            return resultOf(page);
+        } catch (const PageDownloadError &) {
+            return std::nullopt;
+        }
+    };
+    for (const char *path : {"/to-address", "/to-name", "/to-file", "/hop/0"})
+        EXPECT_FALSE(download(path)) << path;
+    EXPECT_TRUE(server.requests().isEmpty()); // never asked
+    const std::optional<DownloadedPage> fifth = download("/hop/1"); // five redirects
+    ASSERT_TRUE(fifth);
+    EXPECT_EQ(fifth->html, "<p>arrived</p>");
+    EXPECT_EQ(fifth->url, internet.url("/hop/6"));
 }
 
 TEST_F(HtmlToPdfTest, ConversionAndSaveFailuresSayWhatHappened)

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 using namespace zuvo;
@@ -125,6 +127,29 @@ TEST_F(RecentCacheTest, CopiesUpToTheSizeLimitAndReadsThemBack)
     RecentCache unavailable([] { return std::nullopt; });
     unavailable.storeNow(file("a.pdf"));
     EXPECT_FALSE(unavailable.read(file("a.pdf")));
+}
+
+// The copies are the user's documents: readable by the user only, whatever
+// the original's mode and however an older version left the folder.
+TEST_F(RecentCacheTest, CopiesArePrivateWhateverTheOriginalsMode)
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    ASSERT_TRUE(QDir().mkpath(cacheFolder()));
+    ASSERT_EQ(::chmod(QFile::encodeName(cacheFolder()).constData(), 0755), 0);
+    writeFixture(file("shared.pdf"), "%PDF-1.7 readable by all");
+    ASSERT_EQ(::chmod(QFile::encodeName(file("shared.pdf")).constData(), 0644), 0);
+
+    cache.storeNow(file("shared.pdf"));
+    const QString copy = QDir(cacheFolder()).filePath(RecentCache::cacheFileName(file("shared.pdf")));
+    EXPECT_EQ(modeOf(cacheFolder()), 0700);
+    EXPECT_EQ(modeOf(copy), 0600);
+    writeFixture(file("shared.pdf"), "%PDF-1.7 again");
+    cache.storeNow(file("shared.pdf")); // a replaced copy too
+    EXPECT_EQ(modeOf(copy), 0600);
+    EXPECT_EQ(cache.read(file("shared.pdf")), "%PDF-1.7 again");
 }
 
 TEST_F(RecentCacheTest, KeepsTheTwentyFiveNewestFilesWhateverTheirNames)

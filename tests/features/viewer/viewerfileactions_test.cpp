@@ -3,6 +3,7 @@
 #include "core/recentfiles.h"
 #include "core/uimetrics.h"
 #include "features/pdf_tools/domain/documentaccess.h"
+#include "features/viewer/desktopshare.h"
 #include "features/viewer/fileactionrules.h"
 #include "features/viewer/filemenustate.h"
 #include "features/viewer/pdfprinting.h"
@@ -33,6 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace zuvo;
 using tools::readBytes;
 using tools::writeBytes;
@@ -41,6 +45,12 @@ using zuvo::test::FakeViewerServices;
 namespace {
 
 using zuvo::test::settle;
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
 
 class FileActionsTest : public zuvo::test::FakeViewerTest {
 protected:
@@ -286,13 +296,14 @@ TEST(PdfPrinting, TheDialogDecidesAndTheJobFollows)
 
 TEST_F(FileActionsTest, ShareWritesAPrivateCopyAndPassesTheChoiceOn)
 {
-    // Share folders stay behind by design: keep this test's in a folder of its own.
+    // Share folders stay behind once handed over: keep this test's in a folder of its own.
     QTemporaryDir temp;
     const QByteArray oldTemp = qgetenv("TMPDIR");
     qputenv("TMPDIR", temp.path().toUtf8());
     const auto restore = qScopeGuard([&oldTemp] {
         oldTemp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", oldTemp);
     });
+    const auto shareFolders = [&temp] { return QDir(temp.path()).entryList({"zuvo-share-*"}, QDir::Dirs); };
     viewer->setArgs(ViewerArgs::fromBytes("Report.pdf", "%PDF shared"));
     services->answers["share"] = "copy";
     viewer->share();
@@ -302,15 +313,18 @@ TEST_F(FileActionsTest, ShareWritesAPrivateCopyAndPassesTheChoiceOn)
     const QString path = services->shares[0].second;
     EXPECT_EQ(QFileInfo(path).fileName(), "Report.pdf");
     EXPECT_EQ(readBytes(path), "%PDF shared");
-    EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).permissions().toInt() & 0x0077, 0) // nobody else may enter
-        << path.toStdString();
+    // Nobody else may enter the folder or read the copy.
+    EXPECT_EQ(modeOf(QFileInfo(path).absolutePath()), 0700) << path.toStdString();
+    EXPECT_EQ(modeOf(path), 0600);
     EXPECT_EQ(services->asked.last().first, "share");
 
-    // Each share writes a fresh folder; a dismissed menu shares nothing.
+    // Each share writes a fresh folder; a dismissed menu shares nothing and
+    // its copy goes at once.
     services->answers.remove("share");
     viewer->share();
     settle();
     EXPECT_EQ(services->shares.size(), 1);
+    EXPECT_EQ(shareFolders().size(), 1);
 
     services->answers["share"] = "email";
     services->shareFails = true;
@@ -319,6 +333,37 @@ TEST_F(FileActionsTest, ShareWritesAPrivateCopyAndPassesTheChoiceOn)
     EXPECT_EQ(services->notices, QStringList{"The action could not be completed. Try again."});
     EXPECT_FALSE(viewer->busy());
     EXPECT_TRUE(path.startsWith(temp.path()));
+    EXPECT_EQ(shareFolders(), QStringList{QFileInfo(QFileInfo(path).absolutePath()).fileName()}); // the handed-over one
+}
+
+TEST(ShareCopies, ALaterStartRemovesOnlyOurOwnOldShareFolders)
+{
+    QTemporaryDir temp;
+    QTemporaryDir elsewhere;
+    const QDir tmp(temp.path());
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto folder = [&](const QString &name, const QDateTime &changed) {
+        EXPECT_TRUE(tmp.mkpath(name + "/inside"));
+        writeBytes(tmp.filePath(name + "/inside/Contract.pdf"), "%PDF");
+        const timespec times[2]{{changed.toSecsSinceEpoch(), 0}, {changed.toSecsSinceEpoch(), 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(tmp.filePath(name)).constData(), times, 0), 0);
+    };
+    folder("zuvo-share-old111", now.addSecs(-2 * 3600));
+    folder("zuvo-share-new222", now);
+    folder("zuvo-shares-other", now.addSecs(-2 * 3600)); // not a name we give
+    writeBytes(QDir(elsewhere.path()).filePath("keep.pdf"), "%PDF");
+    ASSERT_TRUE(QFile::link(elsewhere.path(), tmp.filePath("zuvo-share-link33")));
+
+    desktopshare::removeStaleShareCopies(temp.path(), now.addSecs(-3600));
+    EXPECT_EQ(tmp.entryList({"zuvo-*"}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
+              (QStringList{"zuvo-share-link33", "zuvo-share-new222", "zuvo-shares-other"}));
+    EXPECT_TRUE(QFile::exists(QDir(elsewhere.path()).filePath("keep.pdf"))); // a link is not followed
+
+    // One copy removed by its path; a path outside any share folder is left alone.
+    desktopshare::removeShareCopy(tmp.filePath("zuvo-share-new222/Contract.pdf"));
+    EXPECT_FALSE(tmp.exists("zuvo-share-new222"));
+    desktopshare::removeShareCopy(QDir(elsewhere.path()).filePath("keep.pdf"));
+    EXPECT_TRUE(QFile::exists(QDir(elsewhere.path()).filePath("keep.pdf")));
 }
 
 TEST_F(FileActionsTest, RenameFollowsTheNewNameOrLeavesEverythingAlone)

@@ -4,6 +4,7 @@
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "support/fixtures.h"
+#include "support/pdfbuilder.h"
 #include "support/textfixtures.h"
 
 #include <QRegularExpression>
@@ -214,6 +215,33 @@ TEST_F(PageText, FindsEveryOccurrenceOfEveryTermInOrder)
         EXPECT_NEAR(hits[qsizetype(i)].left * 300, 10 + expected[i].second * kAdvance * 10, 1e-3);
     }
     EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+}
+
+// Notes that hold a term without drawing it are what a redaction must still
+// remove: counted on every page they are on, not just the last such page.
+TEST_F(PageText, NotesHoldingATermAreCountedOnEveryPage)
+{
+    PdfBuilder pdf;
+    const auto ref = [](int number) { return QByteArray::number(number) + " 0 R"; };
+    const int pagesRoot = pdf.reserve();
+    const auto note = [&](const QByteArray &contents) {
+        return ref(pdf.add("<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (" + contents + ") >>"));
+    };
+    const auto page = [&](const QByteArray &annots) {
+        return ref(pdf.add("<< /Type /Page /Parent " + ref(pagesRoot) + " /MediaBox [0 0 300 200] /Contents "
+                           + ref(pdf.addStream("", "")) + " /Annots [" + annots + "] >>"));
+    };
+    const QByteArray first = page(note("ask about the Merger"));
+    const QByteArray second = page(note("nothing to see"));
+    const QByteArray third = page(note("merger terms") + " " + note("MERGER date") + " " + note("other"));
+    pdf.set(pagesRoot, "<< /Type /Pages /Kids [" + first + " " + second + " " + third + "] /Count 3 >>");
+    const PdfSource doc = source(pdf.build(pdf.add("<< /Type /Catalog /Pages " + ref(pagesRoot) + " >>")));
+
+    const RedactionHits hits = findRedactionHits(ctx(), doc, {"merger"}, ignoreProgress);
+    EXPECT_TRUE(hits.drawn.isEmpty());
+    EXPECT_EQ(hits.unseenPages, (QList<int>{1, 3}));
+    EXPECT_EQ(hits.unseenCount, 3);
+    EXPECT_EQ(hits.count(), 3);
 }
 
 TEST_F(PageText, LongDocumentsAreReadInPageOrder)
