@@ -139,14 +139,14 @@ TEST_F(RecentCacheTest, CopiesArePrivateWhateverTheOriginalsMode)
     };
     ASSERT_TRUE(QDir().mkpath(cacheFolder()));
     ASSERT_EQ(::chmod(QFile::encodeName(cacheFolder()).constData(), 0755), 0);
-    writeFixture(file("shared.pdf"), "%PDF-1.7 readable by all");
+    writeBytes(file("shared.pdf"), "%PDF-1.7 readable by all");
     ASSERT_EQ(::chmod(QFile::encodeName(file("shared.pdf")).constData(), 0644), 0);
 
     cache.storeNow(file("shared.pdf"));
     const QString copy = QDir(cacheFolder()).filePath(RecentCache::cacheFileName(file("shared.pdf")));
     EXPECT_EQ(modeOf(cacheFolder()), 0700);
     EXPECT_EQ(modeOf(copy), 0600);
-    writeFixture(file("shared.pdf"), "%PDF-1.7 again");
+    writeBytes(file("shared.pdf"), "%PDF-1.7 again");
     cache.storeNow(file("shared.pdf")); // a replaced copy too
     EXPECT_EQ(modeOf(copy), 0600);
     EXPECT_EQ(cache.read(file("shared.pdf")), "%PDF-1.7 again");
