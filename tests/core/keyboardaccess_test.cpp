@@ -195,6 +195,24 @@ TEST_F(KeyboardTest, EscapeLeavesAToolScreenAndCtrlArrowsMoveTheFocusedMergeRow)
     QTest::keyClick(window, Qt::Key_Down, Qt::ControlModifier); // already last: nothing moves
     QTest::keyClick(window, Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(names(), (QStringList{"second.pdf", "first.pdf", "third.pdf"}));
+    ToolInputNotifier::instance().setSeeds({});
+
+    // Organize's pages move the same way, along the grid.
+    ToolInputNotifier::instance().set(NamedBytes{"three.pdf", fixtures::simple(3)});
+    open("/organize");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("pageTile-2") != nullptr; }, 10000));
+    auto *pages = find("organizeScreen")->findChild<QObject *>("toolState")->property("pageSlots").value<QAbstractItemModel *>();
+    ASSERT_NE(pages, nullptr);
+    const auto order = [pages] {
+        QList<int> list;
+        for (int row = 0; row < pages->rowCount(); ++row)
+            list << pages->index(row, 0).data(pages->roleNames().key("page")).toInt();
+        return list;
+    };
+    EXPECT_EQ(tabTo("pageTile-0"), QStringList{});
+    QTest::keyClick(window, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(order(), (QList<int>{2, 1, 3}));
+    EXPECT_TRUE(accessibleName(focused()).startsWith("2 of 3. Page 1")) << accessibleName(focused()).toStdString();
 }
 
 TEST_F(KeyboardTest, EveryInteractiveElementOfEachScreenHasAName)

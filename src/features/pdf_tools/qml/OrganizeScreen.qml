@@ -148,6 +148,12 @@ Item {
                     }
                     canAccept: function() { return !organize.busy && screen.dragIndex >= 0 && screen.dragIndex !== cell.index }
                     onDropHere: function() { organize.move(screen.dragIndex, cell.index) }
+                    count: grid.count
+                    onMove: function(step) {
+                        const to = cell.index + step
+                        if (to >= 0 && to < grid.count)
+                            organize.move(cell.index, to)
+                    }
                 }
             }
         }

@@ -21,8 +21,25 @@ Item {
     property var onDragEnd: null
     property var canAccept: null   // function(): whether a hovering page may drop here
     property var onDropHere: null
+    property int count: 0           // pages in the result, for the place read out
+    property var onMove: null       // function(step): the keyboard's move, -1 or +1
 
     opacity: dragged ? 0.3 : 1
+
+    // From the keyboard the focused page moves with Ctrl (or Alt) and the
+    // arrows; its name carries its place, so the move is read out.
+    activeFocusOnTab: true
+    Accessible.role: Accessible.ListItem
+    Accessible.name: L10n.viewerMatchOf(position, count) + ". " + L10n.ocrPage(page)
+    Keys.onPressed: function(event) {
+        const step = event.key === Qt.Key_Left || event.key === Qt.Key_Up ? -1
+                   : event.key === Qt.Key_Right || event.key === Qt.Key_Down ? 1 : 0
+        if (step === 0 || !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier)) || busy)
+            return
+        event.accepted = true
+        if (typeof onMove === "function")
+            onMove(step)
+    }
 
     readonly property size pageSize: document ? document.pageSize(page - 1) : Qt.size(595, 842)
     readonly property bool sideways: quarterTurns % 2 === 1
