@@ -241,8 +241,7 @@ TEST_F(FileDialogTest, CompressSavesUnderATypedNameInAnotherFolderAndReplacesOnl
     typeAndEnter(dialog, "smaller report");
     EXPECT_TRUE(question.contains("smaller report.pdf")) << question.toStdString();
     EXPECT_EQ(questionBackground, ZuvoColors::light().background) << "the question is in the app's colours";
-    EXPECT_TRUE(dialog->isVisible());
-    QTest::qWait(200);
+    EXPECT_TRUE(dialog->isVisible()) << "no answer yet: nothing is written";
     EXPECT_EQ(readBytes(path("Other/smaller report.pdf")), "old");
     question.clear();
     answerNextQuestion(QMessageBox::Yes);

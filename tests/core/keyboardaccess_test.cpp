@@ -82,12 +82,17 @@ protected:
         ToolInputNotifier::instance().setSeeds({});
         test::AppWindowTest::TearDown();
     }
+    // Shows `route` (over the catalog, as from it) and waits until its page holds the focus.
     void open(const QString &route) const
     {
-        AppRouter::instance().go("/tools");
-        if (route != "/tools")
+        AppRouter::instance().go(route == "/" ? "/" : "/tools");
+        if (route != "/" && route != "/tools")
             AppRouter::instance().push(route);
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            // The page on top takes the focus once it has come in.
+            return AppRouter::instance().path() == route && focused() && focused()->isVisible()
+                   && QByteArray(focused()->metaObject()->className()).startsWith("PageFrame");
+        }, 5000)) << route.toStdString() << " took no focus: " << describe(focused()).toStdString();
     }
     QQuickItem *focused() const { return window->activeFocusItem(); }
     // Tabs until `target` has the focus (at most `limit` presses); every
@@ -122,8 +127,7 @@ TEST_F(KeyboardTest, TabReachesEachScreensControlsUpToItsMainActionAndEnterActs)
                                          .pickAndOpenEditor = [&](QQuickItem *, const QString &) { ++picks; }});
     ToolInputNotifier::instance().setSeeds({});
     // Home: the first Tab lands on the page, and Enter on "Open PDF" asks for a file.
-    AppRouter::instance().go("/");
-    QTest::qWait(300);
+    open("/");
     EXPECT_EQ(tabTo("homeOpenPdf", 1), QStringList{});
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_EQ(picks, 1);
@@ -222,11 +226,7 @@ TEST_F(KeyboardTest, EveryInteractiveElementOfEachScreenHasAName)
                             "/split",    "/page-numbers", "/protect", "/watermark", "/convert-pdf", "/open-editor",
                             "/image-resize", "/convert", "/scan",    "/ocr",      "/html-to-pdf", "/office-to-pdf"};
     for (const char *route : routes) {
-        if (QString(route) == "/")
-            AppRouter::instance().go("/");
-        else
-            open(route);
-        QTest::qWait(200);
+        open(route);
         EXPECT_EQ(unnamedUnder(window->contentItem()), QStringList{}) << route;
     }
     ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(2)));
