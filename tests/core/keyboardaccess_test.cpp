@@ -216,7 +216,9 @@ TEST_F(KeyboardTest, EscapeLeavesAToolScreenAndCtrlArrowsMoveTheFocusedMergeRow)
     EXPECT_EQ(tabTo("pageTile-0"), QStringList{});
     QTest::keyClick(window, Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(order(), (QList<int>{2, 1, 3}));
-    EXPECT_TRUE(accessibleName(focused()).startsWith("2 of 3. Page 1")) << accessibleName(focused()).toStdString();
+    // The grid lays the moved tile out on its next pass; the focus goes with it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return accessibleName(focused()).startsWith("2 of 3. Page 1"); }, 2000))
+        << accessibleName(focused()).toStdString();
 }
 
 TEST_F(KeyboardTest, EveryInteractiveElementOfEachScreenHasAName)

@@ -151,8 +151,16 @@ Item {
                     count: grid.count
                     onMove: function(step) {
                         const to = cell.index + step
-                        if (to >= 0 && to < grid.count)
-                            organize.move(cell.index, to)
+                        if (to < 0 || to >= grid.count)
+                            return
+                        organize.move(cell.index, to)
+                        // The grid may lay the tiles out anew: the moved page keeps the focus.
+                        Qt.callLater(function() {
+                            const moved = grid.itemAtIndex(to)
+                            const tiles = moved ? moved.children.filter(c => c.objectName === "pageTile-" + to) : []
+                            if (tiles.length > 0)
+                                tiles[0].forceActiveFocus(Qt.TabFocusReason)
+                        })
                     }
                 }
             }
