@@ -29,7 +29,7 @@ run: build
 	fi
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error -j2
+	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error -j$$(nproc)
 
 package: build
 	cmake --build $(BUILD_DIR) --target package

@@ -43,6 +43,8 @@ bool writeFile(const QString &path, const QByteArray &json)
 
 } // namespace
 
+void PreferenceStore::waitForWrites() { writerPool()->waitForDone(); }
+
 PreferenceStore::PreferenceStore(QString filePath, QJsonObject values)
     : m_filePath(std::move(filePath)), m_values(std::move(values))
 {

@@ -25,6 +25,11 @@ public:
     // The file in the user's data folder (named after the maker and product).
     static QString defaultFilePath();
 
+    // Blocks until every write made so far is on disk: nothing set just
+    // before quitting is lost.
+    static void waitForWrites();
+    ~PreferenceStore() { waitForWrites(); }
+
     bool contains(const QString &key) const;
     QString getString(const QString &key, const QString &fallback = {}) const;
     bool getBool(const QString &key, bool fallback = false) const;

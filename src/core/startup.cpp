@@ -117,6 +117,7 @@ void stopApplication()
     stopZuvoOcr(); // the window is gone: no recognition answers any more
     ErrorReporter::uninstall(); // before the state container and its store go
     pdf::PdfWorker::shutdown();
+    PreferenceStore::waitForWrites();
 }
 
 } // namespace zuvo

@@ -34,6 +34,9 @@ bool DevToolsPipe::isRunning() const { return m_process && !m_closed; }
 
 bool DevToolsPipe::start(const QString &program, const QStringList &arguments)
 {
+    // A write to a browser that has just died must give EPIPE, not end this
+    // process, whatever Qt has done with the signal so far.
+    ::signal(SIGPIPE, SIG_IGN);
     int toChild[2];
     int fromChild[2];
     if (::pipe2(toChild, O_CLOEXEC) != 0)
@@ -85,8 +88,6 @@ bool DevToolsPipe::start(const QString &program, const QStringList &arguments)
         return false;
     }
     m_pid = m_process->processId();
-    // QProcess has set SIGPIPE to ignored for the process: a write to a
-    // child that died gives EPIPE.
     ::fcntl(m_readFd, F_SETFL, ::fcntl(m_readFd, F_GETFL) | O_NONBLOCK);
     ::fcntl(m_writeFd, F_SETFL, ::fcntl(m_writeFd, F_GETFL) | O_NONBLOCK);
     m_readNotifier = new QSocketNotifier(m_readFd, QSocketNotifier::Read, this);

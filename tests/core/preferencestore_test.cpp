@@ -27,7 +27,7 @@ TEST(PreferenceStore, RoundTripAcrossARestartWithPrefixAndPrivateMode)
         store->setString("theme_mode_v1", "dark");
         store->setBool("tour_done_v1", true);
         store->setInt("count_v1", 7);
-        EXPECT_TRUE(written(store->setStringList("list_v1", {"a", "b"})));
+        store->setStringList("list_v1", {"a", "b"}); // not waited for: closing the store lands every write
     }
     auto reopened = PreferenceStore::open(path);
     EXPECT_EQ(reopened->getString("theme_mode_v1"), "dark");

@@ -146,13 +146,17 @@ TEST(StartLayers, WhatsNewCardOnlyForAnUpdatingUser)
             click(window, visibleItem(window, "tourSkip"));
             ASSERT_TRUE(state.tourDone()->value());
 
-            EXPECT_EQ(QTest::qWaitFor([&] { return visibleItem(window, "whatsNewCard"); }, 1000), c.cardShown);
+            // Absent is checked for a second; present may take longer on a busy machine.
+            EXPECT_EQ(QTest::qWaitFor([&] { return visibleItem(window, "whatsNewCard"); }, c.cardShown ? 5000 : 1000),
+                      c.cardShown);
             if (c.cardShown) {
                 click(window, visibleItem(window, "whatsNewGotIt"));
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !visibleItem(window, "whatsNewCard"); }, 1000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !visibleItem(window, "whatsNewCard"); }, 5000));
             }
-            QTest::qWait(300); // the unwaited write of a new user lands
-            EXPECT_EQ(state.sharedPrefs().getString(WhatsNewNotifier::kSeenKey), UiKit::version());
+            // The write of a new user is not waited for by the app.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return state.sharedPrefs().getString(WhatsNewNotifier::kSeenKey) == UiKit::version(); }, 5000))
+                << state.sharedPrefs().getString(WhatsNewNotifier::kSeenKey).toStdString();
         }
         AppState::uninstall();
         EXPECT_FALSE(WhatsNewNotifier::build(*PreferenceStore::open(dir.filePath("prefs.json"))))

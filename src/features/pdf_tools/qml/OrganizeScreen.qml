@@ -154,12 +154,15 @@ Item {
                         if (to < 0 || to >= grid.count)
                             return
                         organize.move(cell.index, to)
-                        // The grid may lay the tiles out anew: the moved page keeps the focus.
+                        // The grid applies the move on its next layout pass; until then the
+                        // tile at `to` is the one moved aside. Lay out now, then refocus.
                         Qt.callLater(function() {
+                            grid.forceLayout()
                             const moved = grid.itemAtIndex(to)
-                            const tiles = moved ? moved.children.filter(c => c.objectName === "pageTile-" + to) : []
-                            if (tiles.length > 0)
-                                tiles[0].forceActiveFocus(Qt.TabFocusReason)
+                            for (let i = 0; moved && i < moved.children.length; ++i) {
+                                if (moved.children[i].objectName === "pageTile-" + to)
+                                    moved.children[i].forceActiveFocus(Qt.TabFocusReason)
+                            }
                         })
                     }
                 }
