@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace zuvo::pdf {
 namespace {
@@ -52,18 +53,30 @@ bool outsidePage(const fz_rect &r, const fz_rect &page)
     return r.x1 <= page.x0 || r.x0 >= page.x1 || r.y1 <= page.y0 || r.y0 >= page.y1;
 }
 
-void append(PageChars &out, char32_t c, const QRectF &box, bool withBoxes)
+// The line's direction on the displayed page (y grows downwards) as
+// quarter turns clockwise from left to right, to the nearest one.
+quint8 quarterTurns(fz_point dir)
 {
-    if (QChar::requiresSurrogates(c)) {
+    if (!(std::abs(dir.x) + std::abs(dir.y) > 0))
+        return 0;
+    const double turns = std::round(std::atan2(double(dir.y), double(dir.x)) / (std::numbers::pi / 2));
+    return quint8((int(turns) % 4 + 4) % 4);
+}
+
+void append(PageChars &out, char32_t c, const QRectF &box, quint8 turn, bool withBoxes)
+{
+    const int units = QChar::requiresSurrogates(c) ? 2 : 1;
+    if (units == 2) {
         out.text.append(QChar(QChar::highSurrogate(c)));
         out.text.append(QChar(QChar::lowSurrogate(c)));
-        if (withBoxes)
-            out.boxes.append({box, box});
     } else {
         out.text.append(QChar(char16_t(c)));
-        if (withBoxes)
-            out.boxes.append(box);
     }
+    if (withBoxes)
+        for (int k = 0; k < units; ++k) {
+            out.boxes.append(box);
+            out.turns.append(turn);
+        }
 }
 
 // Drops whitespace at both ends of a line.
@@ -76,8 +89,10 @@ void trimSpaces(PageChars &line, bool withBoxes)
     while (end > start && line.text.at(end - 1).isSpace())
         --end;
     line.text = line.text.mid(start, end - start);
-    if (withBoxes)
+    if (withBoxes) {
         line.boxes = line.boxes.mid(start, end - start);
+        line.turns = line.turns.mid(start, end - start);
+    }
 }
 
 } // namespace
@@ -134,6 +149,7 @@ PageChars loadPageText(const EngineDocument &doc, int index, bool withBoxes, Pag
         if (block->type != FZ_STEXT_BLOCK_TEXT)
             continue;
         for (const fz_stext_line *line = block->u.t.first_line; line; line = line->next) {
+            const quint8 turn = quarterTurns(line->dir);
             PageChars kept;
             bool dropped = false;
             for (const fz_stext_char *ch = line->first_char; ch; ch = ch->next) {
@@ -148,16 +164,17 @@ PageChars loadPageText(const EngineDocument &doc, int index, bool withBoxes, Pag
                 if (withBoxes && !QChar::isSpace(c))
                     box = QRectF(QPointF(r.x0 - bounds.x0, r.y0 - bounds.y0),
                                  QPointF(r.x1 - bounds.x0, r.y1 - bounds.y0));
-                append(kept, c, box, withBoxes);
+                append(kept, c, box, turn, withBoxes);
             }
             if (dropped)
                 trimSpaces(kept, withBoxes); // the gap towards what was dropped
             if (kept.text.isEmpty())
                 continue;
             if (!out.text.isEmpty())
-                append(out, U'\n', QRectF(), withBoxes);
+                append(out, U'\n', QRectF(), turn, withBoxes);
             out.text += kept.text;
             out.boxes += kept.boxes;
+            out.turns += kept.turns;
         }
     }
     return out;

@@ -26,10 +26,15 @@ class EngineDocument;
 // - a character outside the Basic Multilingual Plane takes two UTF-16 units
 //   in `text`, and both carry its box, so indices into `text` and `boxes`
 //   always agree.
+// - each character has the quarter turns its line is turned by as shown,
+//   clockwise (0 reads left to right, 1 downwards, 2 upside down, 3
+//   upwards), whether a /Rotate or the text matrix turned it; a slanted line
+//   takes the nearest quarter turn.
 struct PageChars {
     QSizeF pageSize;     // displayed size in points
     QString text;
     QList<QRectF> boxes; // one per UTF-16 unit of `text`; a null rect means no box
+    QList<quint8> turns; // one per UTF-16 unit of `text` with boxes, 0..3
 };
 
 // What of a page loadPageText reads.

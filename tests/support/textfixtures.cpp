@@ -2,6 +2,8 @@
 
 #include "pdfbuilder.h"
 
+#include <utility>
+
 namespace fixtures {
 namespace {
 
@@ -21,9 +23,17 @@ QByteArray literal(const QByteArray &text)
 QByteArray content(const TextPage &page)
 {
     QByteArray out;
-    for (const TextItem &item : page.items)
-        out += "BT /F1 " + num(item.size) + " Tf " + num(item.x) + " " + num(item.y) + " Td "
-               + literal(item.text) + " Tj ET\n";
+    // cos and sin of each quarter turn
+    static const int cosines[] = {1, 0, -1, 0};
+    static const int sines[] = {0, 1, 0, -1};
+    for (const TextItem &item : page.items) {
+        const int k = (item.turn % 4 + 4) % 4;
+        const QByteArray at = k == 0 ? num(item.x) + " " + num(item.y) + " Td "
+                                     : QByteArray::number(cosines[k]) + " " + QByteArray::number(sines[k]) + " "
+                                           + QByteArray::number(-sines[k]) + " " + QByteArray::number(cosines[k])
+                                           + " " + num(item.x) + " " + num(item.y) + " Tm ";
+        out += "BT /F1 " + num(item.size) + " Tf " + at + literal(item.text) + " Tj ET\n";
+    }
     return out;
 }
 
@@ -39,6 +49,25 @@ QByteArray unusualToUnicode()
 }
 
 } // namespace
+
+TextPage turnedContent(const TextPage &page, int quarterTurns)
+{
+    const int k = (quarterTurns % 4 + 4) % 4;
+    TextPage turned = page;
+    if (k % 2)
+        std::swap(turned.width, turned.height);
+    for (TextItem &item : turned.items) {
+        const double x = item.x, y = item.y;
+        switch (k) {
+        case 1: item.x = page.height - y, item.y = x; break;
+        case 2: item.x = page.width - x, item.y = page.height - y; break;
+        case 3: item.x = y, item.y = page.width - x; break;
+        default: break;
+        }
+        item.turn += k;
+    }
+    return turned;
+}
 
 QByteArray textPages(const std::vector<TextPage> &pages, bool unusualLetters)
 {

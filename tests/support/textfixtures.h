@@ -16,6 +16,7 @@ struct TextItem {
     double y = 0;
     double size = 12;
     QByteArray text;  // single-byte codes
+    int turn = 0;     // quarter turns of the text matrix, counter-clockwise
 };
 
 struct TextPage {
@@ -24,6 +25,11 @@ struct TextPage {
     int rotate = 0;
     std::vector<TextItem> items;
 };
+
+// The page with its content turned `quarterTurns` counter-clockwise in user
+// space and set on a page of the turned size (width and height swap on odd
+// turns): the page shown turned by its text matrices instead of a /Rotate.
+TextPage turnedContent(const TextPage &page, int quarterTurns);
 
 // With `unusualLetters`, the font's ToUnicode map reads the code of "I" as
 // U+0130 ("İ", whose full lower case is two characters) and the code of "A"

@@ -146,7 +146,8 @@ void EditTextTool::_beginEdit(const TextBlock &block)
     edit.dirtyBefore = m_editor.m_dirty;
     m_editor.snapshot(); // the whole edit is one undo step
 
-    const Replacement replacement = makeReplacement(block, colors, group, m_blocks.value(page).lines);
+    const Replacement replacement =
+        makeReplacement(block, colors, group, m_blocks.value(page).lines, m_editor.pageSizePoints());
     OverlayList &items = m_editor.items();
     for (const PageOverlay &cover : replacement.covers) {
         items.append(cover);

@@ -9,9 +9,11 @@
 #include "support/pdftools.h"
 #include "support/tools.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -56,15 +58,20 @@ protected:
     // raster are in.
     std::unique_ptr<EditorController> open()
     {
+        auto e = open(samplePages());
+        EXPECT_EQ(e->pageBox(), QSizeF(595, 842));
+        return e;
+    }
+    std::unique_ptr<EditorController> open(const QByteArray &pdf)
+    {
         auto services = std::make_unique<FakeEditorServices>();
         fake = services.get();
         fake->dialogs.saveAnswer = QUrl::fromLocalFile(dir.filePath("out.pdf"));
         auto e = std::make_unique<EditorController>(std::move(services));
         e->setAreaSize(kArea);
-        e->setArgs(EditorArgs(ViewerArgs::fromBytes("Sample.pdf", samplePages()), EditorTool::editText));
+        e->setArgs(EditorArgs(ViewerArgs::fromBytes("Sample.pdf", pdf), EditorTool::editText));
         EditTextTool *t = e->editText();
         EXPECT_TRUE(QTest::qWaitFor([&] { return e->ready() && t->render(1) != nullptr; }, 10000));
-        EXPECT_EQ(e->pageBox(), QSizeF(595, 842));
         return e;
     }
     // The centre of the line (or block of the chosen level) starting with
@@ -104,6 +111,27 @@ protected:
     QTemporaryDir dir;
     FakeEditorServices *fake = nullptr;
 };
+
+// Pages of A4 lines shown turned: by the page's /Rotate, and by text
+// matrices turned `contentTurn` quarter turns counter-clockwise on a page of
+// the turned size.
+QByteArray turnedPages(std::vector<std::vector<HelveticaLine>> pages, int rotate, int contentTurn)
+{
+    const double w = 595, h = 842;
+    const int k = (contentTurn % 4 + 4) % 4;
+    for (auto &lines : pages)
+        for (HelveticaLine &l : lines) {
+            const double x = l.x, y = l.y;
+            switch (k) {
+            case 1: l.x = h - y, l.y = x; break;
+            case 2: l.x = w - x, l.y = h - y; break;
+            case 3: l.x = y, l.y = w - x; break;
+            default: break;
+            }
+            l.turn = k;
+        }
+    return helveticaPages(pages, k % 2 ? h : w, k % 2 ? w : h, rotate);
+}
 
 PageOverlay box(QRectF r)
 {
@@ -455,4 +483,128 @@ TEST_F(EditTextTest, ASavedReplacementStandsWhereThePrintWas)
     EXPECT_LE(std::abs(now.left() - was.left()), 0.05 * size);
     EXPECT_LT(now.right(), was.left() + 0.7 * was.width()) << "nothing of \"WORLD\" is left";
     EXPECT_GT(now.bottom(), was.top()) << "the text stands on its own line";
+}
+
+// A turned line is found, covered and rewritten as it is shown: outlined
+// one box a line, replaced by a tap, and saved with the new text over the
+// printed line running its way, nothing of the old text left and the lines
+// on both sides untouched. The saved page is turned back before it is read,
+// so every case is measured as the upright one.
+TEST_F(EditTextTest, ATurnedLineIsReplacedAlongItsOwnDirection)
+{
+    const struct {
+        const char *why;
+        int rotate;      // the page's /Rotate
+        int contentTurn; // its text matrices' quarter turns, counter-clockwise
+        int shownTurn;   // the way the text then reads, clockwise
+    } cases[] = {
+        {"upright", 0, 0, 0},
+        {"/Rotate 90", 90, 0, 1},
+        {"/Rotate 180", 180, 0, 2},
+        {"/Rotate 270", 270, 0, 3},
+        {"text turned left on an upright page", 0, 1, 3},
+        {"text turned right on an upright page", 0, 3, 1},
+    };
+    const double size = 24, pitch = 1.3 * size;
+    const HelveticaLine upper{72, 560 + pitch, size, "gjpqy gjpqy"};
+    const HelveticaLine line{72, 560, size, "HELLO WORLD"};
+    const HelveticaLine lower{72, 560 - pitch, size, "Mixed Case"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QByteArray pdf = turnedPages({{upper, line, lower}, {line}, {upper, lower}}, c.rotate, c.contentTurn);
+        auto e = open(pdf);
+        EditTextTool *t = e->editText();
+        QStringList lines;
+        for (const TextBlock &b : t->_currentBlocks())
+            lines << b.text;
+        ASSERT_EQ(lines, (QStringList{"gjpqy gjpqy", "HELLO WORLD", "Mixed Case"})) << "one outline a line";
+
+        const QPointF middle = at(*e, "HELLO");
+        tap(*e, middle);
+        ASSERT_TRUE(t->editing());
+        const PageOverlay text = textOf(*e);
+        EXPECT_EQ(text.text, "HELLO WORLD");
+        EXPECT_EQ(text.turn, c.shownTurn);
+        EXPECT_EQ(t->sizeLabel(), "24 pt");
+        const QRectF shown = overlayBounds(text, e->pageBox());
+        EXPECT_TRUE(shown.contains(middle)) << "the replacement lies over the line";
+        const bool runsDown = c.shownTurn % 2;
+        EXPECT_GT(runsDown ? shown.height() : shown.width(), 3 * (runsDown ? shown.width() : shown.height()))
+            << "and runs along it";
+        t->setText("HELLO");
+        t->done();
+        // A fifth of the way along the line, where "HELLO" now stands.
+        const TextBlock upright = t->_currentBlocks()[1].upright();
+        const QPointF early = displayedPoint(QPointF(upright.left() + 0.2 * upright.width(),
+                                                     (upright.top() + upright.bottom()) / 2),
+                                             c.shownTurn);
+        tap(*e, QPointF(early.x() * e->pageBox().width(), early.y() * e->pageBox().height()));
+        ASSERT_TRUE(t->editing()) << "a tap on the turned replacement reopens it";
+        EXPECT_TRUE(t->activeEdit()->reopened);
+        t->done();
+
+        e->save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !e->saving(); }, 20000));
+        QFile file(dir.filePath("out.pdf"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << fake->notices.join('\n').toStdString();
+        const QByteArray out = file.readAll();
+        file.close();
+        file.remove();
+        EXPECT_EQ(pdftools::qpdfProblems(out), "");
+        const QList<tools::PageWords> words = tools::wordsOf(out);
+        ASSERT_EQ(words.size(), 3);
+        EXPECT_TRUE(words[0].words.isEmpty()) << "the edited page keeps no old text";
+
+        // Upright pictures: the saved page by poppler, the line alone and its
+        // neighbours alone by the engine, at the save's resolution.
+        const QTransform back = QTransform().rotate(-90.0 * c.shownTurn);
+        const QString saved = tools::writeFile(dir, "saved.pdf", out);
+        const tools::Run run = tools::run("pdftoppm", {"-r", "180", "-gray", "-png", "-f", "1", "-l", "1",
+                                                       "-singlefile", saved, dir.filePath("page")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QImage now = QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_Grayscale8).transformed(back);
+        auto engine = [&](int page) {
+            const RenderedPage r = renderPageBgra(PdfSource{"turned.pdf", pdf}, page, 2.5).result();
+            return QImage(reinterpret_cast<const uchar *>(r.pixels.constData()), r.widthPx, r.heightPx,
+                          r.widthPx * 4, QImage::Format_ARGB32)
+                .convertToFormat(QImage::Format_Grayscale8)
+                .transformed(back);
+        };
+        const QImage was = engine(2);
+        const QImage beside = engine(3);
+        ASSERT_EQ(now.size(), was.size());
+        ASSERT_EQ(was.width(), qRound(595 * 2.5)) << "turned back to the upright page";
+
+        auto dark = [](const QImage &i, int x, int y) { return qGray(i.pixel(x, y)) < 128; };
+        auto nearBeside = [&](int x, int y) {
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (beside.valid(x + dx, y + dy) && dark(beside, x + dx, y + dy))
+                        return true;
+            return false;
+        };
+        QRect printed;
+        for (int y = 0; y < was.height(); ++y)
+            for (int x = 0; x < was.width(); ++x)
+                if (dark(was, x, y))
+                    printed |= QRect(x, y, 1, 1);
+        QRect written;
+        int besideLost = 0;
+        const int px = int(size * 2.5);
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x) {
+                besideLost += qGray(beside.pixel(x, y)) < 100 && qGray(now.pixel(x, y)) > 230;
+                const bool inBand = y >= printed.top() - px / 2 && y <= printed.bottom() + px / 2;
+                if (inBand && dark(now, x, y) && !nearBeside(x, y))
+                    written |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(printed.isEmpty());
+        ASSERT_FALSE(written.isEmpty());
+        EXPECT_EQ(besideLost, 0) << "the lines on both sides keep every dark pixel";
+        EXPECT_NEAR(double(written.height()) / printed.height(), 1.0, 0.05) << "capitals as tall as the printed ones";
+        EXPECT_LE(std::abs(written.bottom() - printed.bottom()), 0.05 * px) << "on the printed baseline";
+        EXPECT_LE(std::abs(written.left() - printed.left()), 0.05 * px) << "starting where the line starts";
+        EXPECT_LT(written.right(), printed.left() + 0.7 * printed.width()) << "nothing of \"WORLD\" is left";
+        EXPECT_GT(written.width(), 0.3 * printed.width()) << "\"HELLO\" reads along the line";
+    }
 }

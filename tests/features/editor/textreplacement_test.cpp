@@ -29,6 +29,8 @@ RenderedPage raster(int w, int h, QRgb fill, const std::function<void(QImage &)>
     return page;
 }
 
+const QSizeF kA4(595, 842);
+
 TextRect rect(double left, double top, double right, double bottom) { return TextRect{bottom, left, right, top}; }
 
 QImage imageOf(RenderedPage &page)
@@ -95,7 +97,7 @@ TEST(TextReplacement, TheReplacementTakesTheBlocksSizePlaceAndColours)
 
     const SampledColors colors{0xFF102030, 0xFFF0F0E0};
     const TextBlock line{"  Quarterly report \n", {rect(0.1, 0.2, 0.5, 0.2236)}};
-    const Replacement one = makeReplacement(line, colors, 7, {line});
+    const Replacement one = makeReplacement(line, colors, 7, {line}, kA4);
     EXPECT_EQ(one.text.kind, OverlayKind::text);
     EXPECT_EQ(one.text.text, "Quarterly report");
     EXPECT_NEAR(one.text.fontSize, 0.0236, 1e-12);
@@ -121,11 +123,46 @@ TEST(TextReplacement, TheReplacementTakesTheBlocksSizePlaceAndColours)
     // font size of 0.02 is a line height of 1.5; it wraps at its width + 0.004.
     const TextBlock paragraph{"The first line goes on and ends here",
                               {rect(0.1, 0.10, 0.5, 0.12), rect(0.1, 0.13, 0.48, 0.15), rect(0.1, 0.16, 0.3, 0.18)}};
-    const Replacement three = makeReplacement(paragraph, colors, 8, {});
+    const Replacement three = makeReplacement(paragraph, colors, 8, {}, kA4);
     EXPECT_NEAR(three.text.fontSize, 0.02, 1e-12);
     EXPECT_NEAR(three.text.lineHeight, 1.5, 1e-9);
     EXPECT_NEAR(three.text.boxWidth, 0.404, 1e-12);
     EXPECT_EQ(three.covers.size(), 3);
+}
+
+// A turned block is shaped as it reads and turned back: the same sizes in
+// points, the same line pitch and wrap width along its lines, the anchor at
+// the corner where its first line starts, the covers over its own lines.
+TEST(TextReplacement, ATurnedBlockIsShapedAsItReadsAndTurnedBack)
+{
+    const SampledColors colors{0xFF102030, 0xFFF0F0E0};
+    const TextBlock paragraph{"The first line goes on and ends here",
+                              {rect(0.1, 0.10, 0.5, 0.12), rect(0.1, 0.13, 0.48, 0.15), rect(0.1, 0.16, 0.3, 0.18)}};
+    const Replacement upright = makeReplacement(paragraph, colors, 1, {}, kA4);
+    for (int turn = 0; turn < 4; ++turn) {
+        SCOPED_TRACE(turn);
+        const QSizeF page = turn % 2 ? kA4.transposed() : kA4;
+        TextBlock shown{paragraph.text, {}, turn};
+        for (const TextRect &r : paragraph.rects)
+            shown.rects << displayedRect(r, turn);
+        const Replacement turned = makeReplacement(shown, colors, 1, {}, page);
+        EXPECT_EQ(turned.text.turn, turn);
+        EXPECT_NEAR(turned.text.fontSize * page.height(), upright.text.fontSize * kA4.height(), 1e-9);
+        EXPECT_NEAR(turned.text.boxWidth * page.width(), upright.text.boxWidth * kA4.width(), 1e-9);
+        EXPECT_NEAR(turned.text.lineHeight, upright.text.lineHeight, 1e-9);
+        const QPointF anchor = uprightPoint(turned.text.rect.topLeft(), turn);
+        EXPECT_NEAR(anchor.x(), upright.text.rect.left(), 1e-12);
+        EXPECT_NEAR(anchor.y(), upright.text.rect.top(), 1e-12);
+        ASSERT_EQ(turned.covers.size(), upright.covers.size());
+        for (qsizetype i = 0; i < turned.covers.size(); ++i) {
+            const QRectF c = turned.covers[i].rect;
+            const TextRect back = uprightRect({c.bottom(), c.left(), c.right(), c.top()}, turn);
+            EXPECT_NEAR(back.left, upright.covers[i].rect.left(), 1e-12);
+            EXPECT_NEAR(back.top, upright.covers[i].rect.top(), 1e-12);
+            EXPECT_NEAR(back.right, upright.covers[i].rect.right(), 1e-12);
+            EXPECT_NEAR(back.bottom, upright.covers[i].rect.bottom(), 1e-12);
+        }
+    }
 }
 
 TEST(TextReplacement, CoversRiseForAccentsButStopAtTheLineAbove)
@@ -145,13 +182,29 @@ TEST(TextReplacement, CoversRiseForAccentsButStopAtTheLineAbove)
         {"a line above in other columns", {TextBlock{"a", {rect(0.7, 0.474, 0.9, 0.496)}}, line},
          0.5 - 0.0015 - 0.004},
     };
-    for (const auto &c : cases) {
-        const QList<QRectF> covers = coverRects(line, c.lines);
-        ASSERT_EQ(covers.size(), 1) << c.why;
-        EXPECT_NEAR(covers[0].top(), c.top, 1e-12) << c.why;
-        EXPECT_NEAR(covers[0].bottom(), 0.5215, 1e-12) << c.why;
-        EXPECT_NEAR(covers[0].left(), 0.1985, 1e-12) << c.why;
-        EXPECT_NEAR(covers[0].right(), 0.6015, 1e-12) << c.why;
+    // The same page shown turned gives the same covers turned with it: they
+    // rise towards the tops of the glyphs and stop below the line before.
+    const auto turned = [](const TextBlock &block, int turn) {
+        TextBlock shown{block.text, {}, turn};
+        for (const TextRect &r : block.rects)
+            shown.rects << displayedRect(r, turn);
+        return shown;
+    };
+    for (int turn = 0; turn < 4; ++turn) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.why << ", turned " << turn);
+            QList<TextBlock> lines;
+            for (const TextBlock &l : c.lines)
+                lines << turned(l, turn);
+            const QList<QRectF> covers = coverRects(turned(line, turn), lines);
+            ASSERT_EQ(covers.size(), 1);
+            const TextRect cover = uprightRect({covers[0].bottom(), covers[0].left(), covers[0].right(), covers[0].top()},
+                                               turn);
+            EXPECT_NEAR(cover.top, c.top, 1e-12);
+            EXPECT_NEAR(cover.bottom, 0.5215, 1e-12);
+            EXPECT_NEAR(cover.left, 0.1985, 1e-12);
+            EXPECT_NEAR(cover.right, 0.6015, 1e-12);
+        }
     }
 }
 
@@ -185,7 +238,7 @@ TEST(TextReplacement, CoveringAnAccentedLineHidesItAndSparesTheLineAbove)
         EXPECT_EQ(colors.text, 0xFF000000u) << size;
         EXPECT_EQ(colors.paper, qRgb(252, 252, 252)) << size;
 
-        const Replacement replacement = makeReplacement(line, colors, 1, blocks.lines);
+        const Replacement replacement = makeReplacement(line, colors, 1, blocks.lines, kA4);
         QImage covered = imageOf(both);
         {
             QPainter p(&covered);

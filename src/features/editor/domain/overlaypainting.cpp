@@ -1,10 +1,13 @@
 #include "overlaypainting.h"
 
+#include "features/pdf_tools/domain/textblocks.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextOption>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -61,8 +64,14 @@ void paintOne(QPainter &p, QSizeF size, const PageOverlay &o)
     const QColor color = QColor::fromRgba(o.color);
     switch (o.kind) {
     case OverlayKind::text:
-        if (!o.text.isEmpty())
-            _textPainter(o, size).draw(p, QPointF(o.rect.left() * W, o.rect.top() * H));
+        if (!o.text.isEmpty()) {
+            // Laid out as it reads, then turned about its first line's corner.
+            p.save();
+            p.translate(o.rect.left() * W, o.rect.top() * H);
+            p.rotate(90.0 * o.turn);
+            _textPainter(o, size).draw(p, QPointF(0, 0));
+            p.restore();
+        }
         return;
     case OverlayKind::highlight: {
         QColor fill = color;
@@ -173,7 +182,10 @@ OverlayText::OverlayText(const PageOverlay &o, QSizeF pageSize)
     m_color = QColor::fromRgba(o.color);
     const double fontPixels = o.fontSize * pageSize.height();
     m_scale = fontPixels > 0 ? fontPixels / kReferencePixels : 1;
-    m_maxWidth = o.boxWidth > 0 ? o.boxWidth * W : (1 - o.rect.left()) * W - 2 - 0.024 * W;
+    // Without a wrap width a line may run to near the page's edge ahead of it.
+    const double ahead = o.kind == OverlayKind::text ? 1 - uprightPoint(o.rect.topLeft(), o.turn).x() : 1 - o.rect.left();
+    const double across = o.kind == OverlayKind::text ? uprightSize(pageSize, o.turn).width() : W;
+    m_maxWidth = o.boxWidth > 0 ? o.boxWidth * W : ahead * across - 2 - 0.024 * across;
     m_maxWidth = std::max(m_maxWidth, 1.0);
 
     const QFont font = overlayFont(o);
@@ -232,7 +244,10 @@ QRectF overlayBounds(const PageOverlay &o, QSizeF size)
         const double pad = o.kind == OverlayKind::text ? 0 : 0.012 * W;
         const double left = o.rect.left() * W;
         const double top = o.rect.top() * H;
-        return QRectF(QPointF(left, top), QPointF(left + text.width() + 2 * pad, top + text.height() + 2 * pad));
+        const QRectF box(QPointF(left, top), QPointF(left + text.width() + 2 * pad, top + text.height() + 2 * pad));
+        if (o.kind != OverlayKind::text || o.turn % 4 == 0)
+            return box;
+        return QTransform().translate(left, top).rotate(90.0 * o.turn).translate(-left, -top).mapRect(box);
     }
     if (o.isPointKind()) {
         if (o.points.isEmpty())

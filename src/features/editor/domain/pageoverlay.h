@@ -50,6 +50,11 @@ struct PageOverlay {
     double boxWidth = 0;      // wrap width (of the page width); 0 = the right page margin
     double lineHeight = 1.15; // times the font size
     std::optional<int> groupId; // a replacement text and its covers share one
+    // text: quarter turns clockwise its lines run in, as the printed text it
+    // replaces; `rect` left/top is then the corner where its first line
+    // starts, and fontSize and boxWidth keep their page-height and
+    // page-width units.
+    int turn = 0;
 
     // The same overlay, same id.
     PageOverlay copy() const { return *this; }

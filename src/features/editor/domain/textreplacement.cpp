@@ -113,29 +113,52 @@ double replacementFontSize(double blockLineHeight)
     return std::clamp(blockLineHeight / kBlockHeightPerFontSize, 0.006, 0.12);
 }
 
-QList<QRectF> coverRects(const TextBlock &block, const QList<TextBlock> &pageLines)
+namespace {
+
+// The page's lines as seen on the page turned back by `turn`.
+QList<TextBlock> turnedBack(const QList<TextBlock> &lines, int turn)
 {
-    QList<QRectF> covers;
+    QList<TextBlock> upright;
+    for (const TextBlock &line : lines)
+        upright << TextBlock{line.text, line.rects, turn}.upright();
+    return upright;
+}
+
+// coverRects of an upright block among upright lines, upright.
+QList<TextRect> uprightCovers(const TextBlock &block, const QList<TextBlock> &pageLines)
+{
+    QList<TextRect> covers;
     for (const TextRect &r : block.rects) {
-        QRectF cover = rectOf(r).adjusted(-kCoverGrow, -kCoverGrow, kCoverGrow, kCoverGrow);
+        TextRect cover{r.bottom + kCoverGrow, r.left - kCoverGrow, r.right + kCoverGrow, r.top - kCoverGrow};
         // The lowest bottom of the lines above that share columns with the cover.
         double ceiling = -1;
         for (const TextBlock &line : pageLines)
             for (const TextRect &l : line.rects) {
                 const bool above = (l.top + l.bottom) / 2 < r.top;
-                const bool sharesColumns = l.left < cover.right() && l.right > cover.left();
+                const bool sharesColumns = l.left < cover.right && l.right > cover.left;
                 if (above && sharesColumns)
                     ceiling = std::max(ceiling, l.bottom + kCoverClearance);
             }
-        const double raised = cover.top() - kCoverRise * r.height();
-        cover.setTop(std::min(cover.top(), std::max(raised, ceiling)));
+        const double raised = cover.top - kCoverRise * r.height();
+        cover.top = std::min(cover.top, std::max(raised, ceiling));
         covers << cover;
     }
     return covers;
 }
 
+} // namespace
+
+QList<QRectF> coverRects(const TextBlock &block, const QList<TextBlock> &pageLines)
+{
+    // "Above" is above as the block's text reads.
+    QList<QRectF> covers;
+    for (const TextRect &r : uprightCovers(block.upright(), turnedBack(pageLines, block.turn)))
+        covers << rectOf(displayedRect(r, block.turn));
+    return covers;
+}
+
 Replacement makeReplacement(const TextBlock &block, const SampledColors &colors, int groupId,
-                            const QList<TextBlock> &pageLines)
+                            const QList<TextBlock> &pageLines, QSizeF pageSize)
 {
     Replacement result{{}, PageOverlay(OverlayKind::text)};
     for (const QRectF &r : coverRects(block, pageLines)) {
@@ -147,14 +170,21 @@ Replacement makeReplacement(const TextBlock &block, const SampledColors &colors,
         cover.groupId = groupId;
         result.covers << cover;
     }
-    const double f = replacementFontSize(block.lineHeight());
+    // Shaped on the page turned so that the block reads left to right, then
+    // turned back with it. Sizes there are fractions of that page's height
+    // and width, which swap on odd turns.
+    const TextBlock upright = block.upright();
+    const QSizeF turned = uprightSize(pageSize, block.turn);
+    const double toPageHeight = pageSize.height() > 0 ? turned.height() / pageSize.height() : 1;
+    const double toPageWidth = pageSize.width() > 0 ? turned.width() / pageSize.width() : 1;
+    const double f = replacementFontSize(upright.lineHeight());
     PageOverlay &text = result.text;
     text.text = block.text.trimmed();
-    text.fontSize = f;
+    text.fontSize = f * toPageHeight;
     text.color = colors.text;
-    if (block.rects.size() > 1) {
-        text.boxWidth = block.width() + kWrapSlack;
-        text.lineHeight = std::clamp(block.pitch() / f, 1.0, 2.2);
+    if (upright.rects.size() > 1) {
+        text.boxWidth = (upright.width() + kWrapSlack) * toPageWidth;
+        text.lineHeight = std::clamp(upright.pitch() / f, 1.0, 2.2);
     } else {
         text.boxWidth = 0;
         text.lineHeight = 1.15;
@@ -164,7 +194,9 @@ Replacement makeReplacement(const TextBlock &block, const SampledColors &colors,
     // taller. Raised by the difference above the baseline, the first
     // baseline falls on the printed one.
     const double rise = (text.lineHeight - 1) * f * ascentShare();
-    text.rect = QRectF(block.left(), block.top() - rise, 0, 0);
+    const QPointF corner = displayedPoint(QPointF(upright.left(), upright.top() - rise), block.turn);
+    text.rect = QRectF(corner, QSizeF(0, 0));
+    text.turn = block.turn;
     text.groupId = groupId;
     return result;
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 namespace zuvo {
@@ -50,7 +51,8 @@ double replacementFontSize(double blockLineHeight);
 // then upward by up to 0.2 of the rectangle's height (accents of capitals
 // stand above a font-size-tall box), but never into the nearest line of
 // `pageLines` above it (nor within 0.0005 of it), so that line keeps its
-// descenders.
+// descenders. Up is up as the block's text reads: on a turned block the
+// covers grow towards its glyphs' tops.
 QList<QRectF> coverRects(const TextBlock &block, const QList<TextBlock> &pageLines);
 
 struct Replacement {
@@ -58,11 +60,14 @@ struct Replacement {
     PageOverlay text;   // the block's text, placed, sized and coloured like the print
 };
 
-// The covers and the replacement text of `block`, all in group `groupId`.
-// The text's anchor is the block's left, and its top raised so that the first
-// baseline lies where the printed one does. Interface thread (font metrics).
+// The covers and the replacement text of `block`, all in group `groupId`, on
+// a displayed page of `pageSize` points. The text's anchor is the block's
+// left, and its top raised so that the first baseline lies where the printed
+// one does, both as the block's text reads: a turned block's replacement is
+// turned with it and anchored at the corner where its first line starts.
+// Interface thread (font metrics).
 Replacement makeReplacement(const TextBlock &block, const SampledColors &colors, int groupId,
-                            const QList<TextBlock> &pageLines);
+                            const QList<TextBlock> &pageLines, QSizeF pageSize);
 
 // The inspector's size: one decimal below 10 points, none from 10 up, " pt".
 QString pointSizeLabel(double points);

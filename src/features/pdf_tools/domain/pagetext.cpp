@@ -92,22 +92,39 @@ Fractions toFractions(const QRectF &box, const QSizeF &page)
 
 bool hasGeometry(const QSizeF &page) { return page.width() > 0 && page.height() > 0; }
 
+// A box in points on the displayed page, in points on the page turned back
+// by `turn` quarter turns (where text of that turn reads left to right).
+QRectF uprightPoints(const QRectF &box, int turn, const QSizeF &page)
+{
+    const TextRect r = uprightRect(TextRect{box.bottom() / page.height(), box.left() / page.width(),
+                                            box.right() / page.width(), box.top() / page.height()},
+                                   turn);
+    const QSizeF upright = uprightSize(page, turn);
+    return QRectF(QPointF(r.left * upright.width(), r.top * upright.height()),
+                  QPointF(r.right * upright.width(), r.bottom * upright.height()));
+}
+
 // Cuts the characters into runs: a line break, a move to another line, a
-// wide gap or a jump back ends a run. Distances are relative to the height
-// of the previous boxed character.
+// wide gap, a jump back or another direction ends a run. Each direction is
+// measured on the page turned so that it reads left to right; distances are
+// relative to the height of the previous boxed character.
 QList<TextRun> cutRuns(const PageChars &chars)
 {
     QList<TextRun> runs;
     if (!hasGeometry(chars.pageSize))
         return runs;
     QString buffer;
-    QRectF box; // null while the run has no box
+    QRectF box; // upright points; null while the run has no box
+    int turn = 0;
     double prevHeight = 0, prevCentre = 0, prevRight = 0;
 
     const auto flush = [&] {
         if (!buffer.trimmed().isEmpty() && !box.isNull()) {
-            const Fractions f = toFractions(box, chars.pageSize);
-            runs.append(TextRun{f.left, f.top, f.right, f.bottom, buffer});
+            const QSizeF upright = uprightSize(chars.pageSize, turn);
+            const TextRect r = displayedRect(TextRect{box.bottom() / upright.height(), box.left() / upright.width(),
+                                                      box.right() / upright.width(), box.top() / upright.height()},
+                                             turn);
+            runs.append(TextRun{r.left, r.top, r.right, r.bottom, buffer, turn});
         }
         buffer.clear();
         box = QRectF();
@@ -120,12 +137,17 @@ QList<TextRun> cutRuns(const PageChars &chars)
             flush();
             continue;
         }
-        const QRectF &charBox = chars.boxes[i];
-        if (!hasBox(charBox)) {
+        if (!hasBox(chars.boxes[i])) {
             if (ch == QLatin1Char(' ') && !buffer.isEmpty())
                 buffer.append(ch);
             continue;
         }
+        const int charTurn = i < chars.turns.size() ? chars.turns[i] : 0;
+        if (charTurn != turn) {
+            flush();
+            turn = charTurn;
+        }
+        const QRectF charBox = uprightPoints(chars.boxes[i], turn, chars.pageSize);
         const double height = charBox.height();
         const double centre = charBox.center().y();
         if (!box.isNull()) {

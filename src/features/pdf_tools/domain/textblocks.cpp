@@ -50,7 +50,53 @@ struct Line {
     TextBlock block;
 };
 
+int quarter(int turn) { return (turn % 4 + 4) % 4; }
+
+TextRect rectThrough(const TextRect &r, int turn, QPointF (*map)(QPointF, int))
+{
+    const QPointF a = map(QPointF(r.left, r.top), turn);
+    const QPointF b = map(QPointF(r.right, r.bottom), turn);
+    return {std::max(a.y(), b.y()), std::min(a.x(), b.x()), std::max(a.x(), b.x()), std::min(a.y(), b.y())};
+}
+
+// Lines and paragraphs of runs that all read left to right on a page of
+// that size.
+void groupUpright(const QList<TextRun> &runs, double pageWidth, double pageHeight, PageTextBlocks &result);
+
 } // namespace
+
+QPointF uprightPoint(QPointF p, int turn)
+{
+    switch (quarter(turn)) {
+    case 1: return {p.y(), 1 - p.x()};
+    case 2: return {1 - p.x(), 1 - p.y()};
+    case 3: return {1 - p.y(), p.x()};
+    default: return p;
+    }
+}
+
+QPointF displayedPoint(QPointF p, int turn)
+{
+    switch (quarter(turn)) {
+    case 1: return {1 - p.y(), p.x()};
+    case 2: return {1 - p.x(), 1 - p.y()};
+    case 3: return {p.y(), 1 - p.x()};
+    default: return p;
+    }
+}
+
+TextRect uprightRect(const TextRect &r, int turn) { return rectThrough(r, turn, uprightPoint); }
+TextRect displayedRect(const TextRect &r, int turn) { return rectThrough(r, turn, displayedPoint); }
+
+QSizeF uprightSize(QSizeF displayed, int turn) { return quarter(turn) % 2 ? displayed.transposed() : displayed; }
+
+TextBlock TextBlock::upright() const
+{
+    TextBlock block{text, {}, 0};
+    for (const TextRect &r : rects)
+        block.rects.append(uprightRect(r, turn));
+    return block;
+}
 
 double TextBlock::left() const { return extreme(rects, [](const TextRect &r) { return r.left; }, true); }
 double TextBlock::top() const { return extreme(rects, [](const TextRect &r) { return r.top; }, true); }
@@ -88,10 +134,42 @@ double TextBlock::pitch() const
 PageTextBlocks groupTextBlocks(const QList<TextRun> &runs, double pageWidth, double pageHeight)
 {
     PageTextBlocks result;
+    QList<int> turns; // in the order their first runs come
+    for (const TextRun &run : runs) {
+        result.words.append(TextBlock{run.text, {rectOf(run)}, quarter(run.turn)});
+        if (!turns.contains(quarter(run.turn)))
+            turns.append(quarter(run.turn));
+    }
 
-    for (const TextRun &run : runs)
-        result.words.append(TextBlock{run.text, {rectOf(run)}});
+    const QSizeF page(pageWidth, pageHeight);
+    for (int turn : turns) {
+        QList<TextRun> upright;
+        for (const TextRun &run : runs) {
+            if (quarter(run.turn) != turn)
+                continue;
+            const TextRect r = uprightRect(rectOf(run), turn);
+            upright.append(TextRun{r.left, r.top, r.right, r.bottom, run.text, 0});
+        }
+        PageTextBlocks grouped;
+        const QSizeF size = uprightSize(page, turn);
+        groupUpright(upright, size.width(), size.height(), grouped);
+        for (QList<TextBlock> *level : {&grouped.lines, &grouped.paragraphs}) {
+            for (TextBlock &block : *level) {
+                block.turn = turn;
+                for (TextRect &r : block.rects)
+                    r = displayedRect(r, turn);
+            }
+        }
+        result.lines.append(grouped.lines);
+        result.paragraphs.append(grouped.paragraphs);
+    }
+    return result;
+}
 
+namespace {
+
+void groupUpright(const QList<TextRun> &runs, double pageWidth, double pageHeight, PageTextBlocks &result)
+{
     QList<TextRun> ordered = runs;
     insertionSort(ordered, [](const TextRun &a, const TextRun &b) {
         if (std::abs(a.top - b.top) >= kSameRowTop)
@@ -155,7 +233,7 @@ PageTextBlocks groupTextBlocks(const QList<TextRun> &runs, double pageWidth, dou
             result.paragraphs.append(line);
         }
     }
-    return result;
 }
 
+} // namespace
 } // namespace zuvo

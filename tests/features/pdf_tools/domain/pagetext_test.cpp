@@ -96,6 +96,89 @@ TEST_F(PageText, CutsRunsAndGroupsLinesAndParagraphsOnAKnownLayout)
     EXPECT_EQ(readPageText(ctx(), doc, 1).toStdString(), "Title\nalpha beta\ngamma\ndelta\n  omega  ");
 }
 
+// Lines, words and paragraphs are found as the page shows them, however it
+// came to be turned: each block reads the same as on the upright page, says
+// which way it runs, and turned back lies where the upright one does.
+TEST_F(PageText, TurnedPagesGroupAsTheyAreShown)
+{
+    const struct {
+        const char *why;
+        int rotate;      // the page's /Rotate
+        int contentTurn; // the text matrices' quarter turns, counter-clockwise
+        int shownTurn;   // the way the text then reads, clockwise
+    } cases[] = {
+        {"upright", 0, 0, 0},
+        {"/Rotate 90", 90, 0, 1},
+        {"/Rotate 180", 180, 0, 2},
+        {"/Rotate 270", 270, 0, 3},
+        {"text turned left on an upright page", 0, 1, 3},
+        {"text turned right on an upright page", 0, 3, 1},
+        {"text upside down on an upright page", 0, 2, 2},
+        {"a page turned right with its text turned left reads upright", 90, 1, 0},
+    };
+    std::vector<TextPage> pages;
+    for (const auto &c : cases) {
+        TextPage page = fixtures::turnedContent(kLayout, c.contentTurn);
+        page.rotate = c.rotate;
+        pages.push_back(page);
+    }
+    const PdfSource doc = source(fixtures::textPages(pages));
+
+    const PageTextBlocks upright = readTextBlocks(ctx(), doc, 1);
+    ASSERT_EQ(upright.lines.size(), 5);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.why);
+        const PageTextBlocks turned = readTextBlocks(ctx(), doc, int(i) + 1);
+        const auto sameBlocks = [&](const QList<TextBlock> &got, const QList<TextBlock> &want) {
+            ASSERT_EQ(got.size(), want.size());
+            for (qsizetype k = 0; k < got.size(); ++k) {
+                SCOPED_TRACE(want[k].text.toStdString());
+                EXPECT_EQ(got[k].text, want[k].text);
+                EXPECT_EQ(got[k].turn, c.shownTurn);
+                ASSERT_EQ(got[k].rects.size(), want[k].rects.size());
+                for (qsizetype r = 0; r < got[k].rects.size(); ++r) {
+                    const TextRect back = uprightRect(got[k].rects[r], c.shownTurn);
+                    EXPECT_NEAR(back.left, want[k].rects[r].left, 1e-5);
+                    EXPECT_NEAR(back.top, want[k].rects[r].top, 1e-5);
+                    EXPECT_NEAR(back.right, want[k].rects[r].right, 1e-5);
+                    EXPECT_NEAR(back.bottom, want[k].rects[r].bottom, 1e-5);
+                }
+            }
+        };
+        sameBlocks(turned.words, upright.words);
+        sameBlocks(turned.lines, upright.lines);
+        sameBlocks(turned.paragraphs, upright.paragraphs);
+    }
+}
+
+// A page that holds upright and turned text (a table with turned column
+// heads) groups each direction on its own and keeps the words in reading order.
+TEST_F(PageText, TextOfTwoDirectionsOnOnePageGroupsApart)
+{
+    const PdfSource doc = source(fixtures::textPages({{400, 400, 0, {
+        {50, 300, 12, "across one"},
+        {50, 286, 12, "across two"},
+        {200, 200, 12, "up one", 1},
+        {214, 200, 12, "up two", 1},
+    }}}));
+    const PageTextBlocks blocks = readTextBlocks(ctx(), doc, 1);
+    QStringList words, lines, paragraphs;
+    QList<int> turns;
+    for (const TextBlock &b : blocks.words)
+        words << b.text;
+    for (const TextBlock &b : blocks.lines) {
+        lines << b.text;
+        turns << b.turn;
+    }
+    for (const TextBlock &b : blocks.paragraphs)
+        paragraphs << b.text;
+    EXPECT_EQ(words, (QStringList{"across one", "across two", "up one", "up two"}));
+    EXPECT_EQ(lines, (QStringList{"across one", "across two", "up one", "up two"}));
+    EXPECT_EQ(turns, (QList<int>{0, 0, 3, 3}));
+    EXPECT_EQ(paragraphs, (QStringList{"across one across two", "up one up two"}));
+}
+
 TEST_F(PageText, HitBoxesLandOnTheDisplayedPageOfRotatedPages)
 {
     // The same 200 x 100 page at each rotation; "Target" starts at (20, 30).
@@ -158,10 +241,10 @@ TEST_F(PageText, CharactersOutsideTheVisiblePageAreDropped)
         EXPECT_EQ(hits.size(), 2);
         for (const TextHit &hit : hits)
             EXPECT_TRUE(hit.left >= 0 && hit.top >= 0 && hit.left < 1 && hit.top < 1);
-        QString blocks; // turned text makes a block of each letter: only the letters count here
+        QStringList lines;
         for (const TextBlock &line : readTextBlocks(ctx(), doc, 1).lines)
-            blocks += line.text;
-        EXPECT_EQ(blocks.toStdString(), "seenedge");
+            lines << line.text;
+        EXPECT_EQ(lines, (QStringList{"seen", "edge"}));
     }
 }
 
