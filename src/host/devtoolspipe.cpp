@@ -139,8 +139,19 @@ bool DevToolsPipe::start(const QString &program, const QStringList &arguments)
         return false;
     }
     m_pid = m_process->processId();
-    // QProcess has set SIGPIPE to ignored for the process: a write to a
-    // child that died gives EPIPE.
+    // A write to a child that died must give EPIPE, not end this program.
+    // QProcess ignores SIGPIPE only once it writes a child's stdin (never
+    // here), so do as it does: ignore it unless someone handles it.
+    static const bool sigpipeIgnored = [] {
+        struct sigaction current {};
+        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(SIGPIPE, &ignore, nullptr);
+        }
+        return true;
+    }();
+    Q_UNUSED(sigpipeIgnored);
     ::fcntl(m_readFd, F_SETFL, ::fcntl(m_readFd, F_GETFL) | O_NONBLOCK);
     ::fcntl(m_writeFd, F_SETFL, ::fcntl(m_writeFd, F_GETFL) | O_NONBLOCK);
     ::fcntl(m_errorFd, F_SETFL, ::fcntl(m_errorFd, F_GETFL) | O_NONBLOCK);
