@@ -38,9 +38,10 @@ int main(int argc, char **argv)
     const QString out = dir.filePath(QStringLiteral("out"));
 
     QStringList texts;
+    QByteArray plain; // kept, as pdftotext's file is
     const double txt = bench::medianMs(3, [&] {
         texts = zuvo::readPageTexts(context, manual, ignore);
-        zuvo::buildPlainText(texts).toUtf8();
+        plain = zuvo::buildPlainText(texts).toUtf8();
     });
     const double pdftotext = bench::medianMs(3, [&] {
         bench::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), manualPath, out});

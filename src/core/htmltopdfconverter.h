@@ -19,7 +19,8 @@ struct PdfPageFormat {
 };
 
 enum class HtmlToPdfFailure {
-    notImplemented, // no converter on this machine
+    notImplemented,     // no converter on this machine
+    browserDidNotStart, // installed, but it ended at its start (the reason is in the log)
     failed,         // it ran and gave no PDF (time-out, crash, bad answer)
 };
 

@@ -30,4 +30,15 @@ QString resolveLanguage(const std::optional<QString> &override, const QStringLis
     return QStringLiteral("es");
 }
 
+QString localeTag(const QLocale &locale)
+{
+    QString tag = locale.bcp47Name();
+    if (locale.territory() == QLocale::AnyTerritory)
+        return tag;
+    const QString region = QLatin1Char('-') + QLocale::territoryToCode(locale.territory());
+    if (!tag.endsWith(region))
+        tag += region;
+    return tag;
+}
+
 } // namespace zuvo

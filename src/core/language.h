@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -16,5 +17,10 @@ QString canonicalLanguageCode(const QString &localeName);
 // anything else or nothing.
 QString resolveLanguage(const std::optional<QString> &override,
                         const QStringList &systemLanguages);
+
+// The locale as a full BCP-47 tag with its region ("en-US", "sr-Latn-RS"):
+// Qt's bcp47Name() drops a region that is the language's most likely one
+// ("en_US" gives "en").
+QString localeTag(const QLocale &locale);
 
 } // namespace zuvo

@@ -15,7 +15,7 @@ QString UiKit::version()
     return QStringLiteral(ZUVO_VERSION);
 }
 
-int UiKit::buildNumber()
+qint64 UiKit::buildNumber()
 {
     return ZUVO_BUILD_NUMBER;
 }

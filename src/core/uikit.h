@@ -21,7 +21,7 @@ class UiKit : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString version READ version CONSTANT)
-    Q_PROPERTY(int buildNumber READ buildNumber CONSTANT)
+    Q_PROPERTY(qint64 buildNumber READ buildNumber CONSTANT)
     // The text scale the desktop asks for (1 when it gives none) and the
     // same capped for dense controls.
     Q_PROPERTY(qreal textScale READ textScale NOTIFY textScaleChanged)
@@ -34,7 +34,7 @@ public:
 
     // The project's version and build number, as the package carries them.
     static QString version();
-    static int buildNumber();
+    static qint64 buildNumber();
 
     // The picture for an icon, from the fixed 46-entry table.
     static std::optional<QString> toolArtForIcon(const QString &icon);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QPromise>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@ using Options = ChromiumPdfConverter::Options;
 QString text(const char *latin1) { return QString::fromLatin1(latin1); }
 
 const QString kProfilePrefix = QStringLiteral("zuvo-chromium-");
+
+Q_LOGGING_CATEGORY(lcChromium, "zuvo.html.chromium", QtWarningMsg)
 
 // One browser for one page. Owns itself: it goes once its browser and the
 // browser's helpers are gone and their profile is removed, or with the
@@ -49,8 +52,15 @@ public:
         connect(m_closeTimer, &QTimer::timeout, m_pipe, &DevToolsPipe::kill);
         connect(m_pipe, &DevToolsPipe::event, this, &PrintJob::onEvent);
         connect(m_pipe, &DevToolsPipe::closed, this, [this] {
-            fail(m_answered ? HtmlToPdfFailure::failed : HtmlToPdfFailure::notImplemented,
-                 "the browser ended before the PDF was ready");
+            if (m_answered) {
+                fail(HtmlToPdfFailure::failed, "the browser ended before the PDF was ready");
+            } else {
+                // Installed, but it ended before its first answer: as root
+                // its sandbox cannot start, and it says so on stderr.
+                const QString said = m_pipe->errorLine();
+                fail(HtmlToPdfFailure::browserDidNotStart,
+                     "the browser ended at its start" + (said.isEmpty() ? std::string() : ": " + said.toStdString()));
+            }
             removeProfileAndGo();
         });
     }
@@ -76,6 +86,12 @@ public:
             finishEarly(HtmlToPdfFailure::notImplemented, "no headless Chromium is installed");
             return;
         }
+        // A browser named but not there is none; one there that ends at
+        // once did not start.
+        if (const QFileInfo file(program); !file.isFile() || !file.isExecutable()) {
+            finishEarly(HtmlToPdfFailure::notImplemented, "no browser program at " + program.toStdString());
+            return;
+        }
         m_profile = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(kProfilePrefix + text("XXXXXX")));
         if (!m_profile->isValid()) {
             finishEarly(HtmlToPdfFailure::failed, "no profile folder");
@@ -96,7 +112,7 @@ public:
         if (m_options.noSandboxForTests)
             arguments << text("--no-sandbox");
         if (!m_pipe->start(program, arguments)) {
-            finishEarly(HtmlToPdfFailure::notImplemented, "the browser did not start");
+            finishEarly(HtmlToPdfFailure::browserDidNotStart, "the browser could not be run: " + program.toStdString());
             return;
         }
         m_wholeTimer->start(m_options.wholeTimeout);
@@ -301,6 +317,7 @@ private:
         if (m_done)
             return;
         m_done = true;
+        qCWarning(lcChromium, "Web page to PDF: %s", why.c_str());
         for (QTimer *timer : {m_wholeTimer, m_loadTimer})
             timer->stop();
         m_promise.setException(std::make_exception_ptr(HtmlToPdfException(failure, why)));

@@ -24,9 +24,10 @@ namespace zuvo {
 // temporary folder) removed once the browser's processes are gone.
 // Chromium's own sandbox stays on.
 //
-// No Chromium, or one that ends before it answers, fails as notImplemented;
-// a time-out or a broken pipe kills the browser and fails as failed.
-// Interface thread.
+// No Chromium fails as notImplemented; one that ends before it answers
+// (as root its sandbox cannot start) as browserDidNotStart, with its stderr
+// line in the message and the log; a time-out or a broken pipe kills the
+// browser and fails as failed. Interface thread.
 class ChromiumPdfConverter final : public HtmlToPdfConverter {
 public:
     struct Options {

@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 namespace zuvo {
+namespace {
+constexpr qsizetype kErrorTailBytes = 8 * 1024;
+} // namespace
 
 DevToolsPipe::DevToolsPipe(QObject *parent) : QObject(parent) {}
 
@@ -25,43 +28,89 @@ DevToolsPipe::~DevToolsPipe()
             m_process->waitForFinished(2000);
         }
     }
-    for (int fd : {m_readFd, m_writeFd})
+    for (int fd : {m_readFd, m_writeFd, m_errorFd})
         if (fd >= 0)
             ::close(fd);
 }
 
+void DevToolsPipe::readErrors()
+{
+    if (m_errorFd < 0)
+        return;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(m_errorFd, buffer, sizeof buffer);
+        if (got > 0) {
+            m_errorTail.append(buffer, got);
+            if (m_errorTail.size() > kErrorTailBytes)
+                m_errorTail.remove(0, m_errorTail.size() - kErrorTailBytes);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0 && m_errorNotifier) // every writer has gone
+            m_errorNotifier->setEnabled(false);
+        return;
+    }
+}
+
 bool DevToolsPipe::isRunning() const { return m_process && !m_closed; }
+
+QString DevToolsPipe::errorLine()
+{
+    readErrors(); // what it wrote before it ended is in the pipe by now
+    QString last;
+    QString marked;
+    for (const QByteArray &raw : m_errorTail.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty())
+            continue;
+        last = line;
+        if (line.contains(QLatin1String(":ERROR:")) || line.contains(QLatin1String(":FATAL:")))
+            marked = line;
+    }
+    return marked.isEmpty() ? last : marked;
+}
 
 bool DevToolsPipe::start(const QString &program, const QStringList &arguments)
 {
-    // A write to a browser that has just died must give EPIPE, not end this
-    // process, whatever Qt has done with the signal so far.
-    ::signal(SIGPIPE, SIG_IGN);
     int toChild[2];
     int fromChild[2];
     if (::pipe2(toChild, O_CLOEXEC) != 0)
         return false;
+    // Its stderr is read, not discarded: when the browser ends at once (its
+    // sandbox cannot start as root), its last words there are the reason.
+    // Our own pipe, so that what it wrote can be read the moment fd 4 ends.
+    int errors[2] = {-1, -1};
     if (::pipe2(fromChild, O_CLOEXEC) != 0) {
-        ::close(toChild[0]);
-        ::close(toChild[1]);
+        fromChild[0] = fromChild[1] = -1;
+    } else if (::pipe2(errors, O_CLOEXEC) != 0) {
+        errors[0] = errors[1] = -1;
+    }
+    if (fromChild[0] < 0 || errors[0] < 0) {
+        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+            if (fd >= 0)
+                ::close(fd);
         return false;
     }
     const int childIn = toChild[0];
     const int childOut = fromChild[1];
+    const int childErr = errors[1];
 
     m_process = new QProcess(this);
     m_process->setProgram(program);
     m_process->setArguments(arguments);
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->setStandardErrorFile(QProcess::nullDevice());
+    m_process->setStandardErrorFile(QProcess::nullDevice()); // replaced in the child
     // Runs in the child between fork and exec: async-signal-safe calls only.
     // The pipe ends are first moved above 4 so that placing one cannot
     // overwrite the other; dup2 leaves the placed copies open across exec.
-    m_process->setChildProcessModifier([childIn, childOut] {
+    m_process->setChildProcessModifier([childIn, childOut, childErr] {
         const int in = ::fcntl(childIn, F_DUPFD_CLOEXEC, 10);
         const int out = ::fcntl(childOut, F_DUPFD_CLOEXEC, 10);
-        if (in < 0 || out < 0 || ::dup2(in, 3) != 3 || ::dup2(out, 4) != 4)
+        const int err = ::fcntl(childErr, F_DUPFD_CLOEXEC, 10);
+        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 3) != 3 || ::dup2(out, 4) != 4 || ::dup2(err, 2) != 2)
             ::_exit(127);
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -81,15 +130,33 @@ bool DevToolsPipe::start(const QString &program, const QStringList &arguments)
     m_process->start();
     ::close(childIn);
     ::close(childOut);
+    ::close(childErr);
     m_writeFd = toChild[1];
     m_readFd = fromChild[0];
+    m_errorFd = errors[0];
     if (!m_process->waitForStarted(10000)) {
         close();
         return false;
     }
     m_pid = m_process->processId();
+    // A write to a child that died must give EPIPE, not end this program.
+    // QProcess ignores SIGPIPE only once it writes a child's stdin (never
+    // here), so do as it does: ignore it unless someone handles it.
+    static const bool sigpipeIgnored = [] {
+        struct sigaction current {};
+        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(SIGPIPE, &ignore, nullptr);
+        }
+        return true;
+    }();
+    Q_UNUSED(sigpipeIgnored);
     ::fcntl(m_readFd, F_SETFL, ::fcntl(m_readFd, F_GETFL) | O_NONBLOCK);
     ::fcntl(m_writeFd, F_SETFL, ::fcntl(m_writeFd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(m_errorFd, F_SETFL, ::fcntl(m_errorFd, F_GETFL) | O_NONBLOCK);
+    m_errorNotifier = new QSocketNotifier(m_errorFd, QSocketNotifier::Read, this);
+    connect(m_errorNotifier, &QSocketNotifier::activated, this, &DevToolsPipe::readErrors);
     m_readNotifier = new QSocketNotifier(m_readFd, QSocketNotifier::Read, this);
     connect(m_readNotifier, &QSocketNotifier::activated, this, &DevToolsPipe::readAvailable);
     m_writeNotifier = new QSocketNotifier(m_writeFd, QSocketNotifier::Write, this);

@@ -49,6 +49,11 @@ public:
     // for when no event loop will run any more (the application ending).
     void killAndWait(int ms);
 
+    // Why the child ended, as it said so itself: the last line it wrote to
+    // stderr that Chromium marks ERROR or FATAL, else its last line there;
+    // empty when it wrote none.
+    QString errorLine();
+
     // A message larger than this closes the pipe (the child is killed).
     static constexpr qsizetype maxMessageBytes = 512 * 1024 * 1024;
 
@@ -59,6 +64,7 @@ signals:
 
 private:
     void readAvailable();
+    void readErrors();
     void writePending();
     void dispatch(const QByteArray &message);
     void close();
@@ -66,11 +72,14 @@ private:
     QProcess *m_process = nullptr;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
+    QSocketNotifier *m_errorNotifier = nullptr;
     int m_readFd = -1;  // answers from the child's fd 4
     int m_writeFd = -1; // commands to the child's fd 3
+    int m_errorFd = -1; // the child's stderr
     qint64 m_pid = 0;
     QByteArray m_in;
     QByteArray m_out;
+    QByteArray m_errorTail; // the end of the child's stderr
     int m_nextId = 0;
     QHash<int, Reply> m_replies;
     bool m_closed = false;

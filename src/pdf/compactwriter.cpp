@@ -138,6 +138,10 @@ ObjectCopy copyObject(fz_context *ctx, pdf_document *doc, int num)
     fz_var(text);
     fz_var(stream);
     fz_var(dict);
+    fz_var(generation);
+    fz_var(isStream);
+    fz_var(unfiltered);
+    fz_var(crypt);
     fz_try(ctx)
     {
         pdf_xref_entry *entry = pdf_cache_object(ctx, doc, num);
@@ -194,6 +198,7 @@ TrailerCopy copyTrailer(fz_context *ctx, pdf_document *doc)
     char *parts[3] = {nullptr, nullptr, nullptr};
     size_t lengths[3] = {0, 0, 0};
     int version = 0;
+    fz_var(version);
     fz_try(ctx)
     {
         pdf_obj *trailer = pdf_trailer(ctx, doc);
@@ -236,6 +241,7 @@ std::optional<QByteArray> writeCompact(fz_context *ctx, pdf_document *doc)
     int count = 0;
     {
         Caught caught;
+        fz_var(count);
         fz_try(ctx) { count = pdf_xref_len(ctx, doc); }
         fz_catch(ctx) { caught.record(ctx); }
         if (caught)

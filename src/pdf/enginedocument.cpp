@@ -203,6 +203,7 @@ std::unique_ptr<EngineDocument::Impl> openMemory(EngineContext &context, const Q
     fz_var(buffer);
     fz_var(stream);
     fz_var(doc);
+    fz_var(data);
     fz_try(ctx)
     {
         buffer = fz_new_buffer_from_shared_data(ctx, data, size);

@@ -468,6 +468,7 @@ OutputDocument OutputDocument::create(EngineContext &context, const QString &sou
     fz_context *ctx = impl->ctx();
     detail::Caught caught;
     pdf_document *doc = nullptr;
+    fz_var(doc);
     fz_try(ctx) { doc = pdf_create_document(ctx); }
     fz_catch(ctx) { caught.record(ctx); }
     if (caught)

@@ -304,8 +304,9 @@ TEST(ImageCodec, HostileHeadersAreRefusedBeforeTheyCostMemory)
             EXPECT_FALSE(readImageSize(c.bytes).isValid());
         }
     });
-    if (growth)
+    if (growth) {
         EXPECT_LT(*growth, 50) << "MB at the peak, for all cases together";
+    }
 
     // The PNG itself, and with text chunks that fit, still decodes.
     ASSERT_TRUE(decodeImage(png));

@@ -185,7 +185,8 @@ TEST_F(ImageThumbnailTest, DrawsThePictureFittedCroppedAndTurned)
         ASSERT_FALSE(shown.isNull());
         EXPECT_TRUE(nearColour(shown.pixel(c.red), Qt::red, 30));
         EXPECT_TRUE(nearColour(shown.pixel(c.blue), Qt::blue, 30));
-        if (c.empty.x() >= 0)
+        if (c.empty.x() >= 0) {
             EXPECT_TRUE(nearColour(shown.pixel(c.empty), Qt::white, 30));
+        }
     }
 }

@@ -28,6 +28,21 @@ TEST(Language, Resolution)
     EXPECT_EQ(canonicalLanguageCode("iw-IL"), "he");
 }
 
+// Error reports carry the region too: Qt's short form drops the likely one.
+TEST(Language, LocaleTagsKeepTheirRegion)
+{
+    const struct {
+        const char *locale;
+        const char *tag;
+    } cases[] = {
+        {"en_US", "en-US"}, {"es_ES", "es-ES"}, {"en_GB", "en-GB"},      {"de_AT", "de-AT"},
+        {"zh_CN", "zh-CN"}, {"zh_TW", "zh-TW"}, {"sr_Latn_RS", "sr-Latn-RS"}, {"pt_BR", "pt-BR"},
+        {"C", "en"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(localeTag(QLocale(QString::fromLatin1(c.locale))), QLatin1String(c.tag)) << c.locale;
+}
+
 TEST(MessageSets, BothSetsAnswerEveryMessage)
 {
     const auto en = lookupAppLocalizations("en");

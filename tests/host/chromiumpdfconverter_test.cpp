@@ -196,26 +196,76 @@ TEST_F(ChromiumPdfConverterTest, ASlowPageIsPrintedAsFarAsItLoaded)
     server.release();
 }
 
-TEST_F(ChromiumPdfConverterTest, NoBrowserIsNotImplementedAndALimitIsAFailure)
+// The warnings the converter writes to the log while `body` runs.
+QStringList loggedWarnings(const std::function<void()> &body)
 {
+    static QStringList *seen = nullptr;
+    QStringList lines;
+    seen = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtWarningMsg && seen)
+            *seen << text;
+    });
+    body();
+    qInstallMessageHandler(previous);
+    seen = nullptr;
+    return lines;
+}
+
+TEST_F(ChromiumPdfConverterTest, NoBrowserABrowserThatCannotStartAndALimitAreToldApart)
+{
+    // Says what Chromium says as root, after some noise, and ends.
+    const QString rootLine = "[1215/102614.776583:ERROR:content/browser/zygote_host/zygote_host_impl_linux.cc:103] "
+                             "Running as root without --no-sandbox is not supported. See https://crbug.com/638180.";
+    const QString fakeBrowser = tools::writeFile(
+        dir, "chromium", "#!/bin/sh\necho 'Fontconfig warning: noise' >&2\necho '" + rootLine.toUtf8() + "' >&2\n"
+                         "echo 'trailing words' >&2\nexit 1\n");
+    ASSERT_TRUE(QFile::setPermissions(fakeBrowser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString notExecutable = tools::writeFile(dir, "not-a-browser", "text");
     const struct {
         const char *why;
         QString program;
         std::chrono::milliseconds whole;
         HtmlToPdfFailure failure;
+        QString logged; // a part of the log line
     } cases[] = {
-        {"no such program", "/nonexistent/chromium-headless-shell", 90s, HtmlToPdfFailure::notImplemented},
-        {"a program that ends before it answers", "/bin/true", 90s, HtmlToPdfFailure::notImplemented},
-        {"the whole conversion takes too long", {}, 50ms, HtmlToPdfFailure::failed},
+        {"no such program", "/nonexistent/chromium-headless-shell", 90s, HtmlToPdfFailure::notImplemented,
+         "/nonexistent/chromium-headless-shell"},
+        {"a file that is no program", notExecutable, 90s, HtmlToPdfFailure::notImplemented, "not-a-browser"},
+        {"a program that ends before it answers", "/bin/true", 90s, HtmlToPdfFailure::browserDidNotStart,
+         "the browser ended at its start"},
+        {"a browser that says why it ends", fakeBrowser, 90s, HtmlToPdfFailure::browserDidNotStart, rootLine},
+        {"the whole conversion takes too long", {}, 50ms, HtmlToPdfFailure::failed, "time-out"},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
         ChromiumPdfConverter::Options o = options();
         o.program = c.program;
         o.wholeTimeout = c.whole;
         ChromiumPdfConverter converter(o);
-        const Outcome out = wait(converter.convert(page("<p>x</p>"), server.url("/site/page.html"), PdfPageFormat{}));
-        EXPECT_EQ(out.failure, c.failure) << c.why;
+        Outcome out;
+        const QStringList log = loggedWarnings([&] {
+            out = wait(converter.convert(page("<p>x</p>"), server.url("/site/page.html"), PdfPageFormat{}));
+        });
+        EXPECT_EQ(out.failure, c.failure);
+        ASSERT_EQ(log.size(), 1) << log.join('\n').toStdString();
+        EXPECT_TRUE(log.first().contains(c.logged)) << log.first().toStdString();
     }
+}
+
+// Root is where the sandbox cannot start: the real browser is told apart
+// from a missing one, and the log says what it said.
+TEST_F(ChromiumPdfConverterTest, AsRootTheSandboxedBrowserSaysWhyItCannotStart)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "as a normal user the sandboxed browser starts (the other tests print with it)";
+    ChromiumPdfConverter converter; // sandbox on, as the app runs it
+    Outcome out;
+    const QStringList log = loggedWarnings([&] {
+        out = wait(converter.convert(page("<p>x</p>"), server.url("/site/page.html"), PdfPageFormat{}));
+    });
+    EXPECT_EQ(out.failure, HtmlToPdfFailure::browserDidNotStart) << out.why;
+    EXPECT_TRUE(log.join('\n').contains("--no-sandbox")) << log.join('\n').toStdString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "errorreporter.h"
 
 #include "core/httprequest.h"
+#include "core/language.h"
 #include "core/preferencestore.h"
 #include "core/servicesettings.h"
 #include "core/uikit.h"
@@ -136,7 +137,7 @@ void captureUnguarded(const QString &kind, const QString &message, const QString
         .appVersion = UiKit::version(),
         .build = UiKit::buildNumber(),
         .os = osText(),
-        .locale = QLocale::system().bcp47Name(),
+        .locale = localeTag(QLocale::system()),
     };
     QList<ErrorReport> queue = ErrorReporter::pending();
     queue << report;

@@ -155,9 +155,13 @@ void HtmlToPdfController::fail(const std::shared_ptr<Run> &run, std::exception_p
         // is gone, or the file would seem saved.
         run->services->showNotice(t.checkFolderPermissions());
     } catch (const HtmlToPdfException &e) {
-        if (run->controller)
-            run->services->showNotice(e.failure() == HtmlToPdfFailure::notImplemented ? t.featureNotAvailable()
-                                                                                       : t.htmlDownloadFailed());
+        if (run->controller) {
+            switch (e.failure()) {
+            case HtmlToPdfFailure::notImplemented: run->services->showNotice(t.featureNotAvailable()); break;
+            case HtmlToPdfFailure::browserDidNotStart: run->services->showNotice(t.htmlBrowserDidNotStart()); break;
+            case HtmlToPdfFailure::failed: run->services->showNotice(t.htmlDownloadFailed()); break;
+            }
+        }
     } catch (...) { // the network, the text, the conversion
         if (run->controller)
             run->services->showNotice(t.htmlDownloadFailed());

@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <limits>
 
 namespace zuvo {
 namespace {
@@ -95,7 +94,7 @@ std::optional<UpdateInfo> parseUpdate(const QJsonValue &manifest, const QString 
     if (!version.isString() || !isVersion(version.toString()))
         return std::nullopt;
     info.version = version.toString();
-    info.build = int(integer(latest.value(QStringLiteral("build")), std::numeric_limits<int>::max()).value_or(0));
+    info.build = integer(latest.value(QStringLiteral("build")), kMaxExactInteger).value_or(0);
 
     const QJsonValue url = latest.value(QStringLiteral("url"));
     if (!url.isString())

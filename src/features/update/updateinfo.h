@@ -12,7 +12,7 @@ namespace zuvo {
 // One offered version, as the update manifest describes it.
 struct UpdateInfo {
     QString version; // digits and dots, at most four parts
-    int build = 0;
+    qint64 build = 0; // a manifest may number builds past 32 bits
     QUrl url;        // https, on an allowed host
     QString sha256;  // 64 lower-case hex digits
     std::optional<qint64> size;

@@ -219,8 +219,21 @@ QString UpdateService::fileName(const QString &version)
     return QStringLiteral("ZuvoPDFDesk-Setup-") + version + QStringLiteral(".deb");
 }
 
+void UpdateService::removeOlderPackages() const
+{
+    const QString dir = folder();
+    if (dir.isEmpty() || QFileInfo(dir).isSymLink())
+        return;
+    // Newest first; a link or a broken one is a file to remove like any other.
+    const QFileInfoList packages = QDir(dir).entryInfoList({fileName(QStringLiteral("*"))},
+                                                           QDir::Files | QDir::System | QDir::Hidden, QDir::Time);
+    for (qsizetype i = 1; i < packages.size(); ++i)
+        QFile::remove(packages[i].filePath());
+}
+
 QFuture<std::optional<UpdateInfo>> UpdateService::fetchLatest(const QString &lang)
 {
+    removeOlderPackages();
     const ServiceSettings settings = ServiceSettings::current();
     QUrl address = settings.webAddress(QStringLiteral("/api/update"));
     QUrlQuery query;

@@ -37,7 +37,8 @@ public:
     UpdateService(Options options, QObject *parent = nullptr);
     ~UpdateService() override;
 
-    // The offered version when it is newer than this one, else none.
+    // The offered version when it is newer than this one, else none. First
+    // removes the packages older downloads left (removeOlderPackages).
     QFuture<std::optional<UpdateInfo>> fetchLatest(const QString &lang);
     // The verified package's path. `onProgress` gets fractions 0..1 on the
     // interface thread. No file is left behind on failure.
@@ -45,6 +46,11 @@ public:
     // Hashes `file` again (another process may have swapped it since the
     // download), then opens it with the desktop.
     QFuture<void> launchInstaller(const QString &file, const QString &sha256);
+
+    // Removes every downloaded package in folder() but the last one written
+    // (the one just handed over may still be installing). Other files stay.
+    // Never throws.
+    void removeOlderPackages() const;
 
     // The folder downloads go to.
     QString folder() const;

@@ -11,7 +11,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 #include <cups/cups.h>
 
@@ -116,8 +116,9 @@ QFuture<void> showPrintDialog(const QString &jobName, const QByteArray &pdf, int
             promise->finish();
             return;
         }
-        // The printer belongs to the worker from here on.
-        QtConcurrent::run([promise, printer, jobName, pdf] {
+        // The printer belongs to the worker from here on; the promise
+        // carries the outcome, so no future of the worker is kept.
+        QThreadPool::globalInstance()->start([promise, printer, jobName, pdf] {
             try {
                 sendToPrinter(*printer, jobName, pdf);
             } catch (...) {

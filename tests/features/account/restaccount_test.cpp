@@ -84,9 +84,10 @@ TEST_F(AccountBackendTest, SignUpSetsTheNameOnlyWhenOneIsGivenAndIgnoresItsFailu
             if (request.path() == "/v1/accounts:update")
                 updates.append(request);
         ASSERT_EQ(updates.size(), c.updateCalls);
-        if (c.updateCalls)
+        if (c.updateCalls) {
             EXPECT_EQ(jsonOf(updates[0].body),
                       (QJsonObject{{"idToken", "id-9"}, {"displayName", "Bea"}, {"returnSecureToken", false}}));
+        }
         EXPECT_EQ(jsonOf(fake.requests().value(0).body).value("returnSecureToken"), true);
     }
 }
@@ -243,8 +244,9 @@ TEST_F(AccountBackendTest, StoreContactWritesTheSignInRecord)
         EXPECT_EQ(fields.value("lang").toObject().value("stringValue"), "es");
         EXPECT_EQ(fields.value("source").toObject().value("stringValue"), "web");
         EXPECT_EQ(fields.value("lastLoginAt").toObject().value("stringValue"), "2026-03-01T12:00:05.250Z");
-        if (c.marketing)
+        if (c.marketing) {
             EXPECT_EQ(fields.value("marketingOptIn").toObject().value("booleanValue"), true);
+        }
     }
 }
 

@@ -28,10 +28,11 @@ QByteArray exchange(quint16 port, const QByteArray &request, const QHostAddress 
         return {};
     socket.write(request);
     QByteArray answer;
-    QTest::qWaitFor([&] {
+    // The bridge closes each connection after its answer.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         answer += socket.readAll();
         return socket.state() == QAbstractSocket::UnconnectedState;
-    }, 5000);
+    }, 5000)) << "still open after " << request.left(40).toStdString();
     return answer + socket.readAll();
 }
 

@@ -1,3 +1,4 @@
+#include "core/language.h"
 #include "core/preferencestore.h"
 #include "features/diagnostics/errorreporter.h"
 #include "features/diagnostics/errorreportnotifier.h"
@@ -99,7 +100,7 @@ TEST_F(ErrorReporterTest, AReportHoldsTheScrubbedErrorAndTheApp)
     EXPECT_EQ(report.appVersion, "1.7.0");
     EXPECT_EQ(report.build, 13);
     EXPECT_TRUE(report.os.startsWith("linux ") || report.os == "unknown") << report.os.toStdString();
-    EXPECT_FALSE(report.locale.isEmpty());
+    EXPECT_EQ(report.locale, localeTag(QLocale::system()));
     EXPECT_TRUE(QRegularExpression("^[0-9a-z]+-1$").match(report.id).hasMatch()) << report.id.toStdString();
     EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z$)").match(report.time).hasMatch())
         << report.time.toStdString();

@@ -24,11 +24,11 @@ protected:
             return nullptr;
         viewer->openEditor(tool);
         EditorController *editor = nullptr;
-        QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
             QQuickItem *screen = find("editorScreen");
             editor = screen ? screen->property("controller").value<EditorController *>() : nullptr;
             return editor && editor->ready();
-        }, 10000);
+        }, 10000)) << "the editor with " << tool.toStdString();
         return editor && editor->ready() ? editor : nullptr;
     }
 };

@@ -270,6 +270,9 @@ TEST_F(HtmlToPdfTest, ConversionAndSaveFailuresSayWhatHappened)
     } cases[] = {
         {"no converter here", [&] { converter->fail(HtmlToPdfFailure::notImplemented); }, std::nullopt,
          {"This feature is not available on this platform yet."}, 0},
+        {"the browser is there but could not start", [&] { converter->fail(HtmlToPdfFailure::browserDidNotStart); },
+         std::nullopt,
+         {"Chromium, the browser that turns web pages into PDF, could not start. The reason is in the app's log."}, 0},
         {"the converter failed", [&] { converter->fail(HtmlToPdfFailure::failed); }, std::nullopt, {downloadNotice}, 0},
         {"Save-as cancelled", [&] { converter->finish("%PDF-x"); }, std::nullopt, {}, 1},
         {"the write fails", [&] { converter->finish("%PDF-x"); },
@@ -293,7 +296,7 @@ TEST_F(HtmlToPdfTest, ConversionAndSaveFailuresSayWhatHappened)
     services->notices.clear();
     services->dialogs.saveAnswer = QUrl::fromLocalFile(dir.filePath("late.pdf"));
     runOn("/p");
-    ASSERT_TRUE(waitFor([&] { return converter->calls.size() == 5; }));
+    ASSERT_TRUE(waitFor([&, n = std::size(cases) + 1] { return converter->calls.size() == qsizetype(n); }));
     html.reset();
     converter->finish("%PDF-late");
     ASSERT_TRUE(waitFor([&] { return QFile::exists(dir.filePath("late.pdf")); }));

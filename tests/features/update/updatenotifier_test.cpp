@@ -100,8 +100,9 @@ TEST_F(UpdateNotifierTest, TheLaunchCheckRunsSilentlyWhenTheLastOneIsSixHoursOld
         EXPECT_EQ(manifestRequests(), before + (c.checks ? 1 : 0)) << c.why;
         EXPECT_EQ(updates->state().phase, UpdatePhase::idle) << c.why << ": a silent check shows nothing";
         EXPECT_EQ(updates->rowStatus(), "") << c.why;
-        if (c.checks)
+        if (c.checks) {
             EXPECT_EQ(store->getInt(UpdateNotifier::kLastCheckKey), nowMs()) << c.why;
+        }
     }
 }
 
@@ -126,7 +127,7 @@ TEST_F(UpdateNotifierTest, ChecksSayWhatTheyFoundAndAFailedSilentOneLeavesNoTrac
     // The same failure at launch: nothing shown, nothing recorded.
     auto launched = make();
     launched->checkOnLaunch();
-    QTest::qWaitFor([&] { return manifestRequests() == 3; }, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manifestRequests() == 3; }, 3000));
     ASSERT_TRUE(settle(*launched));
     EXPECT_EQ(launched->state().phase, UpdatePhase::idle);
     EXPECT_EQ(launched->rowStatus(), "");

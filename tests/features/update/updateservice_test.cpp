@@ -84,13 +84,16 @@ TEST(UpdateManifest, NumbersAndPatternsAreReadStrictlyAndAnOfferReadsBackTheSame
     const struct {
         QJsonObject fields;
         bool offered;
-        int build;
+        qint64 build;
         std::optional<qint64> size;
         const char *why;
         bool mandatory = false;
     } cases[] = {
         {{{"build", 1.9e116}}, true, 0, {}, "a build far beyond any integer counts 0"},
-        {{{"build", 2147483648.0}}, true, 0, {}, "a build one past the largest int counts 0"},
+        {{{"build", 2147483648.0}}, true, 2147483648, {}, "a build one past the largest int stays whole"},
+        {{{"build", 4294967296.0}}, true, 4294967296, {}, "2^32 is not narrowed to 0"},
+        {{{"build", 9007199254740992.0}}, true, qint64(1) << 53, {}, "2^53 is still exact"},
+        {{{"build", 9007199254740994.0}}, true, 0, {}, "past 2^53 a build is no exact integer: 0"},
         {{{"build", 2147483647.0}}, true, 2147483647, {}, "the largest int is a build"},
         {{{"build", -3}}, true, 0, {}, "a negative build counts 0"},
         {{{"build", 14.5}}, true, 0, {}, "a fraction counts 0"},
@@ -118,7 +121,7 @@ TEST(UpdateManifest, NumbersAndPatternsAreReadStrictlyAndAnOfferReadsBackTheSame
     for (const QString &address : {url, url + "#part#two", url + "?a=b%20c&d=%23", url + "#%7Eweird%zz"}) {
         SCOPED_TRACE(address.toStdString());
         const std::optional<UpdateInfo> offer =
-            parse({{"url", address}, {"build", 14}, {"size", 99}, {"notes", QJsonArray{"a", "b"}}});
+            parse({{"url", address}, {"build", 4294967296.0}, {"size", 99}, {"notes", QJsonArray{"a", "b"}}});
         if (!offer)
             continue; // refused as an address: nothing to store
         const std::optional<UpdateInfo> stored = parseUpdate(QJsonObject{{"latest", toJson(*offer)}}, "en");
@@ -142,11 +145,14 @@ TEST_F(UpdateServiceTest, ManifestCases)
         const char *lang;
         std::optional<QString> offered; // version, or none
         const char *why;
-        int build = 0;
+        qint64 build = 0;
         bool mandatory = false;
         QStringList notes = {};
     } cases[] = {
         {{{"version", "1.7.0"}, {"build", 14}}, "en", "1.7.0", "same version, later build", 14},
+        {{{"version", "1.7.0"}, {"build", 4294967296.0}}, "en", "1.7.0", "a build of 2^32 is later", 4294967296},
+        {{{"version", "1.7.0"}, {"build", 4294967309.0}}, "en", "1.7.0", "2^32 + 13 is later than 13",
+         4294967309},
         {{{"version", "1.7.0"}, {"build", 13}}, "en", {}, "same version and build"},
         {{{"version", "1.7.0"}}, "en", {}, "same version without a build"},
         {{{"version", "1.7.0"}, {"build", "14"}}, "en", {}, "a build that is no integer counts 0"},
@@ -231,10 +237,12 @@ TEST_F(UpdateServiceTest, ManifestStatusesAndBrokenAnswers)
         const auto outcome = await(service.fetchLatest("en"));
         ASSERT_TRUE(outcome.finished) << c.why;
         EXPECT_EQ(outcome.failure, c.failure) << c.why << ": " << outcome.message.toStdString();
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(outcome.message, c.message) << c.why;
-        if (!c.failure)
+        }
+        if (!c.failure) {
             EXPECT_TRUE(outcome.value && !*outcome.value) << c.why;
+        }
     }
     server.release();
 
@@ -347,12 +355,55 @@ TEST_F(UpdateServiceTest, AWrongSizeOrDigestOrAStallLeavesNoFile)
         const auto outcome = await(service.download(c.info));
         ASSERT_TRUE(outcome.finished) << c.why;
         EXPECT_EQ(outcome.failure, c.failure) << c.why << ": " << outcome.message.toStdString();
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(outcome.message, c.message) << c.why;
+        }
         EXPECT_LT(clock.elapsed(), 4000) << c.why;
         EXPECT_TRUE(filesLeft().isEmpty()) << c.why;
     }
     server.release();
+}
+
+// Each version's package has its own name: without this they would pile up
+// in the cache, one per version.
+TEST_F(UpdateServiceTest, TheNextCheckKeepsOnlyTheLastPackage)
+{
+    server.answer("/api/update", {.status = 204});
+    const auto sortedFilesLeft = [&] {
+        QStringList names = filesLeft();
+        names.sort();
+        return names;
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto place = [&](const QString &name, int daysAgo) {
+        QFile file(dir.filePath("cache/update/" + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+        file.flush();
+        EXPECT_TRUE(file.setFileTime(now.addDays(-daysAgo), QFileDevice::FileModificationTime));
+    };
+    QDir().mkpath(dir.filePath("cache/update"));
+    place("ZuvoPDFDesk-Setup-1.7.5.deb", 30);
+    place("ZuvoPDFDesk-Setup-1.9.0.deb", 20); // a higher version, but not the last one fetched
+    place("notes.txt", 40);
+
+    // A download is the newest file: older ones go at the next check.
+    const auto downloaded = await(service.download(package("new package")));
+    ASSERT_TRUE(downloaded.value) << downloaded.message.toStdString();
+    place("ZuvoPDFDesk-Setup-1.8.1.deb", 10);
+    EXPECT_EQ(filesLeft().size(), 5) << "nothing goes before a check";
+
+    ASSERT_TRUE(await(service.fetchLatest("en")).value);
+    EXPECT_EQ(sortedFilesLeft(), (QStringList{"ZuvoPDFDesk-Setup-1.8.0.deb", "notes.txt"}));
+    QFile kept(*downloaded.value);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "new package");
+
+    // It stays through further checks, and no folder is no failure.
+    ASSERT_TRUE(await(service.fetchLatest("en")).value);
+    EXPECT_EQ(sortedFilesLeft(), (QStringList{"ZuvoPDFDesk-Setup-1.8.0.deb", "notes.txt"}));
+    ASSERT_TRUE(QDir(dir.filePath("cache")).removeRecursively());
+    EXPECT_TRUE(await(service.fetchLatest("en")).value);
 }
 
 TEST_F(UpdateServiceTest, TheHandOverChecksTheFileAgainAndReportsAnOpenerThatFails)

@@ -217,7 +217,7 @@ TEST_F(DesktopViewerTest, ToolsPanelHandsTheDocumentToToolsAndTheEditor)
         EXPECT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().location() == c.location; }, 5000))
             << c.tile << " went to " << AppRouter::instance().location().toStdString();
         AppRouter::instance().go("/");
-        QTest::qWaitFor([&] { return find("viewerScreen") == nullptr; }, 2000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("viewerScreen") == nullptr; }, 2000)) << c.tile;
     }
 }
 

@@ -242,8 +242,9 @@ TEST(Ribbon, EveryCommandRunsOneActionAndHandsOverByRouteOrEditorTool)
                 c.action();
                 ASSERT_EQ(actions.calls.size(), 1) << c.label.toStdString();
                 const QString call = actions.calls.first();
-                if (call.startsWith("editor:"))
+                if (call.startsWith("editor:")) {
                     EXPECT_TRUE(editorToolNames().contains(call.mid(7))) << call.toStdString();
+                }
             }
 }
 

@@ -258,12 +258,12 @@ TEST(PdfPrinting, TheDialogDecidesAndTheJobFollows)
     const QByteArray pdf = fixtures::simple(1);
     auto shownDialog = [] {
         QPrintDialog *dialog = nullptr;
-        QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *d = qobject_cast<QPrintDialog *>(w); d && d->isVisible())
                     dialog = d;
             return dialog != nullptr;
-        }, 3000);
+        }, 3000)) << "no print dialog";
         return dialog;
     };
 
@@ -552,8 +552,9 @@ TEST_F(FileActionsTest, CloseTabShowsTheLastOtherDocumentOrLeaves)
         viewer->handleKey(Qt::Key_W, Qt::ControlModifier);
         EXPECT_EQ(services->removedDocuments, QList<ViewerArgs>{k.current}) << k.why;
         EXPECT_EQ(services->pops, k.shown ? 0 : 1) << k.why;
-        if (k.shown)
+        if (k.shown) {
             EXPECT_EQ(viewer->args(), *k.shown) << k.why;
+        }
     }
 }
 

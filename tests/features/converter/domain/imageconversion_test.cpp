@@ -295,8 +295,9 @@ TEST(ImageConversion, EveryWorkerAnswersAnExifTurnedPhotoUpright)
                 ASSERT_TRUE(back.has_value());
                 EXPECT_EQ(back->size(), QSize(20, 40));
                 EXPECT_TRUE(nearColour(back->pixel(10, 5), Qt::red, 40)) << std::hex << back->pixel(10, 5);
-                if (keep && (format == OutputFormat::jpg || format == OutputFormat::png))
+                if (keep && (format == OutputFormat::jpg || format == OutputFormat::png)) {
                     EXPECT_EQ(exifOrientation(readExifBlock(*result.bytes)), 1);
+                }
             }
         }
     }

@@ -121,9 +121,11 @@ TEST(HostileFiles, EveryOperationReportsAnEngineFailureAsTheTypedError)
     }
     // The calls that must read the page itself cannot succeed.
     for (const char *name : {"readPageSizes", "renderPageBgra"}) {
-        for (const Operation &operation : everyOperation())
-            if (std::string(operation.name) == name)
+        for (const Operation &operation : everyOperation()) {
+            if (std::string(operation.name) == name) {
                 EXPECT_EQ(outcome(operation, source), "unreadable") << name;
+            }
+        }
     }
     EXPECT_EQ(EngineDocument::liveCount(), before);
 }
