@@ -117,6 +117,10 @@ tesseract::TessBaseAPI *engineFor(const std::string &dataPath, const std::string
     if (api->Init(dataPath.c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
                   false) != 0)
         return nullptr;
+    // The library's default reads the page as one uniform block, which runs
+    // columns and table cells together; the automatic layout analysis finds
+    // them and keeps their reading order, as the tesseract program does.
+    api->SetPageSegMode(tesseract::PSM_AUTO);
     engine.api = std::move(api);
     engine.dataPath = dataPath;
     engine.languages = languages;

@@ -280,6 +280,46 @@ TEST(OcrRecognition, ReadsEnglishAndSpanishInReadingOrder)
     channel.setHandler({});
 }
 
+// Two columns side by side are read as the page lays them out: the whole
+// left column, then the right one, never a line made of both.
+TEST(OcrRecognition, ColumnsAreReadOneAfterTheOther)
+{
+    if (!hasEnglishAndSpanish())
+        GTEST_SKIP() << "needs tesseract-ocr-eng and tesseract-ocr-spa";
+    OcrChannel channel;
+    OcrBackend backend(OcrBackend::Options{.workers = 1});
+    backend.install(channel);
+
+    QImage page(1400, 520, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QStringList left, right;
+    {
+        QPainter painter(&page);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(36);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        for (int i = 1; i <= 6; ++i) {
+            left << QStringLiteral("left column line %1 reads here").arg(i);
+            right << QStringLiteral("right side row %1 says this").arg(i);
+            painter.drawText(60, 10 + 70 * i, left.last());
+            painter.drawText(760, 10 + 70 * i, right.last());
+        }
+    }
+    const Answer answer = callAndWait(channel, QStringLiteral("recognize"), request(encoded(page), {"en"}));
+    ASSERT_EQ(answer.reply.kind, OcrReply::Kind::success) << qPrintable(answer.reply.message);
+    QStringList texts;
+    for (const QVariant &item : answer.reply.value.toMap().value("lines").toList()) {
+        const QVariantMap line = item.toMap();
+        texts << line.value("t").toString();
+        const bool isLeft = texts.last().startsWith("left");
+        EXPECT_EQ(line.value("x").toDouble() < 0.5, isLeft) << qPrintable(texts.last());
+        EXPECT_LT(line.value("w").toDouble(), 0.5) << "one column wide: " << qPrintable(texts.last());
+    }
+    EXPECT_EQ(texts.join('\n').toStdString(), (left + right).join('\n').toStdString());
+    channel.setHandler({});
+}
+
 TEST(OcrRecognition, TwoCallsAtOnceAreAnsweredApartOnTheChannelThread)
 {
     if (!hasEnglishAndSpanish())

@@ -186,13 +186,15 @@ void OcrController::onLoaded(const LoadProbe &)
 
 void OcrController::onRunStarted()
 {
+    // Before busy is told: a picture's run sends nothing else until its one
+    // page is done, so the line must count its page from the start.
+    m_runPages = pageCount();
     m_results.clear();
     m_preview.clear();
 }
 
 QFuture<QList<NamedBytes>> OcrController::operate(const RunInput &input)
 {
-    m_runPages = input.pageCount;
     auto *run = new OcrRun(m_service, m_workers, this);
     m_run = run;
     connect(run, &OcrRun::progressed, this, [this](int done, int total) { reportProgress(done, total); });

@@ -208,6 +208,43 @@ TEST_F(OcrControllerTest, ResultsStayInPageOrderWhenPagesFinishOutOfOrder)
     EXPECT_TRUE(services->notices.isEmpty());
 }
 
+// The progress line as the screen's binding sees it: read at each change
+// notice. A picture's run tells nothing more until its page is done, so the
+// notice that turns busy on must already count its page, also after a run
+// of another length.
+TEST_F(OcrControllerTest, TheProgressLineCountsAPicturesPageFromTheStart)
+{
+    QString shown;
+    QObject::connect(tool.get(), &DedicatedToolController::changed, tool.get(),
+                     [&] { shown = tool->busyDetail(); });
+    const QByteArray photo = fixtures::jpeg({60, 40}, Qt::white, Qt::white);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        int pages;
+        const char *line;
+    } runs[] = {
+        {"photo.jpg", photo, 1, "Recognizing 0 of 1…"},
+        {"three.pdf", numberedPages(3), 3, "Recognizing 0 of 3…"},
+        {"again.jpg", photo, 1, "Recognizing 0 of 1…"},
+    };
+    for (const auto &r : runs) {
+        SCOPED_TRACE(r.name);
+        tool->dropFiles({file(r.name, r.bytes)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tool->loaded() && tool->fileName() == r.name; }, 10000));
+        const int first = ocr.count();
+        tool->run();
+        ASSERT_TRUE(waitForRequests(first + 1));
+        EXPECT_EQ(shown, QString::fromUtf8(r.line));
+        for (int page = 0; page < r.pages; ++page) {
+            ASSERT_TRUE(waitForRequests(first + page + 1));
+            ocr.answer(first + page, "text");
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->busy(); }, 10000));
+        EXPECT_EQ(shown, QString()) << "no line once the run is over";
+    }
+}
+
 // A blank page among two: the text is the other page's, both pages go into
 // the searchable PDF; the text file is UTF-8 without a byte-order mark, and
 // WinAnsi's curly quotes survive into the PDF's text.

@@ -202,6 +202,41 @@ TEST_F(FindRedactTest, RemovesTheTermWhereverItIsShownOrCarried)
     EXPECT_LT(darkShare(renderPage(dir, out, 5), QRectF(0, 0, 612, 792)), 0.02) << "no box on the note's page";
 }
 
+// A term a line break falls inside, with or without a hyphen, is counted
+// once and leaves the file; a page whose only occurrence is split too.
+TEST_F(FindRedactTest, RemovesATermBrokenOverTwoLines)
+{
+    const QByteArray input = fixtures::textPages({
+        {612, 792, 0, {{72, 700, 12, "Ask Mr Zorb-"}, {72, 686, 12, "ax7 today"}}},
+        {612, 792, 0, {{72, 700, 12, "Account 1234"}, {72, 686, 12, "5678 paid"}, {72, 600, 12, "zorbax7"}}},
+        {612, 792, 0, {{72, 700, 12, "Nothing here"}}},
+    });
+    loadNow("Split.pdf", input);
+    tool->setTerms("Zorbax7; 12345678");
+    services->dialogs.saveAnswer = QUrl::fromLocalFile(dir.filePath("out.pdf"));
+    runNow();
+    EXPECT_EQ(tool->lastCount(), 3);
+    EXPECT_EQ(tool->countText(), "3 matches redacted.");
+
+    const QByteArray out = saved("out.pdf");
+    ASSERT_FALSE(out.isEmpty());
+    EXPECT_EQ(pdftools::qpdfProblems(out), "");
+    const QString text = pdftools::textOf(out);
+    for (const char *piece : {"Zorb", "ax7", "1234", "5678"})
+        EXPECT_FALSE(text.contains(piece, Qt::CaseInsensitive)) << piece;
+    EXPECT_TRUE(text.contains("Nothing here"));
+
+    // Both parts are under black, the hyphen with the first.
+    const QImage page = renderPage(dir, out, 1);
+    const QList<tools::PageWords> before = tools::wordsOf(input);
+    for (const tools::Word &word : before[0].words) {
+        if (word.text == "Zorb-" || word.text == "ax7")
+            EXPECT_GT(darkShare(page, word.box.adjusted(1, 1, -1, -1)), 0.95) << word.text.toStdString();
+        else
+            EXPECT_LT(darkShare(page, word.box), 0.5) << word.text.toStdString() << " stays readable";
+    }
+}
+
 TEST_F(FindRedactTest, CountsEveryTermsOccurrencesAndKeepsTheCountUntilAnEdit)
 {
     loadNow("Letters.pdf", fixtures::textPages({{595, 842, 0, {{72, 700, 12, "John met john and JOHN"}}}}));

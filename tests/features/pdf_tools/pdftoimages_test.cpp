@@ -173,6 +173,37 @@ TEST_F(PdfToImagesTest, ExportsTheChosenPagesIntoAFolderAndRemovesItsTemporaryFo
     EXPECT_TRUE(waitFor([&] { return leftInTemp().isEmpty(); })) << leftInTemp().join(", ").toStdString();
 }
 
+// A page too large for 216 dpi is held at 8000 px a side, and the saved
+// line says so in the interface language; pages that fit are not counted.
+TEST_F(PdfToImagesTest, ThePixelCapIsToldWhenItApplied)
+{
+    const struct {
+        const char *language;
+        const char *message;
+    } cases[] = {
+        {"en", "2 files saved · 1 page reduced to 8000 px on its longest side"},
+        {"es", "2 archivos guardados · 1 página reducida a 8000 px en su lado más largo"},
+    };
+    loadNow("plan.pdf", fixtures::pages({{3000, 400}, {300, 400}}));
+    images->setResolution(PdfToImagesController::Resolution::High);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        L10n::instance().setLanguage(c.language);
+        QTemporaryDir folder;
+        services->savedMessages.clear();
+        services->dialogs.folderAnswer = QUrl::fromLocalFile(folder.path());
+        images->run();
+        ASSERT_TRUE(waitFor([&] { return images->rendered.isFinished(); }));
+        images->release();
+        ASSERT_TRUE(waitFor([&] { return !images->busy(); }));
+        EXPECT_EQ(QImage(folder.filePath("plan_p1.png")).size(), QSize(8000, 1067));
+        EXPECT_EQ(QImage(folder.filePath("plan_p2.png")).size(), QSize(900, 1200)) << "216 dpi where it fits";
+        ASSERT_EQ(services->savedMessages.size(), 1);
+        EXPECT_EQ(services->savedMessages[0].section('\n', 0, 0), QString::fromUtf8(c.message));
+    }
+    L10n::instance().setLanguage("en");
+}
+
 TEST_F(PdfToImagesTest, OneImageGoesThroughSaveAsAlsoAfterTheUserLeft)
 {
     loadNow("one.pdf", sizedPages(1));

@@ -19,6 +19,7 @@ namespace {
 struct RunFolder {
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/zuvo-images-XXXXXX")}; // 0700
     QList<NamedFile> files;
+    int capped = 0; // pages drawn smaller than asked
 };
 
 void writeImage(const QString &path, const QByteArray &bytes)
@@ -202,6 +203,7 @@ void PdfToImagesController::onRunStarted()
 {
     m_cancel = std::make_shared<std::atomic<bool>>(false);
     m_runPages = selectedCount();
+    m_runCapped = 0;
 }
 
 QFuture<RunOutputs> PdfToImagesController::produce(const RunInput &input)
@@ -223,6 +225,7 @@ QFuture<RunOutputs> PdfToImagesController::produce(const RunInput &input)
         writeImage(file.path, image);
         folder->files.append(file);
     };
+    options.onCapped = [folder](int, int) { ++folder->capped; };
     // The app's context, not this one: the save dialog still opens when the
     // user has left. A cancel, even after the last page, saves nothing.
     return render(input.source, pages, format, renderScale(m_resolution), options)
@@ -234,6 +237,8 @@ QFuture<RunOutputs> PdfToImagesController::produce(const RunInput &input)
                           self->snack(L10n::instance().current().compressCancelled());
                       return RunOutputs{}; // the folder goes with its last holder
                   }
+                  if (self)
+                      self->m_runCapped = folder->capped;
                   return RunOutputs{{}, folder->files, std::shared_ptr<QTemporaryDir>(folder, &folder->dir)};
               });
 }
@@ -247,7 +252,10 @@ QFuture<QList<QByteArray>> PdfToImagesController::render(const PdfSource &source
 
 QString PdfToImagesController::savedMessage(const AppLocalizations &messages, const QList<NamedBytes> &) const
 {
-    return messages.pdfToImagesSaved(m_runPages);
+    const QString saved = messages.pdfToImagesSaved(m_runPages);
+    if (m_runCapped == 0)
+        return saved;
+    return saved + QStringLiteral(" · ") + messages.pdfToImagesCapped(m_runCapped);
 }
 
 } // namespace zuvo

@@ -9,11 +9,12 @@
 namespace zuvo {
 
 // "/pdf-to-images": chosen pages of one PDF as PNG or JPEG files, one a
-// page, at 72, 144 or 216 dpi. The images are written one by one into a
-// private temporary folder that belongs to the run (not to the screen: the
-// save dialog still opens after the user left) and is removed when the save
-// ends or the run is cancelled; so a long export never holds every image in
-// memory.
+// page, at 72, 144 or 216 dpi; a page too large for that is held at
+// kMaxPageImageSide pixels a side, and the saved line says how many were.
+// The images are written one by one into a private temporary folder that
+// belongs to the run (not to the screen: the save dialog still opens after
+// the user left) and is removed when the save ends or the run is
+// cancelled; so a long export never holds every image in memory.
 class PdfToImagesController : public DedicatedToolController {
     Q_OBJECT
     QML_ELEMENT
@@ -91,6 +92,7 @@ private:
     QString m_requestedFormat;
     bool m_requestWaiting = false;
     int m_runPages = 0; // pages selected for the running export
+    int m_runCapped = 0; // of those, pages held at kMaxPageImageSide
     std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<ToolServices> m_services; // the save outlives the screen
 };

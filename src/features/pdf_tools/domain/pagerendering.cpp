@@ -138,7 +138,7 @@ QList<QByteArray> renderPdfPages(EngineContext &context, const PdfSource &source
         [&source, &sizes, format, scale, quality](const EngineDocument &doc, int page) {
             const QSizeF size(sizes[size_t(page - 1)].width, sizes[size_t(page - 1)].height);
             const double longest = std::max(size.width(), size.height()) * scale;
-            const double effective = longest > 8000 ? scale * 8000 / longest : scale;
+            const double effective = longest > kMaxPageImageSide ? scale * kMaxPageImageSide / longest : scale;
             _EncodeArgs args;
             args.width = roundClamped(size.width() * effective, 20000);
             args.height = roundClamped(size.height() * effective, 20000);
@@ -148,6 +148,9 @@ QList<QByteArray> renderPdfPages(EngineContext &context, const PdfSource &source
             return _encodeBgra(args);
         },
         [&](int index, int page, QByteArray image) {
+            const PageSize &size = sizes[size_t(page - 1)];
+            if (options.onCapped && std::max(size.width, size.height) * scale > kMaxPageImageSide)
+                options.onCapped(index, page);
             if (options.onImage)
                 options.onImage(index, page, std::move(image));
             else

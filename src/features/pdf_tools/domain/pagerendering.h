@@ -61,6 +61,10 @@ QByteArray _encodeBgra(const _EncodeArgs &args);
 RenderedPage renderPageBgra(pdf::EngineContext &context, const PdfSource &source, int page,
                             double scale, pdf::RenderCookie *cookie = nullptr);
 
+// The longest side of a page image renderPdfPages makes, in pixels: a
+// larger page is drawn smaller, so one page never takes more memory than this.
+inline constexpr int kMaxPageImageSide = 8000;
+
 struct RenderPagesOptions {
     std::function<bool()> isCancelled;          // asked before each page
     int jpgQuality = 90;                        // JPEG only
@@ -72,11 +76,14 @@ struct RenderPagesOptions {
     // order of `pages` (index in `pages`, page, image), and none is kept:
     // the result is empty, so a long export holds one page's images at a time.
     std::function<void(int, int, QByteArray)> onImage;
+    // (index in pages, page) for a page drawn smaller than the scale asks,
+    // its longest side held at kMaxPageImageSide; called before its image.
+    std::function<void(int, int)> onCapped;
 };
 
 // Renders each entry of `pages` (1-based, repeats and any order allowed) and
-// encodes it; the longest side is capped at 8000 pixels and each side at
-// 20000. Returns the images done, in the order of `pages`: fewer than asked
+// encodes it; the longest side is capped at kMaxPageImageSide pixels and
+// each side at 20000. Returns the images done, in the order of `pages`: fewer than asked
 // when cancelled (none when `onImage` takes them). Pages are rendered and encoded on the page workers, a few
 // in flight at a time. The callbacks run on the calling thread. Throws as renderPageBgra; an
 // exception from a callback or the encoder passes through.

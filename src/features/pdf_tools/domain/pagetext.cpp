@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 
@@ -178,6 +179,17 @@ QStringList foldedTerms(const QStringList &terms)
     return needles;
 }
 
+// The united box of the characters in [begin, end) that have one; null when none has.
+QRectF boxOf(const PageChars &chars, qsizetype begin, qsizetype end)
+{
+    QRectF united;
+    for (qsizetype j = begin; j < end && j < chars.boxes.size(); ++j) {
+        if (hasBox(chars.boxes[j]))
+            united = united.isNull() ? chars.boxes[j] : united.united(chars.boxes[j]);
+    }
+    return united;
+}
+
 // Every occurrence of each needle in the page's characters, term by term.
 QList<TextHit> hitsOn(const PageChars &chars, const QStringList &needles, int page)
 {
@@ -188,11 +200,7 @@ QList<TextHit> hitsOn(const PageChars &chars, const QStringList &needles, int pa
     for (const QString &needle : needles) {
         for (qsizetype k = haystack.indexOf(needle); k >= 0;
              k = haystack.indexOf(needle, k + needle.size())) {
-            QRectF united;
-            for (qsizetype j = k; j < k + needle.size() && j < chars.boxes.size(); ++j) {
-                if (hasBox(chars.boxes[j]))
-                    united = united.isNull() ? chars.boxes[j] : united.united(chars.boxes[j]);
-            }
+            const QRectF united = boxOf(chars, k, k + needle.size());
             if (united.isNull())
                 continue; // an occurrence without any box cannot be shown
             const Fractions f = toFractions(united, chars.pageSize);
@@ -200,6 +208,123 @@ QList<TextHit> hitsOn(const PageChars &chars, const QStringList &needles, int pa
         }
     }
     return hits;
+}
+
+bool isHyphen(QChar c)
+{
+    return c == QLatin1Char('-') || c == QChar(0x00AD) || c == QChar(0x2010);
+}
+
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c.isMark(); }
+
+// Where a line break starts at `at`: blanks, at most one hyphen, blanks, then
+// one or more line ends with blanks between. Gives the index past it and
+// tells whether it had a hyphen; -1 when no break starts there.
+qsizetype breakEnd(const QString &text, qsizetype at, bool *hyphenated)
+{
+    const qsizetype n = text.size();
+    qsizetype i = at;
+    while (i < n && text[i] == QLatin1Char(' '))
+        ++i;
+    *hyphenated = i < n && isHyphen(text[i]);
+    if (*hyphenated)
+        ++i;
+    while (i < n && text[i] == QLatin1Char(' '))
+        ++i;
+    if (i >= n || text[i] != QLatin1Char('\n'))
+        return -1;
+    while (i < n && (text[i] == QLatin1Char('\n') || text[i] == QLatin1Char(' ')))
+        ++i;
+    return i;
+}
+
+// One occurrence that may run over line ends: the text ranges it covers, one
+// per line, each with its line-end hyphen.
+struct SplitMatch {
+    QList<std::pair<qsizetype, qsizetype>> parts; // [begin, end) in the text
+    qsizetype end = -1;                            // past the last character
+};
+
+// Matches `needle` at `start` of `text`, letting a line break stand between
+// two of its characters (a hyphen there is the typesetter's and is passed
+// over) or for a space of it. A break without a hyphen between two letters
+// joins only a whole word: "at" must not be made of "a" ending a line and
+// "table" starting the next.
+std::optional<SplitMatch> matchAcrossLines(const QString &text, const QString &needle, qsizetype start)
+{
+    SplitMatch match;
+    qsizetype i = 0, j = start, partBegin = start;
+    bool bareJoin = false;
+    while (i < needle.size()) {
+        if (j < text.size() && text[j] == needle[i]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        bool hyphenated = false;
+        const qsizetype after = i > 0 ? breakEnd(text, j, &hyphenated) : -1;
+        if (after < 0)
+            return std::nullopt;
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), j);
+        match.parts.append({partBegin, lineEnd});
+        if (needle[i] == QLatin1Char(' ')) {
+            while (i < needle.size() && needle[i] == QLatin1Char(' '))
+                ++i;
+        } else if (!hyphenated && isWordChar(needle[i - 1]) && isWordChar(needle[i])) {
+            bareJoin = true;
+        }
+        j = partBegin = after;
+    }
+    if (bareJoin) {
+        const bool wordStart = start == 0 || !isWordChar(text[start - 1]);
+        const bool wordEnd = j >= text.size() || !isWordChar(text[j]);
+        if (!wordStart || !wordEnd)
+            return std::nullopt;
+    }
+    match.parts.append({partBegin, j});
+    match.end = j;
+    return match;
+}
+
+// What a redaction covers on a page: a box per line of every occurrence,
+// and how many occurrences.
+struct CoveredHits {
+    QList<TextHit> boxes;
+    int count = 0;
+};
+
+// As hitsOn, but an occurrence may also run over line ends (matchAcrossLines):
+// it is counted once and covered on each of its lines.
+CoveredHits coveredHitsOn(const PageChars &chars, const QStringList &needles, int page)
+{
+    CoveredHits found;
+    if (!hasGeometry(chars.pageSize))
+        return found;
+    const QString haystack = foldCase(chars.text);
+    for (const QString &needle : needles) {
+        const QChar first = needle.front();
+        for (qsizetype k = haystack.indexOf(first); k >= 0;) {
+            const std::optional<SplitMatch> match = matchAcrossLines(haystack, needle, k);
+            if (!match) {
+                k = haystack.indexOf(first, k + 1);
+                continue;
+            }
+            QList<TextHit> boxes;
+            for (const auto &[begin, end] : match->parts) {
+                const QRectF united = boxOf(chars, begin, end);
+                if (united.isNull())
+                    continue;
+                const Fractions f = toFractions(united, chars.pageSize);
+                boxes.append(TextHit{page, f.left, f.top, f.right, f.bottom});
+            }
+            if (!boxes.isEmpty()) { // an occurrence without any box cannot be covered
+                found.boxes.append(boxes);
+                ++found.count;
+            }
+            k = haystack.indexOf(first, match->end);
+        }
+    }
+    return found;
 }
 
 bool holdsAny(const QString &text, const QStringList &needles)
@@ -346,15 +471,15 @@ RedactionHits findRedactionHits(EngineContext &context, const PdfSource &source,
         return {};
 
     struct PageResult {
-        QList<TextHit> drawn;
+        CoveredHits drawn;
         int unseen = 0;
     };
     const EngineDocument doc = _open(context, source);
     const int count = doc.pageCount();
     const auto pageResult = [source, needles](const EngineDocument &d, int i) {
         PageResult result;
-        result.drawn = hitsOn(loadText(d, source, i, true, pdf::PageTextLayer::drawn), needles, i + 1);
-        if (!result.drawn.isEmpty())
+        result.drawn = coveredHitsOn(loadText(d, source, i, true, pdf::PageTextLayer::drawn), needles, i + 1);
+        if (result.drawn.count > 0)
             return result; // the page is redrawn anyway: its annotations go with it
         for (const pdf::PageAnnotation &annotation : annotationsOf(d, source, i)) {
             const bool holds = std::any_of(annotation.texts.begin(), annotation.texts.end(),
@@ -366,7 +491,8 @@ RedactionHits findRedactionHits(EngineContext &context, const PdfSource &source,
     };
     RedactionHits found;
     forEachPage(doc, source, pageResult, [&](int i, PageResult &&page) {
-        found.drawn.append(std::move(page.drawn));
+        found.drawn.append(std::move(page.drawn.boxes));
+        found.drawnCount += page.drawn.count;
         if (page.unseen > 0) {
             found.unseenPages.append(i + 1);
             found.unseenCount += page.unseen;

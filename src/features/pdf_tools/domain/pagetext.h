@@ -61,20 +61,27 @@ QList<TextHit> findTextHits(pdf::EngineContext &context, const PdfSource &source
 // the pages where a term is only in what an annotation or field says
 // without drawing it (a note's contents, a field's value, an author).
 struct RedactionHits {
-    // As findTextHits, but searching all that is drawn: page contents,
-    // annotations and form fields.
+    // The boxes to cover, searching all that is drawn: page contents,
+    // annotations and form fields. An occurrence broken over lines has a
+    // box on each of its lines.
     QList<TextHit> drawn;
+    // Drawn occurrences: one broken over lines counts once.
+    int drawnCount = 0;
     // Pages without drawn occurrences whose annotations or fields hold a
     // term in their texts, in page order; and how many such annotations.
     QList<int> unseenPages;
     int unseenCount = 0;
 
-    int count() const { return int(drawn.size()) + unseenCount; }
+    int count() const { return drawnCount + unseenCount; }
 };
 
 // Looks for the terms as findTextHits does (same folding, same order) in
 // everything a page draws, and in its annotations' texts when nothing is
-// drawn. Throws as findTextHits.
+// drawn. Unlike findTextHits, a term is also found where a line break
+// falls inside it: a hyphen at the line end is passed over, a break may
+// stand for a space of the term, and a break with no hyphen inside a word
+// joins only whole words ("1234" ending a line and "5678" starting the
+// next are "12345678"). Throws as findTextHits.
 RedactionHits findRedactionHits(pdf::EngineContext &context, const PdfSource &source,
                                 const QStringList &terms, const TextProgress &onProgress);
 

@@ -51,21 +51,28 @@ TEST(PageRendering, PixelSizesFollowTheScaleAndTheCaps)
         double scale;
         QSize bgra;    // renderPageBgra: each side clamped to 12000
         QSize encoded; // renderPdfPages: longest side capped at 8000
+        bool capped;   // and it says so
     } cases[] = {
-        {"A4 at scale 2, halves rounded up", source(fixtures::simple(1)), 2, {1191, 1684}, {1191, 1684}},
-        {"5000 pt square at scale 2", squarePage(5000), 2, {10000, 10000}, {8000, 8000}},
-        {"10000 pt square at scale 2", squarePage(10000), 2, {12000, 12000}, {8000, 8000}},
-        {"a tiny scale still gives one pixel", squarePage(100), 0.001, {1, 1}, {1, 1}},
+        {"A4 at scale 2, halves rounded up", source(fixtures::simple(1)), 2, {1191, 1684}, {1191, 1684}, false},
+        {"4000 pt square at scale 2: just the cap", squarePage(4000), 2, {8000, 8000}, {8000, 8000}, false},
+        {"5000 pt square at scale 2", squarePage(5000), 2, {10000, 10000}, {8000, 8000}, true},
+        {"10000 pt square at scale 2", squarePage(10000), 2, {12000, 12000}, {8000, 8000}, true},
+        {"a tiny scale still gives one pixel", squarePage(100), 0.001, {1, 1}, {1, 1}, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         const RenderedPage page = renderPageBgra(ctx(), c.source, 1, c.scale);
         EXPECT_EQ(QSize(page.widthPx, page.heightPx), c.bgra);
         EXPECT_EQ(page.pixels.size(), qsizetype(page.widthPx) * page.heightPx * 4);
+        QList<std::pair<int, int>> capped;
+        RenderPagesOptions options;
+        options.onCapped = [&](int index, int page) { capped.append({index, page}); };
         const QList<QByteArray> images =
-            renderPdfPages(ctx(), c.source, {1}, PageImageFormat::jpg, c.scale);
+            renderPdfPages(ctx(), c.source, {1}, PageImageFormat::jpg, c.scale, options);
         ASSERT_EQ(images.size(), 1);
         EXPECT_EQ(encodedSize(images[0]), c.encoded);
+        using Capped = QList<std::pair<int, int>>;
+        EXPECT_EQ(capped, c.capped ? Capped({{0, 1}}) : Capped());
     }
 }
 

@@ -327,6 +327,47 @@ TEST_F(PageText, NotesHoldingATermAreCountedOnEveryPage)
     EXPECT_EQ(hits.count(), 3);
 }
 
+// A term a line break falls inside is found once and covered on both lines.
+// Each case is a page of two lines at x = 10, 14 pt apart; `covered` gives
+// the characters each box must span, on the first and on the second line.
+TEST_F(PageText, RedactionFindsATermALineBreakFallsInside)
+{
+    struct Span {
+        int first, end; // character positions on the line
+    };
+    const struct {
+        const char *why;
+        QByteArray first, second;
+        QString term;
+        std::vector<Span> covered; // none: not found
+    } cases[] = {
+        {"hyphenated, the hyphen covered too", "the cita-", "tion here", "Citation", {{4, 9}, {0, 4}}},
+        {"a number broken without a hyphen", "pay 1234", "5678 now", "12345678", {{4, 8}, {0, 4}}},
+        {"the break stands for a space", "Dear John", "Smith said", "john smith", {{5, 9}, {0, 5}}},
+        {"a hyphen of the term itself", "send e-", "mail now", "e-mail", {{5, 7}, {0, 4}}},
+        {"the typesetter's hyphen passed over", "send e-", "mail now", "email", {{5, 7}, {0, 4}}},
+        {"no bare join inside a longer word", "sit on a", "table now", "at", {}},
+        {"nor from the middle of a word", "pay 1234", "5678 now", "345678", {}},
+        {"on one line it is one box", "the citation", "here", "citation", {{4, 12}}},
+    };
+    const double x = 10, size = 10, width = 300, height = 100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const PdfSource doc =
+            source(fixtures::textPages({{width, height, 0, {{x, 60, size, c.first}, {x, 46, size, c.second}}}}));
+        const RedactionHits hits = findRedactionHits(ctx(), doc, {c.term}, ignoreProgress);
+        EXPECT_EQ(hits.count(), c.covered.empty() ? 0 : 1);
+        ASSERT_EQ(hits.drawn.size(), qsizetype(c.covered.size()));
+        for (size_t i = 0; i < c.covered.size(); ++i) {
+            const TextHit &box = hits.drawn[qsizetype(i)];
+            EXPECT_NEAR(box.left * width, x + c.covered[i].first * kAdvance * size, 1e-3) << i;
+            EXPECT_NEAR(box.right * width, x + c.covered[i].end * kAdvance * size, 1e-3) << i;
+            const double baseline = height - (i == 0 ? 60 : 46);
+            EXPECT_TRUE(box.top * height < baseline && box.bottom * height > baseline) << "on line " << i + 1;
+        }
+    }
+}
+
 TEST_F(PageText, LongDocumentsAreReadInPageOrder)
 {
     // Long enough to be spread over workers: results still come page by page.
