@@ -30,4 +30,10 @@ QString formatRelative(const AppLocalizations &messages, const QDateTime &time, 
     return messages.daysAgo(int(hours / 24));
 }
 
+QString formatPagesDetail(const AppLocalizations &messages, int pageCount, qint64 bytes)
+{
+    return pageCount == 1 ? messages.toolOnePageDetail(formatBytes(bytes))
+                          : messages.toolPagesDetail(QString::number(pageCount), formatBytes(bytes));
+}
+
 } // namespace zuvo

@@ -2,6 +2,7 @@
 
 #include "applocalizations.h"
 #include "core/droppedfiles.h"
+#include "core/formatting.h"
 #include "core/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "host/ocrbackend.h"
@@ -90,6 +91,15 @@ bool OcrController::hasText() const
 {
     return std::any_of(m_results.cbegin(), m_results.cend(),
                        [](const OcrPageResult &result) { return !result.page.isEmpty(); });
+}
+
+bool OcrController::pictureLoaded() const { return loaded() && !isPdfName(fileName()); }
+
+QString OcrController::fileDetail() const
+{
+    if (!pictureLoaded())
+        return DedicatedToolController::fileDetail();
+    return L10n::instance().current().toolPictureDetail(formatBytes(bytes().size()));
 }
 
 QString OcrController::previewTitle() const

@@ -24,6 +24,8 @@ class OcrController : public DedicatedToolController {
     QML_ELEMENT
     Q_PROPERTY(Language language READ language WRITE setLanguage NOTIFY changed)
     Q_PROPERTY(bool isPdf READ isPdf NOTIFY changed)
+    // The chosen file is a picture (its card shows no PDF mark).
+    Q_PROPERTY(bool pictureLoaded READ pictureLoaded NOTIFY changed)
     Q_PROPERTY(bool hasResults READ hasResults NOTIFY changed)
     // At least one page has text that is not blank: the three outputs show.
     Q_PROPERTY(bool hasText READ hasText NOTIFY changed)
@@ -56,6 +58,7 @@ public:
     Language language() const { return m_language; }
     void setLanguage(Language language);
     bool isPdf() const { return m_isPdf; }
+    bool pictureLoaded() const;
     bool hasResults() const { return !m_results.isEmpty(); }
     bool hasText() const;
     QString fullText() const { return fullText(m_results); }
@@ -81,6 +84,7 @@ protected:
     QFuture<LoadProbe> probe(const PdfSource &source) override;
     void onLoaded(const LoadProbe &) override;
     QString loadedStatus() const override { return fileName(); }
+    QString fileDetail() const override;
     bool isReady() const override { return !m_saving; }
     void onRunStarted() override;
     QFuture<QList<NamedBytes>> operate(const RunInput &input) override;

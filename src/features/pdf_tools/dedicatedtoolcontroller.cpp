@@ -60,7 +60,7 @@ QString DedicatedToolController::fileDetail() const
 {
     if (!m_loaded)
         return {};
-    return L10n::instance().current().toolPagesDetail(QString::number(m_pageCount), formatBytes(m_bytes.size()));
+    return formatPagesDetail(L10n::instance().current(), m_pageCount, m_bytes.size());
 }
 
 QString DedicatedToolController::status() const

@@ -43,7 +43,7 @@ QString SinglePdfToolState::fileDetail() const
 {
     if (!m_loaded)
         return {};
-    return L10n::instance().current().toolPagesDetail(QString::number(m_pageCount), formatBytes(m_bytes.size()));
+    return formatPagesDetail(L10n::instance().current(), m_pageCount, m_bytes.size());
 }
 
 QString SinglePdfToolState::status() const

@@ -223,15 +223,19 @@ TEST_F(OcrControllerTest, TheProgressLineCountsAPicturesPageFromTheStart)
         QByteArray bytes;
         int pages;
         const char *line;
+        const char *detail; // the file card's line starts so
     } runs[] = {
-        {"photo.jpg", photo, 1, "Recognizing 0 of 1…"},
-        {"three.pdf", numberedPages(3), 3, "Recognizing 0 of 3…"},
-        {"again.jpg", photo, 1, "Recognizing 0 of 1…"},
+        {"photo.jpg", photo, 1, "Recognizing 0 of 1…", "Picture · "},
+        {"three.pdf", numberedPages(3), 3, "Recognizing 0 of 3…", "3 pages · "},
+        {"again.jpg", photo, 1, "Recognizing 0 of 1…", "Picture · "},
+        {"one.pdf", numberedPages(1), 1, "Recognizing 0 of 1…", "1 page · "},
     };
     for (const auto &r : runs) {
         SCOPED_TRACE(r.name);
         tool->dropFiles({file(r.name, r.bytes)});
         ASSERT_TRUE(QTest::qWaitFor([&] { return tool->loaded() && tool->fileName() == r.name; }, 10000));
+        EXPECT_TRUE(tool->fileDetail().startsWith(QString::fromUtf8(r.detail))) << tool->fileDetail().toStdString();
+        EXPECT_EQ(tool->pictureLoaded(), QString(r.detail).startsWith("Picture"));
         const int first = ocr.count();
         tool->run();
         ASSERT_TRUE(waitForRequests(first + 1));

@@ -155,7 +155,7 @@ TEST_F(SinglePdfToolTest, TakesTheHandOffOnceAfterTheFirstFrame)
 TEST_F(SinglePdfToolTest, FailedLoadsKeepTheEarlierDocumentAndSayWhy)
 {
     loadNow("good.pdf", fixtures::simple(1));
-    EXPECT_EQ(tool->fileDetail(), "1 pages · " + formatBytes(fixtures::simple(1).size()));
+    EXPECT_EQ(tool->fileDetail(), "1 page · " + formatBytes(fixtures::simple(1).size()));
     EXPECT_EQ(tool->status(), "good.pdf");
 
     tool->load("locked.pdf", fixtures::encrypted(fixtures::simple(1), "secret", "owner"));

@@ -35,6 +35,7 @@ Item {
                 onPick: function() { ocr.choose() }
                 fileName: ocr.loaded ? ocr.fileName : ""
                 detail: ocr.fileDetail
+                picture: ocr.pictureLoaded
                 dragging: ocr.dragging
                 busy: screen.working
             }

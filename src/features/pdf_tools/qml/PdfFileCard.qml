@@ -17,6 +17,8 @@ Rectangle {
     property bool dragging: false
     property bool busy: false
     property bool changeable: true
+    // A picture rather than a PDF (tools that take either).
+    property bool picture: false
     readonly property bool chosen: fileName !== ""
 
     implicitHeight: chosen ? fileRow.implicitHeight + 32 : upload.implicitHeight
@@ -44,7 +46,15 @@ Rectangle {
         y: 16
         width: parent.width - 32
         spacing: 14
-        PdfBadge { size: 48 }
+        PdfBadge { size: 48; visible: !card.picture }
+        Rectangle {
+            visible: card.picture
+            width: 48
+            height: 48
+            radius: 12
+            color: AppTheme.colors.surfaceVariant
+            Icon { anchors.centerIn: parent; icon: "image"; size: 28; color: card.accent }
+        }
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
@@ -73,8 +83,8 @@ Rectangle {
             visible: card.compact && card.changeable
             enabled: !card.busy
             contentItem: Icon { icon: "swap_horiz"; size: 22; color: AppTheme.colors.accent; opacity: parent.enabled ? 1 : 0.4 }
-            Accessible.name: L10n.toolChangePdf
-            ZToolTip { visible: parent.hovered; text: L10n.toolChangePdf }
+            Accessible.name: card.picture ? L10n.toolChangeFile : L10n.toolChangePdf
+            ZToolTip { visible: parent.hovered; text: card.picture ? L10n.toolChangeFile : L10n.toolChangePdf }
             onClicked: if (typeof card.onPick === "function") card.onPick()
         }
         ZButton {
@@ -84,7 +94,7 @@ Rectangle {
             variant: "text"
             iconName: "swap_horiz"
             iconSize: 18
-            text: L10n.toolChangePdf
+            text: card.picture ? L10n.toolChangeFile : L10n.toolChangePdf
             onClicked: if (typeof card.onPick === "function") card.onPick()
         }
     }
