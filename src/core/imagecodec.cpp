@@ -335,10 +335,12 @@ std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, Q
         QImage image;
         if (!reader.read(&image))
             return fail(QStringLiteral("could not decode the picture: ") + reader.errorString());
+        // Before scaling: Qt scales a palette picture as opaque when it does
+        // not know the palette's alpha, and half-transparent pixels came out solid.
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
         const QSize readAs = opened.turnedByQt ? wanted : wantedAsStored;
         if (wanted.isValid() && image.size() != readAs)
             image = image.scaled(readAs, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        image.convertTo(QImage::Format_ARGB32_Premultiplied);
         if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
             // Draw and save as sRGB, as screens and viewers assume.
             image.convertToColorSpace(QColorSpace::SRgb);

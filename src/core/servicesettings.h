@@ -56,6 +56,10 @@ struct ServiceSettings {
 
     // `path` (starting with "/") on the web base, keeping any path the base has.
     QUrl webAddress(const QString &path) const;
+    // Whether accounts can be used: the account web configuration has its API
+    // key and project. Without them (a build given no sign-in settings) the
+    // app shows no account control and sends no account request.
+    bool accountConfigured() const { return !signIn.apiKey.isEmpty() && !signIn.projectId.isEmpty(); }
 
     // The build's settings.
     static ServiceSettings defaults();

@@ -224,6 +224,33 @@ TEST(ImageCodec, ALongestSideCapScalesOnlyWhatExceedsIt)
     EXPECT_EQ(targetSize({40, 30}, ImageTarget::covering({72, 96})), QSize(40, 30)) << "never enlarged";
 }
 
+TEST(ImageCodec, SemiTransparentPixelsKeepTheirAlphaAtEverySize)
+{
+    // Half red at 50 % and half opaque blue, as a palette PNG (with a
+    // transparency chunk) and as a 32-bit one.
+    QImage truecolour(800, 600, QImage::Format_ARGB32);
+    truecolour.fill(QColor(255, 0, 0, 128));
+    QPainter(&truecolour).fillRect(400, 0, 400, 600, Qt::blue);
+    QImage palette(800, 600, QImage::Format_Indexed8);
+    palette.setColorTable({qRgba(255, 0, 0, 128), qRgba(0, 0, 255, 255)});
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            palette.setPixel(x, y, x < 400 ? 0 : 1);
+
+    for (const auto &[image, why] : {std::pair{truecolour, "32-bit PNG"}, std::pair{palette, "palette PNG"}}) {
+        for (const ImageTarget target : {ImageTarget::full(), ImageTarget::width(220), ImageTarget::covering({72, 54})}) {
+            SCOPED_TRACE(std::string(why) + " at " + std::to_string(int(target.kind)));
+            const std::optional<QImage> decoded = decodeImage(encodedImage(image, "png"), target);
+            ASSERT_TRUE(decoded);
+            const QImage &out = *decoded;
+            const QRgb left = out.pixel(out.width() / 4, out.height() / 2);
+            EXPECT_NEAR(qAlpha(left), 128, 3) << std::hex << left;
+            EXPECT_TRUE(nearColour(left, QColor(255, 0, 0, 128), 6)) << std::hex << left;
+            EXPECT_EQ(out.pixel(out.width() * 3 / 4, out.height() / 2), qRgb(0, 0, 255));
+        }
+    }
+}
+
 TEST(ImageCodec, WebpIsRealWebpWithAlpha)
 {
     QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);

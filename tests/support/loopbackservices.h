@@ -20,8 +20,8 @@ inline QUrl closedLoopbackUrl()
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
 }
 
-// Settings with every service at `base` (a loopback fake) and short limits,
-// so no test reaches a real host or waits long.
+// Settings with every service at `base` (a loopback fake), the account
+// configured, and short limits, so no test reaches a real host or waits long.
 inline ServiceSettings loopbackServices(const QUrl &base)
 {
     using namespace std::chrono_literals;
@@ -32,6 +32,9 @@ inline ServiceSettings loopbackServices(const QUrl &base)
     settings.tokenBase = base;
     settings.documentBase = base;
     settings.signInSdkBase = base;
+    // A build with the account settings; tests of a build without them clear these.
+    settings.signIn.apiKey = QStringLiteral("test-key");
+    settings.signIn.projectId = QStringLiteral("zuvo-test");
     settings.reportTimeout = 1000ms;
     settings.manifestTimeout = 1500ms;
     settings.downloadHeadTimeout = 1500ms;

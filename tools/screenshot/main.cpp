@@ -12,7 +12,8 @@
 //                   [--edit file [--edit-tool name] [--marks] [--zoom z] [--scroll fx,fy]
 //                    [--edit-call method ...] [--edit-placed] [--edit-tap fx,fy [--edit-type text] [--pad-sample]]]
 //                   [--tool-set name=value ...] [--tool-call method[:arg...] ...] [--tool-call-gap ms]
-//                   [--account-user name] [--account-dialog view] [--profile] [--intro-ms ms]
+//                   [--account-user name] [--account-dialog view] [--profile] [--intro-ms ms] [--no-account]
+//                   [--animations]
 //                   [--drag item,item] [--click item]
 // Without --first-run the profile has finished the first run and the tour;
 // with it the profile starts empty, and --skip-first-run leaves the first-run
@@ -39,6 +40,8 @@
 // --account-user signs a fixed user in (a picture account, nothing is sent);
 // --account-dialog opens the sign-in dialog in that view, --profile the
 // profile dialog; --intro-ms holds the sign-in intro at that moment.
+// The picture is of a build with the account settings; --no-account shows
+// one without them (no account control).
 // --edit opens the page editor with that tool; --marks puts one mark of each
 // kind on its first page; --zoom and --scroll (fractions of the scroll range)
 // zoom in and scroll the page box; --edit-call then calls the editor's
@@ -105,8 +108,9 @@ Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
 namespace {
 class FixedDesktop : public zuvo::DesktopSettings {
 public:
+    bool animate = false;
     bool prefersDark() const override { return false; }
-    bool animationsEnabled() const override { return false; }
+    bool animationsEnabled() const override { return animate; }
 };
 
 // "name" or "name:arg:arg": the arguments are converted to the method's
@@ -385,9 +389,11 @@ int main(int argc, char **argv)
                                            "choice|create|signin|signin-error|busy");
     const QCommandLineOption profileDialog("profile", "the profile dialog open (with --account-user)");
     const QCommandLineOption introMs("intro-ms", "the sign-in intro held at this time", "ms");
+    const QCommandLineOption animations("animations", "run the interface's animations (a real desktop's default)");
+    const QCommandLineOption noAccount("no-account", "a build without the account settings");
     parser.addOptions({out, size, theme, lang, route, wait, pdf, search, layout, set, tab, fileMenu, action, recent,
                        firstRun, skipFirstRun, splash, whatsNew, tour, toolInput, reports, reportState, update, edit, editTool, editCall,
-                       marks, zoom, scroll, toolSet, toolCall, accountUser, accountDialog, profileDialog, introMs, drag, toolCallGap, click,
+                       marks, zoom, scroll, toolSet, toolCall, accountUser, accountDialog, profileDialog, introMs, noAccount, animations, drag, toolCallGap, click,
                        editPlaced, editTap, editType, padSample});
     parser.process(app);
 
@@ -402,6 +408,8 @@ int main(int argc, char **argv)
     const QUrl loopback(QStringLiteral("http://127.0.0.1:%1").arg(port));
     services.webBase = services.identityBase = services.tokenBase = services.documentBase = loopback;
     services.signInSdkBase = loopback;
+    if (!parser.isSet(noAccount))
+        services.signIn = {.apiKey = "picture-key", .projectId = "picture-project"};
     services.downloadHost = loopback.host();
     services.reportTimeout = std::chrono::minutes(5);
     services.updateLaunchDelay = std::chrono::minutes(10); // no launch check in a picture
@@ -411,6 +419,7 @@ int main(int argc, char **argv)
     zuvo::AppState &state = zuvo::AppState::install(
         zuvo::PreferenceStore::open(profile.filePath("preferences.json")));
     FixedDesktop desktop;
+    desktop.animate = parser.isSet(animations);
     zuvo::AppFrame frame(state, desktop, zuvo::DeviceProfile::current(), [] { return QStringList{"en"}; });
     state.themeMode()->set(parser.value(theme) == "dark" ? zuvo::ThemeModeNotifier::Dark
                                                          : zuvo::ThemeModeNotifier::Light);

@@ -77,11 +77,16 @@ Item {
         id: errorReportLayer
         order: 204
         readonly property bool shown: host.splashDone && AppState.onboardingDone.value && ErrorReports.promptDue
-        visible: shown
+        // Above a modal dialog the card could not be clicked: it waits
+        // (keeping its state) until the dialog closes.
+        visible: shown && !modals.open
+        ModalWatch { id: modals; overlay: errorReportLayer.parent }
         Loader {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 20
+            // The narrow shell's floating bar stays free below the card.
+            anchors.bottomMargin: UiMetrics.wide ? 20 : 20 + 78
             width: Math.min(360, parent.width - 40)
             active: errorReportLayer.shown
             sourceComponent: ErrorReportPrompt {}

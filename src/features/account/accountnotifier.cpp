@@ -60,6 +60,8 @@ AccountNotifier *AccountNotifier::create(QQmlEngine *, QJSEngine *)
     return notifier;
 }
 
+bool AccountNotifier::available() const { return ServiceSettings::current().accountConfigured(); }
+
 QString AccountNotifier::displayName() const { return m_user ? m_user->displayName.value_or(QString()) : QString(); }
 QString AccountNotifier::email() const { return m_user ? m_user->email.value_or(QString()) : QString(); }
 QString AccountNotifier::initials() const { return m_user ? accountInitials(*m_user) : QString(); }
@@ -84,7 +86,7 @@ void AccountNotifier::promptSignIn() { zuvo::promptSignIn(); }
 
 void AccountNotifier::openProfile()
 {
-    if (!m_user || !m_backend)
+    if (!m_user || !m_backend || !available())
         return;
     // Parented here so it never leaks; the view disposes of it when it closes.
     emit profileRequested(new ProfileDialogController(*this, *m_user, Clock::system(), this));

@@ -28,7 +28,9 @@ QUrl accountPhoto(const AccountUser &user);
 
 // The signed-in user as the account controls see it: the backend's user at
 // start, then every change it announces. Also opens the two account dialogs
-// and the product's Terms and Privacy pages. Interface thread.
+// and the product's Terms and Privacy pages. In a build without the account
+// settings it is not `available`: the controls hide and no dialog opens.
+// Interface thread.
 class AccountNotifier : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Account)
@@ -38,6 +40,7 @@ class AccountNotifier : public QObject {
     Q_PROPERTY(QString email READ email NOTIFY changed)
     Q_PROPERTY(QString initials READ initials NOTIFY changed)
     Q_PROPERTY(QUrl photo READ photo NOTIFY changed)
+    Q_PROPERTY(bool available READ available CONSTANT)
 public:
     using UrlOpener = std::function<void(const QUrl &)>;
 
@@ -51,6 +54,8 @@ public:
     const std::optional<AccountUser> &user() const { return m_user; }
     AccountBackend *backend() const { return m_backend; }
     bool signedIn() const { return m_user.has_value(); }
+    // The build can sign in (ServiceSettings::accountConfigured).
+    bool available() const;
     QString displayName() const;
     QString email() const;
     QString initials() const;
@@ -61,7 +66,7 @@ public:
 
     // The sign-in dialog (see promptSignIn()).
     Q_INVOKABLE void promptSignIn();
-    // The profile dialog for the user now; nothing when signed out.
+    // The profile dialog for the user now; nothing when signed out or not available.
     Q_INVOKABLE void openProfile();
     // The product web site's "/terms.html" and "/privacy.html" in the browser.
     Q_INVOKABLE void openTerms();

@@ -162,6 +162,11 @@ QFuture<QJsonObject> RestAccount::call(const QByteArray &method, const QUrl &add
                                        const QByteArray &contentType, const Headers &headers)
 {
     const ServiceSettings settings = m_options.settings();
+    // A build without the account settings would send keyless requests the
+    // service can only refuse.
+    if (!settings.accountConfigured())
+        return QtFuture::makeExceptionalFuture<QJsonObject>(
+            std::make_exception_ptr(AccountException(QStringLiteral("generic"))));
     QNetworkRequest request(address);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
@@ -472,6 +477,10 @@ QFuture<AccountUser> RestAccount::signInWithGoogle()
     attempt->promise.start();
     QFuture<AccountUser> future = attempt->promise.future();
     const ServiceSettings settings = m_options.settings();
+    if (!settings.accountConfigured()) {
+        finishAttempt(attempt, std::make_exception_ptr(AccountException(QStringLiteral("generic"))), {});
+        return future;
+    }
     auto *bridge = new SignInBridge(this);
     attempt->bridge = bridge;
     m_attempt = attempt;

@@ -4,6 +4,7 @@
 #include "accountdialogcontroller.h"
 
 #include "core/appstate.h"
+#include "core/servicesettings.h"
 
 #include <QJSEngine>
 #include <QPromise>
@@ -43,6 +44,8 @@ void SignInPrompt::release(AccountDialogController *controller)
 
 QFuture<bool> SignInPrompt::prompt(AccountBackend &backend, PreferenceStore &prefs)
 {
+    if (!ServiceSettings::current().accountConfigured())
+        return QtFuture::makeReadyFuture(false); // no sign-in in this build
     if (!m_view || !m_view->window()) {
         if (m_promise)
             settle(false); // its view went away with the window

@@ -20,8 +20,9 @@ class AccountBackend;
 class PreferenceStore;
 
 // Opens the sign-in dialog above every page. The dialog view attaches itself
-// when the window is built; without it a prompt answers false at once. While
-// a dialog is open, another prompt shares its answer. Interface thread.
+// when the window is built; without it, or in a build without the account
+// settings, a prompt answers false at once. While a dialog is open, another
+// prompt shares its answer. Interface thread.
 class SignInPrompt : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -101,5 +101,31 @@ TEST_F(AccountShellTest, NarrowWindowsGetTheCompactButtonAndTheDialogWithoutHero
     EXPECT_TRUE(backend->calls.isEmpty());
 }
 
+TEST_F(AccountShellTest, ABuildWithoutAccountSettingsShowsNoAccountControlAndOpensNoDialog)
+{
+    ServiceSettings unconfigured = loopbackServices(closedLoopbackUrl());
+    unconfigured.signIn = {};
+    ScopedServiceSettings scoped(unconfigured);
+    start(1280, 820, kAna); // a sign-in kept from a configured build changes nothing
+
+    const QStringList controls{"accountButton",       "accountButtonCompact", "accountSignInButton",
+                               "accountSignInIcon",   "accountAvatarButton",  "sidebarProfile"};
+    for (const QSize size : {QSize(1280, 820), QSize(600, 900)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(size.width() > 900 ? "topBar" : "narrowAppBar") != nullptr; }, 2000));
+        for (const QString &name : controls)
+            EXPECT_EQ(find(name), nullptr) << name.toStdString();
+    }
+
+    QFuture<bool> prompted = promptSignIn();
+    EXPECT_TRUE(prompted.isFinished() && !prompted.result());
+    AccountNotifier::of(AppState::instance()).openProfile();
+    QTest::qWait(100);
+    EXPECT_EQ(find("accountTitle"), nullptr);
+    EXPECT_EQ(find("profileTitle"), nullptr);
+    EXPECT_TRUE(backend->calls.isEmpty());
+}
+
 } // namespace
 } // namespace zuvo::test

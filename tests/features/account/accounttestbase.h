@@ -39,13 +39,8 @@ class AccountTestBase : public ::testing::Test {
 protected:
     void SetUp() override { trustTestAuthority(); }
 
-    static ServiceSettings fakeServices(const QUrl &base)
-    {
-        ServiceSettings settings = loopbackServices(base);
-        settings.signIn.apiKey = QStringLiteral("test-key");
-        settings.signIn.projectId = QStringLiteral("zuvo-test");
-        return settings;
-    }
+    // The loopback settings carry the key "test-key" and the project "zuvo-test".
+    static ServiceSettings fakeServices(const QUrl &base) { return loopbackServices(base); }
 
     std::unique_ptr<RestAccount> makeAccount(std::function<bool(const QUrl &)> opener = {})
     {

@@ -353,5 +353,36 @@ TEST_F(AccountBackendTest, ABadStoredSignInStaysSignedOut)
     EXPECT_EQ(makeAccount()->currentUser(), (AccountUser{"u2", std::nullopt, "Zoe", std::nullopt}));
 }
 
+TEST_F(AccountBackendTest, ABuildWithoutAccountSettingsSendsNothing)
+{
+    // A user signed in with a configured build, and its refresh token.
+    AccountUser user;
+    {
+        auto first = makeAccount();
+        user = signedIn(*first);
+    }
+    const qsizetype before = server.requests().size();
+
+    // Without the key or without the project, as a build given no sign-in settings.
+    for (const char *missing : {"key", "project"}) {
+        SCOPED_TRACE(missing);
+        ServiceSettings settings = fakeServices(server.baseUrl());
+        (QLatin1String(missing) == "key" ? settings.signIn.apiKey : settings.signIn.projectId).clear();
+        ScopedServiceSettings scoped(settings);
+        bool browserOpened = false;
+        auto account = makeAccount([&](const QUrl &) { return browserOpened = true; });
+
+        EXPECT_EQ(failureOf(account->signIn("ana@example.com", "secret-pw")), "generic");
+        EXPECT_EQ(failureOf(account->signUp("ana@example.com", "secret-pw", "Ana")), "generic");
+        EXPECT_EQ(failureOf(account->resetPassword("ana@example.com")), "generic");
+        EXPECT_EQ(failureOf(account->signInWithGoogle()), "generic");
+        EXPECT_EQ(valueOf(account->loadContact(user)), std::nullopt);
+        EXPECT_EQ(failureOf(account->saveContact(user, {{"marketingOptIn", true}})), "");
+        EXPECT_NE(failureOf(account->deleteAccount(user)), "");
+        EXPECT_FALSE(browserOpened);
+        EXPECT_EQ(server.requests().size(), before);
+    }
+}
+
 } // namespace
 } // namespace zuvo::test

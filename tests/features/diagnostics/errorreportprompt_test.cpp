@@ -152,5 +152,40 @@ TEST_F(ErrorReportPromptTest, ThePromptWaitsForTheStartAndFollowsTheUsersChoice)
     EXPECT_TRUE(never->property("selected").toBool());
 }
 
+TEST_F(ErrorReportPromptTest, ThePromptWaitsUnderAModalDialogAndLeavesTheFloatingBarFree)
+{
+    startApp(1280, 820);
+    ErrorReporter::install(AppState::instance().sharedPrefs(), engine.get());
+    ErrorReporter::capture("platform", "first failure", "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() != nullptr; }, 2000));
+    click(find("errorReportDetailsToggle"));
+    ASSERT_NE(find("errorReportDetails"), nullptr);
+
+    // A modal dialog opens: the card, which could not be clicked above it, waits.
+    QQmlComponent component(engine.get());
+    component.setData("import QtQuick\nimport Zuvo\nZDialog { width: 300; height: 200 }", QUrl("qrc:/test/Modal.qml"));
+    std::unique_ptr<QObject> dialog(component.createWithInitialProperties(
+        {{"parent", QVariant::fromValue(window->contentItem())}}, qmlContext(window->contentItem())));
+    ASSERT_NE(dialog, nullptr) << component.errorString().toStdString();
+    QMetaObject::invokeMethod(dialog.get(), "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() == nullptr; }, 2000));
+    QMetaObject::invokeMethod(dialog.get(), "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() != nullptr; }, 2000));
+    EXPECT_NE(find("errorReportDetails"), nullptr) << "the card kept its state";
+    click(find("errorReportNotNow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() == nullptr; }, 2000)) << "clickable once the dialog closed";
+
+    // Narrow: the card sits above the floating bar, whose buttons stay reachable.
+    window->resize(600, 900);
+    ErrorReporter::capture("platform", "second failure", "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() != nullptr && find("bottomBar") != nullptr; }, 2000));
+    QQuickItem *card = prompt();
+    QQuickItem *bar = find("bottomBar");
+    const QRectF cardBox = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    const QRectF barBox = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+    EXPECT_FALSE(cardBox.intersects(barBox));
+    EXPECT_LE(cardBox.bottom(), barBox.top());
+}
+
 } // namespace
 } // namespace zuvo

@@ -3,6 +3,7 @@
 #include "applocalizations.h"
 #include "core/preferencestore.h"
 #include "features/tools/toolcatalog.h"
+#include "support/appwindowtest.h"
 #include "support/qtprinters.h"
 
 #include <QSignalSpy>
@@ -79,3 +80,61 @@ TEST(ToolGuide, OneOpenChoiceForEveryTool)
     EXPECT_FALSE(store->getBool(ToolGuideController::kCollapsedKey));
     EXPECT_FALSE(merge.isOpen()) << "a made guide keeps its own state";
 }
+
+namespace {
+
+// The app at one size and language, showing tool pages with a guide.
+class ToolGuideWindowTest : public test::AppWindowTest {
+protected:
+    // Every step text of `route` lies inside the guide's box, in at most
+    // three lines; whether any of them had to be cut with an ellipsis.
+    bool checkSteps(const QString &route)
+    {
+        SCOPED_TRACE(route.toStdString());
+        AppRouter::instance().go("/");
+        AppRouter::instance().push(route);
+        QQuickItem *box = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (box = find("toolGuideBody")) && box->height() > 40; }, 3000));
+        QTest::qWait(100); // texts settle at their width
+        const QList<QQuickItem *> texts = test::findVisibleItems(window, "guideStepText");
+        EXPECT_EQ(texts.size(), 3);
+        bool elided = false;
+        for (QQuickItem *text : texts) {
+            SCOPED_TRACE(text->property("text").toString().toStdString());
+            const int lines = text->property("lineCount").toInt();
+            EXPECT_LE(lines, 3);
+            EXPECT_LE(text->mapToItem(box, QPointF(0, text->height())).y(), box->height()) << "cut by the box";
+            if (text->property("truncated").toBool()) {
+                EXPECT_EQ(lines, 3) << "cut before the third line";
+                elided = true;
+            }
+        }
+        return elided;
+    }
+    // Once, before any page but home: a language change followed by a
+    // window resize crashes in a popup's layout (left for its own fix).
+    void useSpanish() { AppState::instance().localeOverride()->set(QStringLiteral("es")); }
+};
+
+TEST_F(ToolGuideWindowTest, StepTextsWrapInsideTheBoxOnAWideWindow)
+{
+    startApp(1280, 820);
+    EXPECT_FALSE(checkSteps("/image-crop"));
+}
+
+TEST_F(ToolGuideWindowTest, StepTextsWrapInsideTheBoxOnANarrowWindow)
+{
+    startApp(600, 900);
+    useSpanish();
+    EXPECT_FALSE(checkSteps("/image-watermark"));
+    EXPECT_FALSE(checkSteps("/watermark"));
+}
+
+TEST_F(ToolGuideWindowTest, AStepLongerThanThreeLinesEndsInAnEllipsis)
+{
+    startApp(330, 900);
+    useSpanish();
+    EXPECT_TRUE(checkSteps("/image-watermark"));
+}
+
+} // namespace

@@ -4,10 +4,12 @@ import Zuvo
 
 // The top bars' account control: signed in, the avatar (opens the profile);
 // signed out, "Sign in" as an outlined button, or compact as an icon button.
+// Nothing in a build that cannot sign in.
 Item {
     id: control
     objectName: compact ? "accountButtonCompact" : "accountButton"
     property bool compact: false
+    visible: Account.available
     implicitWidth: loader.item ? loader.item.implicitWidth : 0
     implicitHeight: loader.item ? loader.item.implicitHeight : 0
     width: implicitWidth
@@ -16,6 +18,7 @@ Item {
     Loader {
         id: loader
         anchors.centerIn: parent
+        active: Account.available
         sourceComponent: Account.signedIn ? avatarButton : control.compact ? iconButton : outlinedButton
     }
     Component {

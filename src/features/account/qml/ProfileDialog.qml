@@ -85,7 +85,7 @@ Item {
                     color: AppTheme.colors.text
                     font.pixelSize: AppTheme.bodySize
                 }
-                Switch {
+                ZSwitch {
                     objectName: "profilePromo"
                     checked: dialog.ctl !== null && dialog.ctl.promo === 1
                     enabled: dialog.ctl !== null && dialog.ctl.promo !== -1 && !dialog.ctl.busy

@@ -5,8 +5,10 @@ import Zuvo
 
 // The sidebar's account row, above Settings: "Sign in" when signed out;
 // else the avatar with the name (or the e-mail) and, under a name, the e-mail.
+// Not shown in a build that cannot sign in.
 ItemDelegate {
     id: row
+    visible: Account.available
     focusPolicy: Qt.StrongFocus // reached by Tab like every control
     objectName: "sidebarProfile"
     readonly property string firstLine: Account.displayName !== "" ? Account.displayName : Account.email

@@ -52,7 +52,8 @@ Rectangle {
             }
             Icon {
                 anchors.centerIn: parent
-                visible: thumb.status === ImageThumbnail.Error
+                // A row always has a file: no bytes (an empty file) is no picture either.
+                visible: thumb.status === ImageThumbnail.Error || thumb.status === ImageThumbnail.Empty
                 icon: "broken_image"
                 size: 26
                 color: AppTheme.colors.textMuted

@@ -56,6 +56,7 @@ Column {
         }
     }
     Text {
+        objectName: "guideStepText"
         width: step.width
         text: step.text
         color: AppTheme.colors.text

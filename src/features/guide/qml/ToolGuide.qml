@@ -62,7 +62,20 @@ Item {
         Item {
             id: body
             objectName: "toolGuideBody"
-            property real shownHeight: ctl.open ? steps.implicitHeight + 16 : 0
+            // From the steps themselves: the row layout can keep the height
+            // it worked out before their texts wrapped to their width, and
+            // the box then cut their second and third lines.
+            property real stepsHeight: 0
+            function measureSteps() {
+                let tallest = 0
+                for (let i = 0; i < stepRepeater.count; ++i) {
+                    const cell = stepRepeater.itemAt(i)
+                    if (cell)
+                        tallest = Math.max(tallest, cell.stepHeight)
+                }
+                stepsHeight = tallest
+            }
+            property real shownHeight: ctl.open ? Math.max(steps.implicitHeight, stepsHeight) + 16 : 0
             Behavior on shownHeight {
                 enabled: !UiMetrics.reduceMotion
                 NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
@@ -78,9 +91,12 @@ Item {
                 width: parent.width - 20
                 spacing: 0
                 Repeater {
+                    id: stepRepeater
                     model: 3
                     delegate: RowLayout {
                         required property int index
+                        readonly property real stepHeight: step.implicitHeight
+                        onStepHeightChanged: body.measureSteps()
                         Layout.alignment: Qt.AlignTop
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
@@ -94,6 +110,7 @@ Item {
                             color: Qt.alpha(AppTheme.colors.primary, 0.55)
                         }
                         GuideStep {
+                            id: step
                             Layout.fillWidth: true
                             Layout.alignment: Qt.AlignTop
                             number: index + 1

@@ -50,7 +50,10 @@ ColumnLayout {
                 radius: 10
                 color: AppTheme.colors.surface
                 opacity: input.enabled ? 1 : 0.6
-                border.width: input.activeFocus ? 1.5 : 1
+                // Scaled down on wide windows a 1-pixel line is thinner than a
+                // device pixel and fades away where it falls between two rows:
+                // half a pixel more keeps every edge visible.
+                border.width: (input.activeFocus ? 1.5 : 1) + (UiMetrics.scale < 1 ? 0.5 : 0)
                 border.color: field.error !== "" ? AppTheme.colors.error
                             : input.activeFocus ? AppTheme.colors.primary : AppTheme.colors.border
             }

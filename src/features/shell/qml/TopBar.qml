@@ -11,7 +11,7 @@ Item {
     property bool showSearch: true
     implicitHeight: 68
 
-    readonly property real free: width - 32 - tag.width - 16 - account.width - 12
+    readonly property real free: width - 32 - tag.width - 16 - (account.visible ? account.width + 12 : 0)
     readonly property real share: Math.max(0, free) / 9
 
     Item {
