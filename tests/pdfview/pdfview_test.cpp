@@ -7,6 +7,7 @@
 
 #include "support/fixtures.h"
 #include "support/textfixtures.h"
+#include "support/viewerfixtures.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -91,6 +92,28 @@ TEST_F(PdfViewTest, ALongDocumentTakesItsRemainingPageSizesAfterItShows)
     EXPECT_NEAR(view->layout().pages.last().width(), 792, 1e-6);
     EXPECT_GE(sizes.count(), 2) << "once when ready, once when the sizes came";
     EXPECT_GE(view->cache().count(), 1) << "the first page was not held up";
+}
+
+// A long document's outline follows its first page; a long file that
+// states more pages than its tree holds shows the pages it has once its
+// sizes are read, telling its users again as after a load.
+TEST_F(PdfViewTest, ALongDocumentsOutlineAndTruePageCountFollowItsFirstPage)
+{
+    const int longer = pdf::ViewerDocument::kSizesAtOpen + 6;
+    QSignalSpy outline(&controller, &PdfViewerController::outlineChanged);
+    ASSERT_TRUE(load(fixtures::outlined(longer)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isOutlineLoaded(); }, 10000));
+    EXPECT_EQ(controller.outline().size(), 3);
+    EXPECT_GE(outline.count(), 2) << "once when ready, once when the outline came";
+
+    QSignalSpy ready(view, &PdfView::viewerReady);
+    view->setBytes(fixtures::overstatedPageCount(longer + 10, longer));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= 1; }, 10000));
+    EXPECT_EQ(controller.pageCount(), longer + 10) << "believed at first";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() == 2; }, 10000));
+    EXPECT_EQ(controller.pageCount(), longer);
+    EXPECT_EQ(view->layout().pages.size(), longer);
+    EXPECT_TRUE(view->document().allSizesExact());
 }
 
 TEST_F(PdfViewTest, ADocumentThatCannotOpenShowsTheErrorState)

@@ -38,6 +38,10 @@ ViewerController::ViewerController(std::unique_ptr<ViewerServices> services, QOb
     connect(&m_pdf, &PdfViewerController::readyChanged, this, &ViewerController::zoomChanged);
     // The two-page and horizontal layouts are built from the page sizes.
     connect(&m_pdf, &PdfViewerController::pageSizesChanged, this, &ViewerController::layoutChanged);
+    connect(&m_pdf, &PdfViewerController::outlineChanged, this, [this] {
+        if (m_outlineWanted)
+            loadOutline();
+    });
     wireFileActions();
 }
 
@@ -267,6 +271,7 @@ void ViewerController::switchTo(const ViewerArgs &args)
     setForm(nullptr);
     m_outline.clear();
     m_outlineLoaded = false;
+    m_outlineWanted = false;
     ++m_reloadKey;
     emit argsChanged();
     emit pageChanged();

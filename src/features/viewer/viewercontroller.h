@@ -327,6 +327,7 @@ private:
     bool m_fileMenuOpen = false;
     QVariantList m_outline;
     bool m_outlineLoaded = false;
+    bool m_outlineWanted = false; // asked for before the view had read it
 };
 
 } // namespace zuvo
