@@ -206,3 +206,51 @@ TEST_F(PdfViewTest, SearcherWaitsForThePauseThenFindsAndNavigates)
     EXPECT_EQ(searcher.currentIndex(), -1);
     EXPECT_FALSE(debounce->isActive());
 }
+
+// On a document spread over several search workers the matches come in page
+// order and all of them; the view goes to the first as soon as it is there.
+// A new text stops the search running: none of its matches is ever shown.
+TEST_F(PdfViewTest, SearcherMatchesComeInPageOrderAndANewTextStopsTheOldSearch)
+{
+    std::vector<fixtures::TextPage> pages;
+    for (int i = 1; i <= 40; ++i) {
+        const char *text = i % 7 == 3 ? "needle and needle" : i % 5 == 0 ? "a thread here" : "plain words";
+        pages.push_back(page({{72, 700, 12, text}}));
+    }
+    ASSERT_TRUE(load(fixtures::textPages(pages)));
+    PdfTextSearcher searcher;
+    searcher.setController(&controller);
+    searcher.findChild<QTimer *>("searchDebounce")->setInterval(0);
+
+    QList<int> counts; // the count each time it changed while searching
+    QObject::connect(&searcher, &PdfTextSearcher::changed, [&] {
+        if (searcher.isSearching() && searcher.matchCount() > 0)
+            counts.append(searcher.matchCount());
+    });
+    searcher.startTextSearch("needle");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !searcher.isSearching(); }, 10000));
+    QList<int> found;
+    for (const TextHit &hit : searcher.matches())
+        found.append(hit.page);
+    EXPECT_EQ(found, (QList<int>{3, 3, 10, 10, 17, 17, 24, 24, 31, 31, 38, 38}));
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())) << "matches are only ever added";
+    EXPECT_EQ(searcher.currentIndex(), 0);
+    view->polish();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->currentPage() == 3; }, 2000));
+
+    // The old search is still at work when the new text's search starts.
+    searcher.startTextSearch("needle");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searcher.matchCount() > 0 || !searcher.isSearching(); }, 10000));
+    bool sawNeedle = false;
+    QObject::connect(&searcher, &PdfTextSearcher::changed, [&] {
+        for (const TextHit &hit : searcher.matches())
+            sawNeedle = sawNeedle || hit.page % 7 == 3;
+    });
+    searcher.startTextSearch("thread");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !searcher.isSearching(); }, 10000));
+    QTest::qWait(50); // anything the stopped search would still say
+    EXPECT_FALSE(sawNeedle);
+    EXPECT_EQ(searcher.matchCount(), 7); // pages 5, 15, ... 40: page 10 holds the needles
+    for (const TextHit &hit : searcher.matches())
+        EXPECT_EQ(hit.page % 5, 0);
+}

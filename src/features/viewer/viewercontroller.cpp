@@ -197,12 +197,15 @@ QString ViewerController::searchCounter() const
 {
     if (m_searchText.trimmed().isEmpty())
         return {};
-    if (m_searcher && m_searcher->isSearching())
-        return QStringLiteral("…");
+    const bool searching = m_searcher && m_searcher->isSearching();
     const int count = m_searcher ? m_searcher->matchCount() : 0;
     if (count == 0)
-        return L10n::instance().viewerNoMatches();
-    return L10n::instance().viewerMatchOf(QString::number(m_searcher->currentIndex() + 1), QString::number(count));
+        return searching ? QStringLiteral("…") : L10n::instance().viewerNoMatches();
+    // Matches show while the later pages are still searched: the count so
+    // far, marked as growing.
+    const QString counter =
+        L10n::instance().viewerMatchOf(QString::number(m_searcher->currentIndex() + 1), QString::number(count));
+    return searching ? counter + QStringLiteral("…") : counter;
 }
 
 bool ViewerController::canStepMatches() const { return m_searcher && m_searcher->matchCount() > 0; }

@@ -290,6 +290,20 @@ TEST_F(PageText, LongDocumentsAreReadInPageOrder)
     EXPECT_EQ(hitPages, expectedHitPages);
     EXPECT_EQ(progress, everyPage);
 
+    // Page by page: every page once, in order, with its own hits only.
+    QList<int> pagesSeen;
+    hitPages.clear();
+    findTextHitsByPage(ctx(), doc, {"PAGE 2"}, [&](int page, int count, QList<TextHit> &&hits) {
+        EXPECT_EQ(count, 30);
+        pagesSeen << page;
+        for (const TextHit &hit : hits) {
+            EXPECT_EQ(hit.page, page);
+            hitPages << hit.page;
+        }
+    });
+    EXPECT_EQ(pagesSeen, everyPage);
+    EXPECT_EQ(hitPages, expectedHitPages);
+
     // Stopping part-way leaves no worker holding a document (checked on teardown).
     EXPECT_THROW(readAllText(ctx(), doc, [](int done, int) {
                      if (done == 5)
