@@ -213,9 +213,15 @@ TEST_F(PdfViewTest, SearcherWaitsForThePauseThenFindsAndNavigates)
 TEST_F(PdfViewTest, SearcherMatchesComeInPageOrderAndANewTextStopsTheOldSearch)
 {
     std::vector<fixtures::TextPage> pages;
-    for (int i = 1; i <= 40; ++i) {
+    QList<int> needlePages;
+    int threads = 0;
+    for (int i = 1; i <= 410; ++i) {
         const char *text = i % 7 == 3 ? "needle and needle" : i % 5 == 0 ? "a thread here" : "plain words";
         pages.push_back(page({{72, 700, 12, text}}));
+        if (i % 7 == 3)
+            needlePages << i << i;
+        else if (i % 5 == 0)
+            ++threads;
     }
     ASSERT_TRUE(load(fixtures::textPages(pages)));
     PdfTextSearcher searcher;
@@ -232,7 +238,7 @@ TEST_F(PdfViewTest, SearcherMatchesComeInPageOrderAndANewTextStopsTheOldSearch)
     QList<int> found;
     for (const TextHit &hit : searcher.matches())
         found.append(hit.page);
-    EXPECT_EQ(found, (QList<int>{3, 3, 10, 10, 17, 17, 24, 24, 31, 31, 38, 38}));
+    EXPECT_EQ(found, needlePages);
     EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())) << "matches are only ever added";
     EXPECT_EQ(searcher.currentIndex(), 0);
     view->polish();
@@ -250,7 +256,7 @@ TEST_F(PdfViewTest, SearcherMatchesComeInPageOrderAndANewTextStopsTheOldSearch)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !searcher.isSearching(); }, 10000));
     QTest::qWait(50); // anything the stopped search would still say
     EXPECT_FALSE(sawNeedle);
-    EXPECT_EQ(searcher.matchCount(), 7); // pages 5, 15, ... 40: page 10 holds the needles
+    EXPECT_EQ(searcher.matchCount(), threads);
     for (const TextHit &hit : searcher.matches())
         EXPECT_EQ(hit.page % 5, 0);
 }

@@ -204,8 +204,11 @@ std::vector<pdf::PageAnnotation> annotationsOf(const EngineDocument &doc, const 
     }
 }
 
-// Pages a worker reads at the least: enough to pay for its own open.
-constexpr int kPagesPerWorker = 8;
+// Pages a worker reads at the least: enough to pay for its own open and its
+// own parsing of the fonts. Measured on a 615-page manual, a worker costs
+// about what 90 of its pages do, and on a loaded machine three workers
+// finished sooner than eight.
+constexpr int kPagesPerWorker = 200;
 
 // Calls perPage(document, index) for every page and hands each result to
 // take(index, result) in page order, on the calling thread, each as soon as
