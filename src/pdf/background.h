@@ -46,6 +46,28 @@ auto runWithOwnContext(Job job)
                            [job = std::move(job)]() mutable { return job(EngineContext::forThisThread()); });
 }
 
+// Runs `job(context, promise)` on the global pool with that thread's own
+// engine context, for work that hands out results as it goes: the job adds
+// them to `promise` (a QFutureWatcher hears each batch on its own thread)
+// and should stop once promise.isCanceled(). The future fails with the
+// job's exception and finishes when the job returns.
+template <class T, class Job>
+QFuture<T> streamWithOwnContext(Job job)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, job = std::move(job)]() mutable {
+        try {
+            job(EngineContext::forThisThread(), *promise);
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
 // A future that has already failed with `error`: for async entry points that
 // reject their arguments before any work is queued.
 template <class R>

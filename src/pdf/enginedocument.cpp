@@ -115,30 +115,48 @@ int countTreePages(fz_context *ctx, pdf_obj *root, int limit)
 // holds pages: a few hundred bytes may claim two billion, which callers
 // would allocate for and loop over. A larger claim is lowered to the pages
 // found, in the open document only, so that every later count agrees.
-void boundPageCount(EngineDocument::Impl &impl)
+// With `later`, a claim the file could hold waits for checkPageCount(): no
+// more pages than it has objects, nor than one a kMinBytesPerPage bytes.
+// Returns whether the count was lowered.
+constexpr qint64 kMinBytesPerPage = 16;
+
+bool boundPageCount(EngineDocument::Impl &impl, PageCountCheck check, qint64 fileSize)
 {
     fz_context *ctx = impl.ctx();
     detail::Caught caught;
+    int lowered = 0;
+    int deferred = 0;
+    fz_var(lowered);
+    fz_var(deferred);
     fz_try(ctx)
     {
         pdf_obj *pages = pdf_dict_getp(ctx, pdf_trailer(ctx, impl.doc), "Root/Pages");
         const int stated = pdf_count_pages(ctx, impl.doc);
-        if (pages && stated > 0) {
+        if (check == PageCountCheck::later && stated <= pdf_xref_len(ctx, impl.doc)
+            && stated <= fileSize / kMinBytesPerPage) {
+            deferred = 1;
+        } else if (pages && stated > 0) {
             const int found = countTreePages(ctx, pages, stated);
-            if (found < stated)
+            if (found < stated) {
                 pdf_dict_put_int(ctx, pages, PDF_NAME(Count), found);
+                lowered = 1;
+            }
         }
     }
     fz_catch(ctx) { caught.record(ctx); }
     // A tree that cannot even be walked fails later, page by page, as before.
     if (caught && caught.code == FZ_ERROR_MEMORY)
         detail::throwCaught(caught, "count pages");
+    impl.countChecked = !deferred;
+    return lowered;
 }
 
 // Tries the password once and classifies the result. Authentication is never
 // repeated on one document: a failed try after a success clobbers its key.
 std::unique_ptr<EngineDocument::Impl> finishOpen(std::unique_ptr<EngineDocument::Impl> impl,
-                                                 const std::optional<PasswordInput> &password)
+                                                 const std::optional<PasswordInput> &password,
+                                                 PageCountCheck check = PageCountCheck::atOpen,
+                                                 qint64 fileSize = 0)
 {
     fz_context *ctx = impl->ctx();
     detail::Caught caught;
@@ -166,7 +184,7 @@ std::unique_ptr<EngineDocument::Impl> finishOpen(std::unique_ptr<EngineDocument:
         throw EngineError(EngineError::Kind::WrongPassword, "wrong password");
     impl->locked = needs && !authenticated;
     if (!impl->locked)
-        boundPageCount(*impl);
+        boundPageCount(*impl, check, fileSize);
     return impl;
 }
 
@@ -229,11 +247,12 @@ std::unique_ptr<EngineDocument::Impl> openMemory(EngineContext &context, const Q
 
 EngineDocument EngineDocument::openBytes(EngineContext &context, const QByteArray &bytes,
                                          const QString &sourceName,
-                                         const std::optional<QString> &password)
+                                         const std::optional<QString> &password, PageCountCheck check)
 {
     auto impl = openMemory(context, bytes, sourceName);
     return EngineDocument(finishOpen(std::move(impl), password ? std::optional(fromText(*password))
-                                                               : std::nullopt));
+                                                               : std::nullopt,
+                                     check, bytes.size()));
 }
 
 EngineDocument EngineDocument::openBytesWithPasswordBytes(EngineContext &context,
@@ -246,7 +265,7 @@ EngineDocument EngineDocument::openBytesWithPasswordBytes(EngineContext &context
 }
 
 EngineDocument EngineDocument::openFile(EngineContext &context, const QString &path,
-                                        const std::optional<QString> &password)
+                                        const std::optional<QString> &password, PageCountCheck check)
 {
     requireEngineThread("open file");
     auto impl = std::make_unique<Impl>();
@@ -255,7 +274,8 @@ EngineDocument EngineDocument::openFile(EngineContext &context, const QString &p
     fz_context *ctx = impl->ctx();
 
     const QByteArray fileName = QFile::encodeName(path);
-    const detail::MemoryBudget budget(context.impl(), openBudget(QFileInfo(path).size()));
+    const qint64 fileSize = QFileInfo(path).size();
+    const detail::MemoryBudget budget(context.impl(), openBudget(fileSize));
     detail::Caught caught;
     fz_stream *stream = nullptr;
     pdf_document *doc = nullptr;
@@ -275,7 +295,8 @@ EngineDocument EngineDocument::openFile(EngineContext &context, const QString &p
     ++g_liveDocuments;
     ++g_openedDocuments;
     return EngineDocument(finishOpen(std::move(impl), password ? std::optional(fromText(*password))
-                                                               : std::nullopt));
+                                                               : std::nullopt,
+                                     check, fileSize));
 }
 
 EngineDocument::EngineDocument(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
@@ -302,6 +323,17 @@ int EngineDocument::pageCount() const
         detail::throwCaught(caught, "count pages");
     return count;
 }
+
+bool EngineDocument::checkPageCount()
+{
+    requireEngineThread("count pages");
+    m_impl->requireUnlocked();
+    if (m_impl->countChecked)
+        return false;
+    return boundPageCount(*m_impl, PageCountCheck::atOpen, 0);
+}
+
+bool EngineDocument::isPageCountChecked() const { return m_impl->countChecked; }
 
 QSizeF EngineDocument::pageSize(int index) const
 {

@@ -12,6 +12,13 @@ namespace zuvo::pdf {
 class EngineContext;
 class RenderCookie;
 
+// When an open checks the page count the file states against its page tree.
+// `atOpen` walks the whole tree, loading every page's dictionary: on 10,000
+// pages that is most of the open. `later` believes a count no larger than
+// the objects the file holds (so callers never allocate beyond what the file
+// can pay for) until checkPageCount(); a larger one is still checked at once.
+enum class PageCountCheck { atOpen, later };
+
 // An open PDF document of the engine. Move-only; the document is released by
 // the destructor on every path. All calls, the destructor included, must be
 // made on the thread that owns the context it was opened with.
@@ -24,7 +31,8 @@ public:
     // Generic when the bytes cannot be opened as a PDF at all.
     static EngineDocument openBytes(EngineContext &context, const QByteArray &bytes,
                                     const QString &sourceName,
-                                    const std::optional<QString> &password = std::nullopt);
+                                    const std::optional<QString> &password = std::nullopt,
+                                    PageCountCheck check = PageCountCheck::atOpen);
 
     // The same with the password as the exact bytes a writer stored, for
     // unlocking files whose byte form is not known. Throws as openBytes.
@@ -34,7 +42,8 @@ public:
 
     // The same for a file on disk, read by the engine as it needs.
     static EngineDocument openFile(EngineContext &context, const QString &path,
-                                   const std::optional<QString> &password = std::nullopt);
+                                   const std::optional<QString> &password = std::nullopt,
+                                   PageCountCheck check = PageCountCheck::atOpen);
 
     EngineDocument(EngineDocument &&other) noexcept;
     EngineDocument &operator=(EngineDocument &&other) noexcept;
@@ -49,6 +58,13 @@ public:
 
     // Throws EngineError (Generic when the page tree is damaged).
     int pageCount() const;
+
+    // Lowers a stated page count to the pages the tree holds, for a document
+    // opened with PageCountCheck::later; once, a no-op after and on every
+    // other document. Returns whether the count was lowered. Throws
+    // EngineError (OutOfMemory).
+    bool checkPageCount();
+    bool isPageCountChecked() const;
 
     // The page size as displayed (after its /Rotate), in points. index is 0-based.
     QSizeF pageSize(int index) const;

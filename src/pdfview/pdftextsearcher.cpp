@@ -5,6 +5,7 @@
 #include "pdfviewercontroller.h"
 
 #include <QFile>
+#include <QPromise>
 
 namespace zuvo {
 
@@ -22,7 +23,6 @@ PdfTextSearcher::PdfTextSearcher(QObject *parent) : QObject(parent)
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(kDebounceMs);
     connect(&m_debounce, &QTimer::timeout, this, &PdfTextSearcher::runSearch);
-    connect(&m_watcher, &QFutureWatcherBase::finished, this, &PdfTextSearcher::onFinished);
 }
 
 PdfTextSearcher::~PdfTextSearcher()
@@ -71,9 +71,12 @@ void PdfTextSearcher::resetTextSearch() { startTextSearch(QString()); }
 
 void PdfTextSearcher::stopRunning()
 {
-    if (m_stop)
-        m_stop->store(true);
-    m_stop.reset(); // its answer, should it still come, is not heard
+    if (!m_watcher)
+        return;
+    m_watcher->disconnect(this); // its answers, should they still come, are not heard
+    m_watcher->future().cancel(); // the search stops at its next page
+    m_watcher->deleteLater();
+    m_watcher = nullptr;
 }
 
 void PdfTextSearcher::runSearch()
@@ -85,42 +88,58 @@ void PdfTextSearcher::runSearch()
     }
     const pdf::ViewerSource source = m_controller->source();
     const QString text = m_text;
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    m_stop = stop;
-    // A background thread with its own context: a long search never holds up the pages.
-    m_watcher.setFuture(pdf::runWithOwnContext([source, text, stop](pdf::EngineContext &context) {
-        PdfSource input{source.name, source.bytes};
-        if (!source.path.isEmpty()) {
-            QFile file(source.path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw std::runtime_error("cannot read the document");
-            input.bytes = file.readAll();
-        }
-        try {
-            return findTextHits(context, input, {text}, [stop](int, int) {
-                if (stop->load())
-                    throw SearchStopped{};
-            });
-        } catch (const SearchStopped &) {
-            return QList<TextHit>();
-        }
-    }));
+    m_watcher = new QFutureWatcher<QList<TextHit>>(this);
+    connect(m_watcher, &QFutureWatcherBase::resultsReadyAt, this, &PdfTextSearcher::onFound);
+    connect(m_watcher, &QFutureWatcherBase::finished, this, &PdfTextSearcher::onFinished);
+    // Background threads with their own contexts: a long search never holds up the pages.
+    m_watcher->setFuture(pdf::streamWithOwnContext<QList<TextHit>>(
+        [source, text](pdf::EngineContext &context, QPromise<QList<TextHit>> &promise) {
+            PdfSource input{source.name, source.bytes};
+            if (!source.path.isEmpty()) {
+                QFile file(source.path);
+                if (!file.open(QIODevice::ReadOnly))
+                    throw std::runtime_error("cannot read the document");
+                input.bytes = file.readAll();
+            }
+            try {
+                findTextHitsByPage(context, input, {text}, [&promise](int page, int count, QList<TextHit> &&hits) {
+                    if (promise.isCanceled())
+                        throw SearchStopped{};
+                    if (!hits.isEmpty())
+                        promise.addResult(std::move(hits));
+                    promise.setProgressRange(0, count);
+                    promise.setProgressValue(page);
+                });
+            } catch (const SearchStopped &) {
+            }
+        }));
+}
+
+void PdfTextSearcher::onFound(int begin, int end)
+{
+    const bool first = m_matches.isEmpty();
+    for (int i = begin; i < end; ++i)
+        m_matches.append(m_watcher->resultAt(i));
+    if (first && !m_matches.isEmpty() && m_current < 0) {
+        m_current = 0;
+        goToCurrent();
+    }
+    repaint();
+    emit changed();
 }
 
 void PdfTextSearcher::onFinished()
 {
-    if (!m_stop || !m_searching)
-        return;
     m_searching = false;
-    m_stop.reset();
     try {
-        m_matches = m_watcher.future().result();
+        m_watcher->waitForFinished(); // rethrows the search's failure
     } catch (const std::exception &e) {
+        // The pages searched before the failure keep their matches.
         qInfo("search failed: %s", e.what());
-        m_matches.clear();
     }
-    m_current = m_matches.isEmpty() ? -1 : 0;
-    goToCurrent();
+    m_watcher->disconnect(this);
+    m_watcher->deleteLater();
+    m_watcher = nullptr;
     repaint();
     emit changed();
 }

@@ -10,15 +10,15 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
-#include <atomic>
-#include <memory>
 
 namespace zuvo {
 
 // Finds a text in the controller's document and paints the matches. A
 // search starts 500 ms after the last change of the text, ignores letter
-// case, runs on a background thread with its own engine context and moves
-// the view to the first match. Interface thread.
+// case and runs on background threads with their own engine contexts. The
+// matches come in page order while it searches: the view moves to the
+// first one as soon as it is found, and the count grows until the search
+// ends. Interface thread.
 class PdfTextSearcher : public QObject, public PagePainter {
     Q_OBJECT
     QML_ELEMENT
@@ -36,7 +36,8 @@ public:
     PdfViewerController *controller() const { return m_controller; }
     void setController(PdfViewerController *controller);
 
-    // Searching from a change of the text until its answer arrives.
+    // Searching from a change of the text until its last page is searched;
+    // the matches found so far are already shown meanwhile.
     bool isSearching() const { return m_searching; }
     int matchCount() const { return int(m_matches.size()); }
     int currentIndex() const { return m_current; }
@@ -58,6 +59,7 @@ signals:
 
 private:
     void runSearch();
+    void onFound(int begin, int end);
     void onFinished();
     void goToCurrent();
     void repaint();
@@ -69,8 +71,9 @@ private:
     bool m_searching = false;
     QList<TextHit> m_matches;
     int m_current = -1;
-    std::shared_ptr<std::atomic<bool>> m_stop; // of the search running
-    QFutureWatcher<QList<TextHit>> m_watcher;
+    // The running search, one page's matches a result; a new watcher for
+    // each search, so that no late answer of an earlier one is heard.
+    QFutureWatcher<QList<TextHit>> *m_watcher = nullptr;
 };
 
 } // namespace zuvo

@@ -64,6 +64,7 @@ PdfView::PdfView(QQuickItem *parent) : QQuickItem(parent), m_cache(100 * 1024 * 
     connect(&m_openWatcher, &QFutureWatcherBase::finished, this, &PdfView::onOpened);
     connect(&m_renderWatcher, &QFutureWatcherBase::finished, this, &PdfView::onRendered);
     connect(&m_sizesWatcher, &QFutureWatcherBase::finished, this, &PdfView::onPageSizes);
+    connect(&m_outlineWatcher, &QFutureWatcherBase::finished, this, &PdfView::onOutline);
     m_animation.setDuration(kMoveMs);
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);
@@ -287,7 +288,7 @@ void PdfView::onOpened()
     if (m_controller)
         m_controller->documentChanged();
     emit viewerReady(m_controller);
-    if (!m_opened.allSizesExact()) // in case no page gets to render soon
+    if (!m_opened.allSizesExact() || !m_opened.outlineLoaded) // in case no page gets to render soon
         QTimer::singleShot(kPageSizesDelayMs, this, [this, id = m_documentId] {
             if (id == m_documentId)
                 requestPageSizes();
@@ -296,10 +297,27 @@ void PdfView::onOpened()
 
 void PdfView::requestPageSizes()
 {
-    if (!m_document || m_status != Status::Ready || m_opened.allSizesExact() || m_sizesFor == m_documentId)
+    if (!m_document || m_status != Status::Ready || m_sizesFor == m_documentId)
         return;
     m_sizesFor = m_documentId;
-    m_sizesWatcher.setFuture(m_document->pageSizes());
+    if (!m_opened.allSizesExact())
+        m_sizesWatcher.setFuture(m_document->pageSizes());
+    if (!m_opened.outlineLoaded)
+        m_outlineWatcher.setFuture(m_document->outline());
+}
+
+void PdfView::onOutline()
+{
+    if (m_sizesFor != m_documentId || m_status != Status::Ready || m_opened.outlineLoaded)
+        return; // an earlier document's answer
+    try {
+        m_opened.outline = m_outlineWatcher.future().result();
+    } catch (const std::exception &e) {
+        qInfo("outline not read: %s", e.what());
+    }
+    m_opened.outlineLoaded = true;
+    if (m_controller)
+        m_controller->outlineLoaded();
 }
 
 void PdfView::onPageSizes()
@@ -313,8 +331,20 @@ void PdfView::onPageSizes()
         qInfo("page sizes not read: %s", e.what()); // the pages keep the first pages' size
         return;
     }
-    if (sizes.size() != m_opened.pageSizes.size())
+    if (sizes.isEmpty() || sizes.size() > m_opened.pageSizes.size())
         return;
+    if (sizes.size() < m_opened.pageSizes.size()) {
+        // The file stated more pages than its tree holds: the view shows the
+        // pages it has, and tells its users as after a load.
+        m_opened.pageSizes = std::move(sizes);
+        m_opened.exactSizes = int(m_opened.pageSizes.size());
+        rebuildLayout();
+        if (m_controller)
+            m_controller->documentChanged();
+        emit statusChanged();
+        emit viewerReady(m_controller);
+        return;
+    }
     const bool changed = sizes != m_opened.pageSizes;
     m_opened.pageSizes = std::move(sizes);
     m_opened.exactSizes = int(m_opened.pageSizes.size());

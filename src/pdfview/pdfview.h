@@ -161,10 +161,12 @@ private:
     void planRenders(const pdf::ViewState &planned);
     void startNextRender();
     void onRendered();
-    // A long document's remaining page sizes, asked for once its first
-    // render is queued (or a moment after it opened), and their answer.
+    // A long document's remaining page sizes and its outline, asked for
+    // once its first render is queued (or a moment after it opened), and
+    // their answers.
     void requestPageSizes();
     void onPageSizes();
+    void onOutline();
     void cancelRendering();
     double devicePixelRatio() const;
 
@@ -206,6 +208,7 @@ private:
     std::shared_ptr<pdf::RenderCookie> m_runningCookie;
     QFutureWatcher<QImage> m_renderWatcher;
     QFutureWatcher<QList<QSizeF>> m_sizesWatcher;
+    QFutureWatcher<QList<pdf::OutlineNode>> m_outlineWatcher;
     quint64 m_sizesFor = 0; // the document whose sizes were asked for
 
     QVariantAnimation m_animation;

@@ -32,6 +32,7 @@ void PdfViewerController::attach(PdfView *view)
         connect(m_view, &PdfView::moveFinished, this, &PdfViewerController::moveFinished);
     }
     emit readyChanged();
+    emit outlineChanged();
     emit zoomChanged();
 }
 
@@ -59,6 +60,7 @@ void PdfViewerController::documentChanged()
     emit documentReplaced();
     emit readyChanged();
     emit pageSizesChanged();
+    emit outlineChanged();
 }
 
 bool PdfViewerController::isReady() const { return m_view && m_view->status() == PdfView::Status::Ready; }
@@ -75,6 +77,8 @@ QList<pdf::OutlineNode> PdfViewerController::outline() const
 {
     return isReady() ? m_view->document().outline : QList<pdf::OutlineNode>();
 }
+
+bool PdfViewerController::isOutlineLoaded() const { return isReady() && m_view->document().outlineLoaded; }
 
 QVariantList PdfViewerController::outlineList() const { return toList(outline()); }
 

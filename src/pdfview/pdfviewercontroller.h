@@ -42,7 +42,7 @@ class PdfViewerController : public QObject {
     Q_PROPERTY(int pageCount READ pageCount NOTIFY readyChanged)
     Q_PROPERTY(qreal currentZoom READ currentZoom NOTIFY zoomChanged)
     Q_PROPERTY(qreal coverScale READ coverScale NOTIFY zoomChanged)
-    Q_PROPERTY(QVariantList outline READ outlineList NOTIFY readyChanged)
+    Q_PROPERTY(QVariantList outline READ outlineList NOTIFY outlineChanged)
     Q_PROPERTY(QVariantList pageSizes READ pageSizeList NOTIFY pageSizesChanged)
 public:
     using QObject::QObject;
@@ -52,9 +52,12 @@ public:
     qreal currentZoom() const;
     qreal coverScale() const;
 
-    // The pages' displayed sizes in points and the outline, as opened.
+    // The pages' displayed sizes in points and the outline, as opened. A
+    // long document's outline comes after its first page (outlineChanged);
+    // isOutlineLoaded() tells whether it is there yet.
     QList<QSizeF> pageSizes() const;
     QList<pdf::OutlineNode> outline() const;
+    bool isOutlineLoaded() const;
     // Nodes as maps: title, page (1-based, 0 for none), children.
     QVariantList outlineList() const;
     QVariantList pageSizeList() const;
@@ -94,8 +97,10 @@ public:
     {
         emit readyChanged();
         emit pageSizesChanged();
+        emit outlineChanged();
     }
     void sizesChanged() { emit pageSizesChanged(); }
+    void outlineLoaded() { emit outlineChanged(); }
 
 signals:
     void readyChanged();
@@ -106,6 +111,8 @@ signals:
     // after it showed (until then they had the first pages' size): layouts
     // built from pageSizes() are to be built again.
     void pageSizesChanged();
+    // With readiness, and when a long document's outline came after it showed.
+    void outlineChanged();
     void moveFinished();
 
 private:

@@ -3,6 +3,8 @@
 #include "pdf/engineerror.h"
 #include "pdf/enginenavigation.h"
 #include "support/fixtures.h"
+#include "support/hostilefixtures.h"
+#include "support/viewerfixtures.h"
 #include "support/pdfbuilder.h"
 
 #include <QFile>
@@ -193,5 +195,36 @@ TEST(EngineDocument, PageSizesFromTheTreeAreTheLoadedPagesSizes)
         ASSERT_EQ(walked.size(), loaded.size());
         for (qsizetype i = 0; i < loaded.size(); ++i)
             EXPECT_EQ(walked[i], loaded[i]) << "page " << i + 1;
+    }
+}
+
+// The page count a file states is held against its page tree at open, or,
+// when the open leaves it for later, on checkPageCount(); a claim beyond
+// what the file could hold is checked at once all the same.
+TEST(EngineDocument, AStatedPageCountIsCheckedAtOpenOrWhenAsked)
+{
+    struct Case {
+        const char *why;
+        QByteArray pdf;
+        PageCountCheck check;
+        int atOpen;
+        bool lowered; // by checkPageCount()
+        int checked;
+    };
+    const Case cases[] = {
+        {"checked at open", fixtures::overstatedPageCount(12, 3), PageCountCheck::atOpen, 3, false, 3},
+        {"left for later: believed until checked", fixtures::overstatedPageCount(12, 3), PageCountCheck::later, 12,
+         true, 3},
+        {"left for later, a true count", fixtures::overstatedPageCount(3, 3), PageCountCheck::later, 3, false, 3},
+        {"left for later, but 2^31 over one page", fixtures::hugePageCount(), PageCountCheck::later, 1, false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        EngineDocument doc = EngineDocument::openBytes(ctx(), c.pdf, "t", std::nullopt, c.check);
+        EXPECT_EQ(doc.pageCount(), c.atOpen);
+        EXPECT_EQ(doc.checkPageCount(), c.lowered);
+        EXPECT_TRUE(doc.isPageCountChecked());
+        EXPECT_EQ(doc.pageCount(), c.checked);
+        EXPECT_FALSE(doc.checkPageCount()) << "once";
     }
 }

@@ -7,6 +7,7 @@
 
 #include "support/fixtures.h"
 #include "support/textfixtures.h"
+#include "support/viewerfixtures.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -91,6 +92,28 @@ TEST_F(PdfViewTest, ALongDocumentTakesItsRemainingPageSizesAfterItShows)
     EXPECT_NEAR(view->layout().pages.last().width(), 792, 1e-6);
     EXPECT_GE(sizes.count(), 2) << "once when ready, once when the sizes came";
     EXPECT_GE(view->cache().count(), 1) << "the first page was not held up";
+}
+
+// A long document's outline follows its first page; a long file that
+// states more pages than its tree holds shows the pages it has once its
+// sizes are read, telling its users again as after a load.
+TEST_F(PdfViewTest, ALongDocumentsOutlineAndTruePageCountFollowItsFirstPage)
+{
+    const int longer = pdf::ViewerDocument::kSizesAtOpen + 6;
+    QSignalSpy outline(&controller, &PdfViewerController::outlineChanged);
+    ASSERT_TRUE(load(fixtures::outlined(longer)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isOutlineLoaded(); }, 10000));
+    EXPECT_EQ(controller.outline().size(), 3);
+    EXPECT_GE(outline.count(), 2) << "once when ready, once when the outline came";
+
+    QSignalSpy ready(view, &PdfView::viewerReady);
+    view->setBytes(fixtures::overstatedPageCount(longer + 10, longer));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= 1; }, 10000));
+    EXPECT_EQ(controller.pageCount(), longer + 10) << "believed at first";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() == 2; }, 10000));
+    EXPECT_EQ(controller.pageCount(), longer);
+    EXPECT_EQ(view->layout().pages.size(), longer);
+    EXPECT_TRUE(view->document().allSizesExact());
 }
 
 TEST_F(PdfViewTest, ADocumentThatCannotOpenShowsTheErrorState)
@@ -182,4 +205,58 @@ TEST_F(PdfViewTest, SearcherWaitsForThePauseThenFindsAndNavigates)
     EXPECT_EQ(searcher.matchCount(), 0);
     EXPECT_EQ(searcher.currentIndex(), -1);
     EXPECT_FALSE(debounce->isActive());
+}
+
+// On a document spread over several search workers the matches come in page
+// order and all of them; the view goes to the first as soon as it is there.
+// A new text stops the search running: none of its matches is ever shown.
+TEST_F(PdfViewTest, SearcherMatchesComeInPageOrderAndANewTextStopsTheOldSearch)
+{
+    std::vector<fixtures::TextPage> pages;
+    QList<int> needlePages;
+    int threads = 0;
+    for (int i = 1; i <= 410; ++i) {
+        const char *text = i % 7 == 3 ? "needle and needle" : i % 5 == 0 ? "a thread here" : "plain words";
+        pages.push_back(page({{72, 700, 12, text}}));
+        if (i % 7 == 3)
+            needlePages << i << i;
+        else if (i % 5 == 0)
+            ++threads;
+    }
+    ASSERT_TRUE(load(fixtures::textPages(pages)));
+    PdfTextSearcher searcher;
+    searcher.setController(&controller);
+    searcher.findChild<QTimer *>("searchDebounce")->setInterval(0);
+
+    QList<int> counts; // the count each time it changed while searching
+    QObject::connect(&searcher, &PdfTextSearcher::changed, [&] {
+        if (searcher.isSearching() && searcher.matchCount() > 0)
+            counts.append(searcher.matchCount());
+    });
+    searcher.startTextSearch("needle");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !searcher.isSearching(); }, 10000));
+    QList<int> found;
+    for (const TextHit &hit : searcher.matches())
+        found.append(hit.page);
+    EXPECT_EQ(found, needlePages);
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())) << "matches are only ever added";
+    EXPECT_EQ(searcher.currentIndex(), 0);
+    view->polish();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->currentPage() == 3; }, 2000));
+
+    // The old search is still at work when the new text's search starts.
+    searcher.startTextSearch("needle");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searcher.matchCount() > 0 || !searcher.isSearching(); }, 10000));
+    bool sawNeedle = false;
+    QObject::connect(&searcher, &PdfTextSearcher::changed, [&] {
+        for (const TextHit &hit : searcher.matches())
+            sawNeedle = sawNeedle || hit.page % 7 == 3;
+    });
+    searcher.startTextSearch("thread");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !searcher.isSearching(); }, 10000));
+    QTest::qWait(50); // anything the stopped search would still say
+    EXPECT_FALSE(sawNeedle);
+    EXPECT_EQ(searcher.matchCount(), threads);
+    for (const TextHit &hit : searcher.matches())
+        EXPECT_EQ(hit.page % 5, 0);
 }

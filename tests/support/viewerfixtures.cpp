@@ -2,19 +2,21 @@
 
 #include "pdfbuilder.h"
 
+#include <algorithm>
+
 namespace fixtures {
 namespace {
 QByteArray ref(int n) { return QByteArray::number(n) + " 0 R"; }
 } // namespace
 
-QByteArray outlined()
+QByteArray outlined(int pageCount)
 {
     PdfBuilder pdf;
     const int catalog = pdf.reserve();
     const int tree = pdf.reserve();
     QList<int> pages;
     QByteArray kids;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < std::max(4, pageCount); ++i) {
         const int content = pdf.addStream("", "0 0 0 rg 0 0 100 100 re f\n");
         pages.append(pdf.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 595 842] /Contents "
                              + ref(content) + " >>"));
@@ -34,7 +36,24 @@ QByteArray outlined()
                      + ref(nowhere) + dest(3) + " >>");
     pdf.set(nowhere, "<< /Title (Nowhere) /Parent " + ref(root) + " /Prev " + ref(ch2) + " >>");
     pdf.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " /Outlines " + ref(root) + " >>");
-    pdf.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count 4 >>");
+    pdf.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>");
+    return pdf.build(catalog);
+}
+
+QByteArray overstatedPageCount(int stated, int holds)
+{
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int tree = pdf.reserve();
+    const int content = pdf.addStream("", "0 0 0 rg 0 0 100 100 re f\n");
+    QByteArray kids;
+    for (int i = 0; i < holds; ++i)
+        kids += ref(pdf.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 595 842] /Contents "
+                            + ref(content) + " >>")) + " ";
+    for (int i = holds; i < stated; ++i)
+        pdf.add("<< /Filler " + QByteArray::number(i) + " /Note (an object the stated count could use) >>");
+    pdf.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(stated) + " >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
     return pdf.build(catalog);
 }
 

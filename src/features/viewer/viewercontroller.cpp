@@ -38,6 +38,10 @@ ViewerController::ViewerController(std::unique_ptr<ViewerServices> services, QOb
     connect(&m_pdf, &PdfViewerController::readyChanged, this, &ViewerController::zoomChanged);
     // The two-page and horizontal layouts are built from the page sizes.
     connect(&m_pdf, &PdfViewerController::pageSizesChanged, this, &ViewerController::layoutChanged);
+    connect(&m_pdf, &PdfViewerController::outlineChanged, this, [this] {
+        if (m_outlineWanted)
+            loadOutline();
+    });
     wireFileActions();
 }
 
@@ -193,12 +197,15 @@ QString ViewerController::searchCounter() const
 {
     if (m_searchText.trimmed().isEmpty())
         return {};
-    if (m_searcher && m_searcher->isSearching())
-        return QStringLiteral("…");
+    const bool searching = m_searcher && m_searcher->isSearching();
     const int count = m_searcher ? m_searcher->matchCount() : 0;
     if (count == 0)
-        return L10n::instance().viewerNoMatches();
-    return L10n::instance().viewerMatchOf(QString::number(m_searcher->currentIndex() + 1), QString::number(count));
+        return searching ? QStringLiteral("…") : L10n::instance().viewerNoMatches();
+    // Matches show while the later pages are still searched: the count so
+    // far, marked as growing.
+    const QString counter =
+        L10n::instance().viewerMatchOf(QString::number(m_searcher->currentIndex() + 1), QString::number(count));
+    return searching ? counter + QStringLiteral("…") : counter;
 }
 
 bool ViewerController::canStepMatches() const { return m_searcher && m_searcher->matchCount() > 0; }
@@ -267,6 +274,7 @@ void ViewerController::switchTo(const ViewerArgs &args)
     setForm(nullptr);
     m_outline.clear();
     m_outlineLoaded = false;
+    m_outlineWanted = false;
     ++m_reloadKey;
     emit argsChanged();
     emit pageChanged();

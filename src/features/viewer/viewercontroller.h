@@ -52,7 +52,8 @@ class ViewerController : public QObject {
 
     Q_PROPERTY(bool searchOpen READ searchOpen NOTIFY searchOpenChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
-    // The counter after the search field: empty, "…", "3 of 12" or "No matches".
+    // The counter after the search field: empty, "…", "3 of 12…" while more
+    // pages are searched, "3 of 12" or "No matches".
     Q_PROPERTY(QString searchCounter READ searchCounter NOTIFY searchStateChanged)
     Q_PROPERTY(bool canStepMatches READ canStepMatches NOTIFY searchStateChanged)
 
@@ -327,6 +328,7 @@ private:
     bool m_fileMenuOpen = false;
     QVariantList m_outline;
     bool m_outlineLoaded = false;
+    bool m_outlineWanted = false; // asked for before the view had read it
 };
 
 } // namespace zuvo

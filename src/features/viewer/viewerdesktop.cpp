@@ -79,6 +79,10 @@ void ViewerController::loadOutline()
     // only an outline of the document shown counts.
     if (m_outlineLoaded || m_pageCount == 0 || !m_pdf.isReady() || sourceKey(m_pdf.source()) != viewerKey(m_args))
         return;
+    // A long document's outline comes after its first page: asked again then.
+    m_outlineWanted = !m_pdf.isOutlineLoaded();
+    if (m_outlineWanted)
+        return;
     m_outlineLoaded = true;
     m_outline = panelOutline(m_pdf.outline());
     emit outlineChanged();

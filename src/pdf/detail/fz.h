@@ -108,6 +108,7 @@ struct EngineDocument::Impl {
     QByteArray bytes; // keeps shared engine buffers valid
     QString sourceName;
     bool locked = false;
+    bool countChecked = false; // the stated page count was held against the tree
 
     ~Impl()
     {

@@ -16,11 +16,12 @@ struct ViewerDocument::Slot {
 
 namespace {
 
-EngineDocument openSource(EngineContext &context, const ViewerSource &source)
+EngineDocument openSource(EngineContext &context, const ViewerSource &source,
+                          PageCountCheck check = PageCountCheck::atOpen)
 {
     EngineDocument doc = source.path.isEmpty()
-                             ? EngineDocument::openBytes(context, source.bytes, source.name)
-                             : EngineDocument::openFile(context, source.path);
+                             ? EngineDocument::openBytes(context, source.bytes, source.name, std::nullopt, check)
+                             : EngineDocument::openFile(context, source.path, std::nullopt, check);
     if (doc.isLocked())
         throw EngineError(EngineError::Kind::NeedsPassword, "document needs a password");
     return doc;
@@ -40,6 +41,15 @@ QImage renderImage(const EngineDocument &doc, int page, QSize pixels, RenderCook
     return image;
 }
 
+QList<OutlineNode> outlineOrNone(const EngineDocument &doc)
+{
+    try {
+        return loadOutline(doc);
+    } catch (const EngineError &) {
+        return {}; // a broken outline does not stop the pages from showing
+    }
+}
+
 } // namespace
 
 ViewerDocument::ViewerDocument() : m_slot(std::make_shared<Slot>()) {}
@@ -50,21 +60,28 @@ QFuture<OpenedDocument> ViewerDocument::open(const ViewerSource &source)
 {
     return PdfWorker::instance().submit([slot = m_slot, source](EngineContext &context) {
         slot->doc.reset();
-        EngineDocument doc = openSource(context, source);
+        // Only what the first pages need: checking the stated page count
+        // and reading every size walk the whole page tree, which would hold
+        // up the first page of a long document. pageSizes() does both.
+        EngineDocument doc = openSource(context, source, PageCountCheck::later);
         OpenedDocument opened;
+        try {
+            opened.pageSizes = loadFirstPageSizes(doc, kSizesAtOpen);
+        } catch (const EngineError &) {
+            // A first page missing from the tree: its count is checked now.
+            if (!doc.checkPageCount())
+                throw;
+            opened.pageSizes = loadFirstPageSizes(doc, kSizesAtOpen);
+        }
         const int count = doc.pageCount();
         if (count <= 0)
             throw EngineError(EngineError::Kind::NoPages, "no pages");
-        // Only what the first pages need: reading every size of a long
-        // document would hold up its first page.
-        opened.pageSizes = loadFirstPageSizes(doc, kSizesAtOpen);
         opened.exactSizes = int(opened.pageSizes.size());
         while (opened.pageSizes.size() < count)
             opened.pageSizes.append(opened.pageSizes.last());
-        try {
-            opened.outline = loadOutline(doc);
-        } catch (const EngineError &) {
-            // A broken outline does not stop the pages from showing.
+        if (opened.allSizesExact()) {
+            opened.outline = outlineOrNone(doc);
+            opened.outlineLoaded = true;
         }
         slot->doc.emplace(std::move(doc));
         return opened;
@@ -89,7 +106,17 @@ QFuture<QList<QSizeF>> ViewerDocument::pageSizes()
     return PdfWorker::instance().submit([slot = m_slot](EngineContext &) {
         if (!slot->doc)
             throw EngineError(EngineError::Kind::Generic, "no document open");
+        slot->doc->checkPageCount(); // the sizes are then those of the pages the tree holds
         return loadPageSizes(*slot->doc);
+    });
+}
+
+QFuture<QList<OutlineNode>> ViewerDocument::outline()
+{
+    return PdfWorker::instance().submit([slot = m_slot](EngineContext &) {
+        if (!slot->doc)
+            throw EngineError(EngineError::Kind::Generic, "no document open");
+        return outlineOrNone(*slot->doc);
     });
 }
 
@@ -106,7 +133,8 @@ QFuture<QImage> renderThumbnail(const ViewerSource &source, int page, QSizeF box
                                 double dpiCap)
 {
     return PdfWorker::instance().submit([=](EngineContext &context) {
-        const EngineDocument doc = openSource(context, source);
+        // One page needs no walk of the whole page tree.
+        const EngineDocument doc = openSource(context, source, PageCountCheck::later);
         if (page < 0 || page >= doc.pageCount())
             throw std::out_of_range("page outside the document");
         const QSize pixels = thumbnailPixelSize(doc.pageSize(page), box, dpr, dpiCap);

@@ -33,7 +33,11 @@ struct OpenedDocument {
     // The first this many sizes are read; on a long document the others
     // repeat the last of them until ViewerDocument::pageSizes() answers.
     int exactSizes = 0;
+    // Read at open on a short document; a long one gets it by
+    // ViewerDocument::outline(), after its first page is drawn: the engine
+    // walks every page to place the entries.
     QList<OutlineNode> outline;
+    bool outlineLoaded = false;
 
     bool allSizesExact() const { return exactSizes >= pageSizes.size(); }
 };
@@ -62,15 +66,21 @@ public:
                            bool withAnnotations = true);
 
     // Every page's size, read on the worker after the jobs queued before it
-    // (so a first page's render queued first is not held up). Fails with
-    // EngineError, also when no document is open.
+    // (so a first page's render queued first is not held up). The open
+    // believed the page count the file states; this checks it first, so a
+    // file that states more pages than it holds gets fewer sizes than
+    // open() gave. Fails with EngineError, also when no document is open.
     QFuture<QList<QSizeF>> pageSizes();
+
+    // The outline, empty when it is damaged; on the worker after the jobs
+    // queued before it. Fails with EngineError when no document is open.
+    QFuture<QList<OutlineNode>> outline();
 
     // Queues the release of the document.
     void close();
 
     // Sizes read before open() answers; a longer document gets the rest by
-    // pageSizes(), after its first page is drawn.
+    // pageSizes(), and its outline by outline(), after its first page is drawn.
     static constexpr int kSizesAtOpen = 64;
 
 private:

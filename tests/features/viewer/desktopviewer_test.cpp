@@ -12,6 +12,7 @@
 
 #include "support/fixtures.h"
 #include "support/formfixtures.h"
+#include "support/textfixtures.h"
 #include "support/viewerfixtures.h"
 
 #include <QQmlApplicationEngine>
@@ -271,6 +272,22 @@ TEST_F(DesktopViewerTest, FullScreenExitPillLeavesTheFormBandButtonFree)
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return std::abs(save->mapRectToItem(band, save->boundingRect()).right() - (band->width() - 12)) < 1;
     }, 1000)) << "the band's own margin once the pill is gone";
+}
+
+// The top bar's count shows the search going on ("…"), then the matches.
+TEST_F(DesktopViewerTest, TheSearchCountShowsProgressThenTheMatches)
+{
+    const QByteArray pdf = fixtures::textPages({{595.28, 841.89, 0, {{72, 700, 12, "a needle and a NEEDLE"}}},
+                                                {595.28, 841.89, 0, {{72, 700, 12, "a needle again"}}}});
+    ViewerController *viewer = open(ViewerArgs::fromBytes("search.pdf", pdf), 2);
+    ASSERT_NE(viewer, nullptr);
+    viewer->setSearchText("needle");
+    QQuickItem *counter = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (counter = find("deskSearchCounter")) != nullptr; }, 1000));
+    EXPECT_EQ(counter->property("text").toString(), "…");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->searcher()->isSearching(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter->property("text").toString() == "1 of 3"; }, 1000))
+        << counter->property("text").toString().toStdString();
 }
 
 TEST_F(DesktopViewerTest, RibbonSearchPutsTypingIntoTheTopBarField)

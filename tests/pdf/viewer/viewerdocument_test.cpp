@@ -146,7 +146,46 @@ TEST_F(ViewerDocumentTest, NestedOutlineInDocumentOrder)
         node("Nowhere", 0),
     };
     EXPECT_EQ(opened.outline, expected);
+    EXPECT_TRUE(opened.outlineLoaded) << "a short document's outline comes with the open";
     EXPECT_TRUE(doc.open({"plain.pdf", {}, fixtures::simple(2)}).result().outline.isEmpty());
+}
+
+// A long document opens with what its first pages need: the stated page
+// count believed, the first sizes, no outline. pageSizes() checks the count
+// and reads every size, outline() reads the outline, both after the open.
+TEST_F(ViewerDocumentTest, ALongDocumentLeavesItsCountCheckAndOutlineForLater)
+{
+    const int longer = ViewerDocument::kSizesAtOpen + 6;
+    {
+        ViewerDocument doc;
+        const OpenedDocument opened = doc.open({"outlined.pdf", {}, fixtures::outlined(longer)}).result();
+        EXPECT_EQ(opened.pageSizes.size(), longer);
+        EXPECT_FALSE(opened.outlineLoaded);
+        EXPECT_TRUE(opened.outline.isEmpty());
+        ASSERT_EQ(doc.outline().result().size(), 3);
+        EXPECT_EQ(doc.outline().result().first(), node("Chapter 1", 1, {node("Section 1.1", 2, {node("Detail", 3)})}));
+    }
+    struct Case {
+        const char *why;
+        int stated;
+        int holds;
+        int atOpen; // pages the open gives
+    };
+    const Case cases[] = {
+        {"a short tree stating more is counted at open: a first page is missing", 20, 5, 5},
+        {"a long tree stating more is believed until its sizes are read", longer + 10, longer, longer + 10},
+        {"a long tree stating its count", longer, longer, longer},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        ViewerDocument doc;
+        const OpenedDocument opened = doc.open({"t.pdf", {}, fixtures::overstatedPageCount(c.stated, c.holds)}).result();
+        EXPECT_EQ(opened.pageSizes.size(), c.atOpen);
+        const QList<QSizeF> sizes = doc.pageSizes().result();
+        EXPECT_EQ(sizes.size(), c.holds);
+        EXPECT_EQ(sizes.last(), QSizeF(595, 842));
+        EXPECT_EQ(doc.render(c.holds - 1, QSize(10, 10), nullptr).result().size(), QSize(10, 10));
+    }
 }
 
 TEST_F(ViewerDocumentTest, ThumbnailFollowsTheBoxAndTheDpiCap)

@@ -9,12 +9,18 @@
 #include "pdf/pageinspection.h"
 #include "pdf/pdfworker.h"
 
+#include <QMutex>
+#include <QWaitCondition>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
+#include <vector>
 
 namespace zuvo {
 
@@ -345,55 +351,121 @@ std::vector<pdf::PageAnnotation> annotationsOf(const EngineDocument &doc, const 
     }
 }
 
-// Pages a worker job reads: enough to pay for the job's own open.
-constexpr int kPagesPerJob = 8;
+// Pages a worker reads at the least: enough to pay for its own open and its
+// own parsing of the fonts. Measured on a 615-page manual, a worker costs
+// about what 90 of its pages do, and on a loaded machine three workers
+// finished sooner than eight.
+constexpr int kPagesPerWorker = 200;
 
 // Calls perPage(document, index) for every page and hands each result to
-// take(index, result) in page order, on the calling thread. A long document
-// is spread over the page pool, kPagesPerJob pages a job; each job opens its
-// own document from the bytes with its thread's own engine context. When a
-// job or `take` throws, the jobs in flight are waited for before the
-// exception leaves, so no document outlives the call. `perPage` runs on
-// several threads at once: it must depend on its arguments only.
+// take(index, result) in page order, on the calling thread, each as soon as
+// it and every page before it are read. A long document is spread over the
+// page pool and the calling thread: each worker opens its own document from
+// the bytes once, with its thread's own engine context, and takes the next
+// page not yet taken, so fonts and objects are parsed once a worker, not
+// once a group of pages.
+// When a page or `take` throws, the workers are stopped and waited for
+// before the first failure in page order leaves, so no document outlives
+// the call. `perPage` runs on several threads at once: it must depend on
+// its arguments only.
 template <class PerPage, class Take>
 void forEachPage(const EngineDocument &doc, const PdfSource &source, const PerPage &perPage,
                  const Take &take)
 {
     using Result = std::invoke_result_t<const PerPage &, const EngineDocument &, int>;
     const int count = countOf(doc, source);
-    const int threads = pdf::pagePool()->maxThreadCount();
-    if (count <= kPagesPerJob || threads < 2) {
+    const int workers = std::min(pdf::pagePool()->maxThreadCount(), count / kPagesPerWorker);
+    if (workers < 2) {
         for (int i = 0; i < count; ++i)
             take(i, perPage(doc, i));
         return;
     }
 
-    std::deque<QFuture<QList<Result>>> inFlight;
-    int nextToStart = 0;
-    try {
-        for (int start = 0; start < count; start += kPagesPerJob) {
-            while (nextToStart < count && int(inFlight.size()) < 2 * threads) {
-                const int first = nextToStart;
-                const int end = std::min(count, first + kPagesPerJob);
-                nextToStart = end;
-                inFlight.push_back(pdf::runInBackground(pdf::pagePool(), [source, perPage, first, end] {
-                    const EngineDocument own = _open(EngineContext::forThisThread(), source);
-                    QList<Result> results;
-                    for (int i = first; i < end; ++i)
-                        results.append(perPage(own, i));
-                    return results;
-                }));
+    struct Shared {
+        std::atomic<int> next{0};
+        std::atomic<bool> stop{false};
+        QMutex mutex; // guards the two lists
+        QWaitCondition done;
+        std::vector<std::optional<Result>> results;
+        std::vector<std::exception_ptr> errors;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->results.resize(size_t(count));
+    shared->errors.resize(size_t(count));
+    // Reads page i with `from` and leaves its result or failure for the
+    // caller; false after a failure.
+    const auto read = [](Shared &sh, const PerPage &work, const EngineDocument &from, int i) {
+        std::optional<Result> result;
+        std::exception_ptr error;
+        try {
+            result.emplace(work(from, i));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            QMutexLocker lock(&sh.mutex);
+            sh.results[size_t(i)] = std::move(result);
+            sh.errors[size_t(i)] = error;
+        }
+        sh.done.wakeAll();
+        return !error;
+    };
+    std::vector<QFuture<void>> running;
+    for (int w = 0; w < workers; ++w) {
+        running.push_back(pdf::runInBackground(pdf::pagePool(), [shared, source, perPage, count, read] {
+            // Opened before a page is taken: a page never waits for an open.
+            // One that fails leaves the pages to the others and the caller.
+            std::optional<EngineDocument> own;
+            try {
+                if (shared->next < count && !shared->stop)
+                    own.emplace(_open(EngineContext::forThisThread(), source));
+            } catch (...) {
             }
-            QList<Result> results = inFlight.front().result(); // rethrows the job's exception
-            inFlight.pop_front();
-            for (qsizetype k = 0; k < results.size(); ++k)
-                take(start + int(k), std::move(results[k]));
+            if (!own)
+                return;
+            // Pages are taken in increasing order, so every page before a
+            // failed one is finished by whoever took it.
+            for (int i = shared->next++; i < count && !shared->stop; i = shared->next++) {
+                if (!read(*shared, perPage, *own, i))
+                    break;
+            }
+        }));
+    }
+    // The calling thread reads pages too, with the document it has open,
+    // while the workers still open theirs: the first pages come at once.
+    bool callerReads = true;
+    try {
+        for (int i = 0; i < count; ++i) {
+            std::optional<Result> result;
+            for (;;) {
+                {
+                    QMutexLocker lock(&shared->mutex);
+                    if (shared->errors[size_t(i)])
+                        std::rethrow_exception(shared->errors[size_t(i)]);
+                    if (shared->results[size_t(i)]) {
+                        result.swap(shared->results[size_t(i)]);
+                        break;
+                    }
+                }
+                const int next = callerReads ? shared->next++ : count;
+                if (next < count) {
+                    callerReads = read(*shared, perPage, doc, next);
+                    continue;
+                }
+                QMutexLocker lock(&shared->mutex);
+                while (!shared->results[size_t(i)] && !shared->errors[size_t(i)])
+                    shared->done.wait(&shared->mutex);
+            }
+            take(i, std::move(*result));
         }
     } catch (...) {
-        for (auto &future : inFlight)
+        shared->stop = true;
+        for (auto &future : running)
             pdf::waitQuietly(future);
         throw;
     }
+    for (auto &future : running)
+        future.waitForFinished();
 }
 
 } // namespace
@@ -445,21 +517,29 @@ QList<TextHit> findTextHits(EngineContext &context, const PdfSource &source,
                             const QStringList &terms, const TextProgress &onProgress)
 {
     requireProgress(onProgress);
+    QList<TextHit> hits;
+    findTextHitsByPage(context, source, terms, [&](int page, int count, QList<TextHit> &&onPage) {
+        hits.append(std::move(onPage));
+        onProgress(page, count);
+    });
+    return hits;
+}
+
+void findTextHitsByPage(EngineContext &context, const PdfSource &source, const QStringList &terms,
+                        const PageHits &onPage)
+{
+    if (!onPage)
+        throw std::invalid_argument("a page callback is required");
     const QStringList needles = foldedTerms(terms);
     if (needles.isEmpty())
-        return {};
+        return;
 
     const EngineDocument doc = _open(context, source);
     const int count = countOf(doc, source);
     const auto pageHits = [source, needles](const EngineDocument &d, int i) {
         return hitsOn(loadText(d, source, i, true), needles, i + 1);
     };
-    QList<TextHit> hits;
-    forEachPage(doc, source, pageHits, [&](int i, QList<TextHit> &&page) {
-        hits.append(std::move(page));
-        onProgress(i + 1, count);
-    });
-    return hits;
+    forEachPage(doc, source, pageHits, [&](int i, QList<TextHit> &&page) { onPage(i + 1, count, std::move(page)); });
 }
 
 RedactionHits findRedactionHits(EngineContext &context, const PdfSource &source,

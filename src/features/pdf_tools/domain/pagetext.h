@@ -57,6 +57,16 @@ QStringList readPageTexts(pdf::EngineContext &context, const PdfSource &source,
 QList<TextHit> findTextHits(pdf::EngineContext &context, const PdfSource &source,
                             const QStringList &terms, const TextProgress &onProgress);
 
+// One page's hits: (page, page count, the hits on it), page 1-based.
+using PageHits = std::function<void(int, int, QList<TextHit> &&)>;
+
+// As findTextHits, but handing each page's hits to onPage as soon as that
+// page and every one before it are searched, in page order, on the calling
+// thread; a page without hits is handed over too (with none), so onPage is
+// the progress as well. Throws std::invalid_argument without an onPage.
+void findTextHitsByPage(pdf::EngineContext &context, const PdfSource &source,
+                        const QStringList &terms, const PageHits &onPage);
+
 // What a redaction has to remove: every drawn occurrence of the terms, and
 // the pages where a term is only in what an annotation or field says
 // without drawing it (a note's contents, a field's value, an author).

@@ -31,9 +31,8 @@ SearchField {
         Text {
             objectName: "deskSearchCounter"
             anchors.verticalCenter: parent.verticalCenter
-            // While the searcher works the count is not known yet.
-            text: field.viewer.searchCounter === "…" || field.viewer.searchCounter === ""
-                  ? "" : field.viewer.searchCounter
+            // "…" while the searcher works, then the count as it grows.
+            text: field.viewer.searchCounter
             color: AppTheme.colors.textMuted
             font.pixelSize: 12
         }

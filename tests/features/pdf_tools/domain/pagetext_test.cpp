@@ -371,36 +371,37 @@ TEST_F(PageText, RedactionFindsATermALineBreakFallsInside)
 TEST_F(PageText, LongDocumentsAreReadInPageOrder)
 {
     // Long enough to be spread over workers: results still come page by page.
+    const int kPages = 410;
     std::vector<TextPage> pages;
     QStringList expectedTexts;
     QList<int> expectedHitPages;
-    for (int n = 1; n <= 30; ++n) {
+    for (int n = 1; n <= kPages; ++n) {
         const QByteArray text = n == 17 ? QByteArray() : "page " + QByteArray::number(n);
         pages.push_back({300, 100, 0, {}});
         if (!text.isEmpty()) {
             pages.back().items.push_back({10, 50, 10, text});
             expectedTexts << QString::fromLatin1(text);
         }
-        if (n == 2 || (n >= 20 && n <= 29))
+        if (QByteArray::number(n).startsWith('2'))
             expectedHitPages << n;
     }
     const PdfSource doc = source(fixtures::textPages(pages));
 
     QList<int> progress;
     const auto record = [&](int done, int count) {
-        EXPECT_EQ(count, 30);
+        EXPECT_EQ(count, kPages);
         progress << done;
     };
     EXPECT_EQ(readAllText(ctx(), doc, record), expectedTexts.join("\n\n"));
     QList<int> everyPage;
-    for (int n = 1; n <= 30; ++n)
+    for (int n = 1; n <= kPages; ++n)
         everyPage << n;
     EXPECT_EQ(progress, everyPage);
 
     // One text per page as the per-page reads give it, the empty page kept.
     progress.clear();
     QStringList perPage;
-    for (int n = 1; n <= 30; ++n)
+    for (int n = 1; n <= kPages; ++n)
         perPage << readPageText(ctx(), doc, n);
     EXPECT_EQ(perPage[16], QString());
     EXPECT_EQ(readPageTexts(ctx(), doc, record), perPage);
@@ -413,6 +414,20 @@ TEST_F(PageText, LongDocumentsAreReadInPageOrder)
         hitPages << hit.page;
     EXPECT_EQ(hitPages, expectedHitPages);
     EXPECT_EQ(progress, everyPage);
+
+    // Page by page: every page once, in order, with its own hits only.
+    QList<int> pagesSeen;
+    hitPages.clear();
+    findTextHitsByPage(ctx(), doc, {"PAGE 2"}, [&](int page, int count, QList<TextHit> &&hits) {
+        EXPECT_EQ(count, kPages);
+        pagesSeen << page;
+        for (const TextHit &hit : hits) {
+            EXPECT_EQ(hit.page, page);
+            hitPages << hit.page;
+        }
+    });
+    EXPECT_EQ(pagesSeen, everyPage);
+    EXPECT_EQ(hitPages, expectedHitPages);
 
     // Stopping part-way leaves no worker holding a document (checked on teardown).
     EXPECT_THROW(readAllText(ctx(), doc, [](int done, int) {
