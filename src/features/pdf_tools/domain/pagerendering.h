@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -13,6 +14,7 @@ class QImage;
 
 namespace zuvo::pdf {
 class EngineContext;
+class EngineDocument;
 class RenderCookie;
 }
 
@@ -60,6 +62,25 @@ QByteArray _encodeBgra(const _EncodeArgs &args);
 // may be null) is cancelled during the render.
 RenderedPage renderPageBgra(pdf::EngineContext &context, const PdfSource &source, int page,
                             double scale, pdf::RenderCookie *cookie = nullptr);
+
+struct PageSize;
+
+// The fewest bytes a JPEG of width x height pixels from _encodeBgra can
+// take, whatever the pixels and the quality: its baseline 4:2:0 scan with the
+// standard Huffman tables spends at least a DC code and an end-of-block code
+// on every 8 x 8 block (6 bits in luma, 4 in chroma). Lets a caller that only
+// wants a picture under some size skip the render. Pure.
+qint64 _jpegSizeFloor(int width, int height);
+
+// The pixels renderPdfPages draws a page of `size` at `scale` with: the
+// longest side capped at 8000, each side within 1..20000. Pure.
+QSize _renderedPixelSize(const PageSize &size, double scale);
+
+// Renders page `page` (1-based, checked by the caller) of `doc`, open from
+// `source` on this thread, at _renderedPixelSize(size, scale) and encodes it:
+// one page of renderPdfPages. Throws as renderPdfPages.
+QByteArray _renderPageImage(const pdf::EngineDocument &doc, const PdfSource &source, int page,
+                            const PageSize &size, PageImageFormat format, double scale, int jpgQuality);
 
 struct RenderPagesOptions {
     std::function<bool()> isCancelled;          // asked before each page
