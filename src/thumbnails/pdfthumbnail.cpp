@@ -1,6 +1,7 @@
 #include "pdfthumbnail.h"
 
 #include "logooverlay.h"
+#include "thumbnailinput.h"
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "pdf/engineerror.h"
@@ -82,31 +83,34 @@ QSize thumbnailSize(QSizeF pageSize, int size)
                  std::max(1, int(std::trunc(ph * scale + 0.5))));
 }
 
-QImage renderPdfThumbnail(const QByteArray &bytes, int size, const QImage &logo, Deadline deadline)
+namespace {
+
+// Page 1 of the document `open(context)` gives, as renderPdfThumbnail says.
+template <class Open>
+pdf::Bitmap renderFirstPage(const Open &open, int size, const pdf::Bitmap &logo, Deadline deadline)
 {
     if (size <= 0)
         throw std::invalid_argument("renderPdfThumbnail: size must be positive");
-    if (bytes.isEmpty())
-        throw ThumbnailError("the file is empty");
-    QImage image;
+    pdf::Bitmap image;
     try {
         pdf::EngineContext context(kStoreBytes);
-        const auto document = pdf::EngineDocument::openBytes(context, bytes, QStringLiteral("thumbnail"));
+        const pdf::EngineDocument document = open(context);
         if (document.isLocked())
             throw ThumbnailError("the document needs a password");
         if (document.pageCount() < 1)
             throw ThumbnailError("the document has no pages");
         const QSize pixels = thumbnailSize(document.pageSize(0), size);
 
-        image = QImage(pixels, QImage::Format_ARGB32);
-        if (image.isNull())
-            throw ThumbnailError("out of memory");
+        image.pixels = QByteArray(qsizetype(pixels.width()) * pixels.height() * 4, Qt::Uninitialized);
+        image.width = pixels.width();
+        image.height = pixels.height();
         if (std::chrono::steady_clock::now() >= deadline)
             throw ThumbnailError("time limit reached");
         pdf::RenderCookie cookie;
         {
             Watchdog watchdog(cookie, deadline);
-            document.renderPage(0, pixels.width(), pixels.height(), image.bits(), image.bytesPerLine(),
+            document.renderPage(0, image.width, image.height,
+                                reinterpret_cast<unsigned char *>(image.pixels.data()), qsizetype(image.width) * 4,
                                 &cookie);
         }
     } catch (const pdf::EngineError &error) {
@@ -118,8 +122,31 @@ QImage renderPdfThumbnail(const QByteArray &bytes, int size, const QImage &logo,
     }
     // The page is opaque white underneath and the logo blend keeps it so.
     overlayLogo(image, logo);
-    image.reinterpretAsFormat(QImage::Format_RGB32);
     return image;
+}
+
+} // namespace
+
+pdf::Bitmap renderPdfThumbnail(const QByteArray &bytes, int size, const pdf::Bitmap &logo, Deadline deadline)
+{
+    if (bytes.isEmpty() && size > 0)
+        throw ThumbnailError("the file is empty");
+    return renderFirstPage(
+        [&bytes](pdf::EngineContext &context) {
+            return pdf::EngineDocument::openBytes(context, bytes, QStringLiteral("thumbnail"));
+        },
+        size, logo, deadline);
+}
+
+pdf::Bitmap renderPdfThumbnail(const ThumbnailInput &input, int size, const pdf::Bitmap &logo,
+                               Deadline deadline)
+{
+    return renderFirstPage(
+        [&input](pdf::EngineContext &context) {
+            return pdf::EngineDocument::openForFirstPage(context, input.descriptor(), input.size(),
+                                                         QStringLiteral("thumbnail"));
+        },
+        size, logo, deadline);
 }
 
 } // namespace zuvo::thumbnails
