@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -23,33 +24,37 @@ namespace {
 constexpr std::size_t kStoreBytes = 32u << 20;
 
 // Cancels the render through its cookie when the deadline passes first.
+// Its thread is not joined: waiting for a woken thread to be scheduled took
+// milliseconds on a busy machine, a good part of a small thumbnail. The
+// cookie is only touched under the lock, while the watchdog is alive.
 class Watchdog {
 public:
-    Watchdog(pdf::RenderCookie &cookie, Deadline deadline)
-        : m_thread([this, &cookie, deadline] {
-              std::unique_lock lock(m_mutex);
-              if (!m_done.wait_until(lock, deadline, [this] { return m_finished; }))
-                  cookie.cancel();
-          })
+    Watchdog(pdf::RenderCookie &cookie, Deadline deadline) : m_state(std::make_shared<State>())
     {
+        std::thread([state = m_state, &cookie, deadline] {
+            std::unique_lock lock(state->mutex);
+            if (!state->done.wait_until(lock, deadline, [&state] { return state->finished; }))
+                cookie.cancel();
+        }).detach();
     }
     ~Watchdog()
     {
         {
-            std::lock_guard lock(m_mutex);
-            m_finished = true;
+            std::lock_guard lock(m_state->mutex);
+            m_state->finished = true;
         }
-        m_done.notify_all();
-        m_thread.join();
+        m_state->done.notify_all();
     }
     Watchdog(const Watchdog &) = delete;
     Watchdog &operator=(const Watchdog &) = delete;
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread; // last: starts after the members it uses
+    struct State {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+    };
+    std::shared_ptr<State> m_state; // the thread's too: it may outlive us
 };
 
 std::string describe(const pdf::EngineError &error)
