@@ -24,9 +24,9 @@ using Deadline = std::chrono::steady_clock::time_point;
 // Page 1 of the PDF in `bytes`, its longer side `size` pixels, drawn with its
 // annotations and form fields on opaque white, with `logo` in the
 // bottom-right corner (no logo when `logo` is null). The result is opaque.
-// A render still running at `deadline` is stopped; opening
-// the document cannot be stopped, so the caller needs its own backstop for
-// that (see the thumbnailer program). Throws ThumbnailError when the bytes
+// A render still running at `deadline` is stopped; opening the document
+// cannot be stopped, so the caller needs its own backstop for that (see the
+// thumbnailer program). Throws ThumbnailError when the bytes
 // are not a PDF, need a password, have no usable page 1, memory runs out or
 // the deadline passes; std::invalid_argument when `size` is not positive.
 pdf::Bitmap renderPdfThumbnail(const QByteArray &bytes, int size, const pdf::Bitmap &logo, Deadline deadline);
