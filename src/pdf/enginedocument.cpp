@@ -9,6 +9,9 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <optional>
 
 namespace zuvo::pdf {
@@ -297,6 +300,91 @@ EngineDocument EngineDocument::openFile(EngineContext &context, const QString &p
     return EngineDocument(finishOpen(std::move(impl), password ? std::optional(fromText(*password))
                                                                : std::nullopt,
                                      check, fileSize));
+}
+
+namespace {
+
+// A stream over the first `size` bytes of a borrowed descriptor, read with
+// pread so the file's own offset is never touched. Engine callbacks: they
+// throw with fz_throw.
+struct DescriptorStream {
+    int fd;
+    int64_t size;
+    unsigned char buffer[16 * 1024];
+};
+
+int nextFromDescriptor(fz_context *ctx, fz_stream *stm, size_t)
+{
+    auto *state = static_cast<DescriptorStream *>(stm->state);
+    const int64_t left = std::max<int64_t>(0, state->size - stm->pos);
+    const size_t wanted = size_t(std::min<int64_t>(left, int64_t(sizeof state->buffer)));
+    ssize_t got = 0;
+    if (wanted > 0) {
+        do
+            got = ::pread(state->fd, state->buffer, wanted, off_t(stm->pos));
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "read error: %s", std::strerror(errno));
+    }
+    stm->rp = state->buffer;
+    stm->wp = state->buffer + got;
+    stm->pos += got;
+    if (got == 0)
+        return EOF;
+    return *stm->rp++;
+}
+
+void seekInDescriptor(fz_context *, fz_stream *stm, int64_t offset, int whence)
+{
+    // fz_seek turns SEEK_CUR into SEEK_SET before it calls us.
+    auto *state = static_cast<DescriptorStream *>(stm->state);
+    const int64_t target = whence == SEEK_END ? state->size + offset : offset;
+    stm->pos = std::clamp<int64_t>(target, 0, state->size);
+    stm->rp = state->buffer;
+    stm->wp = state->buffer;
+}
+
+void dropDescriptorStream(fz_context *ctx, void *state) { fz_free(ctx, state); }
+
+} // namespace
+
+EngineDocument EngineDocument::openForFirstPage(EngineContext &context, int fd, qint64 size,
+                                                const QString &sourceName)
+{
+    requireEngineThread("open file");
+    auto impl = std::make_unique<Impl>();
+    impl->context = &context;
+    impl->sourceName = sourceName;
+    fz_context *ctx = impl->ctx();
+
+    const detail::MemoryBudget budget(context.impl(), openBudget(size));
+    detail::Caught caught;
+    DescriptorStream *state = nullptr;
+    fz_stream *stream = nullptr;
+    pdf_document *doc = nullptr;
+    fz_var(state);
+    fz_var(stream);
+    fz_var(doc);
+    fz_try(ctx)
+    {
+        state = fz_malloc_struct(ctx, DescriptorStream);
+        state->fd = fd;
+        state->size = std::max<int64_t>(size, 0);
+        DescriptorStream *owned = state;
+        state = nullptr; // the stream frees it from here on, even when fz_new_stream fails
+        stream = fz_new_stream(ctx, owned, nextFromDescriptor, dropDescriptorStream);
+        stream->seek = seekInDescriptor;
+        doc = pdf_open_document_with_stream(ctx, stream);
+    }
+    fz_always(ctx) { fz_drop_stream(ctx, stream); }
+    fz_catch(ctx) { caught.record(ctx); }
+    if (caught)
+        detail::throwCaught(caught, "open file");
+
+    impl->doc = doc;
+    ++g_liveDocuments;
+    ++g_openedDocuments;
+    return EngineDocument(finishOpen(std::move(impl), std::nullopt, PageCountCheck::later, size));
 }
 
 EngineDocument::EngineDocument(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}

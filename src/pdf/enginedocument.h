@@ -45,6 +45,17 @@ public:
                                    const std::optional<QString> &password = std::nullopt,
                                    PageCountCheck check = PageCountCheck::atOpen);
 
+    // For work on page 1 alone (a thumbnail): opens the first `size` bytes of
+    // the open file `fd` (borrowed: it must stay open while the document
+    // lives), read by the engine as it needs them and never past `size`,
+    // however the file changes meanwhile. The page count is checked later
+    // (PageCountCheck::later): a claim the file could hold is not walked,
+    // which on a large document costs more than the rest of the open, so
+    // pageCount() is not to size anything by. Opens without a password, so an encrypted document comes
+    // back locked. Throws as openBytes.
+    static EngineDocument openForFirstPage(EngineContext &context, int fd, qint64 size,
+                                           const QString &sourceName);
+
     EngineDocument(EngineDocument &&other) noexcept;
     EngineDocument &operator=(EngineDocument &&other) noexcept;
     ~EngineDocument();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QImage>
+#include "pdf/enginepng.h"
+
 #include <QRect>
 #include <QSize>
 
@@ -22,9 +23,14 @@ inline unsigned char blendPremultiplied(unsigned char destination, unsigned char
     return static_cast<unsigned char>(value > 255 ? 255 : value);
 }
 
-// Draws `logo` (any format; scaled smoothly) into `thumbnail` (Format_ARGB32
-// or Format_RGB32, opaque) at logoPlacement. A null logo, or one too tall,
-// leaves the thumbnail as it is. Never throws.
-void overlayLogo(QImage &thumbnail, const QImage &logo);
+// `image` at `size`, each new pixel the average of the area of the old ones
+// it covers (every channel alike, so premultiplied colour stays so). Null
+// for a null image or an empty size. Pure.
+pdf::Bitmap scaledByArea(const pdf::Bitmap &image, QSize size);
+
+// Draws `logo` (premultiplied, scaled by area) into `thumbnail` (opaque) at
+// logoPlacement. A null logo, or one too tall, leaves the thumbnail as it
+// is. Throws std::bad_alloc only.
+void overlayLogo(pdf::Bitmap &thumbnail, const pdf::Bitmap &logo);
 
 } // namespace zuvo::thumbnails

@@ -1,17 +1,19 @@
 // zuvo-pdf-thumbnailer -s SIZE INPUT OUTPUT: the freedesktop thumbnailer for
 // PDF files. File managers run it once per file; it writes OUTPUT as a PNG
-// only when the thumbnail was made. No display and no application object.
+// only when the thumbnail was made. No display, no application object and
+// no Qt image module: the engine reads the logo and writes the PNG, as
+// loading that module alone took longer than a small thumbnail.
 #include "pdfthumbnail.h"
 #include "processlimits.h"
 #include "thumbnailerargs.h"
 #include "thumbnailinput.h"
 
-#include <QCoreApplication>
+#include "pdf/enginecontext.h"
+#include "pdf/engineerror.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -34,32 +36,38 @@ void fail(const char *message)
     std::fprintf(stderr, "zuvo-pdf-thumbnailer: %s\n", line.c_str());
 }
 
-// The logo beside the program in the build tree, or in the data folder of
-// an installed one. Null when missing or unreadable: then no logo is drawn.
-QImage loadLogo()
+// The logo for thumbnails of `size`, beside the program in the build tree or
+// in the data folder of an installed one: the 128 px one while its badge
+// (about a quarter of the width) fits in that, else the 512 px one. Null
+// when missing or unreadable: then no logo is drawn.
+zuvo::pdf::Bitmap loadLogo(zuvo::pdf::EngineContext &codec, int size)
 {
+    constexpr qint64 kMaxLogoBytes = 1 << 20;      // ours are 5 and 20 KB
+    constexpr qint64 kMaxLogoPixels = 1024 * 1024; // and 512 x 512 at most
+    const QString name = size * 0.26 <= 128 ? QStringLiteral("logo-128.png") : QStringLiteral("logo.png");
     const QString programDir = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
     const QDir base(programDir);
-    QImageReader::setAllocationLimit(16); // MB; ours is 512 x 512
-    for (const QString &candidate : {QStringLiteral(ZUVO_BIN_TO_DATA "/zuvo-pdf-desk/assets/images/logo.png"),
-                                     QStringLiteral("assets/images/logo.png")}) {
-        QImageReader reader(base.filePath(candidate));
-        const QImage logo = reader.read();
-        if (!logo.isNull())
-            return logo;
+    for (const QString &folder : {QStringLiteral(ZUVO_BIN_TO_DATA "/zuvo-pdf-desk/assets/images/"),
+                                  QStringLiteral("assets/images/")}) {
+        QFile file(base.filePath(folder + name));
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxLogoBytes)
+            continue;
+        try {
+            return zuvo::pdf::decodePng(codec, file.read(kMaxLogoBytes), kMaxLogoPixels);
+        } catch (const zuvo::pdf::EngineError &) {
+        }
     }
     return {};
 }
 
-// A temporary file beside OUTPUT, renamed over it: the rename replaces a
-// link placed at OUTPUT, never the file it points to (QSaveFile would
-// follow it), and a reader never sees half a PNG.
-bool writeOutput(const QString &path, const QImage &thumbnail)
+// The PNG in a temporary file beside OUTPUT, renamed over it: the rename
+// replaces a link placed at OUTPUT, never the file it points to (QSaveFile
+// would follow it), and a reader never sees half a PNG.
+bool writeOutput(const QString &path, const QByteArray &png)
 {
     const QFileInfo target(path);
     QTemporaryFile output(target.absoluteDir().filePath(QStringLiteral(".zuvo-thumbnail-XXXXXX")));
-    QImageWriter writer(&output, "png");
-    if (!output.open() || !writer.write(thumbnail) || !output.flush())
+    if (!output.open() || output.write(png) != png.size() || !output.flush())
         return false;
     if (::rename(QFile::encodeName(output.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         return false;
@@ -69,9 +77,6 @@ bool writeOutput(const QString &path, const QImage &thumbnail)
 
 int run(int argc, char **argv)
 {
-    // PNG is built into QtGui. Without this Qt would load every image format
-    // plug-in (and their libraries) to read one logo: most of the run.
-    QCoreApplication::setLibraryPaths({});
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QFile::decodeName(argv[i]));
@@ -92,10 +97,17 @@ int run(int argc, char **argv)
     // stopped (opening a document, reading a slow file) a little later.
     armAlarm(args->timeLimit + std::chrono::milliseconds(500), "time limit reached");
 
-    QImage thumbnail;
+    QByteArray png;
     try {
-        const QByteArray bytes = readThumbnailInput(args->input);
-        thumbnail = renderPdfThumbnail(bytes, args->size, loadLogo(), deadline);
+        // The logo and the PNG: small work that needs no large cache.
+        zuvo::pdf::EngineContext codec(std::size_t(1) << 20);
+        const ThumbnailInput input(args->input);
+        const zuvo::pdf::Bitmap thumbnail = renderPdfThumbnail(input, args->size, loadLogo(codec, args->size), deadline);
+        try {
+            png = zuvo::pdf::encodePng(codec, thumbnail);
+        } catch (const zuvo::pdf::EngineError &) {
+            throw ThumbnailError("cannot encode the thumbnail");
+        }
     } catch (const ThumbnailError &error) {
         disarmAlarm();
         fail(error.what());
@@ -103,7 +115,7 @@ int run(int argc, char **argv)
     }
     disarmAlarm(); // before the output exists: a kill now would leave a partial file
 
-    if (!writeOutput(args->output, thumbnail)) {
+    if (!writeOutput(args->output, png)) {
         fail("cannot write the thumbnail");
         return 1;
     }

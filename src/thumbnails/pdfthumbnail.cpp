@@ -1,6 +1,7 @@
 #include "pdfthumbnail.h"
 
 #include "logooverlay.h"
+#include "thumbnailinput.h"
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "pdf/engineerror.h"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -22,33 +24,37 @@ namespace {
 constexpr std::size_t kStoreBytes = 32u << 20;
 
 // Cancels the render through its cookie when the deadline passes first.
+// Its thread is not joined: waiting for a woken thread to be scheduled took
+// milliseconds on a busy machine, a good part of a small thumbnail. The
+// cookie is only touched under the lock, while the watchdog is alive.
 class Watchdog {
 public:
-    Watchdog(pdf::RenderCookie &cookie, Deadline deadline)
-        : m_thread([this, &cookie, deadline] {
-              std::unique_lock lock(m_mutex);
-              if (!m_done.wait_until(lock, deadline, [this] { return m_finished; }))
-                  cookie.cancel();
-          })
+    Watchdog(pdf::RenderCookie &cookie, Deadline deadline) : m_state(std::make_shared<State>())
     {
+        std::thread([state = m_state, &cookie, deadline] {
+            std::unique_lock lock(state->mutex);
+            if (!state->done.wait_until(lock, deadline, [&state] { return state->finished; }))
+                cookie.cancel();
+        }).detach();
     }
     ~Watchdog()
     {
         {
-            std::lock_guard lock(m_mutex);
-            m_finished = true;
+            std::lock_guard lock(m_state->mutex);
+            m_state->finished = true;
         }
-        m_done.notify_all();
-        m_thread.join();
+        m_state->done.notify_all();
     }
     Watchdog(const Watchdog &) = delete;
     Watchdog &operator=(const Watchdog &) = delete;
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread; // last: starts after the members it uses
+    struct State {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+    };
+    std::shared_ptr<State> m_state; // the thread's too: it may outlive us
 };
 
 std::string describe(const pdf::EngineError &error)
@@ -82,31 +88,34 @@ QSize thumbnailSize(QSizeF pageSize, int size)
                  std::max(1, int(std::trunc(ph * scale + 0.5))));
 }
 
-QImage renderPdfThumbnail(const QByteArray &bytes, int size, const QImage &logo, Deadline deadline)
+namespace {
+
+// Page 1 of the document `open(context)` gives, as renderPdfThumbnail says.
+template <class Open>
+pdf::Bitmap renderFirstPage(const Open &open, int size, const pdf::Bitmap &logo, Deadline deadline)
 {
     if (size <= 0)
         throw std::invalid_argument("renderPdfThumbnail: size must be positive");
-    if (bytes.isEmpty())
-        throw ThumbnailError("the file is empty");
-    QImage image;
+    pdf::Bitmap image;
     try {
         pdf::EngineContext context(kStoreBytes);
-        const auto document = pdf::EngineDocument::openBytes(context, bytes, QStringLiteral("thumbnail"));
+        const pdf::EngineDocument document = open(context);
         if (document.isLocked())
             throw ThumbnailError("the document needs a password");
         if (document.pageCount() < 1)
             throw ThumbnailError("the document has no pages");
         const QSize pixels = thumbnailSize(document.pageSize(0), size);
 
-        image = QImage(pixels, QImage::Format_ARGB32);
-        if (image.isNull())
-            throw ThumbnailError("out of memory");
+        image.pixels = QByteArray(qsizetype(pixels.width()) * pixels.height() * 4, Qt::Uninitialized);
+        image.width = pixels.width();
+        image.height = pixels.height();
         if (std::chrono::steady_clock::now() >= deadline)
             throw ThumbnailError("time limit reached");
         pdf::RenderCookie cookie;
         {
             Watchdog watchdog(cookie, deadline);
-            document.renderPage(0, pixels.width(), pixels.height(), image.bits(), image.bytesPerLine(),
+            document.renderPage(0, image.width, image.height,
+                                reinterpret_cast<unsigned char *>(image.pixels.data()), qsizetype(image.width) * 4,
                                 &cookie);
         }
     } catch (const pdf::EngineError &error) {
@@ -118,8 +127,31 @@ QImage renderPdfThumbnail(const QByteArray &bytes, int size, const QImage &logo,
     }
     // The page is opaque white underneath and the logo blend keeps it so.
     overlayLogo(image, logo);
-    image.reinterpretAsFormat(QImage::Format_RGB32);
     return image;
+}
+
+} // namespace
+
+pdf::Bitmap renderPdfThumbnail(const QByteArray &bytes, int size, const pdf::Bitmap &logo, Deadline deadline)
+{
+    if (bytes.isEmpty() && size > 0)
+        throw ThumbnailError("the file is empty");
+    return renderFirstPage(
+        [&bytes](pdf::EngineContext &context) {
+            return pdf::EngineDocument::openBytes(context, bytes, QStringLiteral("thumbnail"));
+        },
+        size, logo, deadline);
+}
+
+pdf::Bitmap renderPdfThumbnail(const ThumbnailInput &input, int size, const pdf::Bitmap &logo,
+                               Deadline deadline)
+{
+    return renderFirstPage(
+        [&input](pdf::EngineContext &context) {
+            return pdf::EngineDocument::openForFirstPage(context, input.descriptor(), input.size(),
+                                                         QStringLiteral("thumbnail"));
+        },
+        size, logo, deadline);
 }
 
 } // namespace zuvo::thumbnails

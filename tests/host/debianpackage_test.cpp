@@ -41,6 +41,7 @@ QSet<QString> expectedFiles()
         "/usr/share/metainfo/app.zuvopdf.ZuvoPDFDesk.metainfo.xml",
         "/usr/share/thumbnailers/zuvo-pdf-desk.thumbnailer",
         "/usr/share/zuvo-pdf-desk/assets/images/logo.png",
+        "/usr/share/zuvo-pdf-desk/assets/images/logo-128.png",
         "/usr/share/icons/hicolor/scalable/apps/zuvo-pdf-desk.svg",
     };
     for (const QString &size : kIconSizes)

@@ -7,6 +7,7 @@
 #include "thumbnailfixtures.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,11 +21,17 @@ namespace {
 Deadline later() { return std::chrono::steady_clock::now() + std::chrono::seconds(30); }
 
 // A logo of one colour, square like ours.
-QImage flatLogo(QColor color, QSize size = {512, 512})
+zuvo::pdf::Bitmap flatLogo(QColor color, QSize size = {512, 512})
 {
     QImage logo(size, QImage::Format_ARGB32_Premultiplied);
     logo.fill(color);
-    return logo;
+    return fixtures::bitmapOf(logo);
+}
+
+// Page 1 of `pdf` at 256 with `logo`, as an image.
+QImage thumbnailOf(const QByteArray &pdf, const zuvo::pdf::Bitmap &logo = {})
+{
+    return fixtures::imageOf(renderPdfThumbnail(pdf, 256, logo, later()));
 }
 
 QByteArray pageOf(double width, double height, int rotate = 0)
@@ -52,6 +59,60 @@ TEST(ThumbnailLogo, PlacementFollowsTheWidth)
     };
     for (const Case &c : cases)
         EXPECT_EQ(logoPlacement(c.page, c.logo), c.expected) << c.why;
+}
+
+// The logo is scaled by area: each new pixel averages what it covers, in
+// every channel alike. One row of grey values (all four bytes the same), and
+// one square.
+TEST(ThumbnailLogo, ScalingAveragesTheAreaCovered)
+{
+    const auto row = [](const std::vector<int> &values) {
+        zuvo::pdf::Bitmap bitmap;
+        bitmap.width = int(values.size());
+        bitmap.height = 1;
+        for (const int value : values)
+            bitmap.pixels.append(4, char(value));
+        return bitmap;
+    };
+    const auto valuesOf = [](const zuvo::pdf::Bitmap &bitmap) {
+        std::vector<int> values;
+        for (qsizetype i = 0; i < bitmap.pixels.size(); i += 4) {
+            for (int c = 1; c < 4; ++c)
+                EXPECT_EQ(bitmap.pixels[i + c], bitmap.pixels[i]) << "channels alike";
+            values.push_back(uchar(bitmap.pixels[i]));
+        }
+        return values;
+    };
+    struct Case {
+        const char *why;
+        std::vector<int> from;
+        int to;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"halving averages pairs, 127.5 rounds up", {0, 255, 0, 255}, 2, {128, 128}},
+        {"three into two: a pixel shared by both counts half in each", {0, 90, 180}, 2, {30, 150}},
+        {"the same size copies", {7, 8, 9}, 3, {7, 8, 9}},
+        {"growing repeats", {10, 200}, 4, {10, 10, 200, 200}},
+        {"all into one", {0, 100, 200}, 1, {100}},
+    };
+    for (const Case &c : cases) {
+        const zuvo::pdf::Bitmap scaled = scaledByArea(row(c.from), QSize(c.to, 1));
+        ASSERT_EQ(scaled.width, c.to) << c.why;
+        ASSERT_EQ(scaled.height, 1) << c.why;
+        EXPECT_EQ(valuesOf(scaled), c.expected) << c.why;
+    }
+
+    // A 2 x 2 checkerboard of clear and opaque white, premultiplied, into one
+    // half-covered pixel that is still premultiplied (colour within alpha).
+    QImage board(2, 2, QImage::Format_ARGB32_Premultiplied);
+    board.fill(Qt::transparent);
+    board.setPixel(0, 0, qRgba(255, 255, 255, 255));
+    board.setPixel(1, 1, qRgba(255, 255, 255, 255));
+    const QImage one = fixtures::imageOf(scaledByArea(fixtures::bitmapOf(board), QSize(1, 1)));
+    EXPECT_EQ(one.pixel(0, 0), qRgba(128, 128, 128, 128)); // as stored: premultiplied
+    EXPECT_TRUE(scaledByArea({}, QSize(4, 4)).isNull());
+    EXPECT_TRUE(scaledByArea(row({1, 2}), QSize(0, 1)).isNull());
 }
 
 TEST(ThumbnailLogo, BlendIsPremultipliedSourceOver)
@@ -95,9 +156,13 @@ TEST(PdfThumbnail, ShapeFollowsThePageAsDisplayed)
         {"a sliver never gets 0 px wide", pageOf(1, 1000), {1, 256}},
     };
     for (const Case &c : cases) {
-        const QImage image = renderPdfThumbnail(c.pdf, 256, {}, later());
+        const QImage image = thumbnailOf(c.pdf);
         EXPECT_EQ(image.size(), c.expected) << c.why;
-        EXPECT_EQ(image.format(), QImage::Format_RGB32) << c.why;
+        bool opaque = true;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                opaque = opaque && qAlpha(image.pixel(x, y)) == 255;
+        EXPECT_TRUE(opaque) << c.why;
     }
 }
 
@@ -105,25 +170,25 @@ TEST(PdfThumbnail, DrawsThePageItsAnnotationsAndFields)
 {
     // The corner square of the fixture pages sits at the lower left of the
     // unrotated page: /Rotate 90 carries it to the upper left.
-    const QImage rotated = renderPdfThumbnail(pageOf(612, 792, 90), 256, {}, later());
+    const QImage rotated = thumbnailOf(pageOf(612, 792, 90));
     EXPECT_EQ(rotated.pixel(5, 5), qRgb(0, 0, 0));
     EXPECT_EQ(rotated.pixel(5, rotated.height() - 5), qRgb(255, 255, 255));
 
     // The red square annotation of the mixed fixture, 300..400 x 600..700 pt
     // of an A4 page: about (111, 43) at 256.
-    const QImage annotated = renderPdfThumbnail(fixtures::mixed(), 256, {}, later());
+    const QImage annotated = thumbnailOf(fixtures::mixed());
     const double scale = 256 / 841.89;
     EXPECT_EQ(annotated.pixel(int(350 * scale), int((841.89 - 650) * scale)), qRgb(255, 0, 0));
 
-    const QImage field = renderPdfThumbnail(fixtures::fieldPage(), 256, {}, later());
+    const QImage field = thumbnailOf(fixtures::fieldPage());
     EXPECT_EQ(field.pixel(int(200 * (256 / 842.0)), int((842 - 625) * (256 / 842.0))), qRgb(0, 0, 255));
 }
 
 TEST(PdfThumbnail, LogoChangesOnlyItsBox)
 {
     const QByteArray a4 = pageOf(595.28, 841.89);
-    const QImage plain = renderPdfThumbnail(a4, 256, {}, later());
-    const QImage marked = renderPdfThumbnail(a4, 256, flatLogo(QColor(0, 128, 0)), later());
+    const QImage plain = thumbnailOf(a4);
+    const QImage marked = thumbnailOf(a4, flatLogo(QColor(0, 128, 0)));
     ASSERT_EQ(marked.size(), plain.size());
     const QRect box(129, 204, 47, 47);
     for (int y = 0; y < plain.height(); ++y)
@@ -163,7 +228,7 @@ TEST(PdfThumbnail, StopsAtTheDeadline)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
-TEST(ThumbnailInput, ReadsOnlyRegularFilesWithinTheCap)
+TEST(ThumbnailInput, OpensOnlyRegularFilesWithinTheCap)
 {
     QTemporaryDir dir;
     auto write = [&](const QString &name, const QByteArray &bytes) {
@@ -175,10 +240,7 @@ TEST(ThumbnailInput, ReadsOnlyRegularFilesWithinTheCap)
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
-    const QByteArray atCap(100, 'x');
-    EXPECT_EQ(readThumbnailInput(write(QStringLiteral("exact"), atCap), 100), atCap);
-    EXPECT_EQ(readThumbnailInput(write(QStringLiteral("big"), QByteArray(200000, 'y')), 200000).size(), 200000)
-        << "several reads";
+    EXPECT_EQ(ThumbnailInput(write(QStringLiteral("exact"), QByteArray(100, 'x')), 100).size(), 100);
 
     struct Case {
         const char *why;
@@ -192,7 +254,49 @@ TEST(ThumbnailInput, ReadsOnlyRegularFilesWithinTheCap)
         {"missing", dir.filePath(QStringLiteral("missing"))},
     };
     for (const Case &c : cases)
-        EXPECT_THROW(readThumbnailInput(c.path, 100), ThumbnailError) << c.why;
+        EXPECT_THROW(ThumbnailInput(c.path, 100), ThumbnailError) << c.why;
+}
+
+// The engine reads the file as it needs it, but never past the size checked
+// at the open: an update appended afterwards (here one that turns page 1 to
+// landscape) is not seen, and a file cannot grow past the cap meanwhile.
+TEST(ThumbnailInput, TheEngineReadsNoFurtherThanTheCheckedSize)
+{
+    QTemporaryDir dir;
+    const QByteArray portrait = pageOf(595.28, 841.89);
+    QFile file(dir.filePath(QStringLiteral("growing.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(portrait);
+    file.flush();
+    const ThumbnailInput input(file.fileName());
+
+    // An incremental update that gives the page object a landscape box.
+    const QByteArray root = QRegularExpression(QStringLiteral("/Root (\\d+) 0 R"))
+                                .match(QString::fromLatin1(portrait)).captured(1).toLatin1();
+    const QByteArray page = QRegularExpression(QStringLiteral("(\\d+) 0 obj\\s*<< /Type /Page "))
+                                .match(QString::fromLatin1(portrait)).captured(1).toLatin1();
+    const QByteArray tree = QRegularExpression(QStringLiteral("/Parent (\\d+) 0 R"))
+                                .match(QString::fromLatin1(portrait)).captured(1).toLatin1();
+    const QByteArray previous = QRegularExpression(QStringLiteral("startxref\\s+(\\d+)"))
+                                    .match(QString::fromLatin1(portrait)).captured(1).toLatin1();
+    const QByteArray size = QRegularExpression(QStringLiteral("/Size (\\d+)"))
+                                .match(QString::fromLatin1(portrait)).captured(1).toLatin1();
+    ASSERT_FALSE(root.isEmpty() || page.isEmpty() || tree.isEmpty() || previous.isEmpty() || size.isEmpty());
+    const qsizetype object = portrait.size() + 1;
+    QByteArray update = "\n" + page + " 0 obj\n<< /Type /Page /Parent " + tree
+                        + " 0 R /MediaBox [0 0 841.89 595.28] >>\nendobj\n";
+    const qsizetype xref = portrait.size() + update.size();
+    update += "xref\n0 1\n0000000000 65535 f \n" + page + " 1\n"
+              + QByteArray::number(object).rightJustified(10, '0') + " 00000 n \ntrailer\n<< /Size " + size
+              + " /Root " + root + " 0 R /Prev " + previous + " >>\nstartxref\n" + QByteArray::number(xref)
+              + "\n%%EOF\n";
+    file.write(update);
+    file.close();
+
+    const auto sizeOf = [](const zuvo::pdf::Bitmap &bitmap) { return QSize(bitmap.width, bitmap.height); };
+    EXPECT_EQ(sizeOf(renderPdfThumbnail(input, 256, {}, later())), QSize(181, 256));
+    EXPECT_EQ(sizeOf(renderPdfThumbnail(ThumbnailInput(file.fileName()), 256, {}, later())), QSize(256, 181))
+        << "the update itself is sound";
 }
 
 TEST(ThumbnailerArgs, TakesSizeInputAndOutput)

@@ -60,26 +60,42 @@ bool boxDiffers(const QImage &a, const QImage &b, const QRect &box)
     return false;
 }
 
-QImage withoutLogo(const QByteArray &pdf)
+QImage withoutLogo(const QByteArray &pdf, int size = 256)
 {
-    return zuvo::thumbnails::renderPdfThumbnail(pdf, 256, {}, std::chrono::steady_clock::now()
-                                                                  + std::chrono::seconds(30));
+    return fixtures::imageOf(zuvo::thumbnails::renderPdfThumbnail(
+        pdf, size, {}, std::chrono::steady_clock::now() + std::chrono::seconds(30)));
 }
 
 } // namespace
 
+// Small sizes take the small logo file, large ones the large: both are found.
 TEST(Thumbnailer, WritesABadgedPngOfPageOne)
 {
-    QTemporaryDir dir;
-    const QString input = writeFile(dir, QStringLiteral("a4.pdf"), a4Page());
-    const QString output = dir.filePath(QStringLiteral("thumb.png"));
-    const Outcome outcome = runThumbnailer(ZUVO_THUMBNAILER, {"-s", "256", input, output});
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.err.constData();
-    EXPECT_TRUE(outcome.err.isEmpty());
-    const QImage png(output, "png");
-    ASSERT_EQ(png.size(), QSize(181, 256));
-    EXPECT_TRUE(boxDiffers(png, withoutLogo(a4Page()), kA4LogoBox)) << "the build tree's logo is drawn";
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file left";
+    struct Case {
+        const char *size;
+        QSize png;
+        QRect logoBox;
+    };
+    const Case cases[] = {
+        {"256", {181, 256}, kA4LogoBox},
+        {"1024", {724, 1024}, {516, 816, 188, 188}},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString input = writeFile(dir, QStringLiteral("a4.pdf"), a4Page());
+        const QString output = dir.filePath(QStringLiteral("thumb.png"));
+        const Outcome outcome = runThumbnailer(ZUVO_THUMBNAILER, {"-s", c.size, input, output});
+        ASSERT_EQ(outcome.exitCode, 0) << c.size << ": " << outcome.err.constData();
+        EXPECT_TRUE(outcome.err.isEmpty()) << c.size;
+        const QImage png(output, "png");
+        ASSERT_EQ(png.size(), c.png) << c.size;
+        EXPECT_TRUE(boxDiffers(png, withoutLogo(a4Page(), c.png.height()), c.logoBox))
+            << c.size << ": the build tree's logo is drawn";
+        EXPECT_FALSE(boxDiffers(png, withoutLogo(a4Page(), c.png.height()),
+                                QRect(0, 0, c.png.width(), c.logoBox.top())))
+            << c.size << ": and nothing above it";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << c.size << ": no temporary file left";
+    }
 }
 
 // A link at the output path is replaced, not followed: the file it points to
@@ -173,7 +189,9 @@ TEST(ThumbnailerInstall, InstallsProgramEntryLogoAndDesktopFile)
     const QDir root(prefix.path());
     const QString program = root.filePath(QStringLiteral("bin/zuvo-pdf-thumbnailer"));
     for (const char *path : {"bin/zuvo-pdf-thumbnailer", "bin/ZuvoPDFDesk", "share/thumbnailers/zuvo-pdf-desk.thumbnailer",
-                             "share/zuvo-pdf-desk/assets/images/logo.png", "share/applications/app.zuvopdf.ZuvoPDFDesk.desktop",
+                             "share/zuvo-pdf-desk/assets/images/logo.png",
+                             "share/zuvo-pdf-desk/assets/images/logo-128.png",
+                             "share/applications/app.zuvopdf.ZuvoPDFDesk.desktop",
                              "share/icons/hicolor/scalable/apps/zuvo-pdf-desk.svg"})
         EXPECT_TRUE(QFile::exists(root.filePath(QString::fromLatin1(path)))) << path;
 

@@ -45,4 +45,24 @@ QByteArray fieldPage()
     return pdf.build(catalog);
 }
 
+QImage imageOf(const zuvo::pdf::Bitmap &bitmap)
+{
+    if (bitmap.isNull())
+        return {};
+    return QImage(reinterpret_cast<const uchar *>(bitmap.pixels.constData()), bitmap.width, bitmap.height,
+                  qsizetype(bitmap.width) * 4, QImage::Format_ARGB32_Premultiplied)
+        .copy();
+}
+
+zuvo::pdf::Bitmap bitmapOf(const QImage &image)
+{
+    const QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    zuvo::pdf::Bitmap bitmap;
+    bitmap.width = premultiplied.width();
+    bitmap.height = premultiplied.height();
+    for (int y = 0; y < premultiplied.height(); ++y)
+        bitmap.pixels.append(reinterpret_cast<const char *>(premultiplied.constScanLine(y)), qsizetype(bitmap.width) * 4);
+    return bitmap;
+}
+
 } // namespace fixtures

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "pdf/enginepng.h"
+
 #include <QByteArray>
+#include <QImage>
 
 // PDF files for the thumbnail tests.
 namespace fixtures {
@@ -13,5 +16,10 @@ QByteArray nestedForms(int depth);
 // One A4 page, empty but for a text field at (100, 600)-(300, 650) points
 // whose appearance is a solid blue box.
 QByteArray fieldPage();
+
+// The bitmap as an image of premultiplied pixels, to check pixels with, and
+// an image as a bitmap, for logos.
+QImage imageOf(const zuvo::pdf::Bitmap &bitmap);
+zuvo::pdf::Bitmap bitmapOf(const QImage &image);
 
 } // namespace fixtures

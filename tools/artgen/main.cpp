@@ -275,7 +275,12 @@ int main(int argc, char **argv)
     bool ok = true;
     for (const zuvo::ToolRow &row : zuvo::kToolRows)
         ok &= save(toolPicture(row, icons), out.filePath(QStringLiteral("tools/%1.png").arg(QString::fromLatin1(row.picture))));
-    ok &= save(logo(black), out.filePath(QStringLiteral("logo.png")));
+    const QImage mark = logo(black);
+    ok &= save(mark, out.filePath(QStringLiteral("logo.png")));
+    // The thumbnailer's badge at the common sizes is under 128 px wide:
+    // decoding the 512 px logo for it took a fifth of a small thumbnail.
+    ok &= save(mark.scaled(128, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+               out.filePath(QStringLiteral("logo-128.png")));
     ok &= save(wordmark(black, bold), out.filePath(QStringLiteral("wordmark.png")));
     ok &= save(googleMark(black), out.filePath(QStringLiteral("google_g.png")));
     ok &= save(accountHero(), out.filePath(QStringLiteral("account_hero.png")));

@@ -3,10 +3,18 @@
 #include "documentaccess.h"
 #include "pageassembly.h"
 #include "pagerendering.h"
+#include "pageworkers.h"
 #include "pdf/background.h"
+#include "pdf/enginecontext.h"
+#include "pdf/enginedocument.h"
 #include "stamping.h"
 
+#include <cmath>
 #include <map>
+#include <numeric>
+#include <optional>
+#include <stdexcept>
+#include <vector>
 
 namespace zuvo {
 
@@ -23,21 +31,39 @@ CompressResult compressPdf(EngineContext &context, const PdfSource &source,
                            const std::function<void(int, int)> &onProgress, int jpegQuality,
                            double scale)
 {
-    const int count = readPageCount(context, source);
-    RenderPagesOptions render;
-    render.jpgQuality = jpegQuality;
+    const std::vector<PageSize> sizes = readPageSizes(context, source);
+    const int count = int(sizes.size());
+    if (!std::isfinite(scale) || scale <= 0)
+        throw std::invalid_argument("scale must be a positive number");
+    std::vector<int> pages(static_cast<size_t>(count));
+    std::iota(pages.begin(), pages.end(), 1);
+
+    // Each page worker opens the document once and weighs its pages alone.
+    // A page is drawn only when its picture could come in under the limit:
+    // no JPEG is smaller than _jpegSizeFloor, and that alone rules out most
+    // text pages, whose one-page PDFs weigh a few KB.
     std::map<int, QByteArray> replacements;
-    for (int page = 1; page <= count; ++page) {
-        if (isCancelled && isCancelled())
-            break;
-        const qint64 pageSize = extractPageGroups(context, source, {{page}}).first().size();
-        QByteArray jpeg =
-            renderPdfPages(context, source, {page}, PageImageFormat::jpg, scale, render).first();
-        if (_worthReplacing(jpeg.size(), pageSize))
-            replacements.emplace(page, std::move(jpeg));
-        if (onProgress)
-            onProgress(page, count);
-    }
+    forPagesInOrder(
+        pages, sizes, scale, [&source] { return _open(EngineContext::forThisThread(), source); },
+        [&](const pdf::EngineDocument &doc, int page) -> std::optional<QByteArray> {
+            const PageSize &size = sizes[size_t(page - 1)];
+            const qint64 pageSize =
+                _extractPageGroup(EngineContext::forThisThread(), doc, source, {page}).size();
+            const QSize pixels = _renderedPixelSize(size, scale);
+            if (!_worthReplacing(_jpegSizeFloor(pixels.width(), pixels.height()), pageSize))
+                return std::nullopt;
+            QByteArray jpeg = _renderPageImage(doc, source, page, size, PageImageFormat::jpg, scale, jpegQuality);
+            if (!_worthReplacing(jpeg.size(), pageSize))
+                return std::nullopt;
+            return jpeg;
+        },
+        [&](int, int page, std::optional<QByteArray> jpeg) {
+            if (jpeg)
+                replacements.emplace(page, std::move(*jpeg));
+            if (onProgress)
+                onProgress(page, count);
+        },
+        [&isCancelled] { return isCancelled && isCancelled(); });
 
     CompressResult result;
     result.inputSize = source.bytes.size();

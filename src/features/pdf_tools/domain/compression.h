@@ -26,9 +26,12 @@ bool _worthReplacing(qint64 jpegSize, qint64 pageSize);
 
 // Replaces every page whose JPEG picture (at `scale` pixels per point and
 // `jpegQuality`) is under 85 % of the page as a one-page PDF, and keeps the
-// result only when the whole file got smaller. `isCancelled` is asked before
-// each page; a cancel is no error: the pages examined so far decide.
-// `onProgress` gets (page, page count) after each page. Throws
+// result only when the whole file got smaller. Pages are examined on the
+// page workers, each of which opens the document once; a page whose picture
+// cannot come in under the limit is not drawn. `isCancelled` is asked before
+// each page is taken, in page order; a cancel is no error: the pages taken
+// so far decide. `onProgress` gets (page, page count) after each page; both
+// run on the calling thread. Throws
 // PdfToolException (open failures, a page that cannot be rendered); an
 // exception from a callback passes through.
 CompressResult compressPdf(pdf::EngineContext &context, const PdfSource &source,

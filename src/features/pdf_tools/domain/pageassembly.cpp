@@ -122,19 +122,22 @@ void extractPageGroups(EngineContext &context, const PdfSource &source, const QL
                        const std::function<void(qsizetype, QByteArray)> &sink)
 {
     const EngineDocument doc = _open(context, source);
+    for (qsizetype i = 0; i < groups.size(); ++i)
+        sink(i, _extractPageGroup(context, doc, source, groups.at(i)));
+}
+
+QByteArray _extractPageGroup(EngineContext &context, const EngineDocument &doc, const PdfSource &source,
+                             const QList<int> &group)
+{
     const int count = pageCountOf(doc, source);
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        const QList<int> &group = groups.at(i);
-        const bool valid = !group.isEmpty() && std::all_of(group.begin(), group.end(), [&](int p) {
-            return p >= 1 && p <= count;
-        });
-        if (!valid)
-            throw std::out_of_range("Page outside 1.." + std::to_string(count));
-        OutputDocument out = createOutput(context, source, "split-");
-        for (const int page : group)
-            copyPage(out, doc, source, page - 1);
-        sink(i, saveOutput(out, source));
-    }
+    const bool valid = !group.isEmpty()
+                       && std::all_of(group.begin(), group.end(), [&](int p) { return p >= 1 && p <= count; });
+    if (!valid)
+        throw std::out_of_range("Page outside 1.." + std::to_string(count));
+    OutputDocument out = createOutput(context, source, "split-");
+    for (const int page : group)
+        copyPage(out, doc, source, page - 1);
+    return saveOutput(out, source);
 }
 
 QList<QByteArray> extractPageGroups(EngineContext &context, const PdfSource &source,

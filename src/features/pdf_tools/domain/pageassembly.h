@@ -11,6 +11,7 @@
 
 namespace zuvo::pdf {
 class EngineContext;
+class EngineDocument;
 }
 
 namespace zuvo {
@@ -66,6 +67,13 @@ QList<QByteArray> extractPageGroups(pdf::EngineContext &context, const PdfSource
 // throws ends the call.
 void extractPageGroups(pdf::EngineContext &context, const PdfSource &source, const QList<QList<int>> &groups,
                        const std::function<void(qsizetype, QByteArray)> &sink);
+
+// The pages of `group` from `doc`, already open from `source` with
+// `context`, as one new document: what extractPageGroups makes of one group,
+// for callers that keep the document open over many pages. Throws as
+// extractPageGroups.
+QByteArray _extractPageGroup(pdf::EngineContext &context, const pdf::EngineDocument &doc,
+                             const PdfSource &source, const QList<int> &group);
 
 // One output page per edit, in list order. out_of_range "No pages left" for
 // no edits, "Page N outside 1..M" for the first edit outside the document.

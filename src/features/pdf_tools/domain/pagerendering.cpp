@@ -98,6 +98,36 @@ QByteArray renderPixels(const EngineDocument &doc, const PdfSource &source, int 
 
 } // namespace
 
+qint64 _jpegSizeFloor(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const qint64 lumaBlocks = qint64((width + 7) / 8) * ((height + 7) / 8);
+    const qint64 chromaBlocks = 2 * qint64((width + 15) / 16) * ((height + 15) / 16);
+    const qint64 bits = 6 * lumaBlocks + 4 * chromaBlocks;
+    return (bits + 7) / 8 + 4; // and the start and end markers
+}
+
+QSize _renderedPixelSize(const PageSize &size, double scale)
+{
+    const double longest = std::max(size.width, size.height) * scale;
+    const double effective = longest > kMaxPageImageSide ? scale * kMaxPageImageSide / longest : scale;
+    return QSize(roundClamped(size.width * effective, 20000), roundClamped(size.height * effective, 20000));
+}
+
+QByteArray _renderPageImage(const EngineDocument &doc, const PdfSource &source, int page, const PageSize &size,
+                            PageImageFormat format, double scale, int jpgQuality)
+{
+    const QSize pixels = _renderedPixelSize(size, scale);
+    _EncodeArgs args;
+    args.width = pixels.width();
+    args.height = pixels.height();
+    args.format = format;
+    args.jpgQuality = jpgQuality;
+    args.pixels = renderPixels(doc, source, page - 1, args.width, args.height, nullptr);
+    return _encodeBgra(args);
+}
+
 RenderedPage renderPageBgra(EngineContext &context, const PdfSource &source, int page,
                             double scale, pdf::RenderCookie *cookie)
 {
@@ -136,16 +166,7 @@ QList<QByteArray> renderPdfPages(EngineContext &context, const PdfSource &source
         std::vector<int>(pages.begin(), pages.end()), sizes, scale,
         [&source] { return _open(EngineContext::forThisThread(), source); },
         [&source, &sizes, format, scale, quality](const EngineDocument &doc, int page) {
-            const QSizeF size(sizes[size_t(page - 1)].width, sizes[size_t(page - 1)].height);
-            const double longest = std::max(size.width(), size.height()) * scale;
-            const double effective = longest > kMaxPageImageSide ? scale * kMaxPageImageSide / longest : scale;
-            _EncodeArgs args;
-            args.width = roundClamped(size.width() * effective, 20000);
-            args.height = roundClamped(size.height() * effective, 20000);
-            args.format = format;
-            args.jpgQuality = quality;
-            args.pixels = renderPixels(doc, source, page - 1, args.width, args.height, nullptr);
-            return _encodeBgra(args);
+            return _renderPageImage(doc, source, page, sizes[size_t(page - 1)], format, scale, quality);
         },
         [&](int index, int page, QByteArray image) {
             const PageSize &size = sizes[size_t(page - 1)];

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -13,6 +14,7 @@ class QImage;
 
 namespace zuvo::pdf {
 class EngineContext;
+class EngineDocument;
 class RenderCookie;
 }
 
@@ -64,6 +66,25 @@ RenderedPage renderPageBgra(pdf::EngineContext &context, const PdfSource &source
 // The longest side of a page image renderPdfPages makes, in pixels: a
 // larger page is drawn smaller, so one page never takes more memory than this.
 inline constexpr int kMaxPageImageSide = 8000;
+
+struct PageSize;
+
+// The fewest bytes a JPEG of width x height pixels from _encodeBgra can
+// take, whatever the pixels and the quality: its baseline 4:2:0 scan with the
+// standard Huffman tables spends at least a DC code and an end-of-block code
+// on every 8 x 8 block (6 bits in luma, 4 in chroma). Lets a caller that only
+// wants a picture under some size skip the render. Pure.
+qint64 _jpegSizeFloor(int width, int height);
+
+// The pixels renderPdfPages draws a page of `size` at `scale` with: the
+// longest side capped at kMaxPageImageSide, each side within 1..20000. Pure.
+QSize _renderedPixelSize(const PageSize &size, double scale);
+
+// Renders page `page` (1-based, checked by the caller) of `doc`, open from
+// `source` on this thread, at _renderedPixelSize(size, scale) and encodes it:
+// one page of renderPdfPages. Throws as renderPdfPages.
+QByteArray _renderPageImage(const pdf::EngineDocument &doc, const PdfSource &source, int page,
+                            const PageSize &size, PageImageFormat format, double scale, int jpgQuality);
 
 struct RenderPagesOptions {
     std::function<bool()> isCancelled;          // asked before each page

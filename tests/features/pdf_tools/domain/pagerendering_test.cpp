@@ -194,3 +194,51 @@ TEST(PageRendering, BackgroundFormsKeepTheExceptionType)
     auto failing = renderPdfPages(source(fixtures::textFile()), {1}, PageImageFormat::png, 1);
     EXPECT_THROW(failing.waitForFinished(), PdfToolException);
 }
+
+// The floor is what lets compression skip drawing a page, so it must never
+// be above a real JPEG of that size, whatever the picture and quality; and
+// it must be near a blank page's, or it would skip nothing.
+TEST(PageRendering, JpegSizeFloorIsBelowEveryJpegAndNearABlankOne)
+{
+    const auto encoded = [](const QImage &image, int quality) {
+        const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+        _EncodeArgs args;
+        args.pixels = QByteArray(reinterpret_cast<const char *>(argb.constBits()), argb.sizeInBytes());
+        args.width = argb.width();
+        args.height = argb.height();
+        args.format = PageImageFormat::jpg;
+        args.jpgQuality = quality;
+        return qint64(_encodeBgra(args).size());
+    };
+    const auto filled = [](QSize size, QColor colour) {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(colour);
+        return image;
+    };
+    QImage noise(333, 217, QImage::Format_ARGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256));
+    struct Case {
+        const char *why;
+        QImage image;
+        bool blank;
+    };
+    const Case cases[] = {
+        {"a white A4 page at scale 2", filled({1191, 1684}, Qt::white), true},
+        {"black, odd sides", filled({17, 33}, Qt::black), true},
+        {"one pixel", filled({1, 1}, Qt::red), true},
+        {"noise", noise, false},
+    };
+    for (const Case &c : cases) {
+        const qint64 floor = _jpegSizeFloor(c.image.width(), c.image.height());
+        for (const int quality : {0, 50, 85, 100}) {
+            const qint64 real = encoded(c.image, quality);
+            EXPECT_LE(floor, real) << c.why << " at quality " << quality;
+            // The headers (tables, frame) take some 600 bytes more.
+            if (c.blank)
+                EXPECT_LT(real - floor, 1024 + real / 50) << c.why << " at quality " << quality;
+        }
+    }
+    EXPECT_EQ(_jpegSizeFloor(0, 10), 0);
+}
