@@ -124,6 +124,8 @@ QByteArray encodePng(EngineContext &context, const Bitmap &bitmap)
     size_t size = 0;
     fz_var(pixmap);
     fz_var(png);
+    fz_var(data);
+    fz_var(size);
     fz_try(ctx)
     {
         pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), bitmap.width, bitmap.height, nullptr, 0,
