@@ -25,8 +25,11 @@
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cstdio>
 
 namespace zuvo {
 
@@ -76,6 +79,25 @@ void removeLeftovers()
     });
 }
 
+// The start-up bench times the process to this line: with
+// ZUVO_QUIT_AFTER_FIRST_FRAME set, the first frame is reported and the run ends.
+void quitAfterFirstFrameIfAsked(QQmlApplicationEngine &engine)
+{
+    if (!qEnvironmentVariableIsSet("ZUVO_QUIT_AFTER_FIRST_FRAME"))
+        return;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
+        return;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            std::fputs("first frame\n", stdout);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        },
+        Qt::SingleShotConnection);
+}
+
 } // namespace
 
 bool startApplication(QQmlApplicationEngine &engine, const QStringList &arguments)
@@ -107,6 +129,7 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
     engine.load(QUrl(QStringLiteral("qrc:/Zuvo/core/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return false;
+    quitAfterFirstFrameIfAsked(engine);
     incoming->start(arguments);
     removeLeftovers();
     return true;

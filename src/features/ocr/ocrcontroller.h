@@ -80,11 +80,12 @@ public:
     Q_INVOKABLE void saveText();
     Q_INVOKABLE void saveSearchable();
 
+    QString fileDetail() const override; // "Picture · size" for a picture
+
 protected:
     QFuture<LoadProbe> probe(const PdfSource &source) override;
     void onLoaded(const LoadProbe &) override;
     QString loadedStatus() const override { return fileName(); }
-    QString fileDetail() const override;
     bool isReady() const override { return !m_saving; }
     void onRunStarted() override;
     QFuture<QList<NamedBytes>> operate(const RunInput &input) override;

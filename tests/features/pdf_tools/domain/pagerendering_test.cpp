@@ -236,8 +236,9 @@ TEST(PageRendering, JpegSizeFloorIsBelowEveryJpegAndNearABlankOne)
             const qint64 real = encoded(c.image, quality);
             EXPECT_LE(floor, real) << c.why << " at quality " << quality;
             // The headers (tables, frame) take some 600 bytes more.
-            if (c.blank)
+            if (c.blank) {
                 EXPECT_LT(real - floor, 1024 + real / 50) << c.why << " at quality " << quality;
+            }
         }
     }
     EXPECT_EQ(_jpegSizeFloor(0, 10), 0);
