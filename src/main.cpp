@@ -23,6 +23,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     zuvo::ZuvoApplication app(argc, argv); // widgets: the print dialog needs them; takes Qt's options out of argv
+    zuvo::releaseDisplayCheck();
     // The maker and product name the data folders.
     QApplication::setOrganizationName(QStringLiteral("Brontell Labs"));
     QApplication::setApplicationName(QStringLiteral("Zuvo PDF Desk"));

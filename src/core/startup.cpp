@@ -26,6 +26,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -126,12 +127,32 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
     registerZuvoOcr();
 
     configureEngine(engine);
-    engine.load(QUrl(QStringLiteral("qrc:/Zuvo/core/qml/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    if (!loadMainWindow(engine))
         return false;
     quitAfterFirstFrameIfAsked(engine);
     incoming->start(arguments);
     removeLeftovers();
+    return true;
+}
+
+bool loadMainWindow(QQmlApplicationEngine &engine)
+{
+    engine.setInitialProperties({{QStringLiteral("pagesAfterFirstFrame"), true}});
+    engine.load(QUrl(QStringLiteral("qrc:/Zuvo/core/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return false;
+    QObject *root = engine.rootObjects().constFirst();
+    auto *window = qobject_cast<QQuickWindow *>(root);
+    if (!window) {
+        root->setProperty("firstFrameDrawn", true);
+        return true;
+    }
+    // frameSwapped may come from the render thread; the hop also keeps the
+    // pages' build out of a frame being drawn.
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window] { QTimer::singleShot(0, window, [window] { window->setProperty("firstFrameDrawn", true); }); },
+        Qt::SingleShotConnection);
     return true;
 }
 

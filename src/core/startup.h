@@ -17,6 +17,11 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
 // qrc:/Zuvo, which Qt 6.4 does not search by itself.
 void configureEngine(QQmlEngine &engine);
 
+// Loads the root view as a launch shows it: the window's first frame is
+// drawn at once, and the pages (most of the start-up's work) are built just
+// after it, under the splash. False when the view could not be created.
+bool loadMainWindow(QQmlApplicationEngine &engine);
+
 class AppState;
 class IncomingFiles;
 

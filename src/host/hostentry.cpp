@@ -11,6 +11,10 @@
 
 namespace zuvo {
 
+namespace {
+xcb_connection_t *heldCheck = nullptr; // see releaseDisplayCheck()
+} // namespace
+
 QStringList commandLineArgsUtf8(int argc, const char *const *argv)
 {
     QStringList arguments;
@@ -45,9 +49,20 @@ const char *unreachableX11Display(int argc, const char *const *argv)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             return nullptr;
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    const bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);
-    return failed ? std::getenv("DISPLAY") : nullptr;
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return std::getenv("DISPLAY");
+    }
+    releaseDisplayCheck();
+    heldCheck = connection;
+    return nullptr;
+}
+
+void releaseDisplayCheck()
+{
+    if (heldCheck)
+        xcb_disconnect(heldCheck);
+    heldCheck = nullptr;
 }
 
 void applyWindowIdentity()

@@ -19,8 +19,12 @@ bool hasDisplayChoice(int argc, const char *const *argv);
 // The X display Qt would open by default when it cannot be reached (no
 // server there, or access refused), else null. Only the default case is
 // checked: DISPLAY set, no Wayland display and no platform chosen. Without
-// the check Qt aborts inside its platform plug-in. Connects to the display.
+// the check Qt aborts inside its platform plug-in. Connects to the display
+// and stays connected until releaseDisplayCheck(), called once Qt has its
+// own connection: a bare X server (Xvfb) resets itself when its last client
+// leaves, which would hold Qt's connection up for 50-90 ms.
 const char *unreachableX11Display(int argc, const char *const *argv);
+void releaseDisplayCheck();
 
 // Ties the window to the installed desktop file (docks, Wayland
 // compositors) and gives it the logo as its icon. After QApplication.

@@ -12,6 +12,8 @@ Item {
     default property alias content: page.data
     // Until the splash is done no other layer shows.
     property bool splashDone: false
+    // The splash starts when the pages under it are built.
+    property bool pagesReady: true
     // Read from the first frame, not only once the first-run pages are done:
     // the card's first value is worked out when it is first read, and a new
     // user must be recorded as such before finishing the first run.
@@ -22,12 +24,32 @@ Item {
         anchors.fill: parent
     }
     // The launch's update check waits for the first frame.
-    Component.onCompleted: Updates.checkOnLaunchAfterFirstFrame(host)
+    Component.onCompleted: {
+        Updates.checkOnLaunchAfterFirstFrame(host)
+        makeDialogs()
+    }
 
     NoticeBar {}
-    SavedDialog {}
-    AccountDialog {}
-    ProfileDialog {}
+
+    // The dialogs come with the pages, which are the first to open them: the
+    // first frame does not wait for them.
+    property bool dialogsMade: false
+    onPagesReadyChanged: makeDialogs()
+    function makeDialogs() {
+        if (dialogsMade || !pagesReady)
+            return
+        dialogsMade = true
+        dialogs.createObject(host)
+    }
+    Component {
+        id: dialogs
+        Item {
+            anchors.fill: parent
+            SavedDialog {}
+            AccountDialog {}
+            ProfileDialog {}
+        }
+    }
 
     OverlayLayer {
         id: tourLayer
@@ -99,7 +121,10 @@ Item {
         Loader {
             anchors.fill: parent
             active: !host.splashDone
-            sourceComponent: IntroSplash { onDone: host.splashDone = true }
+            sourceComponent: IntroSplash {
+                ready: host.pagesReady
+                onDone: host.splashDone = true
+            }
         }
     }
 }

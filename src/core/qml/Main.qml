@@ -14,6 +14,13 @@ ApplicationWindow {
     title: L10n.appTitle
     color: AppTheme.colors.background
 
+    // At launch the first frame is the bare window, drawn at once; the pages
+    // (most of the start-up's work) are built just after it, under the
+    // splash, which starts once they are there.
+    property bool pagesAfterFirstFrame: false
+    property bool firstFrameDrawn: false
+    readonly property bool pagesShown: !pagesAfterFirstFrame || firstFrameDrawn
+
     // The Basic controls take their colours from the theme.
     palette {
         window: AppTheme.colors.background
@@ -39,9 +46,10 @@ ApplicationWindow {
     DesktopScale {
         anchors.fill: parent
         AppOverlays {
+            pagesReady: root.pagesShown
             RouterView {
                 anchors.fill: parent
-                stack: AppRouter.rootStack
+                stack: root.pagesShown ? AppRouter.rootStack : null
             }
         }
     }

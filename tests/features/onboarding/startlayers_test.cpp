@@ -96,6 +96,39 @@ void click(QQuickWindow *window, QQuickItem *item)
 
 } // namespace
 
+// A launch draws the window before it builds the pages (most of the
+// start-up's work): they come right after the first frame, and the splash
+// over them starts only once they are there.
+TEST(StartLayers, TheFirstFrameComesBeforeThePagesAndTheSplashWaitsForThem)
+{
+    QTemporaryDir dir;
+    AppState &state = AppState::install(PreferenceStore::open(dir.filePath("prefs.json")));
+    becomeReturningUser(state);
+    StillDesktop desktop;
+    DeviceProfile device{8, 16384};
+    {
+        AppFrame frame(state, desktop, device, [] { return QStringList{"en"}; });
+        AppRouter::instance().go("/");
+        QQmlApplicationEngine engine;
+        configureEngine(engine);
+        ASSERT_TRUE(loadMainWindow(engine));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        auto *splash = window->findChild<QQuickItem *>("introSplash");
+        ASSERT_NE(splash, nullptr);
+        EXPECT_EQ(visibleItem(window, "homeScreen"), nullptr) << "no page before the first frame";
+        EXPECT_EQ(window->findChild<QObject *>("savedDialog"), nullptr) << "nor the dialogs";
+        EXPECT_FALSE(splash->property("started").toBool());
+
+        window->resize(1280, 820);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleItem(window, "homeScreen") != nullptr; }, 5000));
+        EXPECT_NE(window->findChild<QObject *>("savedDialog"), nullptr);
+        EXPECT_TRUE(splash->property("started").toBool());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(window, "introSplash"); }, 5000)) << "the splash ends";
+    }
+    AppState::uninstall();
+}
+
 // The what's-new card from the profile a start finds: a new user goes through
 // the first-run pages and the tour and never sees it (this version is stored
 // at once); a user updating from an earlier version sees it once the tour is

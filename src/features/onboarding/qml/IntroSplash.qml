@@ -51,8 +51,12 @@ Rectangle {
         interval: SplashTimeline.reducedMotionDone()
         onTriggered: if (splash.visible) splash.done()
     }
-    Component.onCompleted: {
-        if (started)
+    // Starts once `ready`: the pages under the splash are built.
+    property bool ready: true
+    onReadyChanged: start()
+    Component.onCompleted: start()
+    function start() {
+        if (started || !ready)
             return
         started = true
         if (UiMetrics.reduceMotion) {
