@@ -13,6 +13,11 @@ Rectangle {
     // A choice that changes the language rebuilds the segments: the chosen
     // one takes the keyboard focus back.
     property var refocus: undefined
+    // Called from a segment, which the choice may have destroyed by then:
+    // the later call must not need the segment's own scope.
+    function clearRefocusLater() {
+        Qt.callLater(function() { segmented.refocus = undefined })
+    }
 
     implicitHeight: 40
     radius: 12
@@ -50,8 +55,9 @@ Rectangle {
                         return
                     if (activeFocus)
                         segmented.refocus = modelData.value
-                    segmented.chosen(modelData.value)
-                    Qt.callLater(function() { segmented.refocus = undefined })
+                    const choice = segmented
+                    choice.chosen(modelData.value)
+                    choice.clearRefocusLater()
                 }
                 background: Rectangle {
                     color: segment.selected ? AppTheme.colors.primary : "transparent"

@@ -1,0 +1,45 @@
+#include "features/diagnostics/errorreporter.h"
+#include "support/appwindowtest.h"
+
+namespace zuvo {
+namespace {
+
+class SettingsScreenTest : public test::AppWindowTest {
+protected:
+    void TearDown() override
+    {
+        ErrorReporter::uninstall();
+        AppWindowTest::TearDown();
+    }
+};
+
+// Choosing a language rebuilds the choice's segments, the pressed one with
+// them: the press must end without a script error (which the app reports as
+// a fault), by mouse and by keyboard, and the chosen segment keeps the focus
+// when the keyboard chose it.
+TEST_F(SettingsScreenTest, ChoosingALanguageRebuildsTheSegmentsWithoutAnError)
+{
+    startApp(1280, 820);
+    ErrorReporter::install(AppState::instance().sharedPrefs(), engine.get());
+    AppRouter::instance().go("/settings");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("segment_es") != nullptr; }, 2000));
+
+    click(find("segment_es"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("segment_es") && find("segment_es")->property("selected").toBool(); },
+                                2000));
+    QTest::qWait(50); // the press's later work
+    EXPECT_TRUE(ErrorReporter::pending().isEmpty()) << ErrorReporter::pending().value(0).message.toStdString();
+
+    QQuickItem *english = find("segment_en");
+    ASSERT_NE(english, nullptr);
+    english->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("segment_en") && find("segment_en")->property("selected").toBool(); },
+                                2000));
+    QTest::qWait(50);
+    EXPECT_TRUE(find("segment_en")->hasActiveFocus()) << "the chosen segment keeps the keyboard";
+    EXPECT_TRUE(ErrorReporter::pending().isEmpty()) << ErrorReporter::pending().value(0).message.toStdString();
+}
+
+} // namespace
+} // namespace zuvo
