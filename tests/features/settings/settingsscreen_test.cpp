@@ -27,7 +27,7 @@ TEST_F(SettingsScreenTest, ChoosingALanguageRebuildsTheSegmentsWithoutAnError)
     click(find("segment_es"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("segment_es") && find("segment_es")->property("selected").toBool(); },
                                 2000));
-    QTest::qWait(50); // the press's later work
+    QTest::qWait(50); // the press's later work: no state shows it ran, only a failure would
     EXPECT_TRUE(ErrorReporter::pending().isEmpty()) << ErrorReporter::pending().value(0).message.toStdString();
 
     QQuickItem *english = find("segment_en");
@@ -36,7 +36,8 @@ TEST_F(SettingsScreenTest, ChoosingALanguageRebuildsTheSegmentsWithoutAnError)
     QTest::keyClick(window, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("segment_en") && find("segment_en")->property("selected").toBool(); },
                                 2000));
-    QTest::qWait(50);
+    // The press's later work clears the pending refocus.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !find("languageChoice")->property("refocus").isValid(); }, 2000));
     EXPECT_TRUE(find("segment_en")->hasActiveFocus()) << "the chosen segment keeps the keyboard";
     EXPECT_TRUE(ErrorReporter::pending().isEmpty()) << ErrorReporter::pending().value(0).message.toStdString();
 }
