@@ -69,8 +69,6 @@ std::optional<QByteArray> spelledForEngine(const QByteArray &bytes)
     return text.toUtf8();
 }
 
-// Page tree levels walked when counting pages; real trees have a handful.
-constexpr int kMaxTreeDepth = 64;
 
 // Counts the pages the tree really holds, the way the engine finds them
 // (a kid that is not a /Pages node is a page), stopping at `limit`. A loop

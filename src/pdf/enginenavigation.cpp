@@ -47,8 +47,6 @@ struct PageWalk {
     int consistent; // 0 once the tree disagrees with its own counts
 };
 
-constexpr int kMaxTreeDepth = 64;
-
 // Returns the pages found below `node`. An inner node is told from a page as
 // the engine's own page lookup tells them, and its /Count must equal the
 // pages below it: then page i of this walk is the engine's page i. Engine

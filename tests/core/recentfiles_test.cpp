@@ -14,12 +14,12 @@ using namespace zuvo;
 
 namespace {
 
-struct FixedClock : Clock {
+struct StoppedClock : Clock {
     QDateTime at = QDateTime::fromMSecsSinceEpoch(1700000000123);
     QDateTime now() const override { return at; }
 };
 
-bool written(QFuture<bool> future)
+bool writeFinished(QFuture<bool> future)
 {
     return QTest::qWaitFor([&] { return future.isFinished(); }, 5000) && future.result();
 }
@@ -30,7 +30,7 @@ protected:
     std::unique_ptr<PreferenceStore> storeWith(const QString &stored)
     {
         auto store = PreferenceStore::open(prefsPath());
-        EXPECT_TRUE(written(store->setString(RecentFilesNotifier::kKey, stored)));
+        EXPECT_TRUE(writeFinished(store->setString(RecentFilesNotifier::kKey, stored)));
         return store;
     }
     // The stored value as the next start reads it.
@@ -44,7 +44,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    FixedClock clock;
+    StoppedClock clock;
 };
 
 } // namespace
@@ -100,10 +100,10 @@ TEST_F(RecentFilesTest, RecordingMovesToTheTopKeepingTheFavoriteAndIsStoredInKey
     recent.record("a.pdf", "/docs/a.pdf", 100);
     recent.record("b.pdf", "/docs/b.pdf", 200);
     EXPECT_EQ(changed.count(), 2); // the state changes before the write ends
-    ASSERT_TRUE(written(recent.toggleFavorite("/docs/a.pdf")));
+    ASSERT_TRUE(writeFinished(recent.toggleFavorite("/docs/a.pdf")));
 
     clock.at = clock.at.addSecs(60);
-    ASSERT_TRUE(written(recent.record("A renamed.pdf", "/docs/a.pdf", 150)));
+    ASSERT_TRUE(writeFinished(recent.record("A renamed.pdf", "/docs/a.pdf", 150)));
     ASSERT_EQ(recent.count(), 2);
     const RecentFile top = recent.files().first();
     EXPECT_EQ(top, (RecentFile{"/docs/a.pdf", "A renamed.pdf", 150, clock.at, true}));
@@ -119,7 +119,7 @@ TEST_F(RecentFilesTest, RecordingMovesToTheTopKeepingTheFavoriteAndIsStoredInKey
     EXPECT_EQ(RecentFilesNotifier(*reopened, clock).files(), recent.files());
 
     // Paths are compared exactly, names with quotes survive the round trip.
-    ASSERT_TRUE(written(recent.record("q\"uote\\.pdf", "/DOCS/a.pdf", 1)));
+    ASSERT_TRUE(writeFinished(recent.record("q\"uote\\.pdf", "/DOCS/a.pdf", 1)));
     EXPECT_EQ(recent.count(), 3);
     auto again = PreferenceStore::open(prefsPath());
     EXPECT_EQ(RecentFilesNotifier(*again, clock).files().first().name, "q\"uote\\.pdf");
@@ -135,7 +135,7 @@ TEST_F(RecentFilesTest, TheFiftyFirstEntryDropsTheOldestEvenAFavorite)
         recent.record(QString::number(i), QString("/%1.pdf").arg(i), i);
     EXPECT_EQ(recent.count(), 50);
     EXPECT_EQ(recent.files().last().path, "/0.pdf");
-    ASSERT_TRUE(written(recent.record("50", "/50.pdf", 50)));
+    ASSERT_TRUE(writeFinished(recent.record("50", "/50.pdf", 50)));
     EXPECT_EQ(recent.count(), 50);
     EXPECT_EQ(recent.files().first().path, "/50.pdf");
     EXPECT_EQ(recent.files().last().path, "/1.pdf");
@@ -147,19 +147,19 @@ TEST_F(RecentFilesTest, RemoveToggleAndClearSaveEvenWhenNothingMatches)
     RecentFilesNotifier recent(*store, clock);
     recent.record("a", "/a.pdf", 1);
     recent.record("b", "/b.pdf", 2);
-    ASSERT_TRUE(written(recent.record("c", "/c.pdf", 3)));
+    ASSERT_TRUE(writeFinished(recent.record("c", "/c.pdf", 3)));
 
-    ASSERT_TRUE(written(recent.remove("/b.pdf")));
+    ASSERT_TRUE(writeFinished(recent.remove("/b.pdf")));
     EXPECT_EQ(paths(recent), (QStringList{"/c.pdf", "/a.pdf"}));
 
     QFile::remove(prefsPath());
-    ASSERT_TRUE(written(recent.remove("/not-listed.pdf")));
+    ASSERT_TRUE(writeFinished(recent.remove("/not-listed.pdf")));
     EXPECT_EQ(decodeRecentFiles(storedValue()), recent.files());
     QFile::remove(prefsPath());
-    ASSERT_TRUE(written(recent.toggleFavorite("/not-listed.pdf")));
+    ASSERT_TRUE(writeFinished(recent.toggleFavorite("/not-listed.pdf")));
     EXPECT_EQ(decodeRecentFiles(storedValue()), recent.files());
 
-    ASSERT_TRUE(written(recent.clear()));
+    ASSERT_TRUE(writeFinished(recent.clear()));
     EXPECT_EQ(recent.count(), 0);
     EXPECT_EQ(storedValue(), "[]");
 }

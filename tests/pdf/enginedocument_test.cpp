@@ -4,6 +4,7 @@
 #include "pdf/enginenavigation.h"
 #include "support/fixtures.h"
 #include "support/hostilefixtures.h"
+#include "support/testing.h"
 #include "support/viewerfixtures.h"
 #include "support/pdfbuilder.h"
 
@@ -15,8 +16,6 @@
 using namespace zuvo::pdf;
 
 namespace {
-
-EngineContext &ctx() { return EngineContext::forThisThread(); }
 
 EngineError::Kind kindOf(const std::function<void()> &call)
 {

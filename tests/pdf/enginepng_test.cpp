@@ -1,6 +1,7 @@
 #include "pdf/enginecontext.h"
 #include "pdf/engineerror.h"
 #include "pdf/enginepng.h"
+#include "support/testing.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -11,8 +12,6 @@
 using namespace zuvo::pdf;
 
 namespace {
-
-EngineContext &ctx() { return EngineContext::forThisThread(); }
 
 QByteArray pngOf(const QImage &image)
 {

@@ -5,6 +5,7 @@
 #include "pdf/pdfwriterdocument.h"
 #include "pdf/pdfwriterpage.h"
 #include "support/fixtures.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include "pagerendering.h"
@@ -18,8 +19,6 @@
 using namespace zuvo::pdf;
 
 namespace {
-
-EngineContext &ctx() { return EngineContext::forThisThread(); }
 
 // qpdf --check passes and says nothing is wrong.
 void expectQpdfAccepts(const QByteArray &pdf, const QStringList &extra = {})
@@ -46,8 +45,6 @@ bool near(QRgb a, QRgb b, int tolerance = 24)
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
            && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
-
-zuvo::PdfSource source(const QByteArray &bytes) { return {QStringLiteral("out.pdf"), bytes}; }
 
 // Records what the writer hands to its encryption object and marks the data
 // so a test can see it was replaced.

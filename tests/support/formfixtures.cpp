@@ -7,8 +7,6 @@
 namespace fixtures {
 namespace {
 
-QByteArray ref(int n) { return QByteArray::number(n) + " 0 R"; }
-
 QByteArray refs(const QList<int> &numbers)
 {
     QByteArray out = "[";

@@ -8,8 +8,6 @@
 namespace fixtures {
 namespace {
 
-QByteArray ref(int n) { return QByteArray::number(n) + " 0 R"; }
-
 const QByteArray kLetter = "[0 0 612 792]";
 
 QByteArray pattern(const QByteArray &step)

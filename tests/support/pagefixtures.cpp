@@ -11,8 +11,6 @@
 namespace fixtures {
 namespace {
 
-QByteArray ref(int number) { return QByteArray::number(number) + " 0 R"; }
-
 // Bytes that no compressor shrinks, the same on every run.
 QByteArray noise(qsizetype size, quint32 seed)
 {

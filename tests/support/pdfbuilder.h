@@ -23,3 +23,6 @@ public:
 private:
     QList<QByteArray> m_objects; // index = number - 1
 };
+
+// "n 0 R": a reference to object `n`.
+inline QByteArray ref(int n) { return QByteArray::number(n) + " 0 R"; }

@@ -7,7 +7,7 @@
 namespace fixtures {
 namespace {
 
-QByteArray num(double v) { return QByteArray::number(v, 'f', 3); }
+QByteArray num3(double v) { return QByteArray::number(v, 'f', 3); }
 
 QByteArray literal(const QByteArray &text)
 {
@@ -28,11 +28,11 @@ QByteArray content(const TextPage &page)
     static const int sines[] = {0, 1, 0, -1};
     for (const TextItem &item : page.items) {
         const int k = (item.turn % 4 + 4) % 4;
-        const QByteArray at = k == 0 ? num(item.x) + " " + num(item.y) + " Td "
+        const QByteArray at = k == 0 ? num3(item.x) + " " + num3(item.y) + " Td "
                                      : QByteArray::number(cosines[k]) + " " + QByteArray::number(sines[k]) + " "
                                            + QByteArray::number(-sines[k]) + " " + QByteArray::number(cosines[k])
-                                           + " " + num(item.x) + " " + num(item.y) + " Tm ";
-        out += "BT /F1 " + num(item.size) + " Tf " + at + literal(item.text) + " Tj ET\n";
+                                           + " " + num3(item.x) + " " + num3(item.y) + " Tm ";
+        out += "BT /F1 " + num3(item.size) + " Tf " + at + literal(item.text) + " Tj ET\n";
     }
     return out;
 }
@@ -88,7 +88,7 @@ QByteArray textPages(const std::vector<TextPage> &pages, bool unusualLetters)
     for (const TextPage &page : pages) {
         const int contents = pdf.addStream("", content(page));
         QByteArray dict = "<< /Type /Page /Parent " + QByteArray::number(tree) + " 0 R /MediaBox [0 0 "
-                          + num(page.width) + " " + num(page.height) + "] /Contents "
+                          + num3(page.width) + " " + num3(page.height) + "] /Contents "
                           + QByteArray::number(contents) + " 0 R /Resources << /Font << /F1 "
                           + QByteArray::number(fontRef) + " 0 R >> >>";
         if (page.rotate)

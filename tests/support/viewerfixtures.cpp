@@ -5,9 +5,6 @@
 #include <algorithm>
 
 namespace fixtures {
-namespace {
-QByteArray ref(int n) { return QByteArray::number(n) + " 0 R"; }
-} // namespace
 
 QByteArray outlined(int pageCount)
 {

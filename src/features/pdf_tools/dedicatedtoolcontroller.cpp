@@ -3,6 +3,7 @@
 #include "applocalizations.h"
 #include "core/formatting.h"
 #include "core/futurecontext.h"
+#include "pdf/background.h"
 #include "core/uncaughterror.h"
 #include "pdftoolerrormessage.h"
 #include "pdftoolexception.h"
@@ -14,15 +15,6 @@
 #include <QThread>
 
 namespace zuvo {
-namespace {
-
-template <typename T> QFuture<T> failedFuture()
-{
-    return QtFuture::makeExceptionalFuture<T>(std::current_exception());
-}
-
-} // namespace
-
 namespace {
 
 PdfLoader makeLoader(DedicatedToolController::Loads loads, QObject *screen, ToolServices &services,
@@ -143,7 +135,7 @@ void DedicatedToolController::run()
     try {
         working = produce(input);
     } catch (...) {
-        working = failedFuture<RunOutputs>();
+        working = pdf::failedFuture<RunOutputs>(std::current_exception());
     }
     whenFinished(QCoreApplication::instance(), working, [self = QPointer(this), services = m_services, input](QFuture<RunOutputs> done) {
         endRun(self, services, input, done);

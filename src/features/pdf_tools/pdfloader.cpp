@@ -4,6 +4,7 @@
 #include "core/droppedfiles.h"
 #include "core/framecallback.h"
 #include "core/futurecontext.h"
+#include "pdf/background.h"
 #include "core/uncaughterror.h"
 #include "documentaccess.h"
 #include "pdftoolerrormessage.h"
@@ -14,15 +15,6 @@
 #include <optional>
 
 namespace zuvo {
-namespace {
-
-template <typename T> QFuture<T> failedFuture()
-{
-    return QtFuture::makeExceptionalFuture<T>(std::current_exception());
-}
-
-} // namespace
-
 // One document to load: its bytes at hand, or a file to read first.
 struct PdfLoader::Pending {
     QString name;
@@ -87,7 +79,7 @@ void PdfLoader::pick()
                 return one ? QList<PickedFile>{*one} : QList<PickedFile>{};
             });
     } catch (...) {
-        picking = failedFuture<QList<PickedFile>>();
+        picking = pdf::failedFuture<QList<PickedFile>>(std::current_exception());
     }
     onContext(m_screen, picking).then(m_screen, [this](QFuture<QList<PickedFile>> done) {
         try {
@@ -157,7 +149,7 @@ void PdfLoader::next(std::shared_ptr<Batch> batch)
         try {
             reading = m_services.readFile(*file.file);
         } catch (...) {
-            reading = failedFuture<QByteArray>();
+            reading = pdf::failedFuture<QByteArray>(std::current_exception());
         }
         onContext(m_screen, reading).then(m_screen, [this, batch](QFuture<QByteArray> done) {
             if (!current(*batch)) // the user chose another file meanwhile
@@ -182,7 +174,7 @@ void PdfLoader::next(std::shared_ptr<Batch> batch)
     try {
         probing = m_probe(PdfSource{file.name, file.bytes});
     } catch (...) {
-        probing = failedFuture<LoadProbe>();
+        probing = pdf::failedFuture<LoadProbe>(std::current_exception());
     }
     onContext(m_screen, probing).then(m_screen, [this, batch](QFuture<LoadProbe> done) {
         if (!current(*batch))

@@ -3,6 +3,7 @@
 #include "applocalizations.h"
 #include "core/formatting.h"
 #include "core/futurecontext.h"
+#include "pdf/background.h"
 #include "core/uncaughterror.h"
 #include "pdftoolerrormessage.h"
 #include "pdftoolexception.h"
@@ -14,15 +15,6 @@
 #include <stdexcept>
 
 namespace zuvo {
-
-namespace {
-
-template <typename T> QFuture<T> failedFuture()
-{
-    return QtFuture::makeExceptionalFuture<T>(std::current_exception());
-}
-
-} // namespace
 
 SinglePdfToolState::SinglePdfToolState(std::unique_ptr<ToolServices> services, QObject *parent)
     : QObject(parent), m_services(std::move(services)),
@@ -120,7 +112,7 @@ void SinglePdfToolState::run()
     try {
         working = process(source);
     } catch (...) {
-        working = failedFuture<std::optional<QByteArray>>();
+        working = pdf::failedFuture<std::optional<QByteArray>>(std::current_exception());
     }
     onContext(this, working)
         .then(this, [this, outputName = outputFileName(source.name)](
@@ -148,7 +140,7 @@ void SinglePdfToolState::save(const QString &name, const QByteArray &output)
     try {
         saving = m_services->saveFiles({NamedBytes{name, output}});
     } catch (...) {
-        saving = failedFuture<SaveOutcome>();
+        saving = pdf::failedFuture<SaveOutcome>(std::current_exception());
     }
     onContext(this, saving).then(this, [this](QFuture<SaveOutcome> done) {
         SaveOutcome outcome;

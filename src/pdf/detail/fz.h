@@ -22,6 +22,10 @@ extern "C" {
 
 namespace zuvo::pdf {
 
+// Page tree levels walked when counting or finding pages; real trees have
+// a handful.
+constexpr int kMaxTreeDepth = 64;
+
 struct EngineContext::Impl {
     fz_context *ctx = nullptr;
     std::mutex locks[FZ_LOCK_MAX];

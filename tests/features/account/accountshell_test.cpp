@@ -10,7 +10,7 @@
 namespace zuvo::test {
 namespace {
 
-const AccountUser kAna{"u1", "ana@example.com", "Ana López", std::nullopt};
+const AccountUser kSignedInUser{"u1", "ana@example.com", "Ana López", std::nullopt};
 
 // The whole app with a fake account backend in place of the process's one.
 class AccountShellTest : public AppWindowTest {
@@ -63,7 +63,7 @@ TEST_F(AccountShellTest, SigningInThroughTheDialogShowsTheUserInEveryControl)
     dialog->setPassword("secret");
     ASSERT_TRUE(click("accountSubmit"));
     ASSERT_TRUE(backend->signInAnswer.waiting());
-    backend->answerSignIn(kAna);
+    backend->answerSignIn(kSignedInUser);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("accountTitle") == nullptr; }, 3000));
     EXPECT_NE(find("accountAvatarButton"), nullptr);
@@ -73,7 +73,7 @@ TEST_F(AccountShellTest, SigningInThroughTheDialogShowsTheUserInEveryControl)
 
 TEST_F(AccountShellTest, DeletingTheAccountClosesTheProfileAndOffersSignInAgain)
 {
-    start(1280, 820, kAna);
+    start(1280, 820, kSignedInUser);
     ASSERT_NE(find("accountAvatarButton"), nullptr); // a stored sign-in shows at once
     ASSERT_TRUE(click("accountAvatarButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("profileTitle") != nullptr; }, 2000));
@@ -106,7 +106,7 @@ TEST_F(AccountShellTest, ABuildWithoutAccountSettingsShowsNoAccountControlAndOpe
     ServiceSettings unconfigured = loopbackServices(closedLoopbackUrl());
     unconfigured.signIn = {};
     ScopedServiceSettings scoped(unconfigured);
-    start(1280, 820, kAna); // a sign-in kept from a configured build changes nothing
+    start(1280, 820, kSignedInUser); // a sign-in kept from a configured build changes nothing
 
     const QStringList controls{"accountButton",       "accountButtonCompact", "accountSignInButton",
                                "accountSignInIcon",   "accountAvatarButton",  "sidebarProfile"};

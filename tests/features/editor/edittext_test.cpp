@@ -25,7 +25,7 @@ using zuvo::test::helveticaPages;
 namespace {
 
 // The area gives an A4 page a box of 595 x 842 logical pixels: one pixel a point.
-const QSizeF kArea(595 + 24, 842 + 24);
+const QSizeF kEditArea(595 + 24, 842 + 24);
 
 // Page 1: a title, a three-line paragraph (12 pt on 15 pt), a line with
 // descenders and under it, 1.15 x 24 pt lower, a line in capitals, and a
@@ -68,7 +68,7 @@ protected:
         fake = services.get();
         fake->dialogs.saveAnswer = QUrl::fromLocalFile(dir.filePath("out.pdf"));
         auto e = std::make_unique<EditorController>(std::move(services));
-        e->setAreaSize(kArea);
+        e->setAreaSize(kEditArea);
         e->setArgs(EditorArgs(ViewerArgs::fromBytes("Sample.pdf", pdf), EditorTool::editText));
         EditTextTool *t = e->editText();
         EXPECT_TRUE(QTest::qWaitFor([&] { return e->ready() && t->render(1) != nullptr; }, 10000));

@@ -3,6 +3,7 @@
 #include "features/image_tools/imagetoolcontroller.h"
 #include "features/pdf_tools/faketoolservices.h"
 #include "support/imagefixtures.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QElapsedTimer>
@@ -17,8 +18,6 @@ using zuvo::test::FakeToolServices;
 using zuvo::test::encodedImage;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 10000); }
 
 template <typename T> struct Held {
     std::shared_ptr<QPromise<T>> promise = std::make_shared<QPromise<T>>();

@@ -9,6 +9,7 @@
 #include "pdf/enginecontext.h"
 #include "support/fixtures.h"
 #include "support/pdftools.h"
+#include "support/testing.h"
 #include "support/textfixtures.h"
 #include "support/tools.h"
 
@@ -25,10 +26,6 @@ using namespace zuvo;
 using zuvo::test::FakeToolServices;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 10000); }
-
-pdf::EngineContext &ctx() { return pdf::EngineContext::forThisThread(); }
 
 class ToolTest : public ::testing::Test {
 protected:

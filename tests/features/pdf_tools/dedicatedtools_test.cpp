@@ -9,6 +9,7 @@
 #include "pdftoolexception.h"
 #include "support/fixtures.h"
 #include "support/pdftools.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QFile>
@@ -25,8 +26,6 @@ using namespace zuvo;
 using zuvo::test::FakeToolServices;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 10000); }
 
 // A promise the test finishes by hand.
 template <typename T> struct Step {

@@ -5,6 +5,7 @@
 #include "features/pdf_tools/pagedownloader.h"
 #include "support/fakehttpserver.h"
 #include "support/loopbackservices.h"
+#include "support/testing.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +23,6 @@ using zuvo::test::FakeHttpServer;
 using zuvo::test::FakeToolServices;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 10000); }
 
 // Records each conversion; the test ends it by hand.
 class FakeConverter : public HtmlToPdfConverter {

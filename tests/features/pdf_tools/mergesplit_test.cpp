@@ -9,6 +9,7 @@
 #include "pdftoolexception.h"
 #include "support/fixtures.h"
 #include "support/pdftools.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QDir>
@@ -24,8 +25,6 @@ using namespace zuvo;
 using zuvo::test::FakeToolServices;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 10000); }
 
 // Pages told apart by their width: page i of `count` is 100 + i points wide.
 QByteArray numbered(int count, int first = 1)

@@ -7,6 +7,7 @@
 #include "support/appwindowtest.h"
 #include "support/fixtures.h"
 #include "support/pdftools.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QAbstractItemModelTester>
@@ -20,8 +21,6 @@ using namespace zuvo;
 using zuvo::test::FakeToolServices;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 10000); }
 
 // One page of a saved file as pdfinfo sees it.
 struct SavedPage {

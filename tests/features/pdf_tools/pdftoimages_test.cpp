@@ -4,6 +4,7 @@
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "support/appwindowtest.h"
 #include "support/fixtures.h"
+#include "support/testing.h"
 
 #include <QDir>
 #include <QImage>
@@ -17,8 +18,6 @@ using namespace zuvo;
 using zuvo::test::FakeToolServices;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 10000); }
 
 QByteArray sizedPages(int count)
 {

@@ -75,7 +75,7 @@ QStringList disabledLabels(const QList<RibbonTab> &tabs)
     return labels;
 }
 
-ViewerArgs doc(const QString &name) { return ViewerArgs::fromPath(name, "/docs/" + name); }
+ViewerArgs openedDoc(const QString &name) { return ViewerArgs::fromPath(name, "/docs/" + name); }
 
 enum Tab { Home, View, Comment, Edit, Organize, Convert, Protect, Sign, Ocr, More };
 
@@ -292,7 +292,7 @@ TEST_F(ViewerDesktopTest, RibbonModelRunsCommandsOnTheViewerAndFollowsItsState)
 
 TEST_F(ViewerDesktopTest, ClosingATabSwitchesToTheLastRemainingOrLeaves)
 {
-    const ViewerArgs a = doc("a.pdf"), b = doc("b.pdf"), c = doc("c.pdf");
+    const ViewerArgs a = openedDoc("a.pdf"), b = openedDoc("b.pdf"), c = openedDoc("c.pdf");
     struct Case {
         const char *why;
         QList<ViewerArgs> open;

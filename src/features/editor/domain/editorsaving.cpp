@@ -6,7 +6,7 @@
 namespace zuvo {
 namespace {
 
-PagePainter overlayPainter(OverlayList overlays)
+CanvasPainter overlayPainter(OverlayList overlays)
 {
     // A value copy: the compositor runs this on a worker.
     return [overlays = std::move(overlays)](QPainter &canvas, QSizeF size) { paintOverlays(canvas, size, overlays); };

@@ -1,5 +1,6 @@
 #include "pagecomparison.h"
 
+#include "argumentchecks.h"
 #include "documentaccess.h"
 #include "pagerendering.h"
 #include "pdf/background.h"
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int kChangedSum = 90;
 constexpr double kPictureRatio = 0.0005;
-constexpr int kJpegQuality = 80;
+constexpr int kDiffJpegQuality = 80;
 // Page pairs in flight together may hold at most this many pixel bytes
 // (one pair is always allowed, however large).
 constexpr double kInFlightBytes = 512.0 * 1024 * 1024;
@@ -44,17 +45,11 @@ QByteArray encodeJpeg(const QImage &image)
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(kJpegQuality);
+    writer.setQuality(kDiffJpegQuality);
     if (!writer.write(image))
         throw std::runtime_error("difference picture encoding failed: "
                                  + writer.errorString().toStdString());
     return out;
-}
-
-void requireProgress(const CompareProgress &onProgress)
-{
-    if (!onProgress)
-        throw std::invalid_argument("a progress callback is required");
 }
 
 // Renders page `page` of both documents with this thread's own engine

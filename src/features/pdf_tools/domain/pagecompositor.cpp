@@ -57,7 +57,7 @@ QImage _imageFromBgra(const QByteArray &pixels, int width, int height)
                   [](void *info) { delete static_cast<QByteArray *>(info); }, owner);
 }
 
-QByteArray compositeWithPainter(const RenderedPage &page, const PagePainter &painter, int quality,
+QByteArray compositeWithPainter(const RenderedPage &page, const CanvasPainter &painter, int quality,
                                 std::optional<QRectF> crop)
 {
     const QSizeF size(page.widthPx, page.heightPx);
@@ -94,7 +94,7 @@ QByteArray compositeWithPainter(const RenderedPage &page, const PagePainter &pai
     return _encodeJpeg(args);
 }
 
-QFuture<QByteArray> compositeWithPainterInBackground(RenderedPage page, PagePainter painter,
+QFuture<QByteArray> compositeWithPainterInBackground(RenderedPage page, CanvasPainter painter,
                                                      int quality, std::optional<QRectF> crop)
 {
     return pdf::runInBackground(pdf::codecPool(), [page = std::move(page),

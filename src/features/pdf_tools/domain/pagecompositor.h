@@ -22,7 +22,7 @@ namespace zuvo {
 // every page operation built on them that is a worker thread, several pages
 // at a time. A painter must therefore be reentrant: a pure function of its
 // arguments and of what it captured by value, touching no interface object.
-using PagePainter = std::function<void(QPainter &canvas, QSizeF pageSize)>;
+using CanvasPainter = std::function<void(QPainter &canvas, QSizeF pageSize)>;
 
 // The request a JPEG encoder gets (a copy; it shares nothing).
 struct _JpegArgs {
@@ -49,12 +49,12 @@ QImage _imageFromBgra(const QByteArray &pixels, int width, int height);
 // std::runtime_error "Could not read the composed page" when the composite
 // cannot be allocated, std::invalid_argument for a page whose pixels do not
 // match its size; an exception from the painter or the encoder passes through.
-QByteArray compositeWithPainter(const RenderedPage &page, const PagePainter &painter, int quality,
+QByteArray compositeWithPainter(const RenderedPage &page, const CanvasPainter &painter, int quality,
                                 std::optional<QRectF> crop = std::nullopt);
 
 // The same on a background worker, for callers on the interface thread (the
 // live preview).
-QFuture<QByteArray> compositeWithPainterInBackground(RenderedPage page, PagePainter painter,
+QFuture<QByteArray> compositeWithPainterInBackground(RenderedPage page, CanvasPainter painter,
                                                      int quality,
                                                      std::optional<QRectF> crop = std::nullopt);
 

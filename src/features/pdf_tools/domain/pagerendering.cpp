@@ -1,5 +1,6 @@
 #include "pagerendering.h"
 
+#include "argumentchecks.h"
 #include "documentaccess.h"
 #include "pageworkers.h"
 #include "pdf/enginecontext.h"
@@ -62,19 +63,6 @@ QByteArray _encodeBgra(const _EncodeArgs &args)
 }
 
 namespace {
-
-void checkPage(int page, int count)
-{
-    if (page < 1 || page > count)
-        throw std::out_of_range("Page " + std::to_string(page) + " outside 1.."
-                                + std::to_string(count));
-}
-
-void checkScale(double scale)
-{
-    if (!std::isfinite(scale) || scale <= 0)
-        throw std::invalid_argument("scale must be a positive number");
-}
 
 int roundClamped(double value, int limit)
 {

@@ -1,5 +1,6 @@
 #include "pagetext.h"
 
+#include "argumentchecks.h"
 #include "documentaccess.h"
 #include "pdf/background.h"
 #include "pdf/enginecontext.h"
@@ -29,19 +30,6 @@ using pdf::EngineDocument;
 using pdf::PageChars;
 
 namespace {
-
-void checkPage(int page, int count)
-{
-    if (page < 1 || page > count)
-        throw std::out_of_range("Page " + std::to_string(page) + " outside 1.."
-                                + std::to_string(count));
-}
-
-void requireProgress(const TextProgress &onProgress)
-{
-    if (!onProgress)
-        throw std::invalid_argument("a progress callback is required");
-}
 
 // A page whose text the engine cannot read or allocate is the document's
 // fault: unreadable, as a page that fails to render.

@@ -1,5 +1,6 @@
 #include "stamping.h"
 
+#include "argumentchecks.h"
 #include "documentaccess.h"
 #include "pageassembly.h"
 #include "pagecompositor.h"
@@ -26,12 +27,6 @@ namespace {
 
 constexpr double kScale = 2.2;
 constexpr int kJpegQuality = 90;
-void checkScale(double scale)
-{
-    if (!std::isfinite(scale) || scale <= 0)
-        throw std::invalid_argument("scale must be a positive number");
-}
-
 void checkMargins(double bottom, double left, double right, double top)
 {
     for (const double margin : {bottom, left, right, top}) {

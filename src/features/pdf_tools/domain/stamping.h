@@ -30,7 +30,7 @@ enum class NumberPosition { topLeft, topCenter, topRight, bottomLeft, bottomCent
 QString toString(NumberStyle style);
 QString toString(NumberPosition position);
 
-// Draws over one page being stamped, like PagePainter, also given the page
+// Draws over one page being stamped, like CanvasPainter, also given the page
 // number (1-based) and the document's page count. Pages are stamped on
 // worker threads, several at a time and in no fixed order, so a painter must
 // be reentrant: a pure function of its arguments and of what it captured by

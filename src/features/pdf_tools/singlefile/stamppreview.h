@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/pdf_tools/domain/pagecompositor.h"
 #include "features/pdf_tools/domain/pagerendering.h"
 #include "features/pdf_tools/domain/pdfsource.h"
 
@@ -17,9 +18,8 @@ class QPainter;
 
 namespace zuvo {
 
-// What a tool draws over page 1: the compositor's painter type, named apart
-// because the viewer has a PagePainter class of its own.
-using PreviewPainter = std::function<void(QPainter &canvas, QSizeF pageSize)>;
+// What a tool draws over page 1: the compositor's CanvasPainter.
+using PreviewPainter = CanvasPainter;
 
 // Page 1 of the loaded document with a tool's drawing over it, as a JPEG
 // for the view's ImageThumbnail. The page is rendered once per load; an

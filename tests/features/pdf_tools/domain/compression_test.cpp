@@ -8,6 +8,7 @@
 #include "support/fixtures.h"
 #include "support/pagefixtures.h"
 #include "support/pdftools.h"
+#include "support/testing.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,6 @@ using zuvo::pdf::EngineContext;
 using zuvo::pdf::EngineDocument;
 
 namespace {
-
-EngineContext &ctx() { return EngineContext::forThisThread(); }
-
-PdfSource source(const QByteArray &bytes) { return {QStringLiteral("doc.pdf"), bytes}; }
 
 using Progress = std::vector<std::pair<int, int>>;
 

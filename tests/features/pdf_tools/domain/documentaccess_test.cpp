@@ -3,6 +3,7 @@
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "support/fixtures.h"
+#include "support/testing.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@ using zuvo::pdf::EngineContext;
 using zuvo::pdf::EngineDocument;
 
 namespace {
-
-EngineContext &ctx() { return EngineContext::forThisThread(); }
 
 struct FailureCase {
     const char *why;

@@ -18,6 +18,7 @@
 #include "pdf/engineerror.h"
 #include "support/fixtures.h"
 #include "support/hostilefixtures.h"
+#include "support/testing.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,6 @@ using zuvo::pdf::EngineContext;
 using zuvo::pdf::EngineDocument;
 
 namespace {
-
-EngineContext &ctx() { return EngineContext::forThisThread(); }
 
 constexpr std::size_t kMB = 1024 * 1024;
 

@@ -8,6 +8,7 @@
 #include "support/fixtures.h"
 #include "support/pagefixtures.h"
 #include "support/pdftools.h"
+#include "support/testing.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -20,13 +21,6 @@ using zuvo::pdf::EngineContext;
 using zuvo::pdf::EngineDocument;
 
 namespace {
-
-EngineContext &ctx() { return EngineContext::forThisThread(); }
-
-PdfSource source(const QByteArray &bytes, const QString &name = QStringLiteral("doc.pdf"))
-{
-    return {name, bytes};
-}
 
 QByteArray jpegOf(QColor colour, QSize size = {40, 60})
 {

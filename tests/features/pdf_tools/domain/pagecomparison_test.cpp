@@ -4,6 +4,7 @@
 #include "pdf/enginedocument.h"
 #include "pdftoolexception.h"
 #include "support/fixtures.h"
+#include "support/testing.h"
 
 #include <QImage>
 
@@ -15,14 +16,12 @@ using zuvo::pdf::EngineDocument;
 
 namespace {
 
-EngineContext &ctx() { return EngineContext::forThisThread(); }
-
 // BGRA pixels of one colour.
-struct Page {
+struct SolidPage {
     QByteArray pixels;
     int width, height;
 
-    Page(int w, int h, QRgb colour) : pixels(qsizetype(w) * h * 4, Qt::Uninitialized), width(w), height(h)
+    SolidPage(int w, int h, QRgb colour) : pixels(qsizetype(w) * h * 4, Qt::Uninitialized), width(w), height(h)
     {
         for (int i = 0; i < w * h; ++i)
             set(i % w, i / w, colour);
@@ -43,7 +42,7 @@ struct Page {
     }
 };
 
-_DiffOutput diff(const Page &a, const Page &b)
+_DiffOutput diff(const SolidPage &a, const SolidPage &b)
 {
     return _diff({a.pixels, b.pixels, a.width, a.height, b.width, b.height});
 }
@@ -56,8 +55,6 @@ bool near(QRgb actual, QRgb expected, int tolerance)
 }
 
 PdfSource source(const char *name, const QByteArray &bytes) { return {QString::fromLatin1(name), bytes}; }
-
-void ignoreProgress(int, int) {}
 
 // Every comparison ends with no engine document open, also on the workers.
 class PageComparison : public ::testing::Test {
@@ -82,8 +79,8 @@ TEST(PageDiff, APixelChangesWhenItsChannelsDifferByMoreThan90)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.dr << "," << c.dg << "," << c.db);
-        const Page first(10, 10, base);
-        Page second(10, 10, base);
+        const SolidPage first(10, 10, base);
+        SolidPage second(10, 10, base);
         second.set(3, 4, qRgb(100 + c.dr, 100 + c.dg, 100 + c.db));
         const _DiffOutput out = diff(first, second);
         EXPECT_DOUBLE_EQ(out.ratio, c.changed ? 0.01 : 0.0);
@@ -97,10 +94,10 @@ TEST(PageDiff, APictureComesOnlyAboveTheThreshold)
         int changed;
         bool picture;
     } cases[] = {{0, false}, {1, false}, {250, false}, {251, true}, {300, true}};
-    const Page first(595, 842, qRgb(255, 255, 255));
+    const SolidPage first(595, 842, qRgb(255, 255, 255));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.changed);
-        Page second = first;
+        SolidPage second = first;
         for (int i = 0; i < c.changed; ++i)
             second.set(i, 0, qRgb(0, 0, 0));
         const _DiffOutput out = diff(first, second);
@@ -111,9 +108,9 @@ TEST(PageDiff, APictureComesOnlyAboveTheThreshold)
 
 TEST(PageDiff, PictureShowsChangesInRedOverAFadedFirstPage)
 {
-    Page first(100, 100, qRgb(255, 255, 255));
+    SolidPage first(100, 100, qRgb(255, 255, 255));
     first.fill(0, 0, 50, 100, qRgb(0, 0, 0));
-    Page second = first;
+    SolidPage second = first;
     second.fill(10, 10, 30, 30, qRgb(255, 255, 255));
 
     const _DiffOutput out = diff(first, second);
@@ -128,9 +125,9 @@ TEST(PageDiff, PictureShowsChangesInRedOverAFadedFirstPage)
 
 TEST(PageDiff, ASecondPageOfAnotherSizeIsScaledToTheFirst)
 {
-    Page first(10, 10, qRgb(255, 255, 255));
+    SolidPage first(10, 10, qRgb(255, 255, 255));
     first.fill(0, 0, 5, 10, qRgb(0, 0, 255));
-    Page second(20, 20, qRgb(255, 255, 255));
+    SolidPage second(20, 20, qRgb(255, 255, 255));
     second.fill(0, 0, 10, 20, qRgb(0, 0, 255));
     EXPECT_DOUBLE_EQ(diff(first, second).ratio, 0.0);
 
@@ -142,7 +139,7 @@ TEST(PageDiff, ASecondPageOfAnotherSizeIsScaledToTheFirst)
 
 TEST_F(PageComparison, ReportsEveryPageUpToTheLargerCount)
 {
-    // Page 2 of `turned` is upside down: its corner square moves across the page.
+    // SolidPage 2 of `turned` is upside down: its corner square moves across the page.
     const PdfSource three = source("three.pdf", fixtures::simple(3));
     const PdfSource five = source("five.pdf", fixtures::simple(5));
     const PdfSource turned = source("turned.pdf", fixtures::pages({{}, {595.28, 841.89, 180}, {}}));

@@ -103,14 +103,14 @@ TEST(PageCompositor, OutputShowsTheCropAtOnePixelPerPagePixel)
 TEST(PageCompositor, APainterThatDrawsNothingGivesThePageItself)
 {
     const RenderedPage page = markedPage({300, 400});
-    for (const PagePainter &painter : {PagePainter(), PagePainter([](QPainter &, QSizeF) {})}) {
+    for (const CanvasPainter &painter : {CanvasPainter(), CanvasPainter([](QPainter &, QSizeF) {})}) {
         const QImage out = decodeUiImage(compositeWithPainter(page, painter, 92));
         ASSERT_EQ(out.size(), QSize(300, 400));
         EXPECT_TRUE(near(out.pixel(120, 320), Qt::blue));
         EXPECT_TRUE(near(out.pixel(10, 10), Qt::white));
     }
     // The background form gives the same picture.
-    const QImage async = decodeUiImage(compositeWithPainterInBackground(page, PagePainter(), 80).result());
+    const QImage async = decodeUiImage(compositeWithPainterInBackground(page, CanvasPainter(), 80).result());
     EXPECT_EQ(async.size(), QSize(300, 400));
     EXPECT_TRUE(near(async.pixel(120, 320), Qt::blue));
 }

@@ -4,6 +4,7 @@
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "support/fixtures.h"
+#include "support/testing.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -16,10 +17,6 @@ using zuvo::pdf::EngineContext;
 using zuvo::pdf::EngineDocument;
 
 namespace {
-
-EngineContext &ctx() { return EngineContext::forThisThread(); }
-
-PdfSource source(const QByteArray &bytes) { return {QStringLiteral("doc.pdf"), bytes}; }
 
 PdfSource squarePage(double side) { return source(fixtures::pages({{side, side}})); }
 

@@ -5,6 +5,7 @@
 #include "pdf/enginedocument.h"
 #include "support/fixtures.h"
 #include "support/pdfbuilder.h"
+#include "support/testing.h"
 #include "support/textfixtures.h"
 
 #include <QRegularExpression>
@@ -20,12 +21,6 @@ using zuvo::pdf::EngineContext;
 using zuvo::pdf::EngineDocument;
 
 namespace {
-
-EngineContext &ctx() { return EngineContext::forThisThread(); }
-
-PdfSource source(const QByteArray &bytes) { return {QStringLiteral("text.pdf"), bytes}; }
-
-void ignoreProgress(int, int) {}
 
 // Every test ends with no engine document open, whatever path it took.
 class PageText : public ::testing::Test {

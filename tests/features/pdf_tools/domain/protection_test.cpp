@@ -7,6 +7,7 @@
 #include "pdf/engineerror.h"
 #include "pdf/pdfwriterdocument.h"
 #include "support/fixtures.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QRegularExpression>
@@ -25,9 +26,7 @@ using zuvo::pdf::EngineError;
 
 namespace {
 
-EngineContext &ctx() { return EngineContext::forThisThread(); }
-
-PdfSource source(const QByteArray &bytes) { return {QStringLiteral("contract.pdf"), bytes}; }
+PdfSource contract(const QByteArray &bytes) { return {QStringLiteral("contract.pdf"), bytes}; }
 
 QByteArray hexValue(const pdf::PdfDict &dict, const char *key)
 {
@@ -165,7 +164,7 @@ TEST(AesV2Encryption, EachCallHasAFreshIvAndDecryptsUnderTheObjectKey)
 
 TEST(ProtectPdf, TheCopyOpensWithItsPasswordInEveryReaderAndNotWithoutIt)
 {
-    const PdfSource input = source(fixtures::mixed()); // A4, Letter turned 90, 300 x 200
+    const PdfSource input = contract(fixtures::mixed()); // A4, Letter turned 90, 300 x 200
     const std::vector<PageSize> sizes = readPageSizes(ctx(), input);
     struct {
         QString password;
@@ -229,14 +228,14 @@ TEST(ProtectPdf, TheCopyOpensWithItsPasswordInEveryReaderAndNotWithoutIt)
                 EXPECT_EQ(e.kind(), EngineError::Kind::WrongPassword);
             }
         }
-        EXPECT_TRUE(isPasswordProtected(ctx(), source(pdf)));
+        EXPECT_TRUE(isPasswordProtected(ctx(), contract(pdf)));
     }
     EXPECT_EQ(EngineDocument::liveCount(), 0);
 }
 
 TEST(ProtectPdf, TwoProtectionsOfOneInputDifferButShareTheOwnerValue)
 {
-    const PdfSource input = source(fixtures::simple(1));
+    const PdfSource input = contract(fixtures::simple(1));
     const QByteArray a = protectPdf(input, QStringLiteral("pw"), {}, 0.2).result(); // async form
     const QByteArray b = protectPdf(ctx(), input, QStringLiteral("pw"), {}, 0.2);
     EXPECT_NE(a, b);
@@ -252,7 +251,7 @@ TEST(ProtectPdf, TwoProtectionsOfOneInputDifferButShareTheOwnerValue)
 
 TEST(ProtectPdf, ErrorsPassThroughAndAnEmptyPasswordReadsNothing)
 {
-    const PdfSource notPdf = source(fixtures::textFile());
+    const PdfSource notPdf = contract(fixtures::textFile());
     // The empty password is refused before the unreadable bytes are looked at.
     try {
         protectPdf(ctx(), notPdf, QString(), {}, 1);
@@ -276,7 +275,7 @@ TEST(ProtectPdf, ErrorsPassThroughAndAnEmptyPasswordReadsNothing)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         try {
-            protectPdf(source(c.bytes), QStringLiteral("pw"), {}, 1).waitForFinished();
+            protectPdf(contract(c.bytes), QStringLiteral("pw"), {}, 1).waitForFinished();
             ADD_FAILURE() << "no error";
         } catch (const PdfToolException &e) {
             EXPECT_EQ(e.failure(), c.failure);
@@ -309,6 +308,6 @@ TEST(ProtectPdf, ErrorsPassThroughAndAnEmptyPasswordReadsNothing)
 TEST(ProtectPdfDeathTest, APageTooLargeForMemoryFailsWithAnExceptionNotACrash)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const PdfSource huge = source(fixtures::pages({{5000, 5000}}));
+    const PdfSource huge = contract(fixtures::pages({{5000, 5000}}));
     EXPECT_EXIT(protectUnderTightMemory(huge), ::testing::ExitedWithCode(0), "");
 }

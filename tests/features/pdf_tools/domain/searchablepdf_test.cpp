@@ -5,6 +5,7 @@
 #include "pdf/enginedocument.h"
 #include "pdf/pdfwriterdocument.h"
 #include "support/fixtures.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@ using zuvo::pdf::EngineContext;
 using zuvo::pdf::EngineDocument;
 
 namespace {
-
-EngineContext &ctx() { return EngineContext::forThisThread(); }
 
 QRgb pixel(const RenderedPage &page, double xPt, double yPt)
 {

@@ -8,13 +8,13 @@ namespace {
 
 // A page whose width and height differ, so mixing them up shows; powers of
 // two keep the fractions exact, so the strict limits can be tested at the limit.
-constexpr double kW = 512;
-constexpr double kH = 1024;
+constexpr double kPageW = 512;
+constexpr double kPageH = 1024;
 
 // A run from a box in points (origin top left).
 TextRun run(double left, double top, double right, double bottom, const char *text = "w")
 {
-    return {left / kW, top / kH, right / kW, bottom / kH, QString::fromLatin1(text)};
+    return {left / kPageW, top / kPageH, right / kPageW, bottom / kPageH, QString::fromLatin1(text)};
 }
 
 QStringList texts(const QList<TextBlock> &blocks)
@@ -52,7 +52,7 @@ TEST(TextBlocks, RunsJoinALineWhenCloseOnTheSameRow)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        const PageTextBlocks blocks = groupTextBlocks(c.runs, kW, kH);
+        const PageTextBlocks blocks = groupTextBlocks(c.runs, kPageW, kPageH);
         EXPECT_EQ(texts(blocks.lines), c.lines);
         EXPECT_EQ(blocks.words.size(), c.runs.size());
     }
@@ -61,16 +61,16 @@ TEST(TextBlocks, RunsJoinALineWhenCloseOnTheSameRow)
 TEST(TextBlocks, WordsKeepRunsAndLinesUniteThem)
 {
     const QList<TextRun> runs{run(160, 100, 190, 110, "b "), run(100, 98, 150, 112, "a")};
-    const PageTextBlocks blocks = groupTextBlocks(runs, kW, kH);
+    const PageTextBlocks blocks = groupTextBlocks(runs, kPageW, kPageH);
     ASSERT_EQ(blocks.words.size(), 2);
     EXPECT_EQ(blocks.words[0].text, u"b "); // untrimmed, input order
-    EXPECT_DOUBLE_EQ(blocks.words[0].left(), 160 / kW);
+    EXPECT_DOUBLE_EQ(blocks.words[0].left(), 160 / kPageW);
     ASSERT_EQ(blocks.lines.size(), 1);
     ASSERT_EQ(blocks.lines[0].rects.size(), 1);
-    EXPECT_DOUBLE_EQ(blocks.lines[0].left(), 100 / kW);
-    EXPECT_DOUBLE_EQ(blocks.lines[0].right(), 190 / kW);
-    EXPECT_DOUBLE_EQ(blocks.lines[0].top(), 98 / kH);
-    EXPECT_DOUBLE_EQ(blocks.lines[0].bottom(), 112 / kH);
+    EXPECT_DOUBLE_EQ(blocks.lines[0].left(), 100 / kPageW);
+    EXPECT_DOUBLE_EQ(blocks.lines[0].right(), 190 / kPageW);
+    EXPECT_DOUBLE_EQ(blocks.lines[0].top(), 98 / kPageH);
+    EXPECT_DOUBLE_EQ(blocks.lines[0].bottom(), 112 / kPageH);
 }
 
 TEST(TextBlocks, LinesJoinAParagraphWhenAlikeAndClose)
@@ -93,13 +93,13 @@ TEST(TextBlocks, LinesJoinAParagraphWhenAlikeAndClose)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        const PageTextBlocks blocks = groupTextBlocks(c.runs, kW, kH);
+        const PageTextBlocks blocks = groupTextBlocks(c.runs, kPageW, kPageH);
         EXPECT_EQ(texts(blocks.paragraphs), c.paragraphs);
     }
-    const PageTextBlocks blocks = groupTextBlocks({run(100, 100, 300, 112, "a"), run(100, 114, 280, 126, "b")}, kW, kH);
+    const PageTextBlocks blocks = groupTextBlocks({run(100, 100, 300, 112, "a"), run(100, 114, 280, 126, "b")}, kPageW, kPageH);
     ASSERT_EQ(blocks.paragraphs.size(), 1);
     EXPECT_EQ(blocks.paragraphs[0].rects.size(), 2); // one rect a line
-    EXPECT_DOUBLE_EQ(blocks.paragraphs[0].rects[1].right, 280 / kW);
+    EXPECT_DOUBLE_EQ(blocks.paragraphs[0].rects[1].right, 280 / kPageW);
 }
 
 TEST(TextBlocks, ReadingOrderTreatsNearTopsAsOneRow)
@@ -111,7 +111,7 @@ TEST(TextBlocks, ReadingOrderTreatsNearTopsAsOneRow)
         runs.append(run(400 - i * 10, 100 + i * 0.2, 405 - i * 10, 110 + i * 0.2, "x"));
     runs.append(run(50, 700, 100, 710, "last"));
     runs.prepend(run(50, 20, 100, 30, "first"));
-    const PageTextBlocks blocks = groupTextBlocks(runs, kW, kH);
+    const PageTextBlocks blocks = groupTextBlocks(runs, kPageW, kPageH);
     ASSERT_FALSE(blocks.lines.isEmpty());
     EXPECT_EQ(blocks.lines.front().text, u"first");
     EXPECT_EQ(blocks.lines.back().text, u"last");

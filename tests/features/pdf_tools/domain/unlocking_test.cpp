@@ -7,6 +7,7 @@
 #include "support/fixtures.h"
 #include "support/pagefixtures.h"
 #include "support/pdftools.h"
+#include "support/testing.h"
 #include "support/textfixtures.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,6 @@ using zuvo::pdf::EngineContext;
 using zuvo::pdf::EngineDocument;
 
 namespace {
-
-EngineContext &ctx() { return EngineContext::forThisThread(); }
-
-PdfSource source(const QByteArray &bytes) { return {QStringLiteral("doc.pdf"), bytes}; }
 
 QByteArray utf8(const char *text) { return QByteArray(text); }
 QByteArray latin1(const char *text) { return QString::fromUtf8(text).toLatin1(); }

@@ -6,6 +6,7 @@
 #include "support/fixtures.h"
 #include "support/formfixtures.h"
 #include "support/pdftools.h"
+#include "support/testing.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@ using namespace zuvo;
 using T = PdfFormFieldType;
 
 namespace {
-
-pdf::EngineContext &ctx() { return pdf::EngineContext::forThisThread(); }
 
 QList<PdfFormField> readFields(const QByteArray &bytes) { return PdfFormEngine::read(ctx(), bytes); }
 
