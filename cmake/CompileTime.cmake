@@ -1,4 +1,4 @@
-# Most of a file's compile time here is the same Qt, gtest and MuPDF headers
+# Compile time. Most of a file's compile time here is the same Qt, gtest and MuPDF headers
 # parsed again (a generated view file: 3 s of header for a byte array). A
 # target's .cpp files are therefore compiled a few at a time, per folder,
 # through small generated files that include them. The includes are
@@ -117,5 +117,14 @@ function(zuvo_compile_in_batches target)
             unset(members_${batch})
             unset(paths_${batch})
         endforeach()
+    endforeach()
+endfunction()
+
+# zuvo_link_after(target programs...): the target's link waits for these
+# programs, which its tests or benches run. add_dependencies would hold
+# back every compile of the target until they were linked.
+function(zuvo_link_after target)
+    foreach(program IN LISTS ARGN)
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:${program}>")
     endforeach()
 endfunction()
