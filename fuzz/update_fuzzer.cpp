@@ -18,7 +18,7 @@ using namespace zuvo;
 // The application library, whose UiKit is a QML singleton, is not linked
 // here: the two values the manifest reader asks of it, as the build sets them.
 QString UiKit::version() { return QStringLiteral(ZUVO_VERSION); }
-int UiKit::buildNumber() { return ZUVO_BUILD_NUMBER; }
+qint64 UiKit::buildNumber() { return ZUVO_BUILD_NUMBER; }
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
