@@ -6,12 +6,15 @@
 # Turn it off to compile file by file (an edit then rebuilds one file only).
 option(ZUVO_BATCH_SOURCES "Compile each target's .cpp files a few at a time" ON)
 
-# zuvo_compile_in_batches(target [SIZE n] [GENERATED regex] [GENERATED_SIZE n])
+# zuvo_compile_in_batches(target [SIZE n] [GENERATED regex] [GENERATED_SIZE n]
+#                         [APART files...])
 # Batches the target's own .cpp files (SIZE per folder) and the generated
 # ones whose path matches GENERATED (GENERATED_SIZE per batch, any folder).
-# A file that includes its own .moc or has flags of its own is left alone.
+# A file that includes its own .moc or has flags of its own is left alone,
+# as are the APART files (as the target names them): a program that links
+# one of them from a static library then gets that file alone, not its batch.
 function(zuvo_compile_in_batches target)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SIZE;GENERATED;GENERATED_SIZE" "")
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SIZE;GENERATED;GENERATED_SIZE" "APART")
     if(NOT ZUVO_BATCH_SOURCES)
         return()
     endif()
@@ -27,7 +30,7 @@ function(zuvo_compile_in_batches target)
     set(keys "")
     set(seen "")
     foreach(src IN LISTS sources)
-        if(NOT src MATCHES "\\.cpp$")
+        if(NOT src MATCHES "\\.cpp$" OR src IN_LIST ARG_APART)
             continue()
         endif()
         cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)

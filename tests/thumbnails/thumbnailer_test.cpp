@@ -117,6 +117,19 @@ TEST(Thumbnailer, ReplacesALinkAtTheOutputInsteadOfItsTarget)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no temporary file left";
 }
 
+// A file manager starts the program once per file, and each library it
+// loads adds to every start: QtGui alone took longer than a small page.
+TEST(Thumbnailer, LoadsNeitherQtGuiNorOpenSsl)
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(ZUVO_THUMBNAILER)});
+    ASSERT_TRUE(readelf.waitForFinished(30000));
+    const QByteArray dynamic = readelf.readAllStandardOutput();
+    ASSERT_TRUE(dynamic.contains("libQt6Core")) << dynamic.constData();
+    EXPECT_FALSE(dynamic.contains("libQt6Gui")) << dynamic.constData();
+    EXPECT_FALSE(dynamic.contains("libcrypto")) << dynamic.constData();
+}
+
 TEST(Thumbnailer, FailsWithOneLineAndNoFile)
 {
     QTemporaryDir dir;
