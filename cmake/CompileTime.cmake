@@ -13,6 +13,8 @@ option(ZUVO_BATCH_SOURCES "Compile each target's .cpp files a few at a time" ON)
 # A file that includes its own .moc or has flags of its own is left alone,
 # as are the APART files (as the target names them): a program that links
 # one of them from a static library then gets that file alone, not its batch.
+# A batched file is marked header-only for its whole folder: a second target
+# of that folder that compiles it too must name it APART.
 function(zuvo_compile_in_batches target)
     cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SIZE;GENERATED;GENERATED_SIZE" "APART")
     if(NOT ZUVO_BATCH_SOURCES)
