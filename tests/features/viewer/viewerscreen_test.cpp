@@ -87,6 +87,28 @@ TEST_F(ViewerScreenTest, CtrlTabReachesTheKeyHandlerAndSwitchesDocuments)
     EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->zoomPercent() > 100; }, 2000));
 }
 
+TEST_F(ViewerScreenTest, PageKeysMoveTheDocumentAsSoonAsItShows)
+{
+    // No click first: the keys must reach the pages when the screen comes in.
+    ViewerController *viewer = open(ViewerArgs::fromBytes("keys.pdf", fixtures::simple(3)));
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(waitForPages(viewer, 3));
+    QCoreApplication::processEvents(); // the first fit-width move
+    // A page is taller than one screen here: two Page Downs leave the first.
+    const struct {
+        QList<Qt::Key> keys;
+        int page;
+    } steps[] = {{{Qt::Key_End}, 3}, {{Qt::Key_Home}, 1}, {{Qt::Key_PageDown, Qt::Key_PageDown}, 2}};
+    for (const auto &s : steps) {
+        for (Qt::Key key : s.keys)
+            QTest::keyClick(window, key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == s.page; }, 3000)) << s.keys.first();
+    }
+    // The screen's shortcuts still come through from the pages.
+    QTest::keyClick(window, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->zoomPercent() > 100; }, 2000));
+}
+
 TEST_F(ViewerScreenTest, ADamagedDocumentShowsTheBannerAndRetryLoadsAgain)
 {
     ViewerController *viewer = open(ViewerArgs::fromBytes("bad.pdf", "not a pdf at all"));

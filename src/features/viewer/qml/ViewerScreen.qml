@@ -19,7 +19,9 @@ FocusScope {
     // controller's, not the route's.
     Component.onCompleted: {
         viewer.args = screen.route.argument
-        screen.forceActiveFocus()
+        // The pages take the keys at once (page and arrow keys); what they
+        // leave, the shortcuts among them, comes up to the screen.
+        pdf.view.forceActiveFocus()
         Qt.callLater(viewer.start)
     }
     // The layout goes first: its bindings must not outlive the controller.
