@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QChildEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -15,8 +16,34 @@
 #include <QTreeView>
 #include <QWindow>
 
+#include <linux/magic.h>
+#include <sys/vfs.h>
+
 namespace zuvo {
 namespace {
+
+// Qt's dialog reads the start of every listed file on the interface thread to
+// tell its type; in the kernel's own folders such a read can block for ever
+// (/proc/kmsg), and a remembered folder there would freeze every later dialog.
+bool isKernelFolder(const QString &folder)
+{
+    struct statfs fs {};
+    if (statfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // The theme's colours for the widgets Qt draws itself; a desktop's own
 // dialog ignores them.
@@ -142,7 +169,7 @@ WidgetFileDialogs::~WidgetFileDialogs()
 
 QString WidgetFileDialogs::startFolder(const QString &remembered)
 {
-    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir() && !isKernelFolder(remembered))
         return remembered;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();

@@ -34,8 +34,8 @@ public:
     // The dialog of the request in progress, or null (for tests).
     QFileDialog *openDialog() const { return m_open; }
 
-    // Where a dialog starts: `remembered` while it is a folder, else
-    // Documents, else home.
+    // Where a dialog starts: `remembered` while it is a folder outside the
+    // kernel's pseudo file systems (/proc, /sys), else Documents, else home.
     static QString startFolder(const QString &remembered);
 
     static constexpr const char *kOpenFolderKey = "file_dialog_open_folder";

@@ -204,6 +204,20 @@ TEST(FileDialogStart, TheRememberedFolderWhileItIsThereElseDocumentsElseHome)
     EXPECT_EQ(WidgetFileDialogs::startFolder(dir.filePath("file.pdf")), fallback) << "a file is no folder";
 }
 
+TEST(FileDialogStart, NeverInTheKernelsOwnFolders)
+{
+    // Listing /proc reads /proc/kmsg, which blocks: a save that failed there
+    // must not freeze every later dialog.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString fallback = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    for (const QString folder : {"/proc", "/proc/self", "/sys", "/sys/kernel"}) {
+        if (QFileInfo(folder).isDir()) {
+            EXPECT_EQ(WidgetFileDialogs::startFolder(folder), fallback) << folder.toStdString();
+        }
+    }
+    EXPECT_EQ(WidgetFileDialogs::startFolder("/"), "/");
+}
+
 TEST_F(FileDialogTest, CompressSavesUnderATypedNameInAnotherFolderAndReplacesOnlyWhenTheUserSaysSo)
 {
     ASSERT_TRUE(QDir(dir.path()).mkpath("Other"));
