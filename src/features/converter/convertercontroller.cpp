@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -464,9 +465,14 @@ QFuture<std::optional<EditResult>> ConverterController::edit(const EditRequest &
     return editImageInBackground(request);
 }
 
-QFuture<std::optional<QByteArray>> ConverterController::merge(const ImagesToPdfRequest &request)
+QFuture<ImagesToPdfResult> ConverterController::merge(const ImagesToPdfRequest &request)
 {
-    return imagesToPdfInBackground(request);
+    // The global pool: imagesToPdf waits for jobs of the codec pool.
+    return pdf::runInBackground(QThreadPool::globalInstance(), [request] {
+        ImagesToPdfResult result;
+        result.pdf = imagesToPdf(request, &result.unreadable);
+        return result;
+    });
 }
 
 void ConverterController::convertAndSave(OutputFormat format)
@@ -631,22 +637,27 @@ void ConverterController::mergeToPdf()
     for (const Snapshot &item : items)
         request.images << item.bytes;
     const QString pdfName = (m_rename ? QStringLiteral("imagenes") : stem(items.first().name)) + QStringLiteral(".pdf");
-    const QString firstName = items.first().name;
+    QStringList names;
+    for (const Snapshot &item : items)
+        names << item.name;
     m_busy = true;
     emit changed();
-    QFuture<std::optional<QByteArray>> merging;
+    QFuture<ImagesToPdfResult> merging;
     try {
         merging = merge(request);
     } catch (...) {
-        merging = failedNow<std::optional<QByteArray>>();
+        merging = failedNow<ImagesToPdfResult>();
     }
     // The app is the context: the Save-as dialog opens also once the screen is gone.
     whenFinished(QCoreApplication::instance(), merging,
-                 [self = QPointer(this), services = m_services, pdfName, firstName](QFuture<std::optional<QByteArray>> done) {
+                 [self = QPointer(this), services = m_services, pdfName, names](QFuture<ImagesToPdfResult> done) {
                      std::optional<QByteArray> pdf;
+                     int unreadable = -1;
                      try {
-                         if (auto got = resultOf(done))
-                             pdf = *std::move(got);
+                         if (auto got = resultOf(done)) {
+                             pdf = std::move(got->pdf);
+                             unreadable = got->unreadable;
+                         }
                      } catch (...) {
                          if (self)
                              self->endBusy();
@@ -656,7 +667,9 @@ void ConverterController::mergeToPdf()
                      if (!pdf) {
                          if (self) {
                              self->endBusy();
-                             self->snack(L10n::instance().current().imgUnreadable(firstName));
+                             // The image that stopped the PDF, not the first one.
+                             const QString name = names.value(unreadable, names.first());
+                             self->snack(L10n::instance().current().imgUnreadable(name));
                          }
                          return;
                      }

@@ -160,7 +160,7 @@ protected:
     // The workers, on their pools; tests hold them.
     virtual QFuture<ConversionResult> convert(const ConversionRequest &request);
     virtual QFuture<std::optional<EditResult>> edit(const EditRequest &request);
-    virtual QFuture<std::optional<QByteArray>> merge(const ImagesToPdfRequest &request);
+    virtual QFuture<ImagesToPdfResult> merge(const ImagesToPdfRequest &request);
     // The WebP encoder (imagecodec's by default).
     WebpEncoder m_webp;
 

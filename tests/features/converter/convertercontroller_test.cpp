@@ -46,7 +46,7 @@ public:
     QList<EditRequest> edits;
     QList<Held<std::optional<EditResult>>> heldEdits;
     bool holdMerges = false;
-    QList<Held<std::optional<QByteArray>>> heldMerges;
+    QList<Held<ImagesToPdfResult>> heldMerges;
 
     void failWebp()
     {
@@ -70,11 +70,11 @@ protected:
         heldEdits << Held<std::optional<EditResult>>{};
         return heldEdits.last().promise->future();
     }
-    QFuture<std::optional<QByteArray>> merge(const ImagesToPdfRequest &request) override
+    QFuture<ImagesToPdfResult> merge(const ImagesToPdfRequest &request) override
     {
         if (!holdMerges)
             return ConverterController::merge(request);
-        heldMerges << Held<std::optional<QByteArray>>{};
+        heldMerges << Held<ImagesToPdfResult>{};
         return heldMerges.last().promise->future();
     }
 };
@@ -540,12 +540,12 @@ TEST_F(ConverterTest, MergeNamesTheOnePdf)
         EXPECT_TRUE(services->savedMessages[0].startsWith("PDF saved.\n"));
         EXPECT_EQ(converter->total(), 0); // the counters are the conversion run's
     }
-    // An undecodable image: no file, the first selected entry named.
+    // An undecodable image: no file, and that image named, wherever it is.
     services->saves.clear();
     converter->images()->append({{0, "broken.png", "nope", {}, true, {}}});
     runToEnd();
     EXPECT_TRUE(services->saves.isEmpty());
-    EXPECT_EQ(services->notices.last(), "Could not read \"b.png\": unsupported format or damaged file.");
+    EXPECT_EQ(services->notices.last(), "Could not read \"broken.png\": unsupported format or damaged file.");
 }
 
 TEST_F(ConverterTest, MergeSaveAsOpensAfterTheScreenIsGone)
@@ -556,9 +556,9 @@ TEST_F(ConverterTest, MergeSaveAsOpensAfterTheScreenIsGone)
     converter->run();
     EXPECT_TRUE(converter->busy());
     converter->cancel(); // shown, but does not stop the merge
-    Held<std::optional<QByteArray>> held = converter->heldMerges[0];
+    Held<ImagesToPdfResult> held = converter->heldMerges[0];
     converter.reset();
-    held.finish(QByteArray("%PDF-1.4 merged"));
+    held.finish({QByteArray("%PDF-1.4 merged")});
     ASSERT_TRUE(waitFor([&] { return services->saves.size() == 1; }));
     EXPECT_EQ(services->saves[0][0].name, "a.pdf");
     zuvo::test::settle(2);

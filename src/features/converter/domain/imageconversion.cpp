@@ -246,8 +246,10 @@ std::optional<EditResult> editImage(const EditRequest &request)
     }
 }
 
-std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request)
+std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *unreadable)
 {
+    if (unreadable)
+        *unreadable = -1;
     if (request.images.isEmpty())
         throw std::invalid_argument("imagesToPdf: no images");
     pdf::PdfWriterDocument document;
@@ -265,6 +267,8 @@ std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request)
         while (next < request.images.size() && jobs.size() < window)
             startNext();
         while (!jobs.isEmpty()) {
+            if (unreadable)
+                *unreadable = int(next - jobs.size()); // the page the oldest job makes
             const QByteArray jpeg = jobs.first().result();
             jobs.removeFirst();
             if (next < request.images.size())
@@ -281,6 +285,8 @@ std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request)
         qInfo("Images to PDF failed: %s", e.what());
         return std::nullopt;
     }
+    if (unreadable)
+        *unreadable = -1;
     return document.save();
 }
 

@@ -58,6 +58,12 @@ struct ImagesToPdfRequest {
     QList<QByteArray> images; // one image file each, in page order
 };
 
+// imagesToPdf's answer with the image that stopped it (-1 for none).
+struct ImagesToPdfResult {
+    std::optional<QByteArray> pdf;
+    int unreadable = -1;
+};
+
 // The picture upright, scaled, flattened on white for formats without alpha
 // and encoded. WebP answers PNG bytes: the caller asks encodeWebp for the
 // real thing and keeps the PNG when that fails. With keepMetadata, a JPEG or
@@ -77,8 +83,9 @@ std::optional<EditResult> editImage(const EditRequest &request);
 // decoded on the codec pool, a few at a time, so call this from the global
 // pool (imagesToPdfInBackground), never from the codec pool. Nothing when
 // any image cannot be decoded or encoded: no partial PDF. Throws
-// std::invalid_argument for an empty list.
-std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request);
+// std::invalid_argument for an empty list. `unreadable`, when given, gets the
+// index of the image that stopped it, else -1.
+std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *unreadable = nullptr);
 
 QFuture<ConversionResult> convertImageInBackground(ConversionRequest request);
 QFuture<std::optional<EditResult>> editImageInBackground(EditRequest request);

@@ -54,6 +54,28 @@ TEST(ImageConversion, InputThatIsNoPictureFailsInEveryWorker)
     EXPECT_THROW(imagesToPdf({}), std::invalid_argument);
 }
 
+TEST(ImageConversion, ImagesToPdfTellsWhichImageStoppedIt)
+{
+    const QByteArray good = flatPng({20, 10});
+    const QByteArray junk("this is not a picture at all");
+    const QByteArray cut = encodedImage(QImage(QSize(40, 30), QImage::Format_RGB32), "jpeg").left(200);
+    const struct {
+        QList<QByteArray> images;
+        int unreadable;
+    } cases[] = {
+        {{good, good}, -1}, {{junk, good}, 0}, {{good, good, junk}, 2}, {{good, cut, junk}, 1}, {{good, junk, cut}, 1},
+        // Past the first window of jobs.
+        {QList<QByteArray>(40, good) << junk, 40},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.unreadable);
+        int unreadable = 99;
+        const std::optional<QByteArray> pdf = imagesToPdf({c.images}, &unreadable);
+        EXPECT_EQ(pdf.has_value(), c.unreadable < 0);
+        EXPECT_EQ(unreadable, c.unreadable);
+    }
+}
+
 TEST(ImageConversion, TransparentPngKeepsAlphaOrGoesOnWhiteByFormat)
 {
     // Left half transparent, right half opaque red.
