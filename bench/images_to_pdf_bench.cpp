@@ -115,7 +115,7 @@ int main(int argc, char **argv)
 
     qint64 outputBytes = 0;
     const double ours = bench::medianMs(3, [&] {
-        const std::optional<QByteArray> pdf = zuvo::imagesToPdfInBackground(request).result();
+        const std::optional<QByteArray> pdf = zuvo::imagesToPdfInBackground(request).result().pdf;
         if (!pdf) {
             std::fprintf(stderr, "imagesToPdf failed\n");
             std::exit(2);

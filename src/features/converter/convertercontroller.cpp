@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -467,12 +466,7 @@ QFuture<std::optional<EditResult>> ConverterController::edit(const EditRequest &
 
 QFuture<ImagesToPdfResult> ConverterController::merge(const ImagesToPdfRequest &request)
 {
-    // The global pool: imagesToPdf waits for jobs of the codec pool.
-    return pdf::runInBackground(QThreadPool::globalInstance(), [request] {
-        ImagesToPdfResult result;
-        result.pdf = imagesToPdf(request, &result.unreadable);
-        return result;
-    });
+    return imagesToPdfInBackground(request);
 }
 
 void ConverterController::convertAndSave(OutputFormat format)

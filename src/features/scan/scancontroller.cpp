@@ -198,18 +198,18 @@ void ScanController::prepareNext(const std::shared_ptr<Run> &run)
 
 void ScanController::buildPdf(const std::shared_ptr<Run> &run)
 {
-    QFuture<std::optional<QByteArray>> building;
+    QFuture<ImagesToPdfResult> building;
     try {
         building = imagesToPdfInBackground(ImagesToPdfRequest{run->prepared});
     } catch (...) {
-        building = failedNow<std::optional<QByteArray>>();
+        building = failedNow<ImagesToPdfResult>();
     }
     run->prepared.clear();
-    whenFinished(appContext(), building, [run](QFuture<std::optional<QByteArray>> done) {
+    whenFinished(appContext(), building, [run](QFuture<ImagesToPdfResult> done) {
         std::optional<QByteArray> pdf;
         try {
             if (auto got = resultOf(done))
-                pdf = *std::move(got);
+                pdf = std::move(got->pdf);
         } catch (...) {
             return failUnexpected(run, std::current_exception());
         }

@@ -300,11 +300,14 @@ QFuture<std::optional<EditResult>> editImageInBackground(EditRequest request)
     return pdf::runInBackground(pdf::codecPool(), [request = std::move(request)] { return editImage(request); });
 }
 
-QFuture<std::optional<QByteArray>> imagesToPdfInBackground(ImagesToPdfRequest request)
+QFuture<ImagesToPdfResult> imagesToPdfInBackground(ImagesToPdfRequest request)
 {
     // The global pool: imagesToPdf waits for jobs of the codec pool.
-    return pdf::runInBackground(QThreadPool::globalInstance(),
-                                [request = std::move(request)] { return imagesToPdf(request); });
+    return pdf::runInBackground(QThreadPool::globalInstance(), [request = std::move(request)] {
+        ImagesToPdfResult result;
+        result.pdf = imagesToPdf(request, &result.unreadable);
+        return result;
+    });
 }
 
 } // namespace zuvo

@@ -89,7 +89,7 @@ std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *un
 
 QFuture<ConversionResult> convertImageInBackground(ConversionRequest request);
 QFuture<std::optional<EditResult>> editImageInBackground(EditRequest request);
-QFuture<std::optional<QByteArray>> imagesToPdfInBackground(ImagesToPdfRequest request);
+QFuture<ImagesToPdfResult> imagesToPdfInBackground(ImagesToPdfRequest request);
 
 // An opaque copy (Format_RGB32) of the picture over white; null when it
 // cannot be allocated.
