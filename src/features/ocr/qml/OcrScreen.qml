@@ -80,6 +80,9 @@ Item {
                     Layout.preferredHeight: Math.min(resultText.implicitHeight, 360)
                     visible: ocr.fullText !== ""
                     clip: true
+                    // Wrapped text takes the view's width; sized by its own
+                    // width it would feed back into that width.
+                    contentWidth: availableWidth
                     TextArea {
                         id: resultText
                         objectName: "ocrText"
