@@ -187,3 +187,59 @@ TEST_F(EditorScreenTest, PlacingToolsAskThroughTheirDialogsAndPlaceTheAnswer)
     EXPECT_EQ(editor->currentOverlays().last().kind, OverlayKind::image);
     EXPECT_FALSE(editor->currentOverlays().last().image.isNull());
 }
+
+// Tab in a text field of the editor leaves the field for the controls after
+// it; the text typed so far stays free of tab characters.
+struct EditorTabCase {
+    const char *tool;
+    const char *field;
+    const char *next; // what the first Tab reaches
+};
+
+class EditorTabTest : public EditorScreenTest, public ::testing::WithParamInterface<EditorTabCase> {};
+
+TEST_P(EditorTabTest, TabLeavesTheTextFieldForItsButtons)
+{
+    const EditorTabCase c = GetParam();
+    const QByteArray pdf = test::helveticaPages({{{72, 700, 18, "Quarterly report"}}});
+    EditorController *editor = openEditor("Tabbed.pdf", pdf, 1, c.tool);
+    ASSERT_TRUE(editor);
+    QQuickItem *box = find("editorPageBox");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->width() > 100; }, 2000));
+    QPointF at(0.5, 0.5);
+    if (QByteArray(c.tool) == "editText") {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->shownBlocks().isEmpty(); }, 10000));
+        at = editor->shownBlocks().value(0).center();
+    }
+    QTest::mouseClick(window, Qt::LeftButton, {}, box->mapToScene(QPointF(box->width() * at.x(), box->height() * at.y())).toPoint());
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (field = find(c.field)) && field->hasActiveFocus(); }, 5000));
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClick(window, Qt::Key_X);
+    const QString typed = field->property("text").toString();
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(field->property("text").toString(), typed);
+    ASSERT_TRUE(window->activeFocusItem());
+    EXPECT_EQ(window->activeFocusItem()->objectName(), c.next);
+    QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(field->property("text").toString(), typed);
+
+    if (QByteArray(c.field) == "editorDialogField") {
+        // On to Done, and Enter places the typed text.
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Tab);
+        ASSERT_TRUE(window->activeFocusItem());
+        EXPECT_EQ(window->activeFocusItem()->objectName(), "editorTextDone");
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->currentOverlays().size() == 1; }, 5000));
+        EXPECT_EQ(editor->currentOverlays().first().text, "x");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, EditorTabTest,
+                         ::testing::Values(EditorTabCase{"text", "editorDialogField", "editorTextCancel"},
+                                           EditorTabCase{"note", "editorDialogField", "editorTextCancel"},
+                                           EditorTabCase{"editText", "editorTextField", "editorSmallerText"}),
+                         [](const auto &info) { return std::string(info.param.tool); });

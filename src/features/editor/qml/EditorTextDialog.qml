@@ -57,6 +57,9 @@ ZDialog {
             selectByMouse: true
             padding: 12
             Accessible.name: dialog.hint
+            // Tab moves on to Cancel and Done instead of typing a tab into the mark.
+            Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+            Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             background: Rectangle {
                 radius: 10
                 color: AppTheme.colors.surface

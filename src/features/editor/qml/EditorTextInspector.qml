@@ -93,6 +93,9 @@ Item {
                 selectByMouse: true
                 padding: 10
                 Accessible.name: L10n.ribbonEditText
+                // Tab moves on to the style controls instead of typing a tab into the line.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 onTextChanged: if (inspector.tool.editing) inspector.tool.setText(text)
                 background: Rectangle {
                     radius: 10
