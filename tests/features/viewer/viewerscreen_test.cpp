@@ -174,3 +174,48 @@ TEST_F(ViewerScreenTest, FormEditorsSitOverTheFieldsAndFeedTheSession)
     EXPECT_EQ(form->text(0), "Ada Lovelace");
     EXPECT_TRUE(find("formSaveButton")->isEnabled());
 }
+
+// The form is filled in from the keyboard: Tab goes from field to field in
+// the page's order, a multi-line box keeps no tab, and Space ticks a box.
+TEST_F(ViewerScreenTest, TabWalksTheFormFieldsAndSpaceTicksThem)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("Form.pdf", fixtures::form()));
+    ASSERT_NE(viewer, nullptr);
+    QQuickItem *name = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (name = find("form-0:1")) != nullptr; }, 10000));
+    FormSession *form = viewer->form();
+    ASSERT_NE(form, nullptr);
+    // The editor ("form-page:annotation") that holds the focus.
+    auto focusedField = [&]() -> QString {
+        for (QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem()) {
+            if (item->objectName().startsWith("form-"))
+                return item->objectName();
+        }
+        return "<" + (window->activeFocusItem() ? QString(window->activeFocusItem()->metaObject()->className()) : "none") + ">";
+    };
+    click(name);
+    ASSERT_EQ(focusedField(), "form-0:1");
+
+    const QStringList order = {"form-0:2", "form-0:3", "form-0:4", "form-0:5", "form-0:6", "form-0:7", "form-0:11"};
+    QStringList reached;
+    for (int i = 0; i < order.size(); ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        reached << focusedField();
+        if (reached.last() == "form-0:2")
+            QTest::keyClick(window, Qt::Key_A); // a letter in the notes, then Tab leaves them
+        if (reached.last() == "form-0:3")
+            QTest::keyClick(window, Qt::Key_Space);
+    }
+    EXPECT_EQ(reached, order);
+    EXPECT_EQ(form->text(1), "a");
+    EXPECT_TRUE(form->fields()[2].checked);
+    EXPECT_TRUE(form->dirty());
+
+    // Shift+Tab goes back: to the radio button S, which Space chooses.
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focusedField(), "form-0:4");
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_TRUE(form->fields()[3].checked);
+    EXPECT_FALSE(form->fields()[4].checked);
+}

@@ -51,6 +51,7 @@ Rectangle {
         id: lineInput
         TextInput {
             objectName: "formText"
+            activeFocusOnTab: true // fields are filled in from the keyboard, one after another
             leftPadding: editor.sidePadding
             rightPadding: editor.sidePadding
             verticalAlignment: TextInput.AlignVCenter
@@ -78,6 +79,10 @@ Rectangle {
             TextEdit {
                 id: area
                 objectName: "formText"
+                activeFocusOnTab: true
+                // Tab goes on to the next field instead of typing a tab.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 width: flick.width
                 leftPadding: editor.sidePadding
                 rightPadding: editor.sidePadding
@@ -100,6 +105,12 @@ Rectangle {
         id: buttonMark
         Item {
             objectName: "formButton"
+            // Reached by Tab and ticked by Space, as the mouse ticks it.
+            activeFocusOnTab: true
+            Keys.onSpacePressed: editor.session.tap(editor.row)
+            Accessible.role: editor.fieldType === 2 ? Accessible.RadioButton : Accessible.CheckBox
+            Accessible.checkable: true
+            Accessible.checked: editor.checked
             Rectangle {
                 visible: editor.fieldType === 2 && editor.checked
                 anchors.centerIn: parent
