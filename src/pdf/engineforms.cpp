@@ -391,6 +391,12 @@ void apply(fz_context *ctx, const std::vector<pdf_page *> &pages, const QList<Fo
     const int pageCount = int(pages.size());
     const char **labels = nullptr;
     const char **exports = nullptr;
+    struct Relabel {
+        pdf_annot *widget;
+        QByteArray exportValue;
+    };
+    std::vector<Relabel> relabel;
+    fz_var(relabel);
     fz_var(labels);
     fz_var(exports);
     fz_try(ctx)
@@ -421,8 +427,15 @@ void apply(fz_context *ctx, const std::vector<pdf_page *> &pages, const QList<Fo
                 for (int k = 0; k < n; ++k) {
                     if (labels[k] && std::strcmp(labels[k], value) == 0) {
                         const char *stored = exports[k] ? exports[k] : labels[k];
-                        if (std::strcmp(current ? current : "", stored) != 0)
-                            pdf_set_choice_field_value(ctx, w, stored);
+                        if (std::strcmp(current ? current : "", stored) == 0)
+                            break;
+                        // The engine draws a drop-down's value as it is stored, so the
+                        // page would show "b" for Blue: it is drawn with the label and
+                        // gets its export value back once drawn.
+                        const bool drawLabel = in[i].kind == FormWidgetKind::combo && std::strcmp(stored, labels[k]) != 0;
+                        pdf_set_choice_field_value(ctx, w, drawLabel ? labels[k] : stored);
+                        if (drawLabel)
+                            relabel.push_back({w, stored});
                         break;
                     }
                 }
@@ -438,6 +451,13 @@ void apply(fz_context *ctx, const std::vector<pdf_page *> &pages, const QList<Fo
         for (int p = 0; p < pageCount; ++p)
             if (loaded[p])
                 pdf_update_page(ctx, loaded[p]);
+        for (const Relabel &r : relabel) {
+            // Back on the object that took the label (the field, or a parent holding /V).
+            pdf_obj *field = pdf_annot_obj(ctx, r.widget);
+            while (field && !pdf_dict_get(ctx, field, PDF_NAME(V)) && pdf_dict_get(ctx, field, PDF_NAME(Parent)))
+                field = pdf_dict_get(ctx, field, PDF_NAME(Parent));
+            pdf_dict_put_text_string(ctx, field, PDF_NAME(V), r.exportValue.constData());
+        }
     }
     fz_always(ctx)
     {

@@ -196,6 +196,28 @@ TEST(PdfFormEngineSave, WritesACompleteCopyThatReadsBack)
         EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
 }
 
+// A drop-down whose options have export values keeps the export value in
+// the file, but the page shows the chosen label, as the viewer does.
+TEST(PdfFormEngineSave, AChosenDropDownOptionIsDrawnByItsLabel)
+{
+    const QByteArray original = fixtures::form();
+    QList<PdfFormField> fields = readFields(original);
+    at(fields, 0, 6).value = "Blue";
+    const QByteArray filled = PdfFormEngine::save(ctx(), original, fields);
+    EXPECT_EQ(pdftools::qpdfProblems(filled), QString());
+    EXPECT_EQ(at(readFields(filled), 0, 6).value, "Blue");
+
+    const QStringList lines = pdftools::textOf(filled).split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains("Blue")) << lines.join(" | ").toStdString();
+    EXPECT_FALSE(lines.contains("b")) << "the export value is not what the page shows";
+    const QByteArray plain = pdftools::qpdfOutput(filled, {"--qdf", "--object-streams=disable"});
+    const qsizetype name = plain.indexOf("/T (color)");
+    ASSERT_GE(name, 0);
+    const qsizetype start = plain.lastIndexOf(" obj", name);
+    const QByteArray field = plain.mid(start, plain.indexOf("endobj", name) - start);
+    EXPECT_TRUE(field.contains("/V (b)")) << "the file keeps the export value\n" << field.toStdString();
+}
+
 TEST(PdfFormEngineSave, SetsEachFieldOnceWhicheverTwinWasEdited)
 {
     const QByteArray original = fixtures::form();
