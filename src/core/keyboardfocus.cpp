@@ -148,19 +148,27 @@ void KeyboardFocus::scrollIntoView(QQuickItem *item)
         if (!content)
             continue;
         const QRectF box = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
-        const qreal top = view->property("contentY").toReal(), height = view->height();
-        const qreal originY = view->property("originY").toReal();
-        const qreal maxY = originY + qMax(0.0, view->property("contentHeight").toReal() - height);
-        qreal y = top;
-        if (box.top() < top + 8)
-            y = box.top() - 8;
-        else if (box.bottom() > top + height - 8)
-            y = box.bottom() - height + 8;
-        y = qBound(originY, y, maxY);
-        if (!qFuzzyCompare(y + 1, top + 1))
-            view->setProperty("contentY", y);
+        // Rows that scroll sideways (the editor's tools on a narrow window) too.
+        scrollAxis(view, "contentY", "originY", "contentHeight", view->height(), box.top(), box.bottom());
+        scrollAxis(view, "contentX", "originX", "contentWidth", view->width(), box.left(), box.right());
         item = view; // an outer view may need to move too
     }
+}
+
+void KeyboardFocus::scrollAxis(QQuickItem *view, const char *position, const char *origin, const char *extent,
+                               qreal size, qreal from, qreal to)
+{
+    const qreal now = view->property(position).toReal();
+    const qreal first = view->property(origin).toReal();
+    const qreal last = first + qMax(0.0, view->property(extent).toReal() - size);
+    qreal at = now;
+    if (from < now + 8)
+        at = from - 8;
+    else if (to > now + size - 8)
+        at = to - size + 8;
+    at = qBound(first, at, last);
+    if (!qFuzzyCompare(at + 1, now + 1))
+        view->setProperty(position, at);
 }
 
 } // namespace zuvo

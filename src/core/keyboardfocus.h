@@ -51,6 +51,8 @@ private:
     void focusMoved();
     void updateRing();
     void scrollIntoView(QQuickItem *item);
+    static void scrollAxis(QQuickItem *view, const char *position, const char *origin, const char *extent, qreal size,
+                           qreal from, qreal to);
 
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickItem> m_target;

@@ -188,6 +188,30 @@ TEST_F(EditorScreenTest, PlacingToolsAskThroughTheirDialogsAndPlaceTheAnswer)
     EXPECT_FALSE(editor->currentOverlays().last().image.isNull());
 }
 
+// On a narrow window the tool row scrolls sideways: a tool reached by Tab
+// is brought into view, so the user sees where the keyboard is.
+TEST_F(EditorScreenTest, TabBringsAToolOutsideTheNarrowRowIntoView)
+{
+    window->resize(600, 900);
+    EditorController *editor = openEditor("Narrow.pdf", fixtures::simple(1), 1, "text");
+    ASSERT_TRUE(editor);
+    QQuickItem *row = find("editorToolRow");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->property("contentWidth").toReal() > row->width() + 100; }, 2000))
+        << "the seventeen tools do not fit in 600 pixels";
+    auto shown = [&](QQuickItem *tool) {
+        const QRectF box = tool->mapRectToItem(row, QRectF(0, 0, tool->width(), tool->height()));
+        return box.left() >= 0 && box.right() <= row->width();
+    };
+    for (const char *name : {"editorTool_image", "editorTool_select"}) {
+        QQuickItem *tool = find(name);
+        ASSERT_NE(tool, nullptr);
+        for (int i = 0; i < 40 && window->activeFocusItem() != tool; ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        ASSERT_EQ(window->activeFocusItem(), tool) << name;
+        EXPECT_TRUE(shown(tool)) << name << " at " << row->property("contentX").toReal();
+    }
+}
+
 // Tab in a text field of the editor leaves the field for the controls after
 // it; the text typed so far stays free of tab characters.
 struct EditorTabCase {
