@@ -219,3 +219,38 @@ TEST_F(ViewerScreenTest, TabWalksTheFormFieldsAndSpaceTicksThem)
     EXPECT_TRUE(form->fields()[3].checked);
     EXPECT_FALSE(form->fields()[4].checked);
 }
+
+// A drop-down is chosen from the keyboard as with the mouse: Space opens it,
+// the arrows move through its options, Enter takes one, Escape none.
+TEST_F(ViewerScreenTest, TheKeysChooseAFormDropDownOption)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("Form.pdf", fixtures::form()));
+    ASSERT_NE(viewer, nullptr);
+    QQuickItem *color = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (color = find("form-0:6")) != nullptr; }, 10000));
+    FormSession *form = viewer->form();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->fields()[5].value, "Green");
+    QQuickItem *combo = color->findChild<QQuickItem *>("formChoice");
+    ASSERT_NE(combo, nullptr);
+    combo->forceActiveFocus(Qt::TabFocusReason);
+
+    struct Step {
+        Qt::Key open, move, end;
+        const char *value;
+    };
+    const Step steps[] = {
+        {Qt::Key_Space, Qt::Key_Down, Qt::Key_Return, "Blue"},
+        {Qt::Key_Space, Qt::Key_Up, Qt::Key_Escape, "Blue"},
+        {Qt::Key_Space, Qt::Key_Up, Qt::Key_Enter, "Green"},
+    };
+    for (const Step &s : steps) {
+        QTest::keyClick(window, s.open);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return combo->property("popup").value<QObject *>()->property("opened").toBool(); }, 2000));
+        QTest::keyClick(window, s.move);
+        QTest::keyClick(window, s.end);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !combo->property("popup").value<QObject *>()->property("visible").toBool(); }, 2000));
+        EXPECT_EQ(form->fields()[5].value, s.value);
+        EXPECT_TRUE(combo->hasActiveFocus()) << "the focus comes back to the drop-down";
+    }
+}

@@ -182,6 +182,9 @@ Rectangle {
                 }
             }
             popup: ZPopup {
+                // The drop-down keeps the keys: its arrows, Enter and Escape
+                // work the list, as they cannot from inside the popup.
+                focus: false
                 y: combo.height
                 width: Math.max(combo.width, 120)
                 padding: 4
