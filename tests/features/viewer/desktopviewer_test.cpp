@@ -42,9 +42,9 @@ protected:
         QCoreApplication::processEvents();
         return viewer;
     }
-    void resize(int width)
+    void resize(int width, int height = 860)
     {
-        window->resize(width, 860);
+        window->resize(width, height);
         EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(UiMetrics::instance().width() - width / 0.87) < 1; }, 2000));
         QCoreApplication::processEvents();
     }
@@ -300,4 +300,26 @@ TEST_F(DesktopViewerTest, RibbonSearchPutsTypingIntoTheTopBarField)
     EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 1000));
     QTest::keyClick(window, Qt::Key_Q);
     EXPECT_EQ(viewer->searchText(), "q");
+}
+
+// Narrowed below the docking width and widened again, the window docks the
+// tools panel at the right end, beside the pages, not over them.
+TEST_F(DesktopViewerTest, TheToolsPanelDocksBesideThePagesAfterANarrowWindowWidens)
+{
+    ASSERT_NE(open(ViewerArgs::fromBytes("tools.pdf", fixtures::simple(2)), 2), nullptr);
+    resize(900, 800);
+    resize(1380, 850);
+    QQuickItem *panel = find("viewerDockedTools");
+    QQuickItem *pages = find("viewerPageFrame");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(pages, nullptr);
+    const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const qreal scale = UiMetrics::instance().scale();
+    const auto placed = [&] {
+        return std::abs(box(panel).width() - 300 * scale) < 1 && box(pages).right() <= box(panel).left()
+               && std::abs(box(panel).right() - (window->width() - 8 * scale)) < 2;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(placed, 2000))
+        << "panel " << box(panel).left() << ".." << box(panel).right() << ", pages " << box(pages).left() << ".."
+        << box(pages).right() << ", window " << window->width();
 }

@@ -12,7 +12,11 @@ Item {
     required property ViewerController viewer
     property alias pagesArea: pagesArea
     // The tools panel gets a column of its own only on wide enough windows.
-    readonly property bool docked: UiMetrics.width >= 1180
+    // It docks once the resize's layout pass is through: shown from inside
+    // that pass, it was left without its column until the next resize.
+    readonly property bool wideEnough: UiMetrics.width >= 1180
+    property bool docked: wideEnough
+    onWideEnoughChanged: Qt.callLater(() => frame.docked = frame.wideEnough)
     readonly property bool full: viewer.fullScreen
 
     ColumnLayout {
