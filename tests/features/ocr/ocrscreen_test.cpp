@@ -1,3 +1,4 @@
+#include "core/uimetrics.h"
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "host/ocrchannel.h"
 #include "support/appwindowtest.h"
@@ -57,16 +58,18 @@ TEST_F(OcrScreenTest, LongRecognisedTextShowsWithoutLayoutWarnings)
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("ocrText") != nullptr; }, 15000));
     QQuickItem *text = find("ocrText");
     EXPECT_TRUE(text->property("text").toString().contains("Line 30 of the recognised letter"));
+    QQuickItem *card = find("ocrResultCard");
+    ASSERT_NE(card, nullptr);
 
     // Narrowing the window rewraps the text; it must stay within its card.
-    window->resize(1000, 820);
-    QTest::qWait(200);
-    window->resize(1280, 820);
-    QTest::qWait(200);
+    for (const int width : {1000, 1280}) {
+        window->resize(width, 820);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(UiMetrics::instance().width() - width / 0.87) < 1; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return text->mapToItem(card, QPointF(text->width(), 0)).x() <= card->width(); }, 2000))
+            << width;
+    }
 
     for (const QString &warning : std::as_const(warnings))
         EXPECT_FALSE(warning.contains("Binding loop")) << warning.toStdString();
-    QQuickItem *card = find("ocrResultCard");
-    ASSERT_NE(card, nullptr);
-    EXPECT_LE(text->mapToItem(card, QPointF(text->width(), 0)).x(), card->width());
 }

@@ -27,7 +27,9 @@ TEST_F(SettingsScreenTest, ChoosingALanguageRebuildsTheSegmentsWithoutAnError)
     click(find("segment_es"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("segment_es") && find("segment_es")->property("selected").toBool(); },
                                 2000));
-    QTest::qWait(50); // the press's later work: no state shows it ran, only a failure would
+    // The press's later work is a posted call: run it now. No state shows it
+    // ran; only a failure would.
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(ErrorReporter::pending().isEmpty()) << ErrorReporter::pending().value(0).message.toStdString();
 
     QQuickItem *english = find("segment_en");

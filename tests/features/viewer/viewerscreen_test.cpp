@@ -36,6 +36,16 @@ protected:
     void SetUp() override { startApp(800, 820); } // the narrow layout
 
     ViewerController *open(const ViewerArgs &args) { return showViewer(args); }
+
+    // The form fixture shown until the editor `field` ("form-page:annotation")
+    // is there; null when it does not come.
+    QQuickItem *openForm(const QString &field, ViewerController **viewer)
+    {
+        *viewer = open(ViewerArgs::fromBytes("Form.pdf", fixtures::form()));
+        QQuickItem *item = nullptr;
+        const bool shown = *viewer && QTest::qWaitFor([&] { return (item = find(field)) != nullptr; }, 10000);
+        return shown ? item : nullptr;
+    }
 };
 
 } // namespace
@@ -145,10 +155,9 @@ TEST_F(ViewerScreenTest, ToolChipsHandTheDocumentOn)
 
 TEST_F(ViewerScreenTest, FormEditorsSitOverTheFieldsAndFeedTheSession)
 {
-    ViewerController *viewer = open(ViewerArgs::fromBytes("Form.pdf", fixtures::form()));
-    ASSERT_NE(viewer, nullptr);
-    QQuickItem *name = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (name = find("form-0:1")) != nullptr; }, 10000));
+    ViewerController *viewer = nullptr;
+    QQuickItem *name = openForm("form-0:1", &viewer);
+    ASSERT_NE(name, nullptr);
     ASSERT_NE(find("formBand"), nullptr);
     EXPECT_EQ(find("formBandText")->property("text").toString(),
               "This PDF has fields you can fill in. They are highlighted in blue: click one and type.");
@@ -179,10 +188,9 @@ TEST_F(ViewerScreenTest, FormEditorsSitOverTheFieldsAndFeedTheSession)
 // the page's order, a multi-line box keeps no tab, and Space ticks a box.
 TEST_F(ViewerScreenTest, TabWalksTheFormFieldsAndSpaceTicksThem)
 {
-    ViewerController *viewer = open(ViewerArgs::fromBytes("Form.pdf", fixtures::form()));
-    ASSERT_NE(viewer, nullptr);
-    QQuickItem *name = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (name = find("form-0:1")) != nullptr; }, 10000));
+    ViewerController *viewer = nullptr;
+    QQuickItem *name = openForm("form-0:1", &viewer);
+    ASSERT_NE(name, nullptr);
     FormSession *form = viewer->form();
     ASSERT_NE(form, nullptr);
     // The editor ("form-page:annotation") that holds the focus.
@@ -224,10 +232,9 @@ TEST_F(ViewerScreenTest, TabWalksTheFormFieldsAndSpaceTicksThem)
 // the arrows move through its options, Enter takes one, Escape none.
 TEST_F(ViewerScreenTest, TheKeysChooseAFormDropDownOption)
 {
-    ViewerController *viewer = open(ViewerArgs::fromBytes("Form.pdf", fixtures::form()));
-    ASSERT_NE(viewer, nullptr);
-    QQuickItem *color = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (color = find("form-0:6")) != nullptr; }, 10000));
+    ViewerController *viewer = nullptr;
+    QQuickItem *color = openForm("form-0:6", &viewer);
+    ASSERT_NE(color, nullptr);
     FormSession *form = viewer->form();
     ASSERT_NE(form, nullptr);
     ASSERT_EQ(form->fields()[5].value, "Green");
