@@ -81,7 +81,7 @@ qint64 ours(const QList<QByteArray> &photos, zuvo::OutputFormat format, const QS
             --running;
             startNext();
         });
-        watcher->setFuture(zuvo::convertImageInBackground({photos[i], format, 85, 50, true}));
+        watch(*watcher, zuvo::convertImageInBackground({photos[i], format, 85, 50, true}));
     };
     for (int k = 0; k < kInFlight; ++k)
         startNext();

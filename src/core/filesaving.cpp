@@ -2,8 +2,10 @@
 
 #include "applocalizations.h"
 #include "filechooser.h"
+#include "futurecontext.h"
 #include "pdf/background.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -63,13 +65,42 @@ template <typename File> SaveOutcome saveAll(const std::optional<QUrl> &chosen, 
     return {int(files.size()), nonEmpty(folder.dirName())};
 }
 
-template <typename File> QFuture<SaveOutcome> saveAny(FileDialogService &dialogs, QList<File> files)
+// Runs `write(chosen)` on a worker once the dialog's `choosing` ends; a
+// cancelled dialog ends the save cancelled. The dialog's future is finished
+// on this thread, so it is heard here directly when already done (a test's
+// dialog), else through a watcher.
+template <typename Chosen, typename Write>
+WorkerFuture<SaveOutcome> writeAfter(QFuture<Chosen> choosing, Write write)
+{
+    auto promise = std::make_shared<QPromise<SaveOutcome>>();
+    promise->start();
+    auto onChosen = [promise, write = std::move(write)](QFuture<Chosen> chosen) {
+        pdf::WorkerPool::jobs().start([promise, write, chosen]() mutable {
+            try {
+                if (std::optional<Chosen> got = resultOf(chosen))
+                    promise->addResult(write(*got));
+                else
+                    promise->future().cancel();
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+    };
+    if (choosing.isFinished())
+        onChosen(choosing);
+    else
+        whenFinished(QCoreApplication::instance(), choosing, std::move(onChosen));
+    return WorkerFuture<SaveOutcome>(promise->future());
+}
+
+template <typename File> WorkerFuture<SaveOutcome> saveAny(FileDialogService &dialogs, QList<File> files)
 {
     if (files.isEmpty())
-        return QtFuture::makeReadyFuture(SaveOutcome{});
+        return WorkerFuture<SaveOutcome>(QtFuture::makeReadyFuture(SaveOutcome{}));
     for (const File &file : files) {
         if (!isValidFileName(file.name))
-            return pdf::failedFuture<SaveOutcome>(std::make_exception_ptr(
+            return failedFuture(std::make_exception_ptr(
                 std::invalid_argument("Invalid file name: " + file.name.toStdString())));
     }
     // The writes run on a worker: a large output must not stall the interface.
@@ -79,13 +110,11 @@ template <typename File> QFuture<SaveOutcome> saveAny(FileDialogService &dialogs
         // The filter names the kind of file being saved, so the dialog lists its like.
         const QString filter = FileChooser::nameFilter(FileChooser::FileType::custom,
                                                        suffix.isEmpty() ? QStringList{} : QStringList{suffix});
-        return dialogs.saveFile({QStringLiteral("Save File"), filter, file.name, suffix})
-            .then(QtFuture::Launch::Async,
-                  [file](const std::optional<QUrl> &chosen) { return saveOne(chosen, file); });
+        return writeAfter(dialogs.saveFile({QStringLiteral("Save File"), filter, file.name, suffix}),
+                          [file](const std::optional<QUrl> &chosen) { return saveOne(chosen, file); });
     }
-    return dialogs.pickFolder(QStringLiteral("Select Folder"))
-        .then(QtFuture::Launch::Async,
-              [files = std::move(files)](const std::optional<QUrl> &chosen) { return saveAll(chosen, files); });
+    return writeAfter(dialogs.pickFolder(QStringLiteral("Select Folder")),
+                      [files = std::move(files)](const std::optional<QUrl> &chosen) { return saveAll(chosen, files); });
 }
 
 } // namespace
@@ -119,22 +148,22 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
         throw FileSaveError(("Cannot write " + path + ": " + file.errorString()).toStdString());
 }
 
-QFuture<SaveOutcome> saveFiles(FileDialogService &dialogs, QList<NamedBytes> files)
+WorkerFuture<SaveOutcome> saveFiles(FileDialogService &dialogs, QList<NamedBytes> files)
 {
     return saveAny(dialogs, std::move(files));
 }
 
-QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files)
+WorkerFuture<SaveOutcome> saveFiles(QList<NamedBytes> files)
 {
     return saveFiles(FileDialogService::current(), std::move(files));
 }
 
-QFuture<SaveOutcome> saveStoredFiles(FileDialogService &dialogs, QList<NamedFile> files)
+WorkerFuture<SaveOutcome> saveStoredFiles(FileDialogService &dialogs, QList<NamedFile> files)
 {
     return saveAny(dialogs, std::move(files));
 }
 
-QFuture<SaveOutcome> saveStoredFiles(QList<NamedFile> files)
+WorkerFuture<SaveOutcome> saveStoredFiles(QList<NamedFile> files)
 {
     return saveStoredFiles(FileDialogService::current(), std::move(files));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filedialogservice.h"
+#include "workerfuture.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -60,14 +61,14 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes);
 // dialog opens) and with FileSaveError for a failed write; files written
 // before it stay. Call on the interface thread; the result may arrive on a
 // worker, so continue with a context object.
-QFuture<SaveOutcome> saveFiles(FileDialogService &dialogs, QList<NamedBytes> files);
-QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files); // through the installed dialogs
+WorkerFuture<SaveOutcome> saveFiles(FileDialogService &dialogs, QList<NamedBytes> files);
+WorkerFuture<SaveOutcome> saveFiles(QList<NamedBytes> files); // through the installed dialogs
 
 // The same for outputs written to files: each is read back when its turn
 // comes, so one file at a time is in memory. A file that cannot be read
 // fails the save with FileSaveError.
-QFuture<SaveOutcome> saveStoredFiles(FileDialogService &dialogs, QList<NamedFile> files);
-QFuture<SaveOutcome> saveStoredFiles(QList<NamedFile> files);
+WorkerFuture<SaveOutcome> saveStoredFiles(FileDialogService &dialogs, QList<NamedFile> files);
+WorkerFuture<SaveOutcome> saveStoredFiles(QList<NamedFile> files);
 
 // The success text: `message`, then a line "Saved to <folder>" when the
 // outcome names a folder.

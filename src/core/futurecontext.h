@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workerfuture.h"
+
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
@@ -42,10 +44,8 @@ template <typename T> void settleWith(QPromise<T> &promise, QFuture<T> done)
 // the future's own lock instead. Chains that go on with then(context, ...)
 // after this are then run on the context's thread only.
 //
-// The delivered future is always one this thread finishes. Qt 6.4 runs a
-// continuation attached to a future that another thread is just finishing
-// twice (once at once, once from that thread), the second time on a
-// moved-from promise: never chain onto a worker's future directly.
+// The delivered future is always one this thread finishes: never chain onto
+// a future another thread finishes (see WorkerFuture).
 template <typename T> QFuture<T> onContext(QObject *context, QFuture<T> future)
 {
     // Already done, and asked on the context's own thread: the outcome is
@@ -70,18 +70,32 @@ template <typename T> QFuture<T> onContext(QObject *context, QFuture<T> future)
     return delivered;
 }
 
+template <typename T> QFuture<T> onContext(QObject *context, const WorkerFuture<T> &work)
+{
+    return onContext(context, detail::WorkerFutureAccess::future(work));
+}
+
 // Calls `then` with `future` once it has finished, cancelled or not, on
 // `context`'s thread; never once `context` is gone. Unlike
 // future.then(context, ...), whose continuation is skipped when the future
-// is cancelled, `then` always sees the end.
+// is cancelled, `then` always sees the end, in a future this thread finished.
 template <typename T, typename Then> void whenFinished(QObject *context, QFuture<T> future, Then then)
 {
     auto *watcher = new QFutureWatcher<T>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, then = std::move(then)] {
         watcher->deleteLater();
-        then(watcher->future());
+        QPromise<T> here;
+        QFuture<T> done = here.future();
+        here.start();
+        settleWith(here, watcher->future());
+        then(done);
     });
     watcher->setFuture(future);
+}
+
+template <typename T, typename Then> void whenFinished(QObject *context, const WorkerFuture<T> &work, Then then)
+{
+    whenFinished(context, detail::WorkerFutureAccess::future(work), std::move(then));
 }
 
 // What a finished future holds: its result, or nothing when it was
@@ -101,9 +115,5 @@ template <typename T> T valueOf(QFuture<T> future)
         return *std::move(result);
     throw std::runtime_error("the step was cancelled");
 }
-
-// Inside a catch block: a future failed with the exception being handled,
-// for a call that threw instead of failing the future it returns.
-template <typename T> QFuture<T> failedNow() { return QtFuture::makeExceptionalFuture<T>(std::current_exception()); }
 
 } // namespace zuvo

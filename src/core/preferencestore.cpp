@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 #include "pdf/background.h"
 
@@ -17,15 +16,10 @@ namespace {
 QString stored(const QString &key) { return QLatin1String(PreferenceStore::kKeyPrefix) + key; }
 
 // One writer thread keeps the writes in the order they were made.
-QThreadPool *writerPool()
+pdf::WorkerPool &writerPool()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool; // lives for the process
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
-    return pool;
+    static auto *pool = new pdf::WorkerPool(1); // lives for the process; one thread keeps the writes in order
+    return *pool;
 }
 
 bool writeFile(const QString &path, const QByteArray &json)
@@ -43,7 +37,7 @@ bool writeFile(const QString &path, const QByteArray &json)
 
 } // namespace
 
-void PreferenceStore::waitForWrites() { writerPool()->waitForDone(); }
+void PreferenceStore::waitForWrites() { writerPool().waitForDone(); }
 
 PreferenceStore::PreferenceStore(QString filePath, QJsonObject values)
     : m_filePath(std::move(filePath)), m_values(std::move(values))
@@ -97,37 +91,37 @@ QStringList PreferenceStore::getStringList(const QString &key) const
     return list;
 }
 
-QFuture<bool> PreferenceStore::setString(const QString &key, const QString &value)
+WorkerFuture<bool> PreferenceStore::setString(const QString &key, const QString &value)
 {
     m_values.insert(stored(key), value);
     return write();
 }
 
-QFuture<bool> PreferenceStore::setBool(const QString &key, bool value)
+WorkerFuture<bool> PreferenceStore::setBool(const QString &key, bool value)
 {
     m_values.insert(stored(key), value);
     return write();
 }
 
-QFuture<bool> PreferenceStore::setInt(const QString &key, qint64 value)
+WorkerFuture<bool> PreferenceStore::setInt(const QString &key, qint64 value)
 {
     m_values.insert(stored(key), value);
     return write();
 }
 
-QFuture<bool> PreferenceStore::setStringList(const QString &key, const QStringList &value)
+WorkerFuture<bool> PreferenceStore::setStringList(const QString &key, const QStringList &value)
 {
     m_values.insert(stored(key), QJsonArray::fromStringList(value));
     return write();
 }
 
-QFuture<bool> PreferenceStore::remove(const QString &key)
+WorkerFuture<bool> PreferenceStore::remove(const QString &key)
 {
     m_values.remove(stored(key));
     return write();
 }
 
-QFuture<bool> PreferenceStore::write()
+WorkerFuture<bool> PreferenceStore::write()
 {
     const QByteArray json = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
     return pdf::runInBackground(writerPool(),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/workerfuture.h"
+
 #include <QFuture>
 #include <QJsonObject>
 #include <QString>
@@ -37,17 +39,17 @@ public:
     QStringList getStringList(const QString &key) const;
 
     // Each answers whether the file was written.
-    QFuture<bool> setString(const QString &key, const QString &value);
-    QFuture<bool> setBool(const QString &key, bool value);
-    QFuture<bool> setInt(const QString &key, qint64 value);
-    QFuture<bool> setStringList(const QString &key, const QStringList &value);
-    QFuture<bool> remove(const QString &key);
+    WorkerFuture<bool> setString(const QString &key, const QString &value);
+    WorkerFuture<bool> setBool(const QString &key, bool value);
+    WorkerFuture<bool> setInt(const QString &key, qint64 value);
+    WorkerFuture<bool> setStringList(const QString &key, const QStringList &value);
+    WorkerFuture<bool> remove(const QString &key);
 
     const QString &filePath() const { return m_filePath; }
 
 private:
     explicit PreferenceStore(QString filePath, QJsonObject values);
-    QFuture<bool> write();
+    WorkerFuture<bool> write();
 
     QString m_filePath;
     QJsonObject m_values; // keys with the prefix, as in the file

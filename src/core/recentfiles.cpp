@@ -79,14 +79,14 @@ QVariantList RecentFilesNotifier::filesForQml() const
     return list;
 }
 
-QFuture<bool> RecentFilesNotifier::save(QList<RecentFile> files)
+WorkerFuture<bool> RecentFilesNotifier::save(QList<RecentFile> files)
 {
     m_files = std::move(files);
     emit changed();
     return m_store.setString(QLatin1String(kKey), encodeRecentFiles(m_files));
 }
 
-QFuture<bool> RecentFilesNotifier::record(const QString &name, const QString &path, qint64 size)
+WorkerFuture<bool> RecentFilesNotifier::record(const QString &name, const QString &path, qint64 size)
 {
     bool favorite = false;
     for (const RecentFile &f : m_files) {
@@ -102,7 +102,7 @@ QFuture<bool> RecentFilesNotifier::record(const QString &name, const QString &pa
     return save(std::move(next));
 }
 
-QFuture<bool> RecentFilesNotifier::remove(const QString &path)
+WorkerFuture<bool> RecentFilesNotifier::remove(const QString &path)
 {
     QList<RecentFile> next;
     for (const RecentFile &f : m_files)
@@ -111,9 +111,9 @@ QFuture<bool> RecentFilesNotifier::remove(const QString &path)
     return save(std::move(next));
 }
 
-QFuture<bool> RecentFilesNotifier::clear() { return save({}); }
+WorkerFuture<bool> RecentFilesNotifier::clear() { return save({}); }
 
-QFuture<bool> RecentFilesNotifier::toggleFavorite(const QString &path)
+WorkerFuture<bool> RecentFilesNotifier::toggleFavorite(const QString &path)
 {
     QList<RecentFile> next = m_files;
     for (RecentFile &f : next)

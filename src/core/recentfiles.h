@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "clock.h"
 #include "preferencestore.h"
 
@@ -59,18 +60,18 @@ public:
     // Puts the file at the top with the time now, keeping the favourite mark
     // of an entry with the same path; the oldest beyond the limit goes,
     // favourite or not.
-    Q_INVOKABLE QFuture<bool> record(const QString &name, const QString &path, qint64 size);
-    Q_INVOKABLE QFuture<bool> remove(const QString &path);
-    Q_INVOKABLE QFuture<bool> clear();
+    Q_INVOKABLE WorkerFuture<bool> record(const QString &name, const QString &path, qint64 size);
+    Q_INVOKABLE WorkerFuture<bool> remove(const QString &path);
+    Q_INVOKABLE WorkerFuture<bool> clear();
     // Saves even when no entry matched.
-    Q_INVOKABLE QFuture<bool> toggleFavorite(const QString &path);
+    Q_INVOKABLE WorkerFuture<bool> toggleFavorite(const QString &path);
 
 signals:
     void changed();
 
 private:
     QVariantList filesForQml() const;
-    QFuture<bool> save(QList<RecentFile> files);
+    WorkerFuture<bool> save(QList<RecentFile> files);
 
     PreferenceStore &m_store;
     const Clock &m_clock;

@@ -1,4 +1,5 @@
 #include "startup.h"
+#include "core/futurecontext.h"
 
 #include "appfonts.h"
 #include "appframe.h"
@@ -28,7 +29,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QWindow>
-#include <QtConcurrent/QtConcurrentRun>
+#include "pdf/background.h"
 
 #include <cstdio>
 
@@ -50,7 +51,7 @@ void connectOpenActions(AppState &state, IncomingFiles &incoming)
         },
         .openDefaultApps = [&incoming] { incoming.openWindowsDefaultApps(); },
         .clearRecents = [&state](std::function<void()> stored) {
-            state.recentFiles()->clear().then(&state, [stored = std::move(stored)](bool) {
+            onContext(&state, state.recentFiles()->clear()).then(&state, [stored = std::move(stored)](bool) {
                 if (stored)
                     stored();
             });
@@ -73,7 +74,7 @@ namespace {
 // and browser profiles (a conversion never lasts a quarter of an hour).
 void removeLeftovers()
 {
-    (void)QtConcurrent::run([] {
+    (void)pdf::runInBackground(pdf::WorkerPool::jobs(), [] {
         const QDateTime now = QDateTime::currentDateTime();
         desktopshare::removeStaleShareCopies(QDir::tempPath(), now.addSecs(-3600));
         ChromiumPdfConverter::removeStaleProfiles(QDir::tempPath(), now.addSecs(-15 * 60));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "enginecontext.h"
 
 #include <QFuture>
@@ -7,23 +8,66 @@
 #include <QThreadPool>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <type_traits>
 
 namespace zuvo::pdf {
 
+// Our worker pools, and the one rule that keeps them moving: a job may wait
+// only for work of a pool ranked below its own.
+//
+//   jobs (3)   whole operations: they wait for page and codec work
+//   pages (2)  page-by-page engine work, spread over threads
+//   codec (1)  pixel encoding and decoding; waits for nothing of ours
+//
+// None of our work runs on QThreadPool::globalInstance(): Qt paints, scales
+// and converts images there and waits for it, so a job of ours that waits on
+// that pool could hold the very thread Qt waits for (flatten never ended on
+// one CPU). WorkerFuture enforces the rule when a worker waits; a job that
+// hands out its own work (forPagesInOrder) asks mayWaitFor() first.
+class WorkerPool {
+public:
+    static WorkerPool &jobs();
+    static WorkerPool &pages();
+    static WorkerPool &codec();
+
+    // A pool of one's own, whose jobs wait for nothing: a rank-1 leaf (the
+    // preference writer, one thread, in order).
+    explicit WorkerPool(int maxThreads, int rank = 1);
+
+    // Runs `task` on a thread of this pool, ranked as this pool while it runs.
+    // Any thread.
+    void start(std::function<void()> task);
+    int maxThreadCount() const { return m_pool.maxThreadCount(); }
+    // Tests squeeze every pool to one thread.
+    void setMaxThreadCount(int count) { m_pool.setMaxThreadCount(count); }
+    bool contains(const QThread *thread) const { return m_pool.contains(thread); }
+    int rank() const { return m_rank; }
+    // Blocks until the pool is idle: for tests and for shutdown.
+    void waitForDone() { m_pool.waitForDone(); }
+    // The same for the three shared pools, jobs first (they start the others).
+    static void waitForIdle();
+
+    // Throws std::logic_error when the calling thread may not wait for work
+    // of `pool`.
+    static void mayWaitFor(const WorkerPool &pool);
+
+private:
+    QThreadPool m_pool;
+    int m_rank;
+};
+
 // Runs `job` on `pool` and returns its future. Unlike QtConcurrent::run, the
 // future rethrows the job's own exception type (a PdfToolException stays one).
-// A job must not wait for another job of the same pool: a full pool would
-// never free a thread for it.
 template <class Job>
-auto runInBackground(QThreadPool *pool, Job job) -> QFuture<std::invoke_result_t<Job &>>
+auto runInBackground(WorkerPool &pool, Job job) -> WorkerFuture<std::invoke_result_t<Job &>>
 {
     using R = std::invoke_result_t<Job &>;
     auto promise = std::make_shared<QPromise<R>>();
     QFuture<R> future = promise->future();
     promise->start();
-    pool->start([promise, job = std::move(job)]() mutable {
+    pool.start([promise, job = std::move(job)]() mutable {
         try {
             if constexpr (std::is_void_v<R>)
                 job();
@@ -34,30 +78,31 @@ auto runInBackground(QThreadPool *pool, Job job) -> QFuture<std::invoke_result_t
         }
         promise->finish();
     });
-    return future;
+    return zuvo::detail::WorkerFutureAccess::make(std::move(future), pool.rank());
 }
 
-// Runs `job(context)` on the global pool with that thread's own independent
+// Runs `job(context)` on the job pool with that thread's own independent
 // engine context (documents are opened from bytes there, never shared).
 template <class Job>
 auto runWithOwnContext(Job job)
 {
-    return runInBackground(QThreadPool::globalInstance(),
+    return runInBackground(WorkerPool::jobs(),
                            [job = std::move(job)]() mutable { return job(EngineContext::forThisThread()); });
 }
 
-// Runs `job(context, promise)` on the global pool with that thread's own
-// engine context, for work that hands out results as it goes: the job adds
-// them to `promise` (a QFutureWatcher hears each batch on its own thread)
-// and should stop once promise.isCanceled(). The future fails with the
-// job's exception and finishes when the job returns.
+// Runs `job(context, promise)` on the job pool with that thread's own engine
+// context, for work that hands out results as it goes: the job adds them to
+// `promise` (a QFutureWatcher hears each batch on its own thread, see watch())
+// and should stop once promise.isCanceled(). The future fails with the job's
+// exception and finishes when the job returns.
 template <class T, class Job>
-QFuture<T> streamWithOwnContext(Job job)
+WorkerFuture<T> streamWithOwnContext(Job job)
 {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, job = std::move(job)]() mutable {
+    WorkerPool &pool = WorkerPool::jobs();
+    pool.start([promise, job = std::move(job)]() mutable {
         try {
             job(EngineContext::forThisThread(), *promise);
         } catch (...) {
@@ -65,41 +110,19 @@ QFuture<T> streamWithOwnContext(Job job)
         }
         promise->finish();
     });
-    return future;
-}
-
-// A future that has already failed with `error`: for async entry points that
-// reject their arguments before any work is queued.
-template <class R>
-QFuture<R> failedFuture(std::exception_ptr error)
-{
-    QPromise<R> promise;
-    QFuture<R> future = promise.future();
-    promise.start();
-    promise.setException(error);
-    promise.finish();
-    return future;
+    return zuvo::detail::WorkerFutureAccess::make(std::move(future), pool.rank());
 }
 
 // Waits for a job and drops its failure: for error paths that must leave no
 // worker running (they hold documents and copies) while the first failure is
 // the one reported.
 template <class T>
-void waitQuietly(QFuture<T> &future) noexcept
+void waitQuietly(WorkerFuture<T> &future) noexcept
 {
     try {
         future.waitForFinished();
     } catch (...) {
     }
 }
-
-// A pool for pixel encoding and decoding, apart from the global pool so that
-// work on the global pool may wait for it.
-QThreadPool *codecPool();
-
-// A pool for page-by-page engine work spread over threads (each with its own
-// engine context, see runWithOwnContext), apart from the global pool so that
-// work on the global pool may wait for it.
-QThreadPool *pagePool();
 
 } // namespace zuvo::pdf

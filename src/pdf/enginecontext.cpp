@@ -156,7 +156,7 @@ EngineContext &EngineContext::forThisThread()
 {
     requireEngineThread("context");
     if (!t_context.context) {
-        const bool pageWorker = pagePool()->contains(QThread::currentThread());
+        const bool pageWorker = WorkerPool::pages().contains(QThread::currentThread());
         t_context.context = std::make_unique<EngineContext>(pageWorker ? kPageWorkerStoreBytes : kDefaultStoreBytes);
     }
     return *t_context.context;

@@ -22,6 +22,8 @@ PdfWorker::PdfWorker() : m_impl(std::make_unique<Impl>())
     m_impl->thread.setObjectName(QStringLiteral("PdfWorker"));
     m_impl->receiver = new QObject;
     m_impl->receiver->moveToThread(&m_impl->thread);
+    QObject::connect(&m_impl->thread, &QThread::started, m_impl->receiver,
+                     [] { zuvo::detail::t_workerRank = kRank; }, Qt::DirectConnection);
     QObject::connect(&m_impl->thread, &QThread::finished, m_impl->receiver, &QObject::deleteLater);
     m_impl->thread.start();
 }

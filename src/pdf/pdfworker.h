@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "enginecontext.h"
 
 #include <QFuture>
@@ -23,11 +24,15 @@ public:
     // starts a new one. Call before the application object goes away.
     static void shutdown();
 
+    // The worker ranks above every pool (see background.h): its jobs may
+    // wait for pool work, no pool job may wait for it.
+    static constexpr int kRank = 4;
+
     // Queues `job`, called on the worker thread with its context. The future
     // carries the result, or the exception the job threw (rethrown by
     // result()/waitForFinished()). Any thread.
     template <class Job>
-    auto submit(Job job) -> QFuture<std::invoke_result_t<Job &, EngineContext &>>
+    auto submit(Job job) -> WorkerFuture<std::invoke_result_t<Job &, EngineContext &>>
     {
         using R = std::invoke_result_t<Job &, EngineContext &>;
         auto promise = std::make_shared<QPromise<R>>();
@@ -45,7 +50,7 @@ public:
             }
             promise->finish();
         });
-        return future;
+        return zuvo::detail::WorkerFutureAccess::make(std::move(future), kRank);
     }
 
     ~PdfWorker();

@@ -8,7 +8,6 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
-#include <QThreadPool>
 
 #include <array>
 #include <cmath>
@@ -282,11 +281,12 @@ QByteArray PdfWriterDocument::save() const
     return out;
 }
 
-QFuture<QByteArray> PdfWriterDocument::saveInBackground(PdfWriterDocument document)
+WorkerFuture<QByteArray> PdfWriterDocument::saveInBackground(PdfWriterDocument document)
 {
     // Thread-pool jobs must be copyable; the document is not.
     auto shared = std::make_shared<PdfWriterDocument>(std::move(document));
-    return runInBackground(QThreadPool::globalInstance(), [shared] { return shared->save(); });
+    // Serialising waits for nothing of ours: a leaf job.
+    return runInBackground(WorkerPool::codec(), [shared] { return shared->save(); });
 }
 
 ScopedFixedDocumentId::ScopedFixedDocumentId(const QByteArray &id)

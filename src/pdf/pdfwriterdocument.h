@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "pdfencryption.h"
 #include "pdffont.h"
 #include "pdfvalue.h"
@@ -74,7 +75,7 @@ public:
 
     // Serialises on the global thread pool; the document (and its encryption
     // object) moves there with the job.
-    static QFuture<QByteArray> saveInBackground(PdfWriterDocument document);
+    static WorkerFuture<QByteArray> saveInBackground(PdfWriterDocument document);
 
     struct Impl;
 

@@ -92,7 +92,7 @@ void PdfTextSearcher::runSearch()
     connect(m_watcher, &QFutureWatcherBase::resultsReadyAt, this, &PdfTextSearcher::onFound);
     connect(m_watcher, &QFutureWatcherBase::finished, this, &PdfTextSearcher::onFinished);
     // Background threads with their own contexts: a long search never holds up the pages.
-    m_watcher->setFuture(pdf::streamWithOwnContext<QList<TextHit>>(
+    watch(*m_watcher, pdf::streamWithOwnContext<QList<TextHit>>(
         [source, text](pdf::EngineContext &context, QPromise<QList<TextHit>> &promise) {
             PdfSource input{source.name, source.bytes};
             if (!source.path.isEmpty()) {

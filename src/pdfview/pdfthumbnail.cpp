@@ -128,7 +128,7 @@ void PdfThumbnail::updatePolish()
     setStatus(Status::Loading);
     const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     if (!m_document) {
-        m_watcher.setFuture(pdf::renderThumbnail({m_name, m_path, m_bytes}, m_page - 1, size(), dpr, m_dpiCap));
+        watch(m_watcher, pdf::renderThumbnail({m_name, m_path, m_bytes}, m_page - 1, size(), dpr, m_dpiCap));
         return;
     }
     // Odd turns stand the page on its side: it is fitted into the box turned.
@@ -143,7 +143,7 @@ void PdfThumbnail::updatePolish()
     }
     cancelRender();
     m_cookie = std::make_shared<pdf::RenderCookie>();
-    m_watcher.setFuture(m_document->render(m_page - 1, pdf::thumbnailPixelSize(points, fitInto, dpr, m_dpiCap), m_cookie));
+    watch(m_watcher, m_document->render(m_page - 1, pdf::thumbnailPixelSize(points, fitInto, dpr, m_dpiCap), m_cookie));
 }
 
 QSGNode *PdfThumbnail::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)

@@ -264,7 +264,7 @@ void PdfView::reload()
     }
     setStatus(Status::Loading);
     m_document = std::make_unique<pdf::ViewerDocument>();
-    m_openWatcher.setFuture(m_document->open(m_source)); // an earlier open's answer is no longer heard
+    watch(m_openWatcher, m_document->open(m_source)); // an earlier open's answer is no longer heard
     polish();
 }
 
@@ -301,9 +301,9 @@ void PdfView::requestPageSizes()
         return;
     m_sizesFor = m_documentId;
     if (!m_opened.allSizesExact())
-        m_sizesWatcher.setFuture(m_document->pageSizes());
+        watch(m_sizesWatcher, m_document->pageSizes());
     if (!m_opened.outlineLoaded)
-        m_outlineWatcher.setFuture(m_document->outline());
+        watch(m_outlineWatcher, m_document->outline());
 }
 
 void PdfView::onOutline()
@@ -528,8 +528,8 @@ void PdfView::startNextRender()
             continue;
         m_running = next;
         m_runningCookie = std::make_shared<pdf::RenderCookie>();
-        m_renderWatcher.setFuture(
-            m_document->render(next.page, next.pixels, m_runningCookie, m_drawAnnotations));
+        watch(m_renderWatcher,
+              m_document->render(next.page, next.pixels, m_runningCookie, m_drawAnnotations));
         requestPageSizes(); // queued behind the first render
         return;
     }

@@ -1,5 +1,9 @@
 #include "thumbnaildocument.h"
 
+#include "core/futurecontext.h"
+
+#include <QCoreApplication>
+
 namespace zuvo {
 
 ThumbnailDocument::ThumbnailDocument(Opened opened, QObject *parent)
@@ -16,11 +20,11 @@ QFuture<ThumbnailDocument::Opened> ThumbnailDocument::open(const pdf::ViewerSour
     auto document = std::make_shared<pdf::ViewerDocument>();
     // Both jobs are queued now and run in order on the worker: the sizes
     // are read right after the open, without a trip back here.
-    QFuture<pdf::OpenedDocument> opening = document->open(source);
-    QFuture<QList<QSizeF>> sizes = document->pageSizes();
-    return sizes.then([document, opening](QFuture<QList<QSizeF>> done) {
+    WorkerFuture<pdf::OpenedDocument> opening = document->open(source);
+    QObject *app = QCoreApplication::instance();
+    return onContext(app, document->pageSizes()).then(app, [document, opening](QFuture<QList<QSizeF>> done) {
         // The open ran first: when it failed, its error is the one to tell.
-        QFuture<pdf::OpenedDocument>(opening).waitForFinished();
+        opening.waitForFinished();
         return Opened{document, done.result()};
     });
 }
@@ -30,7 +34,7 @@ QSizeF ThumbnailDocument::pageSize(int page) const
     return page >= 0 && page < m_pageSizes.size() ? m_pageSizes.at(page) : QSizeF();
 }
 
-QFuture<QImage> ThumbnailDocument::render(int page, QSize pixels, std::shared_ptr<pdf::RenderCookie> cookie) const
+WorkerFuture<QImage> ThumbnailDocument::render(int page, QSize pixels, std::shared_ptr<pdf::RenderCookie> cookie) const
 {
     return m_document->render(page, pixels, std::move(cookie));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "pdf/viewer/viewerdocument.h"
 
 #include <QFuture>
@@ -41,7 +42,7 @@ public:
     // Page `page` (0-based) as displayed, in points; empty outside the document.
     Q_INVOKABLE QSizeF pageSize(int page) const;
     // Page `page` (0-based) at exactly `pixels`; see ViewerDocument::render.
-    QFuture<QImage> render(int page, QSize pixels, std::shared_ptr<pdf::RenderCookie> cookie) const;
+    WorkerFuture<QImage> render(int page, QSize pixels, std::shared_ptr<pdf::RenderCookie> cookie) const;
 
 private:
     std::shared_ptr<pdf::ViewerDocument> m_document;

@@ -44,7 +44,7 @@ private:
     rlimit m_old{};
 };
 
-SaveOutcome saved(QFuture<SaveOutcome> future)
+SaveOutcome saved(WorkerFuture<SaveOutcome> future)
 {
     future.waitForFinished();
     return future.result();
@@ -123,9 +123,9 @@ TEST_F(SaveFilesTest, NamesThatCannotNameAFileAreRefusedBeforeAnyDialog)
 {
     const QString nul = QString("a") + QChar(0) + "b.pdf";
     for (const QString &bad : {QString(""), QString("."), QString(".."), QString("../up.pdf"), QString("x/y.pdf"), nul}) {
-        QFuture<SaveOutcome> one = saveFiles(dialogs, QList<NamedBytes>{{bad, "x"}});
+        WorkerFuture<SaveOutcome> one = saveFiles(dialogs, QList<NamedBytes>{{bad, "x"}});
         EXPECT_THROW(saved(one), std::invalid_argument) << bad.toStdString();
-        QFuture<SaveOutcome> many = saveFiles(dialogs, QList<NamedBytes>{{"fine.pdf", "x"}, {bad, "y"}});
+        WorkerFuture<SaveOutcome> many = saveFiles(dialogs, QList<NamedBytes>{{"fine.pdf", "x"}, {bad, "y"}});
         EXPECT_THROW(saved(many), std::invalid_argument) << bad.toStdString();
     }
     EXPECT_EQ(dialogs.requestCount(), 0);
@@ -139,7 +139,7 @@ TEST_F(SaveFilesTest, AFailedWriteKeepsTheOldFileWhole)
     dialogs.saveAnswer = QUrl::fromLocalFile(path("report.pdf"));
     {
         FileSizeLimit limit(4096);
-        QFuture<SaveOutcome> future = saveFiles(dialogs, QList<NamedBytes>{{"report.pdf", QByteArray(64 * 1024, 'x')}});
+        WorkerFuture<SaveOutcome> future = saveFiles(dialogs, QList<NamedBytes>{{"report.pdf", QByteArray(64 * 1024, 'x')}});
         EXPECT_THROW(saved(future), FileSaveError);
     }
     EXPECT_EQ(contentOf(path("report.pdf")), "the old report");
@@ -151,7 +151,7 @@ TEST_F(SaveFilesTest, AFailureInTheMiddleKeepsTheFilesBeforeIt)
     dialogs.folderAnswer = QUrl::fromLocalFile(dir.path());
     {
         FileSizeLimit limit(4096);
-        QFuture<SaveOutcome> future =
+        WorkerFuture<SaveOutcome> future =
             saveFiles(dialogs, QList<NamedBytes>{{"1.pdf", "small"}, {"2.pdf", QByteArray(64 * 1024, 'x')}, {"3.pdf", "small"}});
         EXPECT_THROW(saved(future), FileSaveError);
     }

@@ -1,10 +1,10 @@
+#include "pdf/background.h"
 #include "core/futurecontext.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@ namespace {
 // Holds a worker job until the test lets it finish; the job keeps its gate.
 struct Gate {
     std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
-    QFuture<int> run(int value)
+    WorkerFuture<int> run(int value)
     {
-        return QtConcurrent::run([gate = gate, value] {
+        return pdf::runInBackground(pdf::WorkerPool::jobs(), [gate = gate, value] {
             gate->acquire();
             return value;
         });
@@ -46,8 +46,8 @@ TEST(OnContext, DeliversResultsAndFailuresOnTheContextThread)
     EXPECT_EQ(seenOn, QThread::currentThreadId());
 
     bool failed = false;
-    onContext(&context, QtConcurrent::run([](QPromise<int> &promise) {
-        promise.setException(std::make_exception_ptr(std::runtime_error("unreadable")));
+    onContext(&context, pdf::runInBackground(pdf::WorkerPool::jobs(), []() -> int {
+        throw std::runtime_error("unreadable");
     }))
         .then(&context, [](int) { ADD_FAILURE() << "a failed job gave a result"; })
         .onFailed(&context, [&](const std::runtime_error &e) { failed = QByteArray(e.what()) == "unreadable"; });
@@ -80,7 +80,7 @@ TEST(OnContext, NothingRunsOnceTheContextIsGone)
         delete context;
         QCoreApplication::processEvents();
     }
-    QThreadPool::globalInstance()->waitForDone();
+    zuvo::pdf::WorkerPool::waitForIdle();
     QCoreApplication::processEvents();
     EXPECT_EQ(ran.load(), 0);
 }

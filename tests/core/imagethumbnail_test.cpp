@@ -125,7 +125,7 @@ TEST_F(ImageThumbnailTest, TheLastGivenWinsAndThePictureStaysWhileTheNextDecodes
     later.fill(Qt::yellow);
     item->setImage(later);
     // Let the decode finish and its answer arrive: it must not replace the image.
-    zuvo::pdf::codecPool()->waitForDone();
+    zuvo::pdf::WorkerPool::codec().waitForDone();
     for (int i = 0; i < 3; ++i) // the answer hops back through queued calls
         QCoreApplication::processEvents();
     EXPECT_EQ(item->image(), later);

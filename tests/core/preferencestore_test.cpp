@@ -14,7 +14,7 @@
 using namespace zuvo;
 
 namespace {
-bool written(QFuture<bool> f) { return f.result(); }
+bool written(WorkerFuture<bool> f) { return f.result(); }
 } // namespace
 
 TEST(PreferenceStore, RoundTripAcrossARestartWithPrefixAndPrivateMode)

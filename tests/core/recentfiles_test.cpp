@@ -19,7 +19,7 @@ struct StoppedClock : Clock {
     QDateTime now() const override { return at; }
 };
 
-bool writeFinished(QFuture<bool> future)
+bool writeFinished(WorkerFuture<bool> future)
 {
     return QTest::qWaitFor([&] { return future.isFinished(); }, 5000) && future.result();
 }

@@ -18,7 +18,7 @@ using zuvo::pdf::PdfWorker;
 TEST(PdfWorker, RunsJobsInSubmissionOrderOnItsOwnThread)
 {
     std::vector<int> order; // touched only by the worker thread
-    QList<QFuture<QThread *>> futures;
+    QList<zuvo::WorkerFuture<QThread *>> futures;
     for (int i = 0; i < 50; ++i) {
         futures.append(PdfWorker::instance().submit([&order, i](EngineContext &) {
             order.push_back(i);

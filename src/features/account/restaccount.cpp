@@ -1,4 +1,5 @@
 #include "restaccount.h"
+#include "core/futurecontext.h"
 
 #include "signinbridge.h"
 
@@ -165,7 +166,7 @@ QFuture<QJsonObject> RestAccount::call(const QByteArray &method, const QUrl &add
     // A build without the account settings would send keyless requests the
     // service can only refuse.
     if (!settings.accountConfigured())
-        return QtFuture::makeExceptionalFuture<QJsonObject>(
+        return failedFuture(
             std::make_exception_ptr(AccountException(QStringLiteral("generic"))));
     QNetworkRequest request(address);
     for (const auto &[name, value] : headers)
@@ -302,7 +303,7 @@ QFuture<void> RestAccount::persist(const AccountUser &user)
                       // Without the keyring the user would come back without a
                       // token: this sign-in lasts this run.
                       qWarning("Account: the keyring is not available; the sign-in lasts until the app closes");
-                      return m_store.remove(QString::fromLatin1(kSessionKey)).then([](bool) {});
+                      return onContext(this, m_store.remove(QString::fromLatin1(kSessionKey))).then([](bool) {});
                   }
                   const QJsonObject session{
                       {QStringLiteral("refresh"), QJsonValue(QJsonValue::Null)}, // in the keyring only
@@ -311,9 +312,9 @@ QFuture<void> RestAccount::persist(const AccountUser &user)
                       {QStringLiteral("name"), json(user.displayName)},
                       {QStringLiteral("photo"), json(user.photoUrl)},
                   };
-                  return m_store
-                      .setString(QString::fromLatin1(kSessionKey),
-                                 QString::fromUtf8(QJsonDocument(session).toJson(QJsonDocument::Compact)))
+                  return onContext(this, m_store.setString(QString::fromLatin1(kSessionKey),
+                                                           QString::fromUtf8(QJsonDocument(session).toJson(
+                                                               QJsonDocument::Compact))))
                       .then([](bool) {});
               })
         .unwrap();
@@ -389,9 +390,9 @@ QFuture<void> RestAccount::signOut()
     m_refresh.clear();
     m_expiry = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     announce();
-    QFuture<bool> stored = m_store.remove(QString::fromLatin1(kSessionKey));
+    WorkerFuture<bool> stored = m_store.remove(QString::fromLatin1(kSessionKey));
     return m_secrets->remove(QString::fromLatin1(kRefreshKey))
-        .then(this, [stored](bool) { return stored; })
+        .then(this, [this, stored](bool) { return onContext(this, stored); })
         .unwrap()
         .then([](bool) {});
 }

@@ -292,7 +292,7 @@ void ConverterController::pick()
     try {
         picking = m_services->pickFiles(FileChooser::FileType::image, imageExtensions());
     } catch (...) {
-        picking = failedNow<QList<PickedFile>>();
+        picking = failedFuture();
     }
     whenFinished(this, picking, [this](QFuture<QList<PickedFile>> done) {
         try {
@@ -355,11 +355,11 @@ void ConverterController::readNext(const std::shared_ptr<Adding> &adding)
         return;
     }
     const PickedFile file = adding->files[adding->next++];
-    QFuture<QByteArray> reading;
+    WorkerFuture<QByteArray> reading;
     try {
         reading = m_services->readFile(file);
     } catch (...) {
-        reading = failedNow<QByteArray>();
+        reading = failedFuture();
     }
     whenFinished(this, reading, [this, adding, name = file.name](QFuture<QByteArray> done) {
         try {
@@ -454,17 +454,17 @@ void ConverterController::endBusy()
     emit changed();
 }
 
-QFuture<ConversionResult> ConverterController::convert(const ConversionRequest &request)
+WorkerFuture<ConversionResult> ConverterController::convert(const ConversionRequest &request)
 {
     return convertImageInBackground(request);
 }
 
-QFuture<std::optional<EditResult>> ConverterController::edit(const EditRequest &request)
+WorkerFuture<std::optional<EditResult>> ConverterController::edit(const EditRequest &request)
 {
     return editImageInBackground(request);
 }
 
-QFuture<ImagesToPdfResult> ConverterController::merge(const ImagesToPdfRequest &request)
+WorkerFuture<ImagesToPdfResult> ConverterController::merge(const ImagesToPdfRequest &request)
 {
     return imagesToPdfInBackground(request);
 }
@@ -498,11 +498,11 @@ void ConverterController::startNext(const std::shared_ptr<Run> &run)
     }
     const int i = run->next++;
     const Snapshot &item = run->items[i];
-    QFuture<ConversionResult> converting;
+    WorkerFuture<ConversionResult> converting;
     try {
         converting = convert(ConversionRequest{item.bytes, run->format, run->quality, run->scale, run->keepMetadata});
     } catch (...) {
-        converting = failedNow<ConversionResult>();
+        converting = failedFuture();
     }
     whenFinished(this, converting, [this, run, i](QFuture<ConversionResult> done) { finishJob(run, i, done); });
 }
@@ -532,7 +532,7 @@ void ConverterController::finishJob(const std::shared_ptr<Run> &run, int i, QFut
     // The worker answers PNG for WebP: the real encoder is asked here, and
     // the PNG stays when it answers nothing.
     const QByteArray png = *result.bytes;
-    QFuture<QByteArray> encoding = pdf::runInBackground(pdf::codecPool(), [png, quality = run->quality, webp = m_webp] {
+    WorkerFuture<QByteArray> encoding = pdf::runInBackground(pdf::WorkerPool::codec(), [png, quality = run->quality, webp = m_webp] {
         const std::optional<QImage> image = decodeImage(png);
         if (!image)
             return QByteArray();
@@ -597,11 +597,11 @@ void ConverterController::finishRun(const std::shared_ptr<Run> &run)
             snack(t.imgUnreadable(firstFailed));
         return;
     }
-    QFuture<SaveOutcome> saving;
+    WorkerFuture<SaveOutcome> saving;
     try {
         saving = m_services->saveFiles(files);
     } catch (...) {
-        saving = failedNow<SaveOutcome>();
+        saving = failedFuture();
     }
     whenFinished(this, saving, [this, firstFailed](QFuture<SaveOutcome> done) {
         endBusy();
@@ -636,11 +636,11 @@ void ConverterController::mergeToPdf()
         names << item.name;
     m_busy = true;
     emit changed();
-    QFuture<ImagesToPdfResult> merging;
+    WorkerFuture<ImagesToPdfResult> merging;
     try {
         merging = merge(request);
     } catch (...) {
-        merging = failedNow<ImagesToPdfResult>();
+        merging = failedFuture();
     }
     // The app is the context: the Save-as dialog opens also once the screen is gone.
     whenFinished(QCoreApplication::instance(), merging,
@@ -711,11 +711,11 @@ void ConverterController::applyEdit(int entryId, ImageEdit imageEdit)
     if (!entry)
         return;
     const QString name = entry->name;
-    QFuture<std::optional<EditResult>> editing;
+    WorkerFuture<std::optional<EditResult>> editing;
     try {
         editing = edit(EditRequest{entry->bytes, imageEdit});
     } catch (...) {
-        editing = failedNow<std::optional<EditResult>>();
+        editing = failedFuture();
     }
     whenFinished(this, editing, [this, entryId, name](QFuture<std::optional<EditResult>> done) {
         std::optional<EditResult> result;

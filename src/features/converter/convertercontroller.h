@@ -158,9 +158,9 @@ signals:
 
 protected:
     // The workers, on their pools; tests hold them.
-    virtual QFuture<ConversionResult> convert(const ConversionRequest &request);
-    virtual QFuture<std::optional<EditResult>> edit(const EditRequest &request);
-    virtual QFuture<ImagesToPdfResult> merge(const ImagesToPdfRequest &request);
+    virtual WorkerFuture<ConversionResult> convert(const ConversionRequest &request);
+    virtual WorkerFuture<std::optional<EditResult>> edit(const EditRequest &request);
+    virtual WorkerFuture<ImagesToPdfResult> merge(const ImagesToPdfRequest &request);
     // The WebP encoder (imagecodec's by default).
     WebpEncoder m_webp;
 

@@ -104,7 +104,7 @@ void EditorController::setArgs(const EditorArgs &args)
 
 void EditorController::load()
 {
-    QFuture<QByteArray> reading;
+    WorkerFuture<QByteArray> reading;
     if (const auto &bytes = m_args.document().bytes()) {
         reading = QtFuture::makeReadyFuture(*bytes);
     } else {
@@ -126,7 +126,7 @@ void EditorController::load()
             loadFailed(std::current_exception());
             return;
         }
-        QFuture<int> counting;
+        WorkerFuture<int> counting;
         try {
             counting = readPageCount(PdfSource{displayName(), bytes});
         } catch (...) {
@@ -152,7 +152,7 @@ void EditorController::openDisplay(const QByteArray &bytes)
     // Owned from here on: the destructor queues its release, so a document
     // that opens after the editor has closed is closed at once.
     auto doc = std::make_shared<std::unique_ptr<pdf::ViewerDocument>>(std::make_unique<pdf::ViewerDocument>());
-    QFuture<pdf::OpenedDocument> opening;
+    WorkerFuture<pdf::OpenedDocument> opening;
     try {
         opening = (*doc)->open(pdf::ViewerSource{QStringLiteral("editor:") + displayName(), {}, bytes});
     } catch (...) {
@@ -328,7 +328,7 @@ void EditorController::startRender(int page, QSize pixels)
     m_renderCookie = std::make_shared<pdf::RenderCookie>();
     m_renderPage = page;
     m_renderPixels = pixels;
-    QFuture<QImage> rendering;
+    WorkerFuture<QImage> rendering;
     try {
         rendering = m_displayDoc->render(page - 1, pixels, m_renderCookie);
     } catch (...) {
@@ -1002,7 +1002,7 @@ void EditorController::savePages(std::shared_ptr<const PdfSource> source, QList<
                                  std::shared_ptr<std::map<int, QByteArray>> jpegs, quint64 editsAtStart)
 {
     if (pages.isEmpty()) {
-        QFuture<QByteArray> replacing;
+        WorkerFuture<QByteArray> replacing;
         try {
             replacing = replacePagesWithImages(*source, *jpegs);
         } catch (...) {
@@ -1021,7 +1021,7 @@ void EditorController::savePages(std::shared_ptr<const PdfSource> source, QList<
         });
         return;
     }
-    QFuture<RenderedPage> rendering;
+    WorkerFuture<RenderedPage> rendering;
     try {
         rendering = renderPageBgra(*source, pages.first(), kEditedPageScale);
     } catch (...) {
@@ -1045,7 +1045,7 @@ void EditorController::compositePage(std::shared_ptr<const PdfSource> source, QL
                                      const RenderedPage &raster)
 {
     const int page = pages.takeFirst();
-    QFuture<QByteArray> composing;
+    WorkerFuture<QByteArray> composing;
     try {
         // The marks as they are now that their page comes up.
         composing = compositePageToJpegInBackground(raster, overlays(page));
@@ -1066,7 +1066,7 @@ void EditorController::compositePage(std::shared_ptr<const PdfSource> source, QL
 
 void EditorController::writeEdited(const QByteArray &pdf, quint64 editsAtStart)
 {
-    QFuture<SaveOutcome> saving;
+    WorkerFuture<SaveOutcome> saving;
     try {
         saving = m_services->saveFiles({NamedBytes{editedFileName(displayName()), pdf}});
     } catch (...) {

@@ -8,7 +8,7 @@
 #include "editorservices.h"
 #include "signaturenotifier.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include "pdf/background.h"
 
 #include <stdexcept>
 
@@ -157,11 +157,11 @@ void EditorPlacer::cancel()
 
 void EditorPlacer::storeSignature(const QByteArray &png, bool thenPlace)
 {
-    QFuture<bool> saving;
+    WorkerFuture<bool> saving;
     try {
         saving = m_services.signature().save(png);
     } catch (...) {
-        saving = QtFuture::makeExceptionalFuture<bool>(std::current_exception());
+        saving = failedFuture();
     }
     const QPointF at = m_at;
     whenFinished(this, saving, [this, png, at, thenPlace](QFuture<bool> done) {
@@ -187,7 +187,7 @@ void EditorPlacer::pickImage(QPointF at, double width)
     try {
         picking = m_services.pickImage();
     } catch (...) {
-        picking = QtFuture::makeExceptionalFuture<std::optional<PickedFile>>(std::current_exception());
+        picking = failedFuture();
     }
     whenFinished(this, picking, [this, at, width](QFuture<std::optional<PickedFile>> done) {
         std::optional<PickedFile> file;
@@ -206,7 +206,7 @@ void EditorPlacer::pickImage(QPointF at, double width)
         }
         setPending(Pending::placing);
         // An unreadable file and one that is no picture end alike: none.
-        placeWhenDecoded(QtConcurrent::run([file = *file]() -> std::optional<PlacedPicture> {
+        placeWhenDecoded(pdf::runInBackground(pdf::WorkerPool::codec(), [file = *file]() -> std::optional<PlacedPicture> {
                              QByteArray bytes;
                              try {
                                  bytes = file.readBytes();
@@ -222,10 +222,10 @@ void EditorPlacer::pickImage(QPointF at, double width)
 void EditorPlacer::placeSignature(const QByteArray &png, QPointF at)
 {
     setPending(Pending::placing);
-    placeWhenDecoded(QtConcurrent::run([png] { return decodePlacedPicture(png); }), at, kSignatureWidth, std::nullopt);
+    placeWhenDecoded(pdf::runInBackground(pdf::WorkerPool::codec(), [png] { return decodePlacedPicture(png); }), at, kSignatureWidth, std::nullopt);
 }
 
-void EditorPlacer::placeWhenDecoded(QFuture<std::optional<PlacedPicture>> decoding, QPointF at, double width,
+void EditorPlacer::placeWhenDecoded(WorkerFuture<std::optional<PlacedPicture>> decoding, QPointF at, double width,
                                     std::optional<QString> fileName)
 {
     whenFinished(this, decoding, [this, at, width, fileName](QFuture<std::optional<PlacedPicture>> done) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "domain/placement.h"
 
 #include <QByteArray>
@@ -75,7 +76,7 @@ private:
     void placeSignature(const QByteArray &png, QPointF at);
     // Places the picture once the worker has read and decoded it; none from
     // the worker is a bad file (`fileName` names it) or a bad stored signature.
-    void placeWhenDecoded(QFuture<std::optional<PlacedPicture>> decoding, QPointF at, double width,
+    void placeWhenDecoded(WorkerFuture<std::optional<PlacedPicture>> decoding, QPointF at, double width,
                           std::optional<QString> fileName);
     void storeSignature(const QByteArray &png, bool thenPlace);
 

@@ -8,7 +8,7 @@
 #include "signaturenotifier.h"
 
 #include <QFile>
-#include <QtConcurrent/QtConcurrentRun>
+#include "pdf/background.h"
 
 #include <stdexcept>
 
@@ -17,9 +17,9 @@ namespace {
 
 class AppEditorServices final : public EditorServices {
 public:
-    QFuture<QByteArray> readFile(const QString &path) override
+    WorkerFuture<QByteArray> readFile(const QString &path) override
     {
-        return QtConcurrent::run([path] {
+        return pdf::runInBackground(pdf::WorkerPool::jobs(), [path] {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 throw std::runtime_error("cannot read the document");
@@ -32,7 +32,7 @@ public:
         return FileChooser(FileDialogService::current()).pickFile(FileChooser::FileType::image, {});
     }
     SignatureNotifier &signature() override { return SignatureNotifier::of(AppState::instance()); }
-    QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override { return zuvo::saveFiles(std::move(files)); }
+    WorkerFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override { return zuvo::saveFiles(std::move(files)); }
     void showSaved(QQuickItem *view, const QString &message) override { zuvo::showSaved(view, message); }
     bool canPop() const override { return AppRouter::instance().canPop(); }
     void pop() override { AppRouter::instance().pop(); }

@@ -23,14 +23,14 @@ public:
     virtual ~EditorServices() = default;
 
     // The whole file, read off the interface thread; fails when it cannot be read.
-    virtual QFuture<QByteArray> readFile(const QString &path) = 0;
+    virtual WorkerFuture<QByteArray> readFile(const QString &path) = 0;
     virtual void showNotice(const QString &text) = 0;
     // The open-file picker for one picture; none when cancelled.
     virtual QFuture<std::optional<PickedFile>> pickImage() = 0;
     // The user's stored signature (application-wide).
     virtual SignatureNotifier &signature() = 0;
     // The Save-as dialog, then the write (see zuvo::saveFiles).
-    virtual QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) = 0;
+    virtual WorkerFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) = 0;
     // The "Done" dialog over `view` while it is shown.
     virtual void showSaved(QQuickItem *view, const QString &message) = 0;
     virtual bool canPop() const = 0;

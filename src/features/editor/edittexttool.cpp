@@ -36,11 +36,11 @@ void EditTextTool::_loadRuns()
         return;
     m_loading.insert(page);
     const PdfSource source{m_editor.displayName(), *m_editor.m_bytes};
-    QFuture<PageTextBlocks> reading;
+    WorkerFuture<PageTextBlocks> reading;
     try {
         reading = readTextBlocks(source, page);
     } catch (...) {
-        reading = QtFuture::makeExceptionalFuture<PageTextBlocks>(std::current_exception());
+        reading = failedFuture();
     }
     onContext(this, reading).then(this, [this, page, source](QFuture<PageTextBlocks> done) {
         m_loading.remove(page);
@@ -56,7 +56,7 @@ void EditTextTool::_loadRuns()
         m_blocks.insert(page, blocks);
         emit m_editor.changed();
 
-        QFuture<RenderedPage> rendering;
+        WorkerFuture<RenderedPage> rendering;
         try {
             rendering = renderPageBgra(source, page, kRasterScale);
         } catch (...) {

@@ -30,7 +30,7 @@ std::optional<QByteArray> SignatureNotifier::decodeStored(const QString &value)
     return std::move(decoded.decoded);
 }
 
-QFuture<bool> SignatureNotifier::save(const QByteArray &png)
+WorkerFuture<bool> SignatureNotifier::save(const QByteArray &png)
 {
     m_png = png;
     emit changed();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/workerfuture.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QObject>
@@ -36,7 +38,7 @@ public:
     // Takes `png` at once (every reader sees it), then writes the preference;
     // the answer is whether the write succeeded. After a failed write the
     // signature is still kept for this run.
-    QFuture<bool> save(const QByteArray &png);
+    WorkerFuture<bool> save(const QByteArray &png);
 
 signals:
     void changed();

@@ -258,7 +258,7 @@ void ImageToolController::pick()
     try {
         picking = m_services->pickFile(FileChooser::FileType::image, imageExtensions());
     } catch (...) {
-        picking = failedNow<std::optional<PickedFile>>();
+        picking = failedFuture();
     }
     onContext(this, picking).then(this, [this](QFuture<std::optional<PickedFile>> done) {
         try {
@@ -302,11 +302,11 @@ void ImageToolController::loadFile(const PickedFile &file)
     const int number = ++m_loadNumber;
     m_loading = true;
     emit changed();
-    QFuture<QByteArray> reading;
+    WorkerFuture<QByteArray> reading;
     try {
         reading = m_services->readFile(file);
     } catch (...) {
-        reading = failedNow<QByteArray>();
+        reading = failedFuture();
     }
     onContext(this, reading).then(this, [this, number, name = file.name](QFuture<QByteArray> done) {
         if (number != m_loadNumber) // another file was chosen meanwhile
@@ -332,7 +332,7 @@ void ImageToolController::load(const QString &name, const QByteArray &bytes)
 
 void ImageToolController::loadNumbered(int number, const QString &name, const QByteArray &bytes)
 {
-    QFuture<std::optional<Decoded>> decoding = pdf::runInBackground(pdf::codecPool(), [bytes] {
+    WorkerFuture<std::optional<Decoded>> decoding = pdf::runInBackground(pdf::WorkerPool::codec(), [bytes] {
         std::optional<Decoded> decoded;
         if (std::optional<QImage> full = _decodePixels(DecodeRequest{bytes, kDecodeMaxSide}))
             decoded = Decoded{*full, downscale(*full)};
@@ -373,16 +373,16 @@ void ImageToolController::loadNumbered(int number, const QString &name, const QB
 
 void ImageToolController::recompute() { m_debounce.start(); }
 
-QFuture<QImage> ImageToolController::process(ImageToolMode mode, const ImageToolOptions &options, const QImage &image)
+WorkerFuture<QImage> ImageToolController::process(ImageToolMode mode, const ImageToolOptions &options, const QImage &image)
 {
-    return pdf::runInBackground(pdf::codecPool(),
+    return pdf::runInBackground(pdf::WorkerPool::codec(),
                                 [mode, options, image] { return applyImageTool(mode, options, image); });
 }
 
-QFuture<ExportResult> ImageToolController::processAndExport(ImageToolMode mode, const ImageToolOptions &options,
+WorkerFuture<ExportResult> ImageToolController::processAndExport(ImageToolMode mode, const ImageToolOptions &options,
                                                             const QImage &image, ExportFormat format, int quality)
 {
-    return pdf::runInBackground(pdf::codecPool(), [mode, options, image, format, quality, webp = m_webp] {
+    return pdf::runInBackground(pdf::WorkerPool::codec(), [mode, options, image, format, quality, webp = m_webp] {
         return exportImage(applyImageTool(mode, options, image), format, quality, webp);
     });
 }
@@ -392,11 +392,11 @@ void ImageToolController::runPreview()
     if (m_preview.isNull())
         return;
     const int generation = ++m_generation;
-    QFuture<QImage> running;
+    WorkerFuture<QImage> running;
     try {
         running = process(m_mode, m_options, m_preview);
     } catch (...) {
-        running = failedNow<QImage>();
+        running = failedFuture();
     }
     onContext(this, running).then(this, [this, generation](QFuture<QImage> done) {
         if (generation != m_generation)
@@ -413,11 +413,11 @@ void ImageToolController::runPreview()
         emit changed();
         if (m_mode != ImageToolMode::compress || m_full.isNull())
             return;
-        QFuture<ExportResult> measuring;
+        WorkerFuture<ExportResult> measuring;
         try {
             measuring = processAndExport(m_mode, m_options, m_full, m_format, int(std::lround(m_quality)));
         } catch (...) {
-            measuring = failedNow<ExportResult>();
+            measuring = failedFuture();
         }
         onContext(this, measuring).then(this, [this, generation](QFuture<ExportResult> measured) {
             if (generation != m_generation)
@@ -444,11 +444,11 @@ void ImageToolController::save()
     emit changed();
     // The snapshot: a file dropped while this works must not lend the output its name.
     const QString name = m_fileName;
-    QFuture<ExportResult> exporting;
+    WorkerFuture<ExportResult> exporting;
     try {
         exporting = processAndExport(m_mode, m_options, m_full, m_format, int(std::lround(m_quality)));
     } catch (...) {
-        exporting = failedNow<ExportResult>();
+        exporting = failedFuture();
     }
     onContext(this, exporting).then(this, [this, name](QFuture<ExportResult> done) {
         ExportResult result;
@@ -474,11 +474,11 @@ void ImageToolController::finishSave(const QString &name, const ExportResult &re
 {
     const QString outputName =
         QFileInfo(name).completeBaseName() + QLatin1Char('_') + mode() + QLatin1Char('.') + result.extension;
-    QFuture<SaveOutcome> saving;
+    WorkerFuture<SaveOutcome> saving;
     try {
         saving = m_services->saveFiles({NamedBytes{outputName, result.bytes}});
     } catch (...) {
-        saving = failedNow<SaveOutcome>();
+        saving = failedFuture();
     }
     onContext(this, saving).then(this, [this, fellBack = result.fellBack](QFuture<SaveOutcome> done) {
         m_saving = false;

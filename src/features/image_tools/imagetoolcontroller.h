@@ -226,10 +226,10 @@ signals:
 
 protected:
     // The mode's operation on a preview copy, off the interface thread.
-    virtual QFuture<QImage> process(ImageToolMode mode, const ImageToolOptions &options, const QImage &image);
+    virtual WorkerFuture<QImage> process(ImageToolMode mode, const ImageToolOptions &options, const QImage &image);
     // The mode's operation on `image`, then its export, off the interface
     // thread: a save, and in compress mode the size estimate.
-    virtual QFuture<ExportResult> processAndExport(ImageToolMode mode, const ImageToolOptions &options,
+    virtual WorkerFuture<ExportResult> processAndExport(ImageToolMode mode, const ImageToolOptions &options,
                                                    const QImage &image, ExportFormat format, int quality);
     // The WebP encoder of the exports (imagecodec's by default).
     WebpEncoder m_webp;

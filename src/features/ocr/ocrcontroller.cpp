@@ -13,7 +13,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
+#include "pdf/background.h"
 
 #include <algorithm>
 #include <utility>
@@ -127,7 +127,7 @@ void OcrController::choose()
     try {
         picking = m_services->pickFile(FileChooser::FileType::custom, acceptedExtensions());
     } catch (...) {
-        picking = QtFuture::makeExceptionalFuture<std::optional<PickedFile>>(std::current_exception());
+        picking = failedFuture();
     }
     whenFinished(this, picking, [this](QFuture<std::optional<PickedFile>> done) {
         try {
@@ -163,8 +163,8 @@ QFuture<LoadProbe> OcrController::probe(const PdfSource &source)
     // result (the base then keeps the earlier file and says nothing).
     auto promise = std::make_shared<QPromise<LoadProbe>>();
     promise->start();
-    QFuture<std::optional<OcrPicture>> preparing =
-        QtConcurrent::run([bytes = source.bytes] { return prepareOcrPicture(bytes); });
+    WorkerFuture<std::optional<OcrPicture>> preparing =
+        pdf::runInBackground(pdf::WorkerPool::codec(), [bytes = source.bytes] { return prepareOcrPicture(bytes); });
     whenFinished(this, preparing, [this, promise, mine, name = source.name](QFuture<std::optional<OcrPicture>> done) {
         std::optional<OcrPicture> picture;
         try {
@@ -289,17 +289,17 @@ void OcrController::saveSearchable()
                                          line.bottom - line.top};
         pages << page;
     }
-    QFuture<QByteArray> building;
+    WorkerFuture<QByteArray> building;
     try {
         building = buildSearchablePdf(pages);
     } catch (...) {
-        building = QtFuture::makeExceptionalFuture<QByteArray>(std::current_exception());
+        building = failedFuture();
     }
     save(building, baseName(fileName()) + QStringLiteral("_buscable.pdf"));
 }
 
 // Builds, then the Save-as dialog through the cycle's save; saving meanwhile.
-void OcrController::save(QFuture<QByteArray> building, const QString &name)
+void OcrController::save(WorkerFuture<QByteArray> building, const QString &name)
 {
     m_saving = true;
     emit changed();

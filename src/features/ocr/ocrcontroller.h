@@ -93,7 +93,7 @@ protected:
 
 private:
     void endRun(const RunInput &input, QFuture<QList<OcrPageResult>> done);
-    void save(QFuture<QByteArray> building, const QString &name);
+    void save(WorkerFuture<QByteArray> building, const QString &name);
     void endSaving();
 
     std::shared_ptr<ToolServices> m_services;

@@ -52,11 +52,11 @@ QFuture<QList<OcrPageResult>> OcrRun::recognizePdf(const PdfSource &source, std:
     m_languages = std::move(languages);
     m_promise->start();
     m_inFlight = 1; // the size read counts as work in flight: a cancel waits for it
-    QFuture<std::vector<PageSize>> sizes;
+    WorkerFuture<std::vector<PageSize>> sizes;
     try {
         sizes = readPageSizes(source);
     } catch (...) {
-        sizes = QtFuture::makeExceptionalFuture<std::vector<PageSize>>(std::current_exception());
+        sizes = failedFuture();
     }
     whenFinished(this, sizes, [this](QFuture<std::vector<PageSize>> done) {
         --m_inFlight;
@@ -116,12 +116,12 @@ void OcrRun::startPage(int index)
     ++m_inFlight;
     RenderPagesOptions options;
     options.jpgQuality = kOcrJpegQuality;
-    QFuture<QList<QByteArray>> rendering;
+    WorkerFuture<QList<QByteArray>> rendering;
     try {
         // Its own thread and engine context: the viewer's PDF worker stays free.
         rendering = renderPdfPages(m_source, {index + 1}, PageImageFormat::jpg, kOcrRenderScale, options);
     } catch (...) {
-        rendering = QtFuture::makeExceptionalFuture<QList<QByteArray>>(std::current_exception());
+        rendering = failedFuture();
     }
     whenFinished(this, rendering, [this, index](QFuture<QList<QByteArray>> done) {
         QByteArray jpeg;

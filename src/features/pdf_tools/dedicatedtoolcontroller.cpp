@@ -135,7 +135,7 @@ void DedicatedToolController::run()
     try {
         working = produce(input);
     } catch (...) {
-        working = pdf::failedFuture<RunOutputs>(std::current_exception());
+        working = failedFuture();
     }
     whenFinished(QCoreApplication::instance(), working, [self = QPointer(this), services = m_services, input](QFuture<RunOutputs> done) {
         endRun(self, services, input, done);
@@ -144,7 +144,7 @@ void DedicatedToolController::run()
 
 QFuture<QList<NamedBytes>> DedicatedToolController::operate(const RunInput &)
 {
-    return QtFuture::makeExceptionalFuture<QList<NamedBytes>>(
+    return failedFuture(
         std::make_exception_ptr(std::logic_error("the screen has no operation")));
 }
 

@@ -12,12 +12,12 @@ namespace {
 
 // A call that may throw instead of failing its future: its future, or one
 // failed with what it threw.
-template <typename T, typename Start> QFuture<T> started(Start start)
+template <typename Start> auto started(Start start) -> decltype(start())
 {
     try {
         return start();
     } catch (...) {
-        return QtFuture::makeExceptionalFuture<T>(std::current_exception());
+        return failedFuture();
     }
 }
 
@@ -102,7 +102,7 @@ void HtmlToPdfController::run()
 
     auto run = std::make_shared<Run>(Run{this, m_services, m_converter, outputName(*address)});
     const PageDownloadLimits limits = m_limits;
-    whenFinished(QCoreApplication::instance(), started<DownloadedPage>([&] { return downloadPage(*address, limits); }),
+    whenFinished(QCoreApplication::instance(), started([&] { return downloadPage(*address, limits); }),
              [run](QFuture<DownloadedPage> done) {
                  try {
                      convert(run, valueOf(done));
@@ -115,7 +115,7 @@ void HtmlToPdfController::run()
 void HtmlToPdfController::convert(const std::shared_ptr<Run> &run, const DownloadedPage &page)
 {
     // Relative references resolve against the address that answered.
-    whenFinished(QCoreApplication::instance(), started<QByteArray>([&] { return run->converter->convert(page.html, page.url, PdfPageFormat{}); }),
+    whenFinished(QCoreApplication::instance(), started([&] { return run->converter->convert(page.html, page.url, PdfPageFormat{}); }),
              [run](QFuture<QByteArray> done) {
                  try {
                      save(run, valueOf(done));
@@ -127,7 +127,7 @@ void HtmlToPdfController::convert(const std::shared_ptr<Run> &run, const Downloa
 
 void HtmlToPdfController::save(const std::shared_ptr<Run> &run, const QByteArray &pdf)
 {
-    whenFinished(QCoreApplication::instance(), started<SaveOutcome>([&] { return run->services->saveFiles({NamedBytes{run->name, pdf}}); }),
+    whenFinished(QCoreApplication::instance(), started([&] { return run->services->saveFiles({NamedBytes{run->name, pdf}}); }),
              [run](QFuture<SaveOutcome> done) {
                  SaveOutcome outcome;
                  try {

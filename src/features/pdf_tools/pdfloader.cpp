@@ -10,6 +10,7 @@
 #include "pdftoolerrormessage.h"
 #include "pdftoolexception.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <optional>
@@ -44,7 +45,8 @@ PdfLoader::PdfLoader(QObject *screen, ToolServices &services, Append append, Pro
 
 QFuture<LoadProbe> PdfLoader::countPages(const PdfSource &source)
 {
-    return readPageCount(source).then([](int pages) { return LoadProbe{pages, false}; });
+    QObject *app = QCoreApplication::instance();
+    return onContext(app, readPageCount(source)).then(app, [](int pages) { return LoadProbe{pages, false}; });
 }
 
 void PdfLoader::start(QQuickItem *view)
@@ -79,7 +81,7 @@ void PdfLoader::pick()
                 return one ? QList<PickedFile>{*one} : QList<PickedFile>{};
             });
     } catch (...) {
-        picking = pdf::failedFuture<QList<PickedFile>>(std::current_exception());
+        picking = failedFuture();
     }
     onContext(m_screen, picking).then(m_screen, [this](QFuture<QList<PickedFile>> done) {
         try {
@@ -145,11 +147,11 @@ void PdfLoader::next(std::shared_ptr<Batch> batch)
     }
     const Pending &file = batch->files.at(batch->index);
     if (file.file) { // read it first, then come back with its bytes
-        QFuture<QByteArray> reading;
+        WorkerFuture<QByteArray> reading;
         try {
             reading = m_services.readFile(*file.file);
         } catch (...) {
-            reading = pdf::failedFuture<QByteArray>(std::current_exception());
+            reading = failedFuture();
         }
         onContext(m_screen, reading).then(m_screen, [this, batch](QFuture<QByteArray> done) {
             if (!current(*batch)) // the user chose another file meanwhile
@@ -174,7 +176,7 @@ void PdfLoader::next(std::shared_ptr<Batch> batch)
     try {
         probing = m_probe(PdfSource{file.name, file.bytes});
     } catch (...) {
-        probing = pdf::failedFuture<LoadProbe>(std::current_exception());
+        probing = failedFuture();
     }
     onContext(m_screen, probing).then(m_screen, [this, batch](QFuture<LoadProbe> done) {
         if (!current(*batch))

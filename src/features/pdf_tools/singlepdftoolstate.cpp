@@ -97,6 +97,11 @@ void SinglePdfToolState::drop(const QList<QUrl> &urls)
     m_loader.drop(urls);
 }
 
+QFuture<std::optional<QByteArray>> SinglePdfToolState::output(const WorkerFuture<QByteArray> &work)
+{
+    return onContext(this, work).then(this, [](const QByteArray &bytes) { return std::optional<QByteArray>(bytes); });
+}
+
 void SinglePdfToolState::run()
 {
     if (!m_loaded || m_busy || !canRun())
@@ -112,7 +117,7 @@ void SinglePdfToolState::run()
     try {
         working = process(source);
     } catch (...) {
-        working = pdf::failedFuture<std::optional<QByteArray>>(std::current_exception());
+        working = failedFuture();
     }
     onContext(this, working)
         .then(this, [this, outputName = outputFileName(source.name)](
@@ -136,11 +141,11 @@ void SinglePdfToolState::run()
 
 void SinglePdfToolState::save(const QString &name, const QByteArray &output)
 {
-    QFuture<SaveOutcome> saving;
+    WorkerFuture<SaveOutcome> saving;
     try {
         saving = m_services->saveFiles({NamedBytes{name, output}});
     } catch (...) {
-        saving = pdf::failedFuture<SaveOutcome>(std::current_exception());
+        saving = failedFuture();
     }
     onContext(this, saving).then(this, [this](QFuture<SaveOutcome> done) {
         SaveOutcome outcome;

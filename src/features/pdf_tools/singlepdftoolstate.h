@@ -127,6 +127,8 @@ protected:
     // there is nothing to save (the tool has said why). Errors come through
     // the future.
     virtual QFuture<std::optional<QByteArray>> process(const PdfSource &source) = 0;
+    // A worker's new bytes as process() hands them over, on this thread.
+    QFuture<std::optional<QByteArray>> output(const WorkerFuture<QByteArray> &work);
     // After every successful load.
     virtual void onLoaded() {}
 

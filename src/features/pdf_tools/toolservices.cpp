@@ -14,7 +14,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QGuiApplication>
-#include <QtConcurrent/QtConcurrentRun>
+#include "pdf/background.h"
 
 namespace zuvo {
 namespace {
@@ -35,13 +35,13 @@ public:
     {
         return FileChooser(FileDialogService::current()).pickFiles(type, extensions);
     }
-    QFuture<QByteArray> readFile(const PickedFile &file) override
+    WorkerFuture<QByteArray> readFile(const PickedFile &file) override
     {
-        return QtConcurrent::run([file] { return file.readBytes(); });
+        return pdf::runInBackground(pdf::WorkerPool::jobs(), [file] { return file.readBytes(); });
     }
 
-    QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override { return zuvo::saveFiles(std::move(files)); }
-    QFuture<SaveOutcome> saveStoredFiles(QList<NamedFile> files) override { return zuvo::saveStoredFiles(std::move(files)); }
+    WorkerFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override { return zuvo::saveFiles(std::move(files)); }
+    WorkerFuture<SaveOutcome> saveStoredFiles(QList<NamedFile> files) override { return zuvo::saveStoredFiles(std::move(files)); }
     void showSaved(QQuickItem *view, const QString &message) override { zuvo::showSaved(view, message); }
     void showNotice(const QString &text) override { Notices::instance().show(text); }
     void copyText(const QString &text) override { QGuiApplication::clipboard()->setText(text); }
@@ -60,12 +60,12 @@ std::unique_ptr<ToolServices> makeAppToolServices() { return std::make_unique<Ap
 void saveAndTell(const std::shared_ptr<ToolServices> &services, QPointer<QObject> screen, QQuickItem *view,
                  const RunOutputs &outputs, SavedText message, std::function<void()> ended)
 {
-    QFuture<SaveOutcome> saving;
+    WorkerFuture<SaveOutcome> saving;
     try {
         saving = outputs.files.isEmpty() ? services->saveFiles(outputs.documents)
                                          : services->saveStoredFiles(outputs.files);
     } catch (...) {
-        saving = failedNow<SaveOutcome>();
+        saving = failedFuture();
     }
     whenFinished(QCoreApplication::instance(), saving,
                  [screen, view = QPointer<QQuickItem>(view), services, folder = outputs.folder, message = std::move(message),

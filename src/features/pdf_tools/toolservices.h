@@ -40,13 +40,13 @@ public:
     virtual QFuture<QList<PickedFile>> pickFiles(FileChooser::FileType type, const QStringList &extensions) = 0;
     // A picked or dropped file's bytes, read off the interface thread; fails
     // when it cannot be read.
-    virtual QFuture<QByteArray> readFile(const PickedFile &file) = 0;
+    virtual WorkerFuture<QByteArray> readFile(const PickedFile &file) = 0;
 
     // The Save-as dialog or folder picker (see zuvo::saveFiles), then the
     // "Done" dialog over `view` while it is shown.
-    virtual QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) = 0;
+    virtual WorkerFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) = 0;
     // The same for outputs written to files, read back one at a time.
-    virtual QFuture<SaveOutcome> saveStoredFiles(QList<NamedFile> files) = 0;
+    virtual WorkerFuture<SaveOutcome> saveStoredFiles(QList<NamedFile> files) = 0;
     virtual void showSaved(QQuickItem *view, const QString &message) = 0;
     virtual void showNotice(const QString &text) = 0;
     // Puts `text` on the system clipboard.

@@ -90,7 +90,7 @@ void ScanController::pickImages()
     try {
         picking = m_services->pickFiles(FileChooser::FileType::image, {});
     } catch (...) {
-        picking = failedNow<QList<PickedFile>>();
+        picking = failedFuture();
     }
     whenFinished(this, picking, [this](QFuture<QList<PickedFile>> done) {
         QList<PickedFile> files;
@@ -112,11 +112,11 @@ void ScanController::pickImages()
         };
         auto reads = std::make_shared<Reads>(Reads{QList<QByteArray>(files.size()), files.size()});
         for (qsizetype i = 0; i < files.size(); ++i) {
-            QFuture<QByteArray> reading;
+            WorkerFuture<QByteArray> reading;
             try {
                 reading = m_services->readFile(files[i]);
             } catch (...) {
-                reading = failedNow<QByteArray>();
+                reading = failedFuture();
             }
             whenFinished(this, reading, [this, reads, i](QFuture<QByteArray> read) {
                 try {
@@ -172,14 +172,14 @@ void ScanController::prepareNext(const std::shared_ptr<Run> &run)
     if (run->prepared.size() == run->pages.size())
         return buildPdf(run);
     const ScanPage &page = run->pages.at(run->prepared.size());
-    QFuture<std::optional<QByteArray>> preparing;
+    WorkerFuture<std::optional<QByteArray>> preparing;
     try {
-        preparing = pdf::runInBackground(pdf::codecPool(), [request = ScanRequest{page.bytes, run->filter,
+        preparing = pdf::runInBackground(pdf::WorkerPool::codec(), [request = ScanRequest{page.bytes, run->filter,
                                                                                   page.quarterTurns}] {
             return prepareScanPage(request);
         });
     } catch (...) {
-        preparing = failedNow<std::optional<QByteArray>>();
+        preparing = failedFuture();
     }
     whenFinished(appContext(), preparing, [run](QFuture<std::optional<QByteArray>> done) {
         std::optional<QByteArray> jpeg;
@@ -198,11 +198,11 @@ void ScanController::prepareNext(const std::shared_ptr<Run> &run)
 
 void ScanController::buildPdf(const std::shared_ptr<Run> &run)
 {
-    QFuture<ImagesToPdfResult> building;
+    WorkerFuture<ImagesToPdfResult> building;
     try {
         building = imagesToPdfInBackground(ImagesToPdfRequest{run->prepared});
     } catch (...) {
-        building = failedNow<ImagesToPdfResult>();
+        building = failedFuture();
     }
     run->prepared.clear();
     whenFinished(appContext(), building, [run](QFuture<ImagesToPdfResult> done) {

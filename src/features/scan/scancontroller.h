@@ -20,7 +20,7 @@ namespace zuvo {
 // (colour, grey, black and white) applies to all when the PDF is made.
 //
 // A run takes a snapshot of the pages and the look, prepares the pages one
-// after another on the codec pool, builds the PDF on the global pool and
+// after another on the codec pool, builds the PDF on the job pool and
 // opens the Save-as dialog. It goes on once the screen is left (the user
 // asked for the file); its notices, the Done dialog and the state apply only
 // while the controller lives, except a failed write, which always says so.

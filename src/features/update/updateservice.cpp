@@ -1,4 +1,5 @@
 #include "updateservice.h"
+#include "core/futurecontext.h"
 
 #include "core/httprequest.h"
 #include "core/servicesettings.h"
@@ -16,7 +17,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QUrlQuery>
-#include <QtConcurrent/QtConcurrentRun>
+#include "pdf/background.h"
 
 #include <algorithm>
 
@@ -268,7 +269,7 @@ QFuture<std::optional<UpdateInfo>> UpdateService::fetchLatest(const QString &lan
 QFuture<QString> UpdateService::download(const UpdateInfo &info, std::function<void(double)> onProgress)
 {
     const auto failed = [](const QString &text) {
-        return QtFuture::makeExceptionalFuture<QString>(
+        return failedFuture(
             std::make_exception_ptr(UpdateException(UpdateFailure::network, text)));
     };
     const QString dir = folder();
@@ -298,7 +299,7 @@ QFuture<QString> UpdateService::download(const UpdateInfo &info, std::function<v
 QFuture<void> UpdateService::launchInstaller(const QString &file, const QString &sha256)
 {
     QPointer<UpdateService> self(this);
-    return QtConcurrent::run([file] { return hashFile(file); })
+    return onContext(this, pdf::runInBackground(pdf::WorkerPool::jobs(), [file] { return hashFile(file); }))
         .then(this, [self, file, sha256](const std::pair<QString, QString> &hashed) {
             if (hashed.first.isEmpty())
                 throw UpdateException(UpdateFailure::install, hashed.second);

@@ -1,4 +1,5 @@
 #include "documentopener.h"
+#include "core/futurecontext.h"
 
 #include "applocalizations.h"
 #include "core/approuter.h"
@@ -87,7 +88,7 @@ QFuture<void> DocumentOpener::openPdfPath(QQuickItem *caller, const QString &pat
     const QString name = QFileInfo(path).fileName();
     if (!canRead(path))
         return openUnreadable(view, path, name);
-    return m_recentFiles.record(name, path, QFileInfo(path).size()).then(this, [this, view, path, name](bool) {
+    return onContext(this, m_recentFiles.record(name, path, QFileInfo(path).size())).then(this, [this, view, path, name](bool) {
         m_cache.store(path); // not awaited: the viewer need not wait for the copy
         showViewer(view, ViewerArgs::fromPath(name, path));
     });
@@ -97,7 +98,7 @@ QFuture<void> DocumentOpener::openUnreadable(const QPointer<QQuickItem> &view, c
                                              const QString &name)
 {
     if (std::optional<QByteArray> copy = m_cache.read(path)) {
-        return m_recentFiles.record(name, path, copy->size())
+        return onContext(this, m_recentFiles.record(name, path, copy->size()))
             .then(this, [this, view, name, bytes = *copy](bool) { showViewer(view, ViewerArgs::fromBytes(name, bytes)); });
     }
     if (!shown(view))
@@ -110,7 +111,7 @@ QFuture<void> DocumentOpener::openUnreadable(const QPointer<QQuickItem> &view, c
                        });
         return done();
     }
-    return m_recentFiles.remove(path).then(this, [this, view](bool) {
+    return onContext(this, m_recentFiles.remove(path)).then(this, [this, view](bool) {
         if (shown(view))
             m_notices.show(L10n::instance().current().recentMoved());
     });

@@ -11,7 +11,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPromise>
-#include <QThreadPool>
+#include "core/futurecontext.h"
+#include "pdf/background.h"
 
 #include <cups/cups.h>
 
@@ -98,10 +99,10 @@ void printRendered(QPrinter &printer, const QString &jobName, const QByteArray &
         throw std::runtime_error("printing failed");
 }
 
-QFuture<void> showPrintDialog(const QString &jobName, const QByteArray &pdf, int pageCount)
+// Finishes `promise` once the dialog is dismissed or the job is sent.
+void showPrintDialog(const QString &jobName, const QByteArray &pdf, int pageCount,
+                     std::shared_ptr<QPromise<void>> promise)
 {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(jobName);
     printer->setFromTo(1, pageCount);
@@ -118,7 +119,7 @@ QFuture<void> showPrintDialog(const QString &jobName, const QByteArray &pdf, int
         }
         // The printer belongs to the worker from here on; the promise
         // carries the outcome, so no future of the worker is kept.
-        QThreadPool::globalInstance()->start([promise, printer, jobName, pdf] {
+        pdf::WorkerPool::jobs().start([promise, printer, jobName, pdf] {
             try {
                 sendToPrinter(*printer, jobName, pdf);
             } catch (...) {
@@ -128,7 +129,6 @@ QFuture<void> showPrintDialog(const QString &jobName, const QByteArray &pdf, int
         });
     });
     dialog->show(); // open() would make it window-modal to no window
-    return promise->future();
 }
 
 } // namespace
@@ -148,13 +148,25 @@ void sendToPrinter(QPrinter &printer, const QString &jobName, const QByteArray &
         printRendered(printer, jobName, pdf);
 }
 
-QFuture<void> printPdf(const QString &jobName, const QByteArray &pdf)
+WorkerFuture<void> printPdf(const QString &jobName, const QByteArray &pdf)
 {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
     // The dialog offers only the pages there are, so the count comes first.
-    return readPageCount(PdfSource{jobName, pdf})
-        .then(QCoreApplication::instance(),
-              [jobName, pdf](int pageCount) { return showPrintDialog(jobName, pdf, pageCount); })
-        .unwrap();
+    whenFinished(QCoreApplication::instance(), readPageCount(PdfSource{jobName, pdf}),
+                 [jobName, pdf, promise](QFuture<int> counted) {
+                     try {
+                         if (std::optional<int> pageCount = resultOf(counted)) {
+                             showPrintDialog(jobName, pdf, *pageCount, promise);
+                             return;
+                         }
+                     } catch (...) {
+                         promise->setException(std::current_exception());
+                     }
+                     promise->finish();
+                 });
+    // Finished here or by the worker that prints.
+    return WorkerFuture<void>(promise->future());
 }
 
 } // namespace zuvo

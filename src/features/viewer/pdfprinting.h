@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/workerfuture.h"
+
 #include <QByteArray>
-#include <QFuture>
 #include <QString>
 
 class QPrinter;
@@ -20,6 +21,6 @@ void sendToPrinter(QPrinter &printer, const QString &jobName, const QByteArray &
 // Interface thread. Completes when the job is handed over; a cancelled
 // dialog completes at once with nothing printed; bytes the engine cannot
 // open fail before any dialog.
-QFuture<void> printPdf(const QString &jobName, const QByteArray &pdf);
+WorkerFuture<void> printPdf(const QString &jobName, const QByteArray &pdf);
 
 } // namespace zuvo

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
+#include "pdf/background.h"
 
 namespace zuvo {
 
@@ -44,9 +44,9 @@ std::optional<QString> RecentCache::folder() const
     return folder;
 }
 
-QFuture<void> RecentCache::store(const QString &path) const
+WorkerFuture<void> RecentCache::store(const QString &path) const
 {
-    return QtConcurrent::run([cache = *this, path] { cache.storeNow(path); });
+    return pdf::runInBackground(pdf::WorkerPool::jobs(), [cache = *this, path] { cache.storeNow(path); });
 }
 
 void RecentCache::storeNow(const QString &path) const

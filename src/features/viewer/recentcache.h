@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/workerfuture.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
@@ -32,7 +34,7 @@ public:
 
     // Copies the file at `path` (atomically, so a reader never sees half a
     // copy), then prunes. Any failure just ends it. Runs on a worker.
-    QFuture<void> store(const QString &path) const;
+    WorkerFuture<void> store(const QString &path) const;
     void storeNow(const QString &path) const; // the same, on this thread
 
     // The copy of `path`, or none.

@@ -6,7 +6,7 @@
 #include "viewerpagelayouts.h"
 
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
+#include "pdf/background.h"
 
 #include <algorithm>
 #include <cmath>
@@ -357,7 +357,7 @@ void ViewerController::loadFileInfo()
         return;
     }
     const QString key = viewerKey(m_args);
-    onContext(this, QtConcurrent::run([path = m_args.pathText()] {
+    onContext(this, pdf::runInBackground(pdf::WorkerPool::jobs(), [path = m_args.pathText()] {
                   const QFileInfo info(path);
                   return FileFacts{info.exists(), info.size(), info.lastModified()};
               }))

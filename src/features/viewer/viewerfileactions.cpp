@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QtConcurrent/QtConcurrentRun>
+#include "pdf/background.h"
 
 #include <algorithm>
 #include <functional>
@@ -67,7 +67,7 @@ void ViewerController::guarded(std::function<QFuture<void>()> action)
     try {
         running = action();
     } catch (...) {
-        running = QtFuture::makeExceptionalFuture(std::current_exception());
+        running = failedFuture();
     }
     // `this` as context: once the screen is gone nothing here runs.
     onContext(this, running)
@@ -110,7 +110,9 @@ void ViewerController::print()
 {
     guarded([this] {
         return readBytes()
-            .then(this, [this, name = m_args.name()](const QByteArray &bytes) { return m_services->print(name, bytes); })
+            .then(this, [this, name = m_args.name()](const QByteArray &bytes) {
+                return onContext(this, m_services->print(name, bytes));
+            })
             .unwrap();
     });
 }
@@ -124,7 +126,7 @@ void ViewerController::share()
             .then(this,
                   [this, name](const QByteArray &bytes) {
                       // Written and synced to disk on a worker, not in the window's thread.
-                      return onContext(this, QtConcurrent::run([name, bytes] {
+                      return onContext(this, pdf::runInBackground(pdf::WorkerPool::jobs(), [name, bytes] {
                                          return desktopshare::writeShareCopy(name, bytes);
                                      }));
                   })
@@ -181,7 +183,7 @@ void ViewerController::relocate(const ViewerArgs &document, const QString &newPa
     // Off the interface thread: across file systems the rename copies the
     // whole file. QFile::rename refuses an existing target itself; the test
     // before it only picks the message.
-    onContext(this, QtConcurrent::run([oldPath, newPath] {
+    onContext(this, pdf::runInBackground(pdf::WorkerPool::jobs(), [oldPath, newPath] {
                   if (entryExists(newPath))
                       return Outcome::exists;
                   if (QFile::rename(oldPath, newPath))

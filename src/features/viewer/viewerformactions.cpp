@@ -26,7 +26,7 @@ void ViewerController::loadForm()
     // The bytes are kept with the session: the filled copy is made from what
     // the fields were read from, whatever happens to the file meanwhile.
     auto readFields = [this](const QByteArray &data) {
-        return m_services->readFormFields(data).then([data](const QList<PdfFormField> &fields) {
+        return onContext(this, m_services->readFormFields(data)).then(this, [data](const QList<PdfFormField> &fields) {
             return Read(data, fields);
         });
     };

@@ -16,7 +16,7 @@
 #include <QFile>
 #include <QPromise>
 #include <QQuickItem>
-#include <QtConcurrent/QtConcurrentRun>
+#include "pdf/background.h"
 
 #include <stdexcept>
 
@@ -85,9 +85,9 @@ public:
     void setToolInput(NamedBytes input) override { ToolInputNotifier::instance().set(std::move(input)); }
     void showNotice(const QString &text) override { Notices::instance().show(text); }
 
-    QFuture<QByteArray> readFile(const QString &path) override
+    WorkerFuture<QByteArray> readFile(const QString &path) override
     {
-        return QtConcurrent::run([path] {
+        return pdf::runInBackground(pdf::WorkerPool::jobs(), [path] {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 throw std::runtime_error("cannot read the document");
@@ -95,21 +95,21 @@ public:
         });
     }
 
-    QFuture<QList<PdfFormField>> readFormFields(const QByteArray &bytes) override { return PdfFormEngine::read(bytes); }
-    QFuture<QByteArray> fillForm(const QByteArray &bytes, const QList<PdfFormField> &fields) override
+    WorkerFuture<QList<PdfFormField>> readFormFields(const QByteArray &bytes) override { return PdfFormEngine::read(bytes); }
+    WorkerFuture<QByteArray> fillForm(const QByteArray &bytes, const QList<PdfFormField> &fields) override
     {
         return PdfFormEngine::save(bytes, fields);
     }
     void replace(const QString &route, const QVariant &argument) override { AppRouter::instance().replace(route, argument); }
     void go(const QString &route) override { AppRouter::instance().go(route); }
     void openPdfPath(QQuickItem *view, const QString &path) override { DocumentOpener::instance().openPdfPath(view, path); }
-    QFuture<bool> recordRecent(const QString &name, const QString &path, qint64 size) override
+    WorkerFuture<bool> recordRecent(const QString &name, const QString &path, qint64 size) override
     {
         return AppState::instance().recentFiles()->record(name, path, size);
     }
-    QFuture<bool> removeRecent(const QString &path) override { return AppState::instance().recentFiles()->remove(path); }
+    WorkerFuture<bool> removeRecent(const QString &path) override { return AppState::instance().recentFiles()->remove(path); }
     void forgetCachedCopy(const QString &path) override { RecentCache().remove(path); }
-    QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override { return zuvo::saveFiles(std::move(files)); }
+    WorkerFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override { return zuvo::saveFiles(std::move(files)); }
     void showSaved(QQuickItem *view, const QString &message) override { zuvo::showSaved(view, message); }
     QFuture<std::optional<QString>> pickFolder(const QString &title) override
     {
@@ -117,7 +117,7 @@ public:
             return url ? std::optional<QString>(url->toLocalFile()) : std::nullopt;
         });
     }
-    QFuture<void> print(const QString &jobName, const QByteArray &pdf) override { return printPdf(jobName, pdf); }
+    WorkerFuture<void> print(const QString &jobName, const QByteArray &pdf) override { return printPdf(jobName, pdf); }
     void shareFile(const QString &how, const QString &path) override
     {
         if (how == QLatin1String("email"))

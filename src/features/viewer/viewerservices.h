@@ -31,28 +31,28 @@ public:
     virtual void setToolInput(NamedBytes input) = 0;
     virtual void showNotice(const QString &text) = 0;
     // The whole file, read anew off the interface thread; fails when it cannot be read.
-    virtual QFuture<QByteArray> readFile(const QString &path) = 0;
+    virtual WorkerFuture<QByteArray> readFile(const QString &path) = 0;
     // The form widgets of a document (PdfFormEngine::read).
-    virtual QFuture<QList<PdfFormField>> readFormFields(const QByteArray &bytes) = 0;
+    virtual WorkerFuture<QList<PdfFormField>> readFormFields(const QByteArray &bytes) = 0;
     // A filled copy of a document (PdfFormEngine::save).
-    virtual QFuture<QByteArray> fillForm(const QByteArray &bytes, const QList<PdfFormField> &fields) = 0;
+    virtual WorkerFuture<QByteArray> fillForm(const QByteArray &bytes, const QList<PdfFormField> &fields) = 0;
 
     // For the file actions.
     // Swaps the top page; replaces the whole navigation with `route`.
     virtual void replace(const QString &route, const QVariant &argument) = 0;
     virtual void go(const QString &route) = 0;
     virtual void openPdfPath(QQuickItem *view, const QString &path) = 0;
-    virtual QFuture<bool> recordRecent(const QString &name, const QString &path, qint64 size) = 0;
-    virtual QFuture<bool> removeRecent(const QString &path) = 0;
+    virtual WorkerFuture<bool> recordRecent(const QString &name, const QString &path, qint64 size) = 0;
+    virtual WorkerFuture<bool> removeRecent(const QString &path) = 0;
     // Drops the recent cache's copy of the file that was at `path`.
     virtual void forgetCachedCopy(const QString &path) = 0;
     // The Save-as dialog and the success dialog over `view`.
-    virtual QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) = 0;
+    virtual WorkerFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) = 0;
     virtual void showSaved(QQuickItem *view, const QString &message) = 0;
     // The chosen folder's path, or none.
     virtual QFuture<std::optional<QString>> pickFolder(const QString &title) = 0;
     // The print dialog, then the job; completes once it is handed over.
-    virtual QFuture<void> print(const QString &jobName, const QByteArray &pdf) = 0;
+    virtual WorkerFuture<void> print(const QString &jobName, const QByteArray &pdf) = 0;
     // One way of sharing the written file: "email", "folder" or "copy".
     // Throws when it cannot be done.
     virtual void shareFile(const QString &how, const QString &path) = 0;

@@ -82,7 +82,7 @@ void WhatsNewNotifier::setValue(bool value)
 
 void WhatsNewNotifier::show() { setValue(true); }
 
-QFuture<bool> WhatsNewNotifier::dismiss()
+WorkerFuture<bool> WhatsNewNotifier::dismiss()
 {
     setValue(false);
     return m_store.setString(kSeenKey, version());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/workerfuture.h"
+
 #include <QObject>
 #include <QVariantList>
 #include <QFuture>
@@ -52,7 +54,7 @@ public:
 
     Q_INVOKABLE void show();
     // Hides the card, then stores this version as seen.
-    Q_INVOKABLE QFuture<bool> dismiss();
+    Q_INVOKABLE WorkerFuture<bool> dismiss();
 
 signals:
     void changed();

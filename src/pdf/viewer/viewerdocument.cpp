@@ -56,7 +56,7 @@ ViewerDocument::ViewerDocument() : m_slot(std::make_shared<Slot>()) {}
 
 ViewerDocument::~ViewerDocument() { close(); }
 
-QFuture<OpenedDocument> ViewerDocument::open(const ViewerSource &source)
+WorkerFuture<OpenedDocument> ViewerDocument::open(const ViewerSource &source)
 {
     return PdfWorker::instance().submit([slot = m_slot, source](EngineContext &context) {
         slot->doc.reset();
@@ -88,7 +88,7 @@ QFuture<OpenedDocument> ViewerDocument::open(const ViewerSource &source)
     });
 }
 
-QFuture<QImage> ViewerDocument::render(int page, QSize pixels, std::shared_ptr<RenderCookie> cookie,
+WorkerFuture<QImage> ViewerDocument::render(int page, QSize pixels, std::shared_ptr<RenderCookie> cookie,
                                        bool withAnnotations)
 {
     return PdfWorker::instance().submit(
@@ -101,7 +101,7 @@ QFuture<QImage> ViewerDocument::render(int page, QSize pixels, std::shared_ptr<R
         });
 }
 
-QFuture<QList<QSizeF>> ViewerDocument::pageSizes()
+WorkerFuture<QList<QSizeF>> ViewerDocument::pageSizes()
 {
     return PdfWorker::instance().submit([slot = m_slot](EngineContext &) {
         if (!slot->doc)
@@ -111,7 +111,7 @@ QFuture<QList<QSizeF>> ViewerDocument::pageSizes()
     });
 }
 
-QFuture<QList<OutlineNode>> ViewerDocument::outline()
+WorkerFuture<QList<OutlineNode>> ViewerDocument::outline()
 {
     return PdfWorker::instance().submit([slot = m_slot](EngineContext &) {
         if (!slot->doc)
@@ -129,7 +129,7 @@ void ViewerDocument::close()
     PdfWorker::instance().submit([slot = m_slot](EngineContext &) { slot->doc.reset(); });
 }
 
-QFuture<QImage> renderThumbnail(const ViewerSource &source, int page, QSizeF box, double dpr,
+WorkerFuture<QImage> renderThumbnail(const ViewerSource &source, int page, QSizeF box, double dpr,
                                 double dpiCap)
 {
     return PdfWorker::instance().submit([=](EngineContext &context) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "pdf/enginenavigation.h"
 
 #include <QByteArray>
@@ -57,12 +58,12 @@ public:
     // Opens `source` (any earlier document of this object is released
     // first). The future fails with EngineError (NeedsPassword for an
     // encrypted document) when it cannot be opened.
-    QFuture<OpenedDocument> open(const ViewerSource &source);
+    WorkerFuture<OpenedDocument> open(const ViewerSource &source);
 
     // Page `page` (0-based) at exactly `pixels`, as an opaque image. Fails
     // with EngineError (Cancelled when `cookie` was cancelled), also when no
     // document is open.
-    QFuture<QImage> render(int page, QSize pixels, std::shared_ptr<RenderCookie> cookie,
+    WorkerFuture<QImage> render(int page, QSize pixels, std::shared_ptr<RenderCookie> cookie,
                            bool withAnnotations = true);
 
     // Every page's size, read on the worker after the jobs queued before it
@@ -70,11 +71,11 @@ public:
     // believed the page count the file states; this checks it first, so a
     // file that states more pages than it holds gets fewer sizes than
     // open() gave. Fails with EngineError, also when no document is open.
-    QFuture<QList<QSizeF>> pageSizes();
+    WorkerFuture<QList<QSizeF>> pageSizes();
 
     // The outline, empty when it is damaged; on the worker after the jobs
     // queued before it. Fails with EngineError when no document is open.
-    QFuture<QList<OutlineNode>> outline();
+    WorkerFuture<QList<OutlineNode>> outline();
 
     // Queues the release of the document.
     void close();
@@ -91,7 +92,7 @@ private:
 // A thumbnail of page `page` (0-based) fitted into `box` logical pixels at
 // `dpr`, no finer than `dpiCap` dots per inch. One job on the PDF worker that
 // opens and releases its own document.
-QFuture<QImage> renderThumbnail(const ViewerSource &source, int page, QSizeF box, double dpr,
+WorkerFuture<QImage> renderThumbnail(const ViewerSource &source, int page, QSizeF box, double dpr,
                                 double dpiCap);
 
 } // namespace zuvo::pdf

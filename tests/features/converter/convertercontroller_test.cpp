@@ -54,7 +54,7 @@ public:
     }
 
 protected:
-    QFuture<ConversionResult> convert(const ConversionRequest &request) override
+    WorkerFuture<ConversionResult> convert(const ConversionRequest &request) override
     {
         converts << request;
         if (!holdConverts)
@@ -62,7 +62,7 @@ protected:
         heldConverts << Held<ConversionResult>{};
         return heldConverts.last().promise->future();
     }
-    QFuture<std::optional<EditResult>> edit(const EditRequest &request) override
+    WorkerFuture<std::optional<EditResult>> edit(const EditRequest &request) override
     {
         edits << request;
         if (!holdEdits)
@@ -70,7 +70,7 @@ protected:
         heldEdits << Held<std::optional<EditResult>>{};
         return heldEdits.last().promise->future();
     }
-    QFuture<ImagesToPdfResult> merge(const ImagesToPdfRequest &request) override
+    WorkerFuture<ImagesToPdfResult> merge(const ImagesToPdfRequest &request) override
     {
         if (!holdMerges)
             return ConverterController::merge(request);

@@ -1,3 +1,4 @@
+#include "pdf/background.h"
 #include "applocalizations.h"
 #include "features/editor/domain/editorsaving.h"
 #include "features/editor/editorcontroller.h"
@@ -224,7 +225,7 @@ TEST_F(EditorSavingTest, AnEditorClosedDuringTheSaveWritesNothing)
     e->save();
     e.reset();
     QTest::qWait(500);
-    QThreadPool::globalInstance()->waitForDone(5000);
+    zuvo::pdf::WorkerPool::waitForIdle();
     QCoreApplication::processEvents();
     EXPECT_EQ(*saves, 0);
 }

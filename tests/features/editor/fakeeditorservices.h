@@ -42,7 +42,7 @@ public:
     std::unique_ptr<PreferenceStore> store;
     std::unique_ptr<SignatureNotifier> signatures;
 
-    QFuture<QByteArray> readFile(const QString &path) override
+    WorkerFuture<QByteArray> readFile(const QString &path) override
     {
         reads << path;
         if (holdReads) {
@@ -71,7 +71,7 @@ public:
     }
     // The signature is read from the store at `path` on first use.
     void useStore(const QString &path) { store = PreferenceStore::open(path); }
-    QFuture<SaveOutcome> saveFiles(QList<NamedBytes> list) override
+    WorkerFuture<SaveOutcome> saveFiles(QList<NamedBytes> list) override
     {
         saves << list;
         ++*saveCount;

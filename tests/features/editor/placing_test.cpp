@@ -313,7 +313,7 @@ TEST_F(PlacingTest, ChangeSignatureLeavesPlacedMarksAndOnlyLaterPlacementsUseIt)
     const QByteArray first = drawnSignature(QPointF(40, 40));
     const QByteArray second = drawnSignature(QPointF(200, 100));
     auto e = open(EditorTool::signature);
-    QFuture<bool> saving = fake->signature().save(first);
+    WorkerFuture<bool> saving = fake->signature().save(first);
     ASSERT_TRUE(QTest::qWaitFor([&] { return saving.isFinished(); }, 5000));
     tap(*e, QPointF(0.5, 0.5));
     ASSERT_TRUE(settle(*e));
@@ -370,7 +370,7 @@ TEST_F(PlacingTest, AStoredValueThatIsNoPictureAsksForANewSignature)
     const QString store = dir.filePath("prefs.json");
     {
         auto prefs = PreferenceStore::open(store);
-        QFuture<bool> write = prefs->setString(SignatureNotifier::kKey, "AAAA"); // Base64, not a PNG
+        WorkerFuture<bool> write = prefs->setString(SignatureNotifier::kKey, "AAAA"); // Base64, not a PNG
         ASSERT_TRUE(QTest::qWaitFor([&] { return write.isFinished(); }, 5000));
     }
     auto e = open(EditorTool::signature, store);

@@ -21,7 +21,7 @@ QImage decodePng(const QByteArray &png)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-bool waitFor(QFuture<bool> future)
+bool waitFor(WorkerFuture<bool> future)
 {
     if (!QTest::qWaitFor([&] { return future.isFinished(); }, 5000))
         return false;
@@ -72,7 +72,7 @@ TEST(SignatureNotifierTest, SaveIsSeenAtOnceAndByTheNextRun)
         auto store = PreferenceStore::open(path);
         SignatureNotifier signature(*store);
         QSignalSpy changed(&signature, &SignatureNotifier::changed);
-        QFuture<bool> saving = signature.save(png);
+        WorkerFuture<bool> saving = signature.save(png);
         EXPECT_EQ(signature.png(), png) << "before the write ends";
         EXPECT_EQ(changed.size(), 1);
         EXPECT_TRUE(waitFor(saving));

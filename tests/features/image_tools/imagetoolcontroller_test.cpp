@@ -48,7 +48,7 @@ public:
     }
 
 protected:
-    QFuture<QImage> process(ImageToolMode mode, const ImageToolOptions &options, const QImage &image) override
+    WorkerFuture<QImage> process(ImageToolMode mode, const ImageToolOptions &options, const QImage &image) override
     {
         ++previewRuns;
         if (!holdPreviews)
@@ -56,7 +56,7 @@ protected:
         heldPreviews << Held<QImage>{};
         return heldPreviews.last().promise->future();
     }
-    QFuture<ExportResult> processAndExport(ImageToolMode mode, const ImageToolOptions &options, const QImage &image,
+    WorkerFuture<ExportResult> processAndExport(ImageToolMode mode, const ImageToolOptions &options, const QImage &image,
                                            ExportFormat format, int quality) override
     {
         exportedOptions << options;

@@ -262,7 +262,7 @@ public:
     }
 
 protected:
-    QFuture<QList<PageDifference>> compare(const PdfSource &, const PdfSource &, CompareProgress onProgress) override
+    WorkerFuture<QList<PageDifference>> compare(const PdfSource &, const PdfSource &, CompareProgress onProgress) override
     {
         ++calls;
         progress = std::move(onProgress);

@@ -297,7 +297,7 @@ public:
     Step<CompressResult> step;
 
 protected:
-    QFuture<CompressResult> compress(const PdfSource &source, std::function<bool()> isCancelled,
+    WorkerFuture<CompressResult> compress(const PdfSource &source, std::function<bool()> isCancelled,
                                      std::function<void(int, int)>, int quality, double scale) override
     {
         calls << Call{source, quality, scale, std::move(isCancelled)};
@@ -445,7 +445,7 @@ public:
     Step<QByteArray> step;
 
 protected:
-    QFuture<QByteArray> protect(const PdfSource &, const QString &password, std::function<void(int, int)>,
+    WorkerFuture<QByteArray> protect(const PdfSource &, const QString &password, std::function<void(int, int)>,
                                 double scale) override
     {
         scales << scale;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/background.h"
 #include "core/filesaving.h"
 #include "features/pdf_tools/toolservices.h"
 #include "support/fakefiledialogs.h"
@@ -8,8 +9,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPromise>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include "pdf/background.h"
 
 #include <memory>
 #include <stdexcept>
@@ -56,7 +56,7 @@ public:
     {
         return FileChooser(dialogs).pickFiles(type, extensions);
     }
-    QFuture<QByteArray> readFile(const PickedFile &file) override
+    WorkerFuture<QByteArray> readFile(const PickedFile &file) override
     {
         if (heldReads.contains(file.name)) {
             auto promise = std::make_shared<QPromise<QByteArray>>();
@@ -64,7 +64,7 @@ public:
             reads.insert(file.name, promise);
             return promise->future();
         }
-        return QtConcurrent::run([file] { return file.readBytes(); });
+        return pdf::runInBackground(pdf::WorkerPool::jobs(), [file] { return file.readBytes(); });
     }
     // Lets a held read finish with `bytes`.
     void finishRead(const QString &name, const QByteArray &bytes)
@@ -74,14 +74,14 @@ public:
         promise->finish();
     }
 
-    QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override
+    WorkerFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override
     {
         saves << files;
         ++*saveCount;
         return zuvo::saveFiles(dialogs, std::move(files));
     }
     // Kept as the names and bytes the files hold when the save is asked for.
-    QFuture<SaveOutcome> saveStoredFiles(QList<NamedFile> files) override
+    WorkerFuture<SaveOutcome> saveStoredFiles(QList<NamedFile> files) override
     {
         QList<NamedBytes> stored;
         for (const NamedFile &file : files) {
@@ -108,7 +108,7 @@ public:
 inline void settle(int rounds = 6)
 {
     for (int i = 0; i < rounds; ++i) {
-        QThreadPool::globalInstance()->waitForDone(5000);
+        zuvo::pdf::WorkerPool::waitForIdle();
         QCoreApplication::processEvents();
         QThread::msleep(5);
         QCoreApplication::processEvents();

@@ -62,7 +62,7 @@ public:
     std::shared_ptr<QPromise<MergeOutput>> promise;
 
 protected:
-    QFuture<MergeOutput> merge(const QList<PdfSource> &sources) override
+    WorkerFuture<MergeOutput> merge(const QList<PdfSource> &sources) override
     {
         runs << sources;
         promise = std::make_shared<QPromise<MergeOutput>>();

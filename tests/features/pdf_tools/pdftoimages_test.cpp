@@ -32,7 +32,7 @@ class HeldExport : public PdfToImagesController {
 public:
     using PdfToImagesController::PdfToImagesController;
     std::shared_ptr<QPromise<QList<QByteArray>>> held;
-    QFuture<QList<QByteArray>> rendered;
+    WorkerFuture<QList<QByteArray>> rendered;
 
     void release()
     {
@@ -42,7 +42,7 @@ public:
     }
 
 protected:
-    QFuture<QList<QByteArray>> render(const PdfSource &source, const QList<int> &pages, PageImageFormat format,
+    WorkerFuture<QList<QByteArray>> render(const PdfSource &source, const QList<int> &pages, PageImageFormat format,
                                       double scale, const RenderPagesOptions &options) override
     {
         rendered = PdfToImagesController::render(source, pages, format, scale, options);
@@ -244,7 +244,7 @@ TEST_F(PdfToImagesTest, ATemporaryFolderThatTakesNoImageSaysSoAndSavesNothing)
         using PdfToImagesController::PdfToImagesController;
 
     protected:
-        QFuture<QList<QByteArray>> render(const PdfSource &, const QList<int> &, PageImageFormat, double,
+        WorkerFuture<QList<QByteArray>> render(const PdfSource &, const QList<int> &, PageImageFormat, double,
                                           const RenderPagesOptions &) override
         {
             return QtFuture::makeExceptionalFuture<QList<QByteArray>>(

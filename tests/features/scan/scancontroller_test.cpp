@@ -267,7 +267,7 @@ TEST_F(ScanControllerTest, FailuresEndTheRunAndKeepThePages)
 TEST_F(ScanControllerTest, AnUnexpectedFailureEndsBusyAndGoesToTheErrorHandler)
 {
     struct ThrowingSave : FakeToolServices {
-        QFuture<SaveOutcome> saveFiles(QList<NamedBytes>) override { throw std::runtime_error("disk on fire"); }
+        WorkerFuture<SaveOutcome> saveFiles(QList<NamedBytes>) override { throw std::runtime_error("disk on fire"); }
     };
     auto throwing = std::make_shared<ThrowingSave>();
     controller = std::make_unique<ScanController>(throwing, clock);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "pdf/background.h"
 #include "applocalizations.h"
 #include "features/viewer/viewercontroller.h"
 #include "features/viewer/viewerservices.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <QHash>
@@ -62,13 +62,13 @@ public:
     void pickAndOpenPdf(QQuickItem *) override { ++picks; }
     void setToolInput(NamedBytes input) override { toolInput = std::move(input); }
     void showNotice(const QString &text) override { notices << text; }
-    QFuture<QByteArray> readFile(const QString &path) override
+    WorkerFuture<QByteArray> readFile(const QString &path) override
     {
         if (path.endsWith("missing.pdf"))
             return QtFuture::makeExceptionalFuture<QByteArray>(std::make_exception_ptr(std::runtime_error("unreadable")));
         return QtFuture::makeReadyFuture(disk);
     }
-    QFuture<QList<PdfFormField>> readFormFields(const QByteArray &bytes) override
+    WorkerFuture<QList<PdfFormField>> readFormFields(const QByteArray &bytes) override
     {
         auto p = std::make_shared<QPromise<QList<PdfFormField>>>();
         p->start();
@@ -76,7 +76,7 @@ public:
         formReadBytes << bytes;
         return p->future();
     }
-    QFuture<QByteArray> fillForm(const QByteArray &bytes, const QList<PdfFormField> &fields) override
+    WorkerFuture<QByteArray> fillForm(const QByteArray &bytes, const QList<PdfFormField> &fields) override
     {
         fills.append({bytes, fields});
         return QtFuture::makeReadyFuture(QByteArray("%PDF filled"));
@@ -86,20 +86,20 @@ public:
     void go(const QString &route) override { gos << route; }
     void removeOpenDocument(const ViewerArgs &d) override { removedDocuments << d; }
     void openPdfPath(QQuickItem *, const QString &path) override { openedPaths << path; }
-    QFuture<bool> recordRecent(const QString &, const QString &path, qint64) override
+    WorkerFuture<bool> recordRecent(const QString &, const QString &path, qint64) override
     {
         recorded << path;
         if (recordFails)
             return QtFuture::makeExceptionalFuture<bool>(std::make_exception_ptr(std::runtime_error("read-only")));
         return QtFuture::makeReadyFuture(true);
     }
-    QFuture<bool> removeRecent(const QString &path) override
+    WorkerFuture<bool> removeRecent(const QString &path) override
     {
         removedRecents << path;
         return QtFuture::makeReadyFuture(true);
     }
     void forgetCachedCopy(const QString &path) override { forgotten << path; }
-    QFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override
+    WorkerFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override
     {
         saves << files;
         if (!holdSaves)
@@ -110,7 +110,7 @@ public:
     }
     void showSaved(QQuickItem *, const QString &message) override { savedMessages << message; }
     QFuture<std::optional<QString>> pickFolder(const QString &) override { return QtFuture::makeReadyFuture(folderAnswer); }
-    QFuture<void> print(const QString &jobName, const QByteArray &pdf) override
+    WorkerFuture<void> print(const QString &jobName, const QByteArray &pdf) override
     {
         prints.append({jobName, pdf});
         if (printFails)
@@ -135,7 +135,7 @@ public:
 inline void settle()
 {
     for (int i = 0; i < 5; ++i) {
-        QThreadPool::globalInstance()->waitForDone(5000);
+        zuvo::pdf::WorkerPool::waitForIdle();
         QCoreApplication::processEvents();
     }
 }

@@ -1,3 +1,4 @@
+#include "pdf/background.h"
 #include "applocalizations.h"
 #include "core/approuter.h"
 #include "core/notices.h"
@@ -190,7 +191,7 @@ protected:
 
     // Copies into the recent cache run on the global pool and are not
     // awaited by the opener: none may outlive the fixture it reads.
-    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+    void TearDown() override { zuvo::pdf::WorkerPool::waitForIdle(); }
 
     QString file(const QString &name) const { return QDir(dir.path()).filePath(name); }
     QStringList recentPaths() const

@@ -268,7 +268,7 @@ TEST(PdfPrinting, TheDialogDecidesAndTheJobFollows)
     };
 
     // The page range offers the document's pages and no others.
-    QFuture<void> cancelled = printPdf("Doc.pdf", fixtures::simple(3));
+    WorkerFuture<void> cancelled = printPdf("Doc.pdf", fixtures::simple(3));
     QPrintDialog *dialog = shownDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->printer()->docName(), "Doc.pdf");
@@ -281,11 +281,11 @@ TEST(PdfPrinting, TheDialogDecidesAndTheJobFollows)
     EXPECT_NO_THROW(cancelled.waitForFinished());
 
     // Bytes the engine cannot open fail before any dialog.
-    QFuture<void> broken = printPdf("Broken.pdf", "not a pdf");
+    WorkerFuture<void> broken = printPdf("Broken.pdf", "not a pdf");
     ASSERT_TRUE(QTest::qWaitFor([&] { return broken.isFinished(); }, 3000));
     EXPECT_ANY_THROW(broken.waitForFinished());
 
-    QFuture<void> printed = printPdf("Doc.pdf", pdf);
+    WorkerFuture<void> printed = printPdf("Doc.pdf", pdf);
     dialog = shownDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->printer()->setOutputFileName(dir.filePath("printed.pdf"));

@@ -14,7 +14,7 @@ using namespace zuvo;
 
 namespace {
 
-bool written(QFuture<bool> future)
+bool written(WorkerFuture<bool> future)
 {
     return QTest::qWaitFor([&] { return future.isFinished(); }, 5000) && future.result();
 }

@@ -12,7 +12,6 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
-#include <QThreadPool>
 #include <QTransform>
 
 #include <algorithm>
@@ -256,11 +255,11 @@ std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *un
     // A window of pages in flight: every codec thread busy, few pictures
     // decoded at once, pages added in order. The next page starts as soon as
     // the oldest is taken, not once a whole batch is done.
-    const qsizetype window = std::max(1, pdf::codecPool()->maxThreadCount());
-    QList<QFuture<QByteArray>> jobs; // in page order
+    const qsizetype window = std::max(1, pdf::WorkerPool::codec().maxThreadCount());
+    QList<WorkerFuture<QByteArray>> jobs; // in page order
     qsizetype next = 0;
     const auto startNext = [&] {
-        jobs.append(pdf::runInBackground(pdf::codecPool(), [file = request.images[next]] { return pageJpeg(file); }));
+        jobs.append(pdf::runInBackground(pdf::WorkerPool::codec(), [file = request.images[next]] { return pageJpeg(file); }));
         ++next;
     };
     try {
@@ -280,7 +279,7 @@ std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *un
         }
     } catch (const std::exception &e) {
         // All or nothing; no job may outlive the call.
-        for (QFuture<QByteArray> &job : jobs)
+        for (WorkerFuture<QByteArray> &job : jobs)
             pdf::waitQuietly(job);
         qInfo("Images to PDF failed: %s", e.what());
         return std::nullopt;
@@ -290,20 +289,20 @@ std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *un
     return document.save();
 }
 
-QFuture<ConversionResult> convertImageInBackground(ConversionRequest request)
+WorkerFuture<ConversionResult> convertImageInBackground(ConversionRequest request)
 {
-    return pdf::runInBackground(pdf::codecPool(), [request = std::move(request)] { return convertImage(request); });
+    return pdf::runInBackground(pdf::WorkerPool::codec(), [request = std::move(request)] { return convertImage(request); });
 }
 
-QFuture<std::optional<EditResult>> editImageInBackground(EditRequest request)
+WorkerFuture<std::optional<EditResult>> editImageInBackground(EditRequest request)
 {
-    return pdf::runInBackground(pdf::codecPool(), [request = std::move(request)] { return editImage(request); });
+    return pdf::runInBackground(pdf::WorkerPool::codec(), [request = std::move(request)] { return editImage(request); });
 }
 
-QFuture<ImagesToPdfResult> imagesToPdfInBackground(ImagesToPdfRequest request)
+WorkerFuture<ImagesToPdfResult> imagesToPdfInBackground(ImagesToPdfRequest request)
 {
-    // The global pool: imagesToPdf waits for jobs of the codec pool.
-    return pdf::runInBackground(QThreadPool::globalInstance(), [request = std::move(request)] {
+    // The job pool: imagesToPdf waits for jobs of the codec pool.
+    return pdf::runInBackground(pdf::WorkerPool::jobs(), [request = std::move(request)] {
         ImagesToPdfResult result;
         result.pdf = imagesToPdf(request, &result.unreadable);
         return result;

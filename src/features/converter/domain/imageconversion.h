@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/workerfuture.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QImage>
@@ -80,16 +82,16 @@ std::optional<EditResult> editImage(const EditRequest &request);
 
 // One page per image, in order, each page width x 0.75 by height x 0.75 pt
 // (96 px an inch) filled by the image as JPEG 92 on white. Images are
-// decoded on the codec pool, a few at a time, so call this from the global
+// decoded on the codec pool, a few at a time, so call this from the job
 // pool (imagesToPdfInBackground), never from the codec pool. Nothing when
 // any image cannot be decoded or encoded: no partial PDF. Throws
 // std::invalid_argument for an empty list. `unreadable`, when given, gets the
 // index of the image that stopped it, else -1.
 std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *unreadable = nullptr);
 
-QFuture<ConversionResult> convertImageInBackground(ConversionRequest request);
-QFuture<std::optional<EditResult>> editImageInBackground(EditRequest request);
-QFuture<ImagesToPdfResult> imagesToPdfInBackground(ImagesToPdfRequest request);
+WorkerFuture<ConversionResult> convertImageInBackground(ConversionRequest request);
+WorkerFuture<std::optional<EditResult>> editImageInBackground(EditRequest request);
+WorkerFuture<ImagesToPdfResult> imagesToPdfInBackground(ImagesToPdfRequest request);
 
 // An opaque copy (Format_RGB32) of the picture over white; null when it
 // cannot be allocated.

@@ -27,7 +27,7 @@ QByteArray compositePageToJpeg(const RenderedPage &page, const OverlayList &over
     return compositeWithPainter(page, overlayPainter(overlays), kEditedPageQuality);
 }
 
-QFuture<QByteArray> compositePageToJpegInBackground(RenderedPage page, OverlayList overlays)
+WorkerFuture<QByteArray> compositePageToJpegInBackground(RenderedPage page, OverlayList overlays)
 {
     return compositeWithPainterInBackground(std::move(page), overlayPainter(std::move(overlays)), kEditedPageQuality);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "pageoverlay.h"
 #include "features/pdf_tools/domain/pagerendering.h"
 
@@ -23,6 +24,6 @@ QByteArray compositePageToJpeg(const RenderedPage &page, const OverlayList &over
 
 // The same on a background worker. The list is a value: later changes to the
 // editor's overlays do not reach it.
-QFuture<QByteArray> compositePageToJpegInBackground(RenderedPage page, OverlayList overlays);
+WorkerFuture<QByteArray> compositePageToJpegInBackground(RenderedPage page, OverlayList overlays);
 
 } // namespace zuvo

@@ -73,9 +73,9 @@ ExportResult exportImage(const QImage &image, ExportFormat format, int quality, 
     return {_encodeRaster({image, false, quality}), QStringLiteral("png"), true};
 }
 
-QFuture<ExportResult> exportImageInBackground(QImage image, ExportFormat format, int quality)
+WorkerFuture<ExportResult> exportImageInBackground(QImage image, ExportFormat format, int quality)
 {
-    return pdf::runInBackground(pdf::codecPool(), [image = std::move(image), format, quality] {
+    return pdf::runInBackground(pdf::WorkerPool::codec(), [image = std::move(image), format, quality] {
         return exportImage(image, format, quality);
     });
 }

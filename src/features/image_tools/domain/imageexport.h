@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/workerfuture.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QImage>
@@ -45,6 +47,6 @@ ExportResult exportImage(const QImage &image, ExportFormat format, int quality,
                          const WebpEncoder &webp = {});
 
 // exportImage on the codec pool (the future carries its exception).
-QFuture<ExportResult> exportImageInBackground(QImage image, ExportFormat format, int quality);
+WorkerFuture<ExportResult> exportImageInBackground(QImage image, ExportFormat format, int quality);
 
 } // namespace zuvo

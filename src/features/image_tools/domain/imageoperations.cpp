@@ -46,9 +46,9 @@ std::optional<QImage> _decodePixels(const DecodeRequest &request)
     return image;
 }
 
-QFuture<std::optional<QImage>> decodeToUi(QByteArray bytes)
+WorkerFuture<std::optional<QImage>> decodeToUi(QByteArray bytes)
 {
-    return pdf::runInBackground(pdf::codecPool(), [request = DecodeRequest{std::move(bytes)}] {
+    return pdf::runInBackground(pdf::WorkerPool::codec(), [request = DecodeRequest{std::move(bytes)}] {
         return _decodePixels(request);
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/workerfuture.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QImage>
@@ -14,7 +16,7 @@ class QPainter;
 // Format_ARGB32_Premultiplied (what decodeImage answers); every operation
 // leaves its source alone and answers a new image. The operations are pure
 // functions of their arguments: call them on a worker (pdf::runInBackground
-// with pdf::codecPool()), never on the interface thread, where a blur of a
+// with pdf::WorkerPool::codec()), never on the interface thread, where a blur of a
 // 6000-pixel photo would freeze the window. Fractions are of the width or
 // height of the image they apply to; x grows right, y down.
 namespace zuvo {
@@ -36,7 +38,7 @@ std::optional<QImage> _decodePixels(const DecodeRequest &request);
 
 // _decodePixels at kDecodeMaxSide on the codec pool. The future never fails;
 // nothing stands for a picture that cannot be read.
-QFuture<std::optional<QImage>> decodeToUi(QByteArray bytes);
+WorkerFuture<std::optional<QImage>> decodeToUi(QByteArray bytes);
 
 // The preview copy: the image itself when its longer side is at most
 // kPreviewMaxSide, else resizeTo that longer side.

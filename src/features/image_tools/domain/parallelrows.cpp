@@ -1,8 +1,9 @@
 #include "parallelrows.h"
 
+#include "pdf/background.h"
+
 #include <QMutex>
 #include <QThread>
-#include <QThreadPool>
 #include <QWaitCondition>
 
 #include <algorithm>
@@ -28,6 +29,8 @@ void parallelRows(int rows, const std::function<void(int, int)> &work, int band)
         QMutex mutex;
         QWaitCondition allDone;
     };
+    // The caller takes bands too and waits only for bands already taken, so
+    // it may itself run on the codec pool: nothing waits for a queued helper.
     // A helper may start after the call returned: it then finds no band left
     // and never touches `work`, only the shared counters it keeps alive.
     auto shared = std::make_shared<Shared>();
@@ -41,7 +44,7 @@ void parallelRows(int rows, const std::function<void(int, int)> &work, int band)
         }
     };
     for (int i = 0; i < helpers; ++i)
-        QThreadPool::globalInstance()->start(takeBands);
+        pdf::WorkerPool::codec().start(takeBands);
     takeBands();
     QMutexLocker lock(&shared->mutex);
     while (shared->done.load() < bands)

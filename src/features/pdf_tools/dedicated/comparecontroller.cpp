@@ -118,7 +118,7 @@ void CompareController::pick(int tile)
     try {
         picking = m_services->pickFile(FileChooser::FileType::custom, {QStringLiteral("pdf")});
     } catch (...) {
-        picking = pdf::failedFuture<std::optional<PickedFile>>(std::current_exception());
+        picking = failedFuture();
     }
     onContext(this, picking).then(this, [this, tile](QFuture<std::optional<PickedFile>> done) {
         std::optional<PickedFile> file;
@@ -144,11 +144,11 @@ void CompareController::chooseFile(int tile, const QString &path)
 
 void CompareController::readInto(int tile, const PickedFile &file)
 {
-    QFuture<QByteArray> reading;
+    WorkerFuture<QByteArray> reading;
     try {
         reading = m_services->readFile(file);
     } catch (...) {
-        reading = pdf::failedFuture<QByteArray>(std::current_exception());
+        reading = failedFuture();
     }
     onContext(this, reading).then(this, [this, tile, name = file.name](QFuture<QByteArray> read) {
         try {
@@ -162,7 +162,7 @@ void CompareController::readInto(int tile, const PickedFile &file)
     });
 }
 
-QFuture<QList<PageDifference>> CompareController::compare(const PdfSource &first, const PdfSource &second,
+WorkerFuture<QList<PageDifference>> CompareController::compare(const PdfSource &first, const PdfSource &second,
                                                           CompareProgress onProgress)
 {
     return comparePdfs(first, second, std::move(onProgress));
@@ -177,11 +177,11 @@ void CompareController::run()
     m_done = 0; // the total keeps its last value until the first report
     emit changed();
 
-    QFuture<QList<PageDifference>> comparing;
+    WorkerFuture<QList<PageDifference>> comparing;
     try {
         comparing = compare(*m_first, *m_second, ProgressRelay::callback(m_relay));
     } catch (...) {
-        comparing = pdf::failedFuture<QList<PageDifference>>(std::current_exception());
+        comparing = failedFuture();
     }
     onContext(this, comparing).then(this, [this](QFuture<QList<PageDifference>> done) {
         try {

@@ -95,7 +95,7 @@ signals:
 
 protected:
     // comparePdfs; tests put their own lists in its place.
-    virtual QFuture<QList<PageDifference>> compare(const PdfSource &first, const PdfSource &second,
+    virtual WorkerFuture<QList<PageDifference>> compare(const PdfSource &first, const PdfSource &second,
                                                    CompareProgress onProgress);
 
 private:

@@ -113,7 +113,7 @@ void CompressController::onRunStarted()
 QFuture<QList<NamedBytes>> CompressController::operate(const RunInput &input)
 {
     const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
-    QFuture<CompressResult> compressing =
+    WorkerFuture<CompressResult> compressing =
         compress(input.source, [cancel] { return cancel->load(); }, progressCallback(), jpegQuality(m_level),
                  renderScale(m_level));
     // Runs only while this screen exists: a result nobody sees is dropped.
@@ -128,7 +128,7 @@ QFuture<QList<NamedBytes>> CompressController::operate(const RunInput &input)
     });
 }
 
-QFuture<CompressResult> CompressController::compress(const PdfSource &source, std::function<bool()> isCancelled,
+WorkerFuture<CompressResult> CompressController::compress(const PdfSource &source, std::function<bool()> isCancelled,
                                                      std::function<void(int, int)> onProgress, int quality,
                                                      double scale)
 {
@@ -141,11 +141,11 @@ void CompressController::save()
         return;
     const NamedBytes output{toolOutputName(m_result->sourceName, QStringLiteral("_comprimido")),
                             m_result->compressed.bytes};
-    QFuture<SaveOutcome> saving;
+    WorkerFuture<SaveOutcome> saving;
     try {
         saving = services().saveFiles({output});
     } catch (...) {
-        saving = QtFuture::makeExceptionalFuture<SaveOutcome>(std::current_exception());
+        saving = failedFuture();
     }
     onContext(this, saving).then(this, [this, output](QFuture<SaveOutcome> done) {
         const AppLocalizations &t = L10n::instance().current();

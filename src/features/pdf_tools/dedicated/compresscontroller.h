@@ -59,7 +59,7 @@ protected:
     QFuture<QList<NamedBytes>> operate(const RunInput &input) override;
     QString savedMessage(const AppLocalizations &messages, const QList<NamedBytes> &outputs) const override;
     // compressPdf on a worker; tests put a controllable step in its place.
-    virtual QFuture<CompressResult> compress(const PdfSource &source, std::function<bool()> isCancelled,
+    virtual WorkerFuture<CompressResult> compress(const PdfSource &source, std::function<bool()> isCancelled,
                                              std::function<void(int, int)> onProgress, int quality, double scale);
 
 private:

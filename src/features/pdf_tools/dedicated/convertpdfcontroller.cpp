@@ -116,15 +116,17 @@ QFuture<QList<NamedBytes>> ConvertPdfController::operate(const RunInput &input)
     const QString base = baseName(input.source.name);
     std::function<void(int, int)> progress = progressCallback();
     if (m_target == QStringLiteral("pptx")) {
-        return pdf::runWithOwnContext([source = input.source, base, progress](pdf::EngineContext &context) {
-            const QByteArray pptx = buildPptx(renderSlides(context, source, progress));
-            return QList<NamedBytes>{NamedBytes{base + QStringLiteral(".pptx"), pptx}};
-        });
+        // No context: the save dialog still opens when the user has left.
+        return onContext(QCoreApplication::instance(),
+                         pdf::runWithOwnContext([source = input.source, base, progress](pdf::EngineContext &context) {
+                             const QByteArray pptx = buildPptx(renderSlides(context, source, progress));
+                             return QList<NamedBytes>{NamedBytes{base + QStringLiteral(".pptx"), pptx}};
+                         }));
     }
     // The builders run on the reading thread, off the interface thread.
-    QFuture<std::optional<NamedBytes>> building =
-        readPageTexts(input.source, progress).then([target = m_target, base](const QStringList &texts) {
-            return buildTextTarget(target, base, texts);
+    WorkerFuture<std::optional<NamedBytes>> building = pdf::runWithOwnContext(
+        [source = input.source, target = m_target, base, progress](pdf::EngineContext &context) {
+            return buildTextTarget(target, base, readPageTexts(context, source, progress));
         });
     return onContext(this, building).then(this, [this](const std::optional<NamedBytes> &output) {
         if (!output) {

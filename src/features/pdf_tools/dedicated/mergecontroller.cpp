@@ -1,4 +1,5 @@
 #include "mergecontroller.h"
+#include "core/futurecontext.h"
 
 #include "applocalizations.h"
 #include "features/pdf_tools/tooloutputname.h"
@@ -55,7 +56,8 @@ QFuture<QList<NamedBytes>> MergeController::operate(const RunInput &)
     m_runPages = totalPages(); // what mergePdfs counts too
     const QString name = toolOutputName(items.first().name, QStringLiteral("_unido"));
     // No context: the save dialog still opens when the user has left.
-    return merge(sources).then([name](const MergeOutput &merged) {
+    QObject *app = QCoreApplication::instance();
+    return onContext(app, merge(sources)).then(app, [name](const MergeOutput &merged) {
         return QList<NamedBytes>{NamedBytes{name, merged.bytes}};
     });
 }
@@ -65,6 +67,6 @@ QString MergeController::savedMessage(const AppLocalizations &t, const QList<Nam
     return t.mergeSaved(QString::number(m_runPages));
 }
 
-QFuture<MergeOutput> MergeController::merge(const QList<PdfSource> &sources) { return mergePdfs(sources); }
+WorkerFuture<MergeOutput> MergeController::merge(const QList<PdfSource> &sources) { return mergePdfs(sources); }
 
 } // namespace zuvo

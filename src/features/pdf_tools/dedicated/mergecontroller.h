@@ -43,7 +43,7 @@ protected:
     QFuture<QList<NamedBytes>> operate(const RunInput &input) override;
     QString savedMessage(const AppLocalizations &messages, const QList<NamedBytes> &outputs) const override;
     // mergePdfs on the PDF worker; tests put a controllable step in its place.
-    virtual QFuture<MergeOutput> merge(const QList<PdfSource> &sources);
+    virtual WorkerFuture<MergeOutput> merge(const QList<PdfSource> &sources);
 
 private:
     MergeListModel m_entries;

@@ -9,7 +9,6 @@
 #include "pdf/background.h"
 
 #include <QFileInfo>
-#include <QThreadPool>
 
 namespace zuvo {
 
@@ -46,7 +45,7 @@ void OfficeToPdfController::pickDocument()
     try {
         picking = services().pickFile(FileChooser::FileType::custom, acceptedExtensions());
     } catch (...) {
-        picking = pdf::failedFuture<std::optional<PickedFile>>(std::current_exception());
+        picking = failedFuture();
     }
     onContext(this, picking).then(this, [this](QFuture<std::optional<PickedFile>> done) {
         try {
@@ -79,16 +78,11 @@ QFuture<QList<NamedBytes>> OfficeToPdfController::operate(const RunInput &input)
 {
     const OfficeFile file{input.source.name, input.source.bytes};
     const QString name = outputName(input, QString());
-    // Reading and layout run on the calling thread: start them on a worker.
-    // Both steps come back through onContext before anything is chained on
-    // (never unwrap() a worker's future: see onContext).
-    QFuture<QFuture<QByteArray>> reading =
-        pdf::runInBackground(QThreadPool::globalInstance(), [file] { return officeToPdf(file); });
-    QFuture<QByteArray> converting =
-        onContext(this, reading)
-            .then(this, [this](QFuture<QByteArray> saving) { return onContext(this, saving); })
-            .unwrap();
-    return converting.then(this, [this, name, source = file.name](QFuture<QByteArray> done) {
+    // Reading and layout run on the calling thread: start them on a worker,
+    // which waits for the writer's save (a pool below its own).
+    WorkerFuture<QByteArray> converting =
+        pdf::runInBackground(pdf::WorkerPool::jobs(), [file] { return officeToPdf(file).result(); });
+    return onContext(this, converting).then(this, [this, name, source = file.name](QFuture<QByteArray> done) {
         try {
             done.waitForFinished();
             if (done.resultCount() == 0)

@@ -1,4 +1,5 @@
 #include "organizecontroller.h"
+#include "core/futurecontext.h"
 
 #include "applocalizations.h"
 #include "documentaccess.h"
@@ -25,10 +26,11 @@ QFuture<LoadProbe> OrganizeController::probe(const PdfSource &source)
     m_pending = pending;
     // Queued together on the PDF worker, so the check runs first and the
     // tiles' document opens right after it.
-    QFuture<int> counting = readPageCount(source);
+    WorkerFuture<int> counting = readPageCount(source);
     QFuture<ThumbnailDocument::Opened> opening =
         ThumbnailDocument::open({QStringLiteral("organize:") + source.name, {}, source.bytes});
-    return opening.then([counting, pending, name = source.name](QFuture<ThumbnailDocument::Opened> opened) {
+    QObject *app = QCoreApplication::instance();
+    return onContext(app, opening).then(app, [counting, pending, name = source.name](QFuture<ThumbnailDocument::Opened> opened) {
         const int pages = counting.result(); // its PdfToolException first
         try {
             *pending = opened.result();
@@ -116,10 +118,12 @@ QFuture<QList<NamedBytes>> OrganizeController::operate(const RunInput &input)
     for (const PageSlot &slot : m_slots.pageSlots())
         edits.append(PageEdit{slot.page, slot.quarterTurns});
     m_savedPages = int(edits.size());
-    return rearrangePdf(input.source, edits).then([name = outputName(input, QStringLiteral("_organizado"))](
-                                                      const QByteArray &bytes) {
-        return QList<NamedBytes>{NamedBytes{name, bytes}};
-    });
+    // No context: the save dialog still opens when the user has left.
+    QObject *app = QCoreApplication::instance();
+    return onContext(app, rearrangePdf(input.source, edits))
+        .then(app, [name = outputName(input, QStringLiteral("_organizado"))](const QByteArray &bytes) {
+            return QList<NamedBytes>{NamedBytes{name, bytes}};
+        });
 }
 
 QString OrganizeController::savedMessage(const AppLocalizations &messages, const QList<NamedBytes> &) const

@@ -1,5 +1,7 @@
 #include "pdftoimagescontroller.h"
 
+#include "core/futurecontext.h"
+
 #include "applocalizations.h"
 #include "core/framecallback.h"
 #include "pageranges.h"
@@ -228,8 +230,9 @@ QFuture<RunOutputs> PdfToImagesController::produce(const RunInput &input)
     options.onCapped = [folder](int, int) { ++folder->capped; };
     // The app's context, not this one: the save dialog still opens when the
     // user has left. A cancel, even after the last page, saves nothing.
-    return render(input.source, pages, format, renderScale(m_resolution), options)
-        .then(QCoreApplication::instance(),
+    QObject *app = QCoreApplication::instance();
+    return onContext(app, render(input.source, pages, format, renderScale(m_resolution), options))
+        .then(app,
               [self = QPointer(this), folder, cancel, count = pages.size()](QFuture<QList<QByteArray>> done) {
                   done.waitForFinished(); // rethrows the export's failure
                   if (cancel->load() || folder->files.size() != count) {
@@ -243,7 +246,7 @@ QFuture<RunOutputs> PdfToImagesController::produce(const RunInput &input)
               });
 }
 
-QFuture<QList<QByteArray>> PdfToImagesController::render(const PdfSource &source, const QList<int> &pages,
+WorkerFuture<QList<QByteArray>> PdfToImagesController::render(const PdfSource &source, const QList<int> &pages,
                                                          PageImageFormat format, double scale,
                                                          const RenderPagesOptions &options)
 {

@@ -77,7 +77,7 @@ protected:
     QFuture<RunOutputs> produce(const RunInput &input) override;
     QString savedMessage(const AppLocalizations &messages, const QList<NamedBytes> &outputs) const override;
     // renderPdfPages on its own thread; tests hold its end.
-    virtual QFuture<QList<QByteArray>> render(const PdfSource &source, const QList<int> &pages,
+    virtual WorkerFuture<QList<QByteArray>> render(const PdfSource &source, const QList<int> &pages,
                                               PageImageFormat format, double scale,
                                               const RenderPagesOptions &options);
 

@@ -1,4 +1,5 @@
 #include "protectcontroller.h"
+#include "core/futurecontext.h"
 
 #include "applocalizations.h"
 #include "protection.h"
@@ -65,11 +66,13 @@ QString ProtectController::error() const
 QFuture<QList<NamedBytes>> ProtectController::operate(const RunInput &input)
 {
     const QString name = outputName(input, QStringLiteral("_protegido"));
-    return protect(input.source, m_password, progressCallback(), renderScale(m_highResolution))
-        .then([name](const QByteArray &bytes) { return QList<NamedBytes>{NamedBytes{name, bytes}}; });
+    // No context: the save dialog still opens when the user has left.
+    QObject *app = QCoreApplication::instance();
+    return onContext(app, protect(input.source, m_password, progressCallback(), renderScale(m_highResolution)))
+        .then(app, [name](const QByteArray &bytes) { return QList<NamedBytes>{NamedBytes{name, bytes}}; });
 }
 
-QFuture<QByteArray> ProtectController::protect(const PdfSource &source, const QString &password,
+WorkerFuture<QByteArray> ProtectController::protect(const PdfSource &source, const QString &password,
                                                std::function<void(int, int)> onProgress, double scale)
 {
     return protectPdf(source, password, std::move(onProgress), scale);

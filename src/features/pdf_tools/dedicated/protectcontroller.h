@@ -42,7 +42,7 @@ protected:
     QFuture<QList<NamedBytes>> operate(const RunInput &input) override;
     QString savedMessage(const AppLocalizations &messages, const QList<NamedBytes> &outputs) const override;
     // protectPdf on a worker; tests put a controllable step in its place.
-    virtual QFuture<QByteArray> protect(const PdfSource &source, const QString &password,
+    virtual WorkerFuture<QByteArray> protect(const PdfSource &source, const QString &password,
                                         std::function<void(int, int)> onProgress, double scale);
 
 private:

@@ -1,4 +1,5 @@
 #include "splitcontroller.h"
+#include "core/futurecontext.h"
 
 #include "applocalizations.h"
 #include "features/pdf_tools/tooloutputname.h"
@@ -129,11 +130,12 @@ QFuture<RunOutputs> SplitController::produce(const RunInput &input)
     }
     m_runOutputs = int(outputs.files.size());
     // No context: the save dialog still opens when the user has left.
-    return extractPageGroups(input.source, groups,
-                             [paths](qsizetype i, const QByteArray &document) {
-                                 writeFileAtomically(paths.at(i), document);
-                             })
-        .then([outputs] { return outputs; });
+    QObject *app = QCoreApplication::instance();
+    return onContext(app, extractPageGroups(input.source, groups,
+                                            [paths](qsizetype i, const QByteArray &document) {
+                                                writeFileAtomically(paths.at(i), document);
+                                            }))
+        .then(app, [outputs] { return outputs; });
 }
 
 QString SplitController::savedMessage(const AppLocalizations &t, const QList<NamedBytes> &) const

@@ -1,4 +1,5 @@
 #include "unlockcontroller.h"
+#include "core/futurecontext.h"
 
 #include "applocalizations.h"
 #include "core/formatting.h"
@@ -36,7 +37,8 @@ void UnlockController::setShowPassword(bool show)
 
 QFuture<LoadProbe> UnlockController::probe(const PdfSource &source)
 {
-    return isPasswordProtected(source).then([](bool locked) { return LoadProbe{0, locked}; });
+    QObject *app = QCoreApplication::instance();
+    return onContext(app, isPasswordProtected(source)).then(app, [](bool locked) { return LoadProbe{0, locked}; });
 }
 
 void UnlockController::onLoaded(const LoadProbe &probe)
@@ -51,7 +53,9 @@ void UnlockController::onLoaded(const LoadProbe &probe)
 QFuture<QList<NamedBytes>> UnlockController::operate(const RunInput &input)
 {
     const QString name = outputName(input, QStringLiteral("_sin_contrasena"));
-    return unlockPdf(input.source, m_password).then([name](const QByteArray &bytes) {
+    // No context: the save dialog still opens when the user has left.
+    QObject *app = QCoreApplication::instance();
+    return onContext(app, unlockPdf(input.source, m_password)).then(app, [name](const QByteArray &bytes) {
         return QList<NamedBytes>{NamedBytes{name, bytes}};
     });
 }

@@ -91,7 +91,7 @@ QByteArray flattenPdf(EngineContext &context, const PdfSource &source,
     return stampPages(context, source, {}, options);
 }
 
-QFuture<CompressResult> compressPdf(const PdfSource &source, std::function<bool()> isCancelled,
+WorkerFuture<CompressResult> compressPdf(const PdfSource &source, std::function<bool()> isCancelled,
                                     std::function<void(int, int)> onProgress, int jpegQuality,
                                     double scale)
 {
@@ -100,7 +100,7 @@ QFuture<CompressResult> compressPdf(const PdfSource &source, std::function<bool(
     });
 }
 
-QFuture<QByteArray> flattenPdf(const PdfSource &source, std::function<void(int, int)> onProgress)
+WorkerFuture<QByteArray> flattenPdf(const PdfSource &source, std::function<void(int, int)> onProgress)
 {
     return pdf::runWithOwnContext(
         [=](EngineContext &context) { return flattenPdf(context, source, onProgress); });

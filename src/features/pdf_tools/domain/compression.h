@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "pdfsource.h"
 
 #include <QByteArray>
@@ -47,9 +48,9 @@ QByteArray flattenPdf(pdf::EngineContext &context, const PdfSource &source,
 
 // The same on a background thread with its own engine context, so that long
 // runs never hold up the viewer. The callbacks are called on that thread.
-QFuture<CompressResult> compressPdf(const PdfSource &source, std::function<bool()> isCancelled,
+WorkerFuture<CompressResult> compressPdf(const PdfSource &source, std::function<bool()> isCancelled,
                                     std::function<void(int, int)> onProgress, int jpegQuality,
                                     double scale);
-QFuture<QByteArray> flattenPdf(const PdfSource &source, std::function<void(int, int)> onProgress);
+WorkerFuture<QByteArray> flattenPdf(const PdfSource &source, std::function<void(int, int)> onProgress);
 
 } // namespace zuvo

@@ -124,19 +124,19 @@ bool isPasswordProtected(EngineContext &context, const PdfSource &source)
     throw PdfToolException(PdfToolFailure::unreadable, source.name);
 }
 
-QFuture<int> readPageCount(const PdfSource &source)
+WorkerFuture<int> readPageCount(const PdfSource &source)
 {
     return pdf::PdfWorker::instance().submit(
         [source](EngineContext &context) { return readPageCount(context, source); });
 }
 
-QFuture<std::vector<PageSize>> readPageSizes(const PdfSource &source)
+WorkerFuture<std::vector<PageSize>> readPageSizes(const PdfSource &source)
 {
     return pdf::PdfWorker::instance().submit(
         [source](EngineContext &context) { return readPageSizes(context, source); });
 }
 
-QFuture<bool> isPasswordProtected(const PdfSource &source)
+WorkerFuture<bool> isPasswordProtected(const PdfSource &source)
 {
     return pdf::PdfWorker::instance().submit(
         [source](EngineContext &context) { return isPasswordProtected(context, source); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "pdf/engineerror.h"
 #include "pdfsource.h"
 #include "pdftoolexception.h"
@@ -44,9 +45,9 @@ std::vector<PageSize> readPageSizes(pdf::EngineContext &context, const PdfSource
 // PdfToolException(unreadable) for a file that fails to open otherwise.
 bool isPasswordProtected(pdf::EngineContext &context, const PdfSource &source);
 
-QFuture<int> readPageCount(const PdfSource &source);
-QFuture<std::vector<PageSize>> readPageSizes(const PdfSource &source);
-QFuture<bool> isPasswordProtected(const PdfSource &source);
+WorkerFuture<int> readPageCount(const PdfSource &source);
+WorkerFuture<std::vector<PageSize>> readPageSizes(const PdfSource &source);
+WorkerFuture<bool> isPasswordProtected(const PdfSource &source);
 
 // Runs engine work on `source` and turns what the engine raises into the one
 // failure operations promise: an EngineError or a failed allocation makes the

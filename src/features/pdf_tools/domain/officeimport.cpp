@@ -390,13 +390,13 @@ QString _latin(const QString &text)
 
 pdf::PdfWriterDocument _doc() { return pdf::PdfWriterDocument(); }
 
-QFuture<QByteArray> _finish(pdf::PdfWriterDocument document)
+WorkerFuture<QByteArray> _finish(pdf::PdfWriterDocument document)
 {
     // The writer's failure is turned into ours inside the job. A continuation
     // (onFailed) attached while the job may be finishing on its pool thread
     // can run twice in Qt 6.4, the second time on a moved-from promise.
     auto shared = std::make_shared<pdf::PdfWriterDocument>(std::move(document));
-    return pdf::runInBackground(QThreadPool::globalInstance(), [shared]() -> QByteArray {
+    return pdf::runInBackground(pdf::WorkerPool::codec(), [shared]() -> QByteArray {
         try {
             return shared->save();
         } catch (const std::exception &error) {
@@ -410,7 +410,7 @@ QFuture<QByteArray> _finish(pdf::PdfWriterDocument document)
 
 std::optional<qint64> _find(const ZipReader &archive, const QString &name) { return archive.find(name); }
 
-QFuture<QByteArray> _text(const QString &text, bool markdown)
+WorkerFuture<QByteArray> _text(const QString &text, bool markdown)
 {
     static const QRegularExpression kHeading(QStringLiteral("^(#{1,6})\\s+(.*)$"),
                                              QRegularExpression::UseUnicodePropertiesOption);
@@ -440,7 +440,7 @@ QFuture<QByteArray> _text(const QString &text, bool markdown)
     return _finish(std::move(document));
 }
 
-QFuture<QByteArray> _docx(const QByteArray &bytes)
+WorkerFuture<QByteArray> _docx(const QByteArray &bytes)
 {
     static const QRegularExpression kHeadingStyle(QStringLiteral("^(heading|titulo|title)"),
                                                   QRegularExpression::CaseInsensitiveOption);
@@ -466,7 +466,7 @@ QFuture<QByteArray> _docx(const QByteArray &bytes)
     return _finish(std::move(document));
 }
 
-QFuture<QByteArray> _xlsx(const QByteArray &bytes)
+WorkerFuture<QByteArray> _xlsx(const QByteArray &bytes)
 {
     static const QRegularExpression kSheet(QStringLiteral("^xl/worksheets/sheet[0-9]+\\.xml$"));
     ZipReader archive(bytes);
@@ -504,7 +504,7 @@ QFuture<QByteArray> _xlsx(const QByteArray &bytes)
     return _finish(std::move(document));
 }
 
-QFuture<QByteArray> _pptx(const QByteArray &bytes)
+WorkerFuture<QByteArray> _pptx(const QByteArray &bytes)
 {
     static const QRegularExpression kSlide(QStringLiteral("^ppt/slides/slide([0-9]+)\\.xml$"));
     ZipReader archive(bytes);
@@ -536,9 +536,9 @@ QFuture<QByteArray> _pptx(const QByteArray &bytes)
     return _finish(std::move(document));
 }
 
-QFuture<QByteArray> officeToPdf(const OfficeFile &file)
+WorkerFuture<QByteArray> officeToPdf(const OfficeFile &file)
 {
-    QFuture<QByteArray> pdf;
+    WorkerFuture<QByteArray> pdf;
     try {
         const QString name = file.name.toLower();
         if (name.endsWith(QStringLiteral(".docx"))) {
@@ -555,7 +555,7 @@ QFuture<QByteArray> officeToPdf(const OfficeFile &file)
         }
     } catch (const std::exception &error) {
         qCWarning(lcOfficeImport) << "cannot import" << file.name << error.what();
-        return pdf::failedFuture<QByteArray>(std::make_exception_ptr(OfficeImportException()));
+        return failedFuture(std::make_exception_ptr(OfficeImportException()));
     }
     return pdf; // fails with OfficeImportException itself (_finish)
 }

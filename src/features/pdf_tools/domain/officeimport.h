@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "officepackage.h"
 
 #include "pdf/pdfwriterdocument.h"
@@ -30,15 +31,15 @@ struct OfficeFile {
 // file, chosen by the file name's extension. Reading and layout run on the
 // calling thread, the PDF is serialised on a background worker. Every
 // failure, whatever its cause, fails the future with OfficeImportException.
-QFuture<QByteArray> officeToPdf(const OfficeFile &file);
+WorkerFuture<QByteArray> officeToPdf(const OfficeFile &file);
 
 // The format readers. Each throws on a damaged or unusable file (its own
 // format errors as std::runtime_error, "empty", "missing part", "no sheets",
 // "no slides") and otherwise returns the PDF being serialised (_finish).
-QFuture<QByteArray> _text(const QString &text, bool markdown);
-QFuture<QByteArray> _docx(const QByteArray &bytes);
-QFuture<QByteArray> _xlsx(const QByteArray &bytes);
-QFuture<QByteArray> _pptx(const QByteArray &bytes);
+WorkerFuture<QByteArray> _text(const QString &text, bool markdown);
+WorkerFuture<QByteArray> _docx(const QByteArray &bytes);
+WorkerFuture<QByteArray> _xlsx(const QByteArray &bytes);
+WorkerFuture<QByteArray> _pptx(const QByteArray &bytes);
 
 // The text in the characters the writer's Helvetica can show: typographic
 // quotes, dashes, bullet, ellipsis, no-break space, arrow, check mark and
@@ -50,7 +51,7 @@ pdf::PdfWriterDocument _doc();
 // The document's bytes, serialised on a background worker; a document the
 // writer refuses (no pages) fails the future with OfficeImportException.
 // Nothing is chained onto the future here: the caller gets it as it runs.
-QFuture<QByteArray> _finish(pdf::PdfWriterDocument document);
+WorkerFuture<QByteArray> _finish(pdf::PdfWriterDocument document);
 // The first entry of exactly that name.
 std::optional<qint64> _find(const ZipReader &archive, const QString &name);
 

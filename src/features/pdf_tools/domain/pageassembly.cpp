@@ -224,13 +224,13 @@ QByteArray replacePagesWithSizedImages(EngineContext &context, const PdfSource &
         [](const SizedPageImage &image) { return image.jpeg; });
 }
 
-QFuture<MergeOutput> mergePdfs(const QList<PdfSource> &sources)
+WorkerFuture<MergeOutput> mergePdfs(const QList<PdfSource> &sources)
 {
     return pdf::PdfWorker::instance().submit(
         [sources](EngineContext &context) { return mergePdfs(context, sources); });
 }
 
-QFuture<QList<QByteArray>> extractPageGroups(const PdfSource &source,
+WorkerFuture<QList<QByteArray>> extractPageGroups(const PdfSource &source,
                                              const QList<QList<int>> &groups)
 {
     return pdf::PdfWorker::instance().submit([source, groups](EngineContext &context) {
@@ -238,7 +238,7 @@ QFuture<QList<QByteArray>> extractPageGroups(const PdfSource &source,
     });
 }
 
-QFuture<void> extractPageGroups(const PdfSource &source, const QList<QList<int>> &groups,
+WorkerFuture<void> extractPageGroups(const PdfSource &source, const QList<QList<int>> &groups,
                                 std::function<void(qsizetype, QByteArray)> sink)
 {
     return pdf::PdfWorker::instance().submit([source, groups, sink = std::move(sink)](EngineContext &context) {
@@ -246,20 +246,20 @@ QFuture<void> extractPageGroups(const PdfSource &source, const QList<QList<int>>
     });
 }
 
-QFuture<QByteArray> rearrangePdf(const PdfSource &source, const QList<PageEdit> &edits)
+WorkerFuture<QByteArray> rearrangePdf(const PdfSource &source, const QList<PageEdit> &edits)
 {
     return pdf::PdfWorker::instance().submit(
         [source, edits](EngineContext &context) { return rearrangePdf(context, source, edits); });
 }
 
-QFuture<QByteArray> insertBlankPages(const PdfSource &source, int after, int count)
+WorkerFuture<QByteArray> insertBlankPages(const PdfSource &source, int after, int count)
 {
     return pdf::PdfWorker::instance().submit([source, after, count](EngineContext &context) {
         return insertBlankPages(context, source, after, count);
     });
 }
 
-QFuture<QByteArray> replacePagesWithImages(const PdfSource &source,
+WorkerFuture<QByteArray> replacePagesWithImages(const PdfSource &source,
                                            const std::map<int, QByteArray> &images)
 {
     return pdf::PdfWorker::instance().submit([source, images](EngineContext &context) {
@@ -267,7 +267,7 @@ QFuture<QByteArray> replacePagesWithImages(const PdfSource &source,
     });
 }
 
-QFuture<QByteArray> replacePagesWithSizedImages(const PdfSource &source,
+WorkerFuture<QByteArray> replacePagesWithSizedImages(const PdfSource &source,
                                                 const std::map<int, SizedPageImage> &images)
 {
     return pdf::PdfWorker::instance().submit([source, images](EngineContext &context) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "pdfsource.h"
 
 #include <QByteArray>
@@ -98,17 +99,17 @@ QByteArray replacePagesWithImages(pdf::EngineContext &context, const PdfSource &
 QByteArray replacePagesWithSizedImages(pdf::EngineContext &context, const PdfSource &source,
                                        const std::map<int, SizedPageImage> &images);
 
-QFuture<MergeOutput> mergePdfs(const QList<PdfSource> &sources);
-QFuture<QList<QByteArray>> extractPageGroups(const PdfSource &source,
+WorkerFuture<MergeOutput> mergePdfs(const QList<PdfSource> &sources);
+WorkerFuture<QList<QByteArray>> extractPageGroups(const PdfSource &source,
                                              const QList<QList<int>> &groups);
 // The sink runs on the PDF worker.
-QFuture<void> extractPageGroups(const PdfSource &source, const QList<QList<int>> &groups,
+WorkerFuture<void> extractPageGroups(const PdfSource &source, const QList<QList<int>> &groups,
                                 std::function<void(qsizetype, QByteArray)> sink);
-QFuture<QByteArray> rearrangePdf(const PdfSource &source, const QList<PageEdit> &edits);
-QFuture<QByteArray> insertBlankPages(const PdfSource &source, int after, int count);
-QFuture<QByteArray> replacePagesWithImages(const PdfSource &source,
+WorkerFuture<QByteArray> rearrangePdf(const PdfSource &source, const QList<PageEdit> &edits);
+WorkerFuture<QByteArray> insertBlankPages(const PdfSource &source, int after, int count);
+WorkerFuture<QByteArray> replacePagesWithImages(const PdfSource &source,
                                            const std::map<int, QByteArray> &images);
-QFuture<QByteArray> replacePagesWithSizedImages(const PdfSource &source,
+WorkerFuture<QByteArray> replacePagesWithSizedImages(const PdfSource &source,
                                                 const std::map<int, SizedPageImage> &images);
 
 } // namespace zuvo

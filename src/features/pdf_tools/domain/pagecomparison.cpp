@@ -127,13 +127,13 @@ QList<PageDifference> comparePdfs(EngineContext &context, const PdfSource &first
     const int common = std::min(a, b);
 
     struct Pending {
-        QFuture<_DiffOutput> future;
+        WorkerFuture<_DiffOutput> future;
         double bytes;
     };
     std::deque<Pending> inFlight;
     double bytesInFlight = 0;
     int nextToStart = 1;
-    const int maxInFlight = pdf::pagePool()->maxThreadCount();
+    const int maxInFlight = pdf::WorkerPool::pages().maxThreadCount();
 
     QList<PageDifference> results;
     try {
@@ -144,7 +144,7 @@ QList<PageDifference> comparePdfs(EngineContext &context, const PdfSource &first
                 if (!inFlight.empty() && bytesInFlight + bytes > kInFlightBytes)
                     break;
                 const int page = nextToStart++;
-                inFlight.push_back({pdf::runInBackground(pdf::pagePool(),
+                inFlight.push_back({pdf::runInBackground(pdf::WorkerPool::pages(),
                                                          [first, second, page] {
                                                              return comparePage(first, second, page);
                                                          }),
@@ -171,7 +171,7 @@ QList<PageDifference> comparePdfs(EngineContext &context, const PdfSource &first
     return results;
 }
 
-QFuture<QList<PageDifference>> comparePdfs(const PdfSource &first, const PdfSource &second,
+WorkerFuture<QList<PageDifference>> comparePdfs(const PdfSource &first, const PdfSource &second,
                                            CompareProgress onProgress)
 {
     requireProgress(onProgress);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "pdfsource.h"
 
 #include <QByteArray>
@@ -64,7 +65,7 @@ QList<PageDifference> comparePdfs(pdf::EngineContext &context, const PdfSource &
 
 // The same on a background thread with its own engine context; onProgress
 // runs on that thread.
-QFuture<QList<PageDifference>> comparePdfs(const PdfSource &first, const PdfSource &second,
+WorkerFuture<QList<PageDifference>> comparePdfs(const PdfSource &first, const PdfSource &second,
                                            CompareProgress onProgress);
 
 } // namespace zuvo

@@ -94,10 +94,10 @@ QByteArray compositeWithPainter(const RenderedPage &page, const CanvasPainter &p
     return _encodeJpeg(args);
 }
 
-QFuture<QByteArray> compositeWithPainterInBackground(RenderedPage page, CanvasPainter painter,
+WorkerFuture<QByteArray> compositeWithPainterInBackground(RenderedPage page, CanvasPainter painter,
                                                      int quality, std::optional<QRectF> crop)
 {
-    return pdf::runInBackground(pdf::codecPool(), [page = std::move(page),
+    return pdf::runInBackground(pdf::WorkerPool::codec(), [page = std::move(page),
                                                    painter = std::move(painter), quality, crop] {
         return compositeWithPainter(page, painter, quality, crop);
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "pagerendering.h"
 
 #include <QByteArray>
@@ -54,7 +55,7 @@ QByteArray compositeWithPainter(const RenderedPage &page, const CanvasPainter &p
 
 // The same on a background worker, for callers on the interface thread (the
 // live preview).
-QFuture<QByteArray> compositeWithPainterInBackground(RenderedPage page, CanvasPainter painter,
+WorkerFuture<QByteArray> compositeWithPainterInBackground(RenderedPage page, CanvasPainter painter,
                                                      int quality,
                                                      std::optional<QRectF> crop = std::nullopt);
 

@@ -171,14 +171,14 @@ QList<QByteArray> renderPdfPages(EngineContext &context, const PdfSource &source
     return images;
 }
 
-QFuture<RenderedPage> renderPageBgra(const PdfSource &source, int page, double scale)
+WorkerFuture<RenderedPage> renderPageBgra(const PdfSource &source, int page, double scale)
 {
     return pdf::PdfWorker::instance().submit([source, page, scale](EngineContext &context) {
         return renderPageBgra(context, source, page, scale);
     });
 }
 
-QFuture<QList<QByteArray>> renderPdfPages(const PdfSource &source, const QList<int> &pages,
+WorkerFuture<QList<QByteArray>> renderPdfPages(const PdfSource &source, const QList<int> &pages,
                                           PageImageFormat format, double scale,
                                           const RenderPagesOptions &options)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "pdfsource.h"
 
 #include <QByteArray>
@@ -113,11 +114,11 @@ QList<QByteArray> renderPdfPages(pdf::EngineContext &context, const PdfSource &s
                                  const RenderPagesOptions &options = {});
 
 // The same on the PDF worker (one job, in order with the viewer's jobs).
-QFuture<RenderedPage> renderPageBgra(const PdfSource &source, int page, double scale);
+WorkerFuture<RenderedPage> renderPageBgra(const PdfSource &source, int page, double scale);
 
 // The same on a background thread of its own with its own engine context, so
 // long exports never hold up the viewer. Callbacks run on that thread.
-QFuture<QList<QByteArray>> renderPdfPages(const PdfSource &source, const QList<int> &pages,
+WorkerFuture<QList<QByteArray>> renderPdfPages(const PdfSource &source, const QList<int> &pages,
                                           PageImageFormat format, double scale,
                                           const RenderPagesOptions &options = {});
 

@@ -362,7 +362,7 @@ void forEachPage(const EngineDocument &doc, const PdfSource &source, const PerPa
 {
     using Result = std::invoke_result_t<const PerPage &, const EngineDocument &, int>;
     const int count = countOf(doc, source);
-    const int workers = std::min(pdf::pagePool()->maxThreadCount(), count / kPagesPerWorker);
+    const int workers = std::min(pdf::WorkerPool::pages().maxThreadCount(), count / kPagesPerWorker);
     if (workers < 2) {
         for (int i = 0; i < count; ++i)
             take(i, perPage(doc, i));
@@ -398,9 +398,9 @@ void forEachPage(const EngineDocument &doc, const PdfSource &source, const PerPa
         sh.done.wakeAll();
         return !error;
     };
-    std::vector<QFuture<void>> running;
+    std::vector<WorkerFuture<void>> running;
     for (int w = 0; w < workers; ++w) {
-        running.push_back(pdf::runInBackground(pdf::pagePool(), [shared, source, perPage, count, read] {
+        running.push_back(pdf::runInBackground(pdf::WorkerPool::pages(), [shared, source, perPage, count, read] {
             // Opened before a page is taken: a page never waits for an open.
             // One that fails leaves the pages to the others and the caller.
             std::optional<EngineDocument> own;
@@ -586,25 +586,25 @@ PageTextBlocks readTextBlocks(EngineContext &context, const PdfSource &source, i
     return groupTextBlocks(cutRuns(chars), chars.pageSize.width(), chars.pageSize.height());
 }
 
-QFuture<QString> readPageText(const PdfSource &source, int page)
+WorkerFuture<QString> readPageText(const PdfSource &source, int page)
 {
     return pdf::PdfWorker::instance().submit(
         [source, page](EngineContext &context) { return readPageText(context, source, page); });
 }
 
-QFuture<QList<TextRun>> readTextRuns(const PdfSource &source, int page)
+WorkerFuture<QList<TextRun>> readTextRuns(const PdfSource &source, int page)
 {
     return pdf::PdfWorker::instance().submit(
         [source, page](EngineContext &context) { return readTextRuns(context, source, page); });
 }
 
-QFuture<PageTextBlocks> readTextBlocks(const PdfSource &source, int page)
+WorkerFuture<PageTextBlocks> readTextBlocks(const PdfSource &source, int page)
 {
     return pdf::PdfWorker::instance().submit(
         [source, page](EngineContext &context) { return readTextBlocks(context, source, page); });
 }
 
-QFuture<QString> readAllText(const PdfSource &source, TextProgress onProgress)
+WorkerFuture<QString> readAllText(const PdfSource &source, TextProgress onProgress)
 {
     requireProgress(onProgress);
     return pdf::runWithOwnContext([source, onProgress = std::move(onProgress)](EngineContext &context) {
@@ -612,7 +612,7 @@ QFuture<QString> readAllText(const PdfSource &source, TextProgress onProgress)
     });
 }
 
-QFuture<QStringList> readPageTexts(const PdfSource &source, TextProgress onProgress)
+WorkerFuture<QStringList> readPageTexts(const PdfSource &source, TextProgress onProgress)
 {
     requireProgress(onProgress);
     return pdf::runWithOwnContext([source, onProgress = std::move(onProgress)](EngineContext &context) {
@@ -620,7 +620,7 @@ QFuture<QStringList> readPageTexts(const PdfSource &source, TextProgress onProgr
     });
 }
 
-QFuture<RedactionHits> findRedactionHits(const PdfSource &source, const QStringList &terms,
+WorkerFuture<RedactionHits> findRedactionHits(const PdfSource &source, const QStringList &terms,
                                          TextProgress onProgress)
 {
     requireProgress(onProgress);
@@ -630,7 +630,7 @@ QFuture<RedactionHits> findRedactionHits(const PdfSource &source, const QStringL
         });
 }
 
-QFuture<QList<TextHit>> findTextHits(const PdfSource &source, const QStringList &terms,
+WorkerFuture<QList<TextHit>> findTextHits(const PdfSource &source, const QStringList &terms,
                                      TextProgress onProgress)
 {
     requireProgress(onProgress);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "pdfsource.h"
 #include "textblocks.h"
 
@@ -104,17 +105,17 @@ QList<TextRun> readTextRuns(pdf::EngineContext &context, const PdfSource &source
 PageTextBlocks readTextBlocks(pdf::EngineContext &context, const PdfSource &source, int page);
 
 // The short reads run on the PDF worker, in order with the viewer's jobs.
-QFuture<QString> readPageText(const PdfSource &source, int page);
-QFuture<QList<TextRun>> readTextRuns(const PdfSource &source, int page);
-QFuture<PageTextBlocks> readTextBlocks(const PdfSource &source, int page);
+WorkerFuture<QString> readPageText(const PdfSource &source, int page);
+WorkerFuture<QList<TextRun>> readTextRuns(const PdfSource &source, int page);
+WorkerFuture<PageTextBlocks> readTextBlocks(const PdfSource &source, int page);
 
 // The whole-document reads run on a background thread with its own engine
 // context, so they never hold up the viewer; onProgress runs on that thread.
-QFuture<QString> readAllText(const PdfSource &source, TextProgress onProgress);
-QFuture<QStringList> readPageTexts(const PdfSource &source, TextProgress onProgress);
-QFuture<QList<TextHit>> findTextHits(const PdfSource &source, const QStringList &terms,
+WorkerFuture<QString> readAllText(const PdfSource &source, TextProgress onProgress);
+WorkerFuture<QStringList> readPageTexts(const PdfSource &source, TextProgress onProgress);
+WorkerFuture<QList<TextHit>> findTextHits(const PdfSource &source, const QStringList &terms,
                                      TextProgress onProgress);
-QFuture<RedactionHits> findRedactionHits(const PdfSource &source, const QStringList &terms,
+WorkerFuture<RedactionHits> findRedactionHits(const PdfSource &source, const QStringList &terms,
                                          TextProgress onProgress);
 
 } // namespace zuvo

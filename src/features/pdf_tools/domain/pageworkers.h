@@ -40,12 +40,13 @@ void forPagesInOrder(const std::vector<int> &pages, const std::vector<PageSize> 
     const size_t count = pages.size();
     if (count == 0)
         return;
+    pdf::WorkerPool::mayWaitFor(pdf::WorkerPool::pages());
     std::vector<double> bytes(count);
     for (size_t i = 0; i < count; ++i) {
         const PageSize &size = sizes[size_t(pages[i] - 1)];
         bytes[i] = size.width * scale * size.height * scale * 4 * 2;
     }
-    const int workers = int(std::min<size_t>(size_t(std::max(1, pdf::pagePool()->maxThreadCount())), count));
+    const int workers = int(std::min<size_t>(size_t(std::max(1, pdf::WorkerPool::pages().maxThreadCount())), count));
 
     struct Shared {
         std::mutex mutex;
@@ -113,7 +114,7 @@ void forPagesInOrder(const std::vector<int> &pages, const std::vector<PageSize> 
         shared->changed.notify_all();
     };
     for (int i = 0; i < workers; ++i)
-        pdf::pagePool()->start(work);
+        pdf::WorkerPool::pages().start(work);
 
     const auto finish = [&shared] {
         std::unique_lock lock(shared->mutex);

@@ -44,13 +44,13 @@ QByteArray protectPdf(pdf::EngineContext &context, const PdfSource &source,
     return document.save();
 }
 
-QFuture<QByteArray> protectPdf(const PdfSource &source, const QString &password,
+WorkerFuture<QByteArray> protectPdf(const PdfSource &source, const QString &password,
                                std::function<void(int, int)> onProgress, double scale)
 {
     try {
         requirePassword(password);
     } catch (...) {
-        return pdf::failedFuture<QByteArray>(std::current_exception());
+        return failedFuture();
     }
     return pdf::runWithOwnContext(
         [source, password, onProgress = std::move(onProgress), scale](pdf::EngineContext &context) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "pdfsource.h"
 
 #include <QByteArray>
@@ -27,7 +28,7 @@ QByteArray protectPdf(pdf::EngineContext &context, const PdfSource &source,
 
 // The same on a background thread with its own engine context (onProgress
 // is called there). An empty password fails the future at once.
-QFuture<QByteArray> protectPdf(const PdfSource &source, const QString &password,
+WorkerFuture<QByteArray> protectPdf(const PdfSource &source, const QString &password,
                                std::function<void(int, int)> onProgress, double scale);
 
 } // namespace zuvo

@@ -55,12 +55,12 @@ PdfWriterDocument layOut(const QList<SearchablePage> &pages)
 
 } // namespace
 
-QFuture<QByteArray> buildSearchablePdf(const QList<SearchablePage> &pages)
+WorkerFuture<QByteArray> buildSearchablePdf(const QList<SearchablePage> &pages)
 {
     try {
         return PdfWriterDocument::saveInBackground(layOut(pages));
     } catch (...) {
-        return pdf::failedFuture<QByteArray>(std::current_exception());
+        return failedFuture();
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/workerfuture.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
@@ -36,6 +38,6 @@ struct SearchablePage {
 // for an empty list, for a page under one point wide or high that holds a
 // line, for a line box that is not a finite number, and for a picture that
 // is not a usable JPEG.
-QFuture<QByteArray> buildSearchablePdf(const QList<SearchablePage> &pages);
+WorkerFuture<QByteArray> buildSearchablePdf(const QList<SearchablePage> &pages);
 
 } // namespace zuvo

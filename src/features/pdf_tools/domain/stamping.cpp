@@ -255,7 +255,7 @@ QByteArray cropPages(EngineContext &context, const PdfSource &source,
     return replacePagesWithSizedImages(context, source, images);
 }
 
-QFuture<QByteArray> stampPages(const PdfSource &source, StampPainter painter, StampOptions options)
+WorkerFuture<QByteArray> stampPages(const PdfSource &source, StampPainter painter, StampOptions options)
 {
     return pdf::runWithOwnContext(
         [source, painter = std::move(painter), options = std::move(options)](EngineContext &context) {
@@ -263,13 +263,13 @@ QFuture<QByteArray> stampPages(const PdfSource &source, StampPainter painter, St
         });
 }
 
-QFuture<QByteArray> cropPages(const PdfSource &source, StampProgress onProgress, double bottom,
+WorkerFuture<QByteArray> cropPages(const PdfSource &source, StampProgress onProgress, double bottom,
                               double left, double right, double top)
 {
     try {
         checkMargins(bottom, left, right, top);
     } catch (...) {
-        return pdf::failedFuture<QByteArray>(std::current_exception());
+        return failedFuture();
     }
     return pdf::runWithOwnContext([=, onProgress = std::move(onProgress)](EngineContext &context) {
         return cropPages(context, source, onProgress, bottom, left, right, top);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "pdfsource.h"
 
 #include <QByteArray>
@@ -98,9 +99,9 @@ QByteArray cropPages(pdf::EngineContext &context, const PdfSource &source,
 
 // The same on a background thread with its own engine context, so that long
 // runs never hold up the viewer. The progress callback runs on that thread.
-QFuture<QByteArray> stampPages(const PdfSource &source, StampPainter painter,
+WorkerFuture<QByteArray> stampPages(const PdfSource &source, StampPainter painter,
                                StampOptions options = {});
-QFuture<QByteArray> cropPages(const PdfSource &source, StampProgress onProgress, double bottom,
+WorkerFuture<QByteArray> cropPages(const PdfSource &source, StampProgress onProgress, double bottom,
                               double left, double right, double top);
 
 } // namespace zuvo

@@ -61,7 +61,7 @@ QByteArray unlockPdf(EngineContext &context, const PdfSource &source, const QStr
     }
 }
 
-QFuture<QByteArray> unlockPdf(const PdfSource &source, const QString &password)
+WorkerFuture<QByteArray> unlockPdf(const PdfSource &source, const QString &password)
 {
     return pdf::PdfWorker::instance().submit(
         [source, password](EngineContext &context) { return unlockPdf(context, source, password); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "pdfsource.h"
 
 #include <QByteArray>
@@ -22,6 +23,6 @@ namespace zuvo {
 QByteArray unlockPdf(pdf::EngineContext &context, const PdfSource &source, const QString &password);
 
 // The same on the PDF worker.
-QFuture<QByteArray> unlockPdf(const PdfSource &source, const QString &password);
+WorkerFuture<QByteArray> unlockPdf(const PdfSource &source, const QString &password);
 
 } // namespace zuvo

@@ -98,9 +98,7 @@ QFuture<std::optional<QByteArray>> BlankPagesState::process(const PdfSource &sou
         after = 0;
     else if (m_where == Where::after)
         after = std::clamp(m_afterPage, 1, std::max(1, count));
-    return insertBlankPages(source, after, m_amount).then([](const QByteArray &bytes) {
-        return std::optional<QByteArray>(bytes);
-    });
+    return output(insertBlankPages(source, after, m_amount));
 }
 
 } // namespace zuvo

@@ -33,8 +33,7 @@ QString CropPdfState::actionLabel() const { return L10n::instance().current().cr
 
 QFuture<std::optional<QByteArray>> CropPdfState::process(const PdfSource &source)
 {
-    return cropPages(source, progressCallback(), m_bottom, m_left, m_right, m_top)
-        .then([](const QByteArray &bytes) { return std::optional<QByteArray>(bytes); });
+    return output(cropPages(source, progressCallback(), m_bottom, m_left, m_right, m_top));
 }
 
 PreviewPainter CropPdfState::previewPainter() const

@@ -70,7 +70,7 @@ QList<PageEdit> DeletePagesState::edits() const
 
 QFuture<std::optional<QByteArray>> DeletePagesState::process(const PdfSource &source)
 {
-    return rearrangePdf(source, edits()).then([](const QByteArray &bytes) { return std::optional<QByteArray>(bytes); });
+    return output(rearrangePdf(source, edits()));
 }
 
 } // namespace zuvo

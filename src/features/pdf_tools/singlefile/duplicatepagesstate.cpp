@@ -61,7 +61,7 @@ QList<PageEdit> DuplicatePagesState::edits() const
 
 QFuture<std::optional<QByteArray>> DuplicatePagesState::process(const PdfSource &source)
 {
-    return rearrangePdf(source, edits()).then([](const QByteArray &bytes) { return std::optional<QByteArray>(bytes); });
+    return output(rearrangePdf(source, edits()));
 }
 
 } // namespace zuvo

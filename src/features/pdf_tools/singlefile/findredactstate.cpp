@@ -95,9 +95,7 @@ QFuture<std::optional<QByteArray>> FindRedactState::process(const PdfSource &sou
                                                          hit.bottom * size.height() + m)),
                                           Qt::black);
                   };
-                  return stampPages(source, painter, options).then([](const QByteArray &bytes) {
-                      return std::optional<QByteArray>(bytes);
-                  });
+                  return output(stampPages(source, painter, options));
               })
         .unwrap();
 }

@@ -19,9 +19,7 @@ QString FlattenPdfState::actionLabel() const { return L10n::instance().current()
 
 QFuture<std::optional<QByteArray>> FlattenPdfState::process(const PdfSource &source)
 {
-    return flattenPdf(source, progressCallback()).then([](const QByteArray &bytes) {
-        return std::optional<QByteArray>(bytes);
-    });
+    return output(flattenPdf(source, progressCallback()));
 }
 
 } // namespace zuvo

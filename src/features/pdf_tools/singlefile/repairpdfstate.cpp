@@ -22,7 +22,7 @@ QFuture<std::optional<QByteArray>> RepairPdfState::process(const PdfSource &sour
     QList<PageEdit> edits;
     for (int page = 1; page <= pageCount(); ++page)
         edits << PageEdit{page, 0};
-    return rearrangePdf(source, edits).then([](const QByteArray &bytes) { return std::optional<QByteArray>(bytes); });
+    return output(rearrangePdf(source, edits));
 }
 
 } // namespace zuvo

@@ -31,7 +31,7 @@ QList<PageEdit> ReversePagesState::edits() const
 
 QFuture<std::optional<QByteArray>> ReversePagesState::process(const PdfSource &source)
 {
-    return rearrangePdf(source, edits()).then([](const QByteArray &bytes) { return std::optional<QByteArray>(bytes); });
+    return output(rearrangePdf(source, edits()));
 }
 
 } // namespace zuvo

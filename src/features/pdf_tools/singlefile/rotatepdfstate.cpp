@@ -106,7 +106,7 @@ QList<PageEdit> RotatePdfState::edits() const
 
 QFuture<std::optional<QByteArray>> RotatePdfState::process(const PdfSource &source)
 {
-    return rearrangePdf(source, edits()).then([](const QByteArray &bytes) { return std::optional<QByteArray>(bytes); });
+    return output(rearrangePdf(source, edits()));
 }
 
 } // namespace zuvo

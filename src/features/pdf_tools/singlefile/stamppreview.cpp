@@ -16,7 +16,7 @@ constexpr double kScale = 1.1;
 constexpr double kLongestSide = 2000;
 constexpr int kQuality = 80;
 
-QFuture<RenderedPage> renderFirstPage(const PdfSource &source)
+WorkerFuture<RenderedPage> renderFirstPage(const PdfSource &source)
 {
     return pdf::PdfWorker::instance().submit([source](pdf::EngineContext &context) {
         const std::vector<PageSize> sizes = readPageSizes(context, source);
@@ -25,7 +25,7 @@ QFuture<RenderedPage> renderFirstPage(const PdfSource &source)
     });
 }
 
-QFuture<QByteArray> compositeInBackground(const RenderedPage &page, const PreviewPainter &painter)
+WorkerFuture<QByteArray> compositeInBackground(const RenderedPage &page, const PreviewPainter &painter)
 {
     return compositeWithPainterInBackground(page, painter, kQuality);
 }
@@ -69,11 +69,11 @@ void StampPreview::update(const PdfSource &source, int loadNumber, PreviewPainte
     m_key = key;
     m_page.reset();
     ++m_generation; // a composite of the old page must not land over the new one
-    QFuture<RenderedPage> rendering;
+    WorkerFuture<RenderedPage> rendering;
     try {
         rendering = m_render(source);
     } catch (...) {
-        rendering = QtFuture::makeExceptionalFuture<RenderedPage>(std::current_exception());
+        rendering = failedFuture();
     }
     onContext(this, rendering).then(this, [this, loadNumber](QFuture<RenderedPage> done) {
         if (loadNumber != m_loadNumber) // another document came meanwhile
@@ -97,11 +97,11 @@ void StampPreview::recomposite()
     if (!m_page)
         return;
     const int generation = ++m_generation;
-    QFuture<QByteArray> compositing;
+    WorkerFuture<QByteArray> compositing;
     try {
         compositing = m_composite(*m_page, m_painter);
     } catch (...) {
-        compositing = QtFuture::makeExceptionalFuture<QByteArray>(std::current_exception());
+        compositing = failedFuture();
     }
     onContext(this, compositing).then(this, [this, generation](QFuture<QByteArray> done) {
         if (generation != m_generation) // a later change is being painted

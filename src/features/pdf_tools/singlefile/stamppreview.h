@@ -5,6 +5,8 @@
 #include "features/pdf_tools/domain/pdfsource.h"
 
 #include <QByteArray>
+#include "core/workerfuture.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QSizeF>
@@ -33,8 +35,8 @@ class StampPreview : public QObject {
     // Page width over height; 0.707 until page 1 is rendered.
     Q_PROPERTY(double aspect READ aspect NOTIFY changed)
 public:
-    using Render = std::function<QFuture<RenderedPage>(const PdfSource &)>;
-    using Composite = std::function<QFuture<QByteArray>(const RenderedPage &, const PreviewPainter &)>;
+    using Render = std::function<WorkerFuture<RenderedPage>(const PdfSource &)>;
+    using Composite = std::function<WorkerFuture<QByteArray>(const RenderedPage &, const PreviewPainter &)>;
 
     explicit StampPreview(QObject *parent = nullptr);
     StampPreview(Render render, Composite composite, QObject *parent = nullptr);

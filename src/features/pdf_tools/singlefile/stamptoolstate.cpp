@@ -33,9 +33,7 @@ QFuture<std::optional<QByteArray>> StampToolState::stampEveryPage(const PdfSourc
 {
     StampOptions options;
     options.onProgress = progressCallback();
-    return stampPages(source, std::move(painter), std::move(options)).then([](const QByteArray &bytes) {
-        return std::optional<QByteArray>(bytes);
-    });
+    return output(stampPages(source, std::move(painter), std::move(options)));
 }
 
 PreviewPainter StampToolState::asFirstPage(StampPainter painter) const

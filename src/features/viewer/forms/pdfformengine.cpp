@@ -102,13 +102,13 @@ QByteArray PdfFormEngine::save(pdf::EngineContext &context, const QByteArray &by
     return asOpenFailure([&] { return pdf::fillForm(doc, fills); });
 }
 
-QFuture<QList<PdfFormField>> PdfFormEngine::read(const QByteArray &bytes)
+WorkerFuture<QList<PdfFormField>> PdfFormEngine::read(const QByteArray &bytes)
 {
     return pdf::PdfWorker::instance().submit(
         [bytes](pdf::EngineContext &context) { return read(context, bytes); });
 }
 
-QFuture<QByteArray> PdfFormEngine::save(const QByteArray &bytes, const QList<PdfFormField> &fields)
+WorkerFuture<QByteArray> PdfFormEngine::save(const QByteArray &bytes, const QList<PdfFormField> &fields)
 {
     return pdf::PdfWorker::instance().submit(
         [bytes, fields](pdf::EngineContext &context) { return save(context, bytes, fields); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/workerfuture.h"
 #include "pdfformfield.h"
 
 #include <QByteArray>
@@ -20,11 +21,11 @@ public:
     // Every widget of every page, in page order and annotation order. Fails
     // with std::runtime_error "Could not open the PDF" for a damaged file or
     // one that needs a password.
-    static QFuture<QList<PdfFormField>> read(const QByteArray &bytes);
+    static WorkerFuture<QList<PdfFormField>> read(const QByteArray &bytes);
 
     // A complete (not incremental) copy of `bytes` with the fillable fields'
     // values applied, each field once (see pdf::fillForm). Fails as read().
-    static QFuture<QByteArray> save(const QByteArray &bytes, const QList<PdfFormField> &fields);
+    static WorkerFuture<QByteArray> save(const QByteArray &bytes, const QList<PdfFormField> &fields);
 
     // The same, on the calling thread with its context (worker threads only).
     static QList<PdfFormField> read(pdf::EngineContext &context, const QByteArray &bytes);

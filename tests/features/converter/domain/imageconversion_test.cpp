@@ -278,7 +278,7 @@ TEST(ImageConversion, OnlyPlainJpegsAreTranscodedRowByRow)
 TEST(ImageConversion, ImagesToPdfKeepsTheOrderBeyondTheDecodeWindow)
 {
     // More pages than codec threads: later pages start while earlier ones are added.
-    const int count = 3 * pdf::codecPool()->maxThreadCount() + 1;
+    const int count = 3 * pdf::WorkerPool::codec().maxThreadCount() + 1;
     QList<QByteArray> images;
     for (int i = 0; i < count; ++i)
         images << flatPng({4 * (i + 1), 8});

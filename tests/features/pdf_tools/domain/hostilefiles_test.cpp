@@ -227,7 +227,7 @@ TEST(HostileFiles, DeeplyNestedOfficeXmlFailsAsAnImport)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_LT(c.bytes.size(), 8000);
-        QFuture<QByteArray> pdf = officeToPdf({c.name, c.bytes});
+        WorkerFuture<QByteArray> pdf = officeToPdf({c.name, c.bytes});
         if (c.imports) {
             EXPECT_TRUE(pdf.result().startsWith("%PDF"));
         } else {

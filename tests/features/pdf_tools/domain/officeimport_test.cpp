@@ -262,7 +262,7 @@ TEST(OfficeImport, EveryBadFileFailsWithOfficeImportException)
         {"a slide that is no XML", QStringLiteral("p.pptx"), zipOf({{"ppt/slides/slide1.xml", "<p:sld>"}})},
     };
     for (const Case &c : cases) {
-        QFuture<QByteArray> future = officeToPdf({c.name, c.bytes});
+        WorkerFuture<QByteArray> future = officeToPdf({c.name, c.bytes});
         EXPECT_THROW(future.waitForFinished(), OfficeImportException) << c.why;
     }
 }
@@ -295,7 +295,7 @@ TEST(OfficeImport, ManyImportsAtOnceEachEndWithAPdfOrTheOneFailure)
         callers.emplace_back([&, t] {
             for (int i = 0; i < kImports; ++i) {
                 const auto &kind = kinds[(i + t) % std::size(kinds)];
-                QFuture<QByteArray> pdf = officeToPdf({kind.name, kind.bytes});
+                WorkerFuture<QByteArray> pdf = officeToPdf({kind.name, kind.bytes});
                 if (i % 5 == 0) {
                     pdf.cancel();
                     ++cancelled;

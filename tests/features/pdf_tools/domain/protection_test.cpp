@@ -259,7 +259,7 @@ TEST(ProtectPdf, ErrorsPassThroughAndAnEmptyPasswordReadsNothing)
     } catch (const std::invalid_argument &e) {
         EXPECT_STREQ(e.what(), "password is empty");
     }
-    QFuture<QByteArray> refused = protectPdf(notPdf, QString(), {}, 1);
+    WorkerFuture<QByteArray> refused = protectPdf(notPdf, QString(), {}, 1);
     EXPECT_TRUE(refused.isFinished()) << "fails at once";
     EXPECT_THROW(refused.waitForFinished(), std::invalid_argument);
 

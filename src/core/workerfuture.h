@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+
+#include <exception>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+namespace zuvo {
+
+template <class T> class WorkerFuture;
+
+namespace detail {
+
+// The rank of the worker pool whose job runs on this thread; 0 on any other
+// thread (the interface thread, Qt's own pool). See pdf/background.h.
+inline thread_local int t_workerRank = 0;
+
+// Throws unless this thread may wait for work of a pool of `rank`.
+inline void requireMayWaitFor(int rank)
+{
+    const int here = t_workerRank;
+    if (here != 0 && rank >= here)
+        throw std::logic_error("a worker waited for work of its own pool or one above it");
+}
+
+// The way in and out of a WorkerFuture, for the few places that make them
+// (the pools, the PDF worker) or hear their end on a receiving thread
+// (onContext, whenFinished, watch). Nowhere else.
+struct WorkerFutureAccess {
+    template <class T> static WorkerFuture<T> make(QFuture<T> future, int rank)
+    {
+        return WorkerFuture<T>(std::move(future), rank);
+    }
+    template <class T> static QFuture<T> future(const WorkerFuture<T> &work) { return work.m_future; }
+};
+
+} // namespace detail
+
+// The outcome of work a worker thread finishes. It has no then(): Qt 6.4 runs
+// a continuation that is attached while another thread finishes the future
+// twice, the second time on an emptied promise (seen crashing). The ways on
+// are onContext() and whenFinished() (core/futurecontext.h), which hear the
+// end through a QFutureWatcher on the receiving thread, and watch(); a
+// worker may also wait, but only for work of a pool below its own
+// (pdf/background.h), else it throws std::logic_error instead of risking a
+// pool whose every thread waits.
+template <class T> class WorkerFuture {
+public:
+    // Cancelled and finished, as a default QFuture.
+    WorkerFuture() = default;
+    // Any future may be handed on as a worker's: it only loses then(). For a
+    // ready value, a test's fake, a promise this code finishes itself.
+    WorkerFuture(QFuture<T> future) : m_future(std::move(future)) {} // NOLINT: implicit on purpose
+
+    bool isFinished() const { return m_future.isFinished(); }
+    bool isCanceled() const { return m_future.isCanceled(); }
+    int resultCount() const { return m_future.resultCount(); }
+    // Asks the work to stop; what it delivers after is dropped.
+    void cancel() { m_future.cancel(); }
+
+    // Blocks until the work ends; rethrows its failure.
+    void waitForFinished() const
+    {
+        checkMayWait();
+        m_future.waitForFinished();
+    }
+    // Blocks like waitForFinished(), then hands over the (first) result.
+    template <class U = T>
+        requires(!std::is_void_v<U>)
+    U result() const
+    {
+        checkMayWait();
+        return m_future.result();
+    }
+
+private:
+    friend struct detail::WorkerFutureAccess;
+    WorkerFuture(QFuture<T> future, int rank) : m_future(std::move(future)), m_rank(rank) {}
+
+    void checkMayWait() const { detail::requireMayWaitFor(m_rank); }
+
+    mutable QFuture<T> m_future; // its waits are not const
+    int m_rank = 0; // of the pool that finishes it; 0: nobody waits on a pool
+};
+
+// `watcher` (on the receiving thread) follows `work`: for results handed out
+// as they come. Chain nothing onto watcher.future().
+template <class T> void watch(QFutureWatcher<T> &watcher, const WorkerFuture<T> &work)
+{
+    watcher.setFuture(detail::WorkerFutureAccess::future(work));
+}
+
+// An already-failed future, for a call that rejects its arguments or fails
+// before any work is queued. It becomes whichever QFuture or WorkerFuture the
+// caller returns or assigns; inside a catch block, with the error at hand.
+class FailedFuture {
+public:
+    explicit FailedFuture(std::exception_ptr error) : m_error(std::move(error)) {}
+    template <class T> operator QFuture<T>() const { return QtFuture::makeExceptionalFuture<T>(m_error); }
+    template <class T> operator WorkerFuture<T>() const
+    {
+        return WorkerFuture<T>(QtFuture::makeExceptionalFuture<T>(m_error));
+    }
+
+private:
+    std::exception_ptr m_error;
+};
+
+inline FailedFuture failedFuture(std::exception_ptr error = std::current_exception())
+{
+    return FailedFuture(std::move(error));
+}
+
+} // namespace zuvo

@@ -1,0 +1,276 @@
+// Every operation that spreads work over the worker pools must end however
+// few threads there are: Qt paints, scales and converts large images on its
+// own global pool and waits there, so work of ours that waits on that pool
+// starved it (flatten never ended on one CPU).
+
+#include "features/converter/domain/imageconversion.h"
+#include "features/pdf_tools/domain/compression.h"
+#include "features/pdf_tools/domain/pagerendering.h"
+#include "features/pdf_tools/domain/stamping.h"
+#include "features/pdf_tools/singlefile/stamppainters.h"
+#include "host/ocrbackend.h"
+#include "host/ocrchannel.h"
+#include "pdf/background.h"
+#include "pdf/enginedocument.h"
+#include "pdf/pdfworker.h"
+#include "pdf/viewer/viewerdocument.h"
+
+#include "support/fixtures.h"
+#include "support/testing.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+using namespace zuvo;
+
+namespace {
+
+// Nothing while the operation runs; then whether it ended well.
+using Running = std::function<std::optional<bool>()>;
+
+template <class T> Running watching(WorkerFuture<T> work)
+{
+    return [work]() -> std::optional<bool> {
+        if (!work.isFinished())
+            return std::nullopt;
+        try {
+            work.waitForFinished();
+            return !work.isCanceled();
+        } catch (...) {
+            return false;
+        }
+    };
+}
+
+QByteArray png(const QImage &image, const char *format = "PNG")
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A picture large enough that Qt converts and scales it in slices on its pool.
+QImage textPicture()
+{
+    QImage image(2400, 1600, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(90);
+    painter.setFont(font);
+    painter.drawText(100, 400, QStringLiteral("Pools that cannot starve"));
+    return image;
+}
+
+// Two A4 pages: at the tools' scales each is millions of pixels, which Qt
+// splits onto its pool when it converts or draws them.
+const QByteArray &document()
+{
+    static const QByteArray pdf = fixtures::pages({{}, {}});
+    return pdf;
+}
+
+struct Operation {
+    const char *name;
+    std::function<Running()> start; // on the interface thread
+};
+
+Running stamp(StampPainter painter)
+{
+    return watching(stampPages(source(document()), std::move(painter), StampOptions{}));
+}
+
+OcrChannel &ocrChannel()
+{
+    static OcrChannel *channel = [] {
+        auto *made = new OcrChannel; // lives for the process, as the app's
+        static OcrBackend backend(OcrBackend::Options{.workers = 1});
+        backend.install(*made);
+        return made;
+    }();
+    return *channel;
+}
+
+const std::vector<Operation> &operations()
+{
+    static const std::vector<Operation> all{
+        {"Flatten", [] { return watching(flattenPdf(source(document()), ignoreProgress)); }},
+        {"PageNumbers",
+         [] {
+             return stamp([](QPainter &canvas, QSizeF size, int page, int count) {
+                 paintPageNumber(canvas, size, NumberPosition::bottomRight,
+                                 formatPageNumber(page, count, NumberStyle::plain, {}), 0.03);
+             });
+         }},
+        {"Watermark",
+         [] {
+             return stamp([](QPainter &canvas, QSizeF size, int, int) {
+                 paintWatermark(canvas, size, true, QStringLiteral("DRAFT"), true, 0.3, 0.1);
+             });
+         }},
+        {"Grayscale", [] { return stamp([](QPainter &canvas, QSizeF size, int, int) { paintGrayscale(canvas, size); }); }},
+        {"Crop", [] { return watching(cropPages(source(document()), ignoreProgress, 0.1, 0.1, 0.1, 0.1)); }},
+        {"Compress",
+         [] { return watching(compressPdf(source(document()), [] { return false; }, ignoreProgress, 60, 1.5)); }},
+        {"PdfToImages",
+         [] {
+             return watching(renderPdfPages(source(document()), {1, 2}, PageImageFormat::jpg, 2.5, {}));
+         }},
+        {"ImagesToPdf",
+         [] {
+             const QByteArray picture = png(textPicture());
+             return watching(imagesToPdfInBackground(ImagesToPdfRequest{{picture, picture}}));
+         }},
+        {"ConvertImage",
+         [] {
+             return watching(convertImageInBackground(
+                 ConversionRequest{png(textPicture()), OutputFormat::jpg, 80, 150, false}));
+         }},
+        {"ViewerRender",
+         [] {
+             auto viewer = std::make_shared<pdf::ViewerDocument>();
+             viewer->open(pdf::ViewerSource{QStringLiteral("doc.pdf"), {}, document()});
+             Running rendering = watching(viewer->render(0, QSize(2500, 3500), std::make_shared<pdf::RenderCookie>()));
+             return Running([viewer, rendering] { return rendering(); });
+         }},
+        {"Ocr",
+         [] {
+             QFuture<OcrReply> reply = ocrChannel().invoke(
+                 QStringLiteral("recognize"), QVariantMap{{QStringLiteral("bytes"), png(textPicture())}});
+             return Running([reply]() -> std::optional<bool> {
+                 if (!reply.isFinished())
+                     return std::nullopt;
+                 return reply.resultCount() > 0 && reply.result().kind == OcrReply::Kind::success;
+             });
+         }},
+    };
+    return all;
+}
+
+struct Squeeze {
+    const char *name;
+    int threads; // for Qt's pool and each of ours
+    int copies;  // of the operation at once
+};
+
+void PrintTo(const Operation &operation, std::ostream *out) { *out << operation.name; }
+void PrintTo(const Squeeze &squeeze, std::ostream *out) { *out << squeeze.name; }
+
+class WorkerPoolsTest : public ::testing::TestWithParam<std::tuple<Operation, Squeeze>> {
+protected:
+    void SetUp() override
+    {
+        m_global = QThreadPool::globalInstance()->maxThreadCount();
+        m_jobs = pdf::WorkerPool::jobs().maxThreadCount();
+        m_pages = pdf::WorkerPool::pages().maxThreadCount();
+        m_codec = pdf::WorkerPool::codec().maxThreadCount();
+    }
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(m_global);
+        pdf::WorkerPool::jobs().setMaxThreadCount(m_jobs);
+        pdf::WorkerPool::pages().setMaxThreadCount(m_pages);
+        pdf::WorkerPool::codec().setMaxThreadCount(m_codec);
+    }
+    static void squeeze(int threads)
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+        pdf::WorkerPool::jobs().setMaxThreadCount(threads);
+        pdf::WorkerPool::pages().setMaxThreadCount(threads);
+        pdf::WorkerPool::codec().setMaxThreadCount(threads);
+    }
+
+private:
+    int m_global = 0, m_jobs = 0, m_pages = 0, m_codec = 0;
+};
+
+TEST_P(WorkerPoolsTest, EndsHoweverFewThreadsThereAre)
+{
+    const auto &[operation, limits] = GetParam();
+    squeeze(limits.threads);
+    std::vector<Running> runs;
+    for (int i = 0; i < limits.copies; ++i)
+        runs.push_back(operation.start());
+
+    const auto allEnded = [&] {
+        for (const Running &run : runs) {
+            if (!run())
+                return false;
+        }
+        return true;
+    };
+    if (!waitFor(allEnded, 120000)) {
+        // Its threads wait for ever: nothing can end this process cleanly.
+        std::fprintf(stderr, "%s did not end on %d threads with %d at once: the pools starve\n", operation.name,
+                     limits.threads, limits.copies);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    for (const Running &run : runs)
+        EXPECT_TRUE(*run()) << operation.name << " failed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, WorkerPoolsTest,
+    ::testing::Combine(::testing::ValuesIn(operations()),
+                       ::testing::Values(Squeeze{"OneThread", 1, 1}, Squeeze{"TwoAtOnceOnTwoThreads", 2, 2})),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+// The rule the pools keep: a job waits only for work of a pool below its own.
+TEST(WorkerPoolRanks, AJobWaitsOnlyForPoolsBelowItsOwn)
+{
+    const auto waitsFor = [](pdf::WorkerPool &outer, pdf::WorkerPool &inner) {
+        return pdf::runInBackground(outer, [&inner] {
+                   try {
+                       pdf::runInBackground(inner, [] { return 1; }).result();
+                       return true;
+                   } catch (const std::logic_error &) {
+                       return false;
+                   }
+               })
+            .result();
+    };
+    struct Case {
+        const char *why;
+        pdf::WorkerPool &outer;
+        pdf::WorkerPool &inner;
+        bool allowed;
+    } cases[] = {
+        {"a whole operation waits for its pages", pdf::WorkerPool::jobs(), pdf::WorkerPool::pages(), true},
+        {"a page waits for its encoding", pdf::WorkerPool::pages(), pdf::WorkerPool::codec(), true},
+        {"a job never waits for another job", pdf::WorkerPool::jobs(), pdf::WorkerPool::jobs(), false},
+        {"a page never waits for a whole operation", pdf::WorkerPool::pages(), pdf::WorkerPool::jobs(), false},
+        {"encoding waits for nothing of ours", pdf::WorkerPool::codec(), pdf::WorkerPool::codec(), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(waitsFor(c.outer, c.inner), c.allowed) << c.why;
+
+    // The PDF worker ranks above every pool; no pool job may wait for it.
+    const bool jobWaitedForWorker = pdf::runInBackground(pdf::WorkerPool::jobs(), [] {
+                                        try {
+                                            pdf::PdfWorker::instance().submit([](pdf::EngineContext &) { return 1; }).result();
+                                            return true;
+                                        } catch (const std::logic_error &) {
+                                            return false;
+                                        }
+                                    }).result();
+    EXPECT_FALSE(jobWaitedForWorker);
+}
+
+} // namespace
