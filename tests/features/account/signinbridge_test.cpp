@@ -98,6 +98,14 @@ protected:
             return opens;
         });
     }
+    // Settings whose sign-in wait outlasts the test: only what the test
+    // does can end an attempt, not the time running out.
+    ServiceSettings waitingLong() const
+    {
+        ServiceSettings settings = fakeServices(server.baseUrl());
+        settings.signInWait = std::chrono::minutes(10);
+        return settings;
+    }
     quint16 port() const { return quint16(opened.port()); }
     QByteArray state() const { return QUrlQuery(opened).queryItemValue("state").toUtf8(); }
     QByteArray result(const QByteArray &state, const char *idToken, const char *refreshToken) const
@@ -110,6 +118,7 @@ protected:
 
 TEST_F(BrowserSignInTest, ThePageIsServedOnlyForTheAttemptsStateToLocalHosts)
 {
+    ScopedServiceSettings waitsLong(waitingLong());
     auto account = makeBridgeAccount();
     QFuture<AccountUser> attempt = account->signInWithGoogle();
 
@@ -279,7 +288,7 @@ TEST_F(BrowserSignInTest, AttemptsEndCancelledOrGenericAndThePortIsClosedAfterwa
         {"tokens missing", [](RestAccount &, quint16 port, const QByteArray &state, const QByteArray &cookie) {
              post(port, jsonBytes({{"state", QString(state)}, {"idToken", "only"}}), cookie);
          }, "generic"},
-        {"no answer in time", [](RestAccount &, quint16, const QByteArray &, const QByteArray &) {}, "generic"},
+        {"no answer in time", nullptr, "generic"},
         {"cancelled by the app", [](RestAccount &account, quint16, const QByteArray &, const QByteArray &) {
              account.cancelBrowserSignIn();
          }, "cancelled"},
@@ -290,10 +299,14 @@ TEST_F(BrowserSignInTest, AttemptsEndCancelledOrGenericAndThePortIsClosedAfterwa
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
+        const bool timesOut = c.act == nullptr;
+        ScopedServiceSettings waits(timesOut ? fakeServices(server.baseUrl()) : waitingLong());
         auto account = makeBridgeAccount();
         QFuture<AccountUser> attempt = account->signInWithGoogle();
         const quint16 attemptPort = port();
-        c.act(*account, attemptPort, state(), cookieOf(attemptPort, state()));
+        const QByteArray cookie = cookieOf(attemptPort, state());
+        if (c.act)
+            c.act(*account, attemptPort, state(), cookie);
         EXPECT_EQ(failureOf(attempt), c.failure);
         EXPECT_FALSE(account->currentUser());
         EXPECT_EQ(get(attemptPort, "/login?state=" + state()), QByteArray());
