@@ -252,9 +252,18 @@ TEST_F(PdfViewTest, SearcherMatchesComeInPageOrderAndANewTextStopsTheOldSearch)
         for (const TextHit &hit : searcher.matches())
             sawNeedle = sawNeedle || hit.page % 7 == 3;
     });
+    // The searches still running, to know when they have stopped: a stopped
+    // search has posted all it would still say by the time its future is finished.
+    QList<QFuture<QList<TextHit>>> stopping;
+    for (QFutureWatcherBase *watcher : searcher.findChildren<QFutureWatcherBase *>())
+        if (auto *search = dynamic_cast<QFutureWatcher<QList<TextHit>> *>(watcher))
+            stopping.append(search->future());
     searcher.startTextSearch("thread");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !searcher.isSearching(); }, 10000));
-    QTest::qWait(50); // anything the stopped search would still say
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::all_of(stopping.begin(), stopping.end(), [](const auto &search) { return search.isFinished(); });
+    }, 10000));
+    QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(sawNeedle);
     EXPECT_EQ(searcher.matchCount(), threads);
     for (const TextHit &hit : searcher.matches())

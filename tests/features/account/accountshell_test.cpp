@@ -121,7 +121,9 @@ TEST_F(AccountShellTest, ABuildWithoutAccountSettingsShowsNoAccountControlAndOpe
     QFuture<bool> prompted = promptSignIn();
     EXPECT_TRUE(prompted.isFinished() && !prompted.result());
     AccountNotifier::of(AppState::instance()).openProfile();
-    QTest::qWait(100);
+    // The view opens its dialog from the notifier's signal, or from a call
+    // it posts: with the posted calls run, a dialog would show by now.
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(find("accountTitle"), nullptr);
     EXPECT_EQ(find("profileTitle"), nullptr);
     EXPECT_TRUE(backend->calls.isEmpty());

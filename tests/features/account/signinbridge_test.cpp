@@ -62,6 +62,19 @@ QByteArray cookieOf(quint16 port, const QByteArray &state)
     return "Cookie: theme=dark; " + value.left(value.indexOf(';')) + "\r\n";
 }
 
+// Runs the event loop until a connection made now to a listener of the
+// test's own is seen. One turn of the loop handles every listener that is
+// ready, so by then the server has had its turn at each connection that
+// reached the system before this call.
+void runPastEarlierConnections()
+{
+    QTcpServer later;
+    ASSERT_TRUE(later.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket knock;
+    knock.connectToHost(QHostAddress::LocalHost, later.serverPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later.hasPendingConnections(); }, 3000));
+}
+
 QByteArray statusLine(const QByteArray &answer)
 {
     return answer.left(answer.indexOf("\r\n"));
@@ -85,6 +98,14 @@ protected:
             return opens;
         });
     }
+    // Settings whose sign-in wait outlasts the test: only what the test
+    // does can end an attempt, not the time running out.
+    ServiceSettings waitingLong() const
+    {
+        ServiceSettings settings = fakeServices(server.baseUrl());
+        settings.signInWait = std::chrono::minutes(10);
+        return settings;
+    }
     quint16 port() const { return quint16(opened.port()); }
     QByteArray state() const { return QUrlQuery(opened).queryItemValue("state").toUtf8(); }
     QByteArray result(const QByteArray &state, const char *idToken, const char *refreshToken) const
@@ -97,6 +118,7 @@ protected:
 
 TEST_F(BrowserSignInTest, ThePageIsServedOnlyForTheAttemptsStateToLocalHosts)
 {
+    ScopedServiceSettings waitsLong(waitingLong());
     auto account = makeBridgeAccount();
     QFuture<AccountUser> attempt = account->signInWithGoogle();
 
@@ -266,7 +288,7 @@ TEST_F(BrowserSignInTest, AttemptsEndCancelledOrGenericAndThePortIsClosedAfterwa
         {"tokens missing", [](RestAccount &, quint16 port, const QByteArray &state, const QByteArray &cookie) {
              post(port, jsonBytes({{"state", QString(state)}, {"idToken", "only"}}), cookie);
          }, "generic"},
-        {"no answer in time", [](RestAccount &, quint16, const QByteArray &, const QByteArray &) {}, "generic"},
+        {"no answer in time", nullptr, "generic"},
         {"cancelled by the app", [](RestAccount &account, quint16, const QByteArray &, const QByteArray &) {
              account.cancelBrowserSignIn();
          }, "cancelled"},
@@ -277,10 +299,14 @@ TEST_F(BrowserSignInTest, AttemptsEndCancelledOrGenericAndThePortIsClosedAfterwa
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
+        const bool timesOut = c.act == nullptr;
+        ScopedServiceSettings waits(timesOut ? fakeServices(server.baseUrl()) : waitingLong());
         auto account = makeBridgeAccount();
         QFuture<AccountUser> attempt = account->signInWithGoogle();
         const quint16 attemptPort = port();
-        c.act(*account, attemptPort, state(), cookieOf(attemptPort, state()));
+        const QByteArray cookie = cookieOf(attemptPort, state());
+        if (c.act)
+            c.act(*account, attemptPort, state(), cookie);
         EXPECT_EQ(failureOf(attempt), c.failure);
         EXPECT_FALSE(account->currentUser());
         EXPECT_EQ(get(attemptPort, "/login?state=" + state()), QByteArray());
@@ -310,9 +336,10 @@ TEST(LoopbackServerTest, HoldsSixteenConnectionsAtOnce)
     waiting.connectToHost(QHostAddress::LocalHost, loopback.port());
     ASSERT_TRUE(waiting.waitForConnected(3000)); // the system's queue takes it
     waiting.write("GET / HTTP/1.1\r\nHost: localhost:" + QByteArray::number(loopback.port()) + "\r\n\r\n");
-    QTest::qWait(300);
-    EXPECT_EQ(waiting.bytesAvailable(), 0);
+    ASSERT_TRUE(waiting.waitForBytesWritten(3000));
+    runPastEarlierConnections();
     EXPECT_EQ(loopback.openConnections(), LoopbackServer::kMaxConnections);
+    EXPECT_EQ(waiting.bytesAvailable(), 0);
 
     idle.front()->abort();
     QByteArray answer;
@@ -321,6 +348,45 @@ TEST(LoopbackServerTest, HoldsSixteenConnectionsAtOnce)
         return answer.endsWith("hi");
     }, 5000));
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK"));
+}
+
+// Connections that all reach the system's queue before the server looks
+// are taken sixteen at a time too; the rest are answered as places free up.
+TEST(LoopbackServerTest, ABurstOfConnectionsIsTakenSixteenAtATime)
+{
+    const LoopbackServer *server = nullptr;
+    qsizetype mostOpen = 0;
+    LoopbackServer loopback([&](const LoopbackRequest &) {
+        mostOpen = std::max(mostOpen, server->openConnections());
+        return LoopbackAnswer{.body = "hi"};
+    });
+    server = &loopback;
+    loopback.listen();
+    std::vector<std::unique_ptr<QTcpSocket>> burst;
+    for (qsizetype i = 0; i <= LoopbackServer::kMaxConnections; ++i) {
+        burst.push_back(std::make_unique<QTcpSocket>());
+        burst.back()->connectToHost(QHostAddress::LocalHost, loopback.port());
+    }
+    for (const auto &socket : burst)
+        ASSERT_TRUE(socket->waitForConnected(3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loopback.openConnections() >= LoopbackServer::kMaxConnections; }, 3000));
+    runPastEarlierConnections();
+    EXPECT_EQ(loopback.openConnections(), LoopbackServer::kMaxConnections);
+
+    for (const auto &socket : burst)
+        socket->write("GET / HTTP/1.1\r\nHost: localhost:" + QByteArray::number(loopback.port()) + "\r\n\r\n");
+    std::vector<QByteArray> answers(burst.size());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        bool all = true;
+        for (size_t i = 0; i < burst.size(); ++i) {
+            answers[i] += burst[i]->readAll();
+            all = all && answers[i].endsWith("hi");
+        }
+        return all;
+    }, 5000));
+    for (const QByteArray &answer : answers)
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << answer.constData();
+    EXPECT_EQ(mostOpen, LoopbackServer::kMaxConnections);
 }
 
 // With Chromium installed: a real browser loads the page, a stub SDK served

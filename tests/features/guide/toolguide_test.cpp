@@ -1,6 +1,7 @@
 #include "features/guide/toolguide.h"
 
 #include "applocalizations.h"
+#include "core/framecallback.h"
 #include "core/preferencestore.h"
 #include "features/tools/toolcatalog.h"
 #include "support/appwindowtest.h"
@@ -95,7 +96,12 @@ protected:
         AppRouter::instance().push(route);
         QQuickItem *box = nullptr;
         EXPECT_TRUE(QTest::qWaitFor([&] { return (box = find("toolGuideBody")) && box->height() > 40; }, 3000));
-        QTest::qWait(100); // texts settle at their width
+        // The texts wrap to the width their row gives them when the window
+        // next lays out, which it does before it draws.
+        QObject receiver;
+        bool drawn = false;
+        afterNextFrame(window, &receiver, [&] { drawn = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return drawn; }, 3000));
         const QList<QQuickItem *> texts = test::findVisibleItems(window, "guideStepText");
         EXPECT_EQ(texts.size(), 3);
         bool elided = false;

@@ -174,6 +174,50 @@ TEST_F(PageText, TextOfTwoDirectionsOnOnePageGroupsApart)
     EXPECT_EQ(paragraphs, (QStringList{"across one across two", "up one up two"}));
 }
 
+// A text matrix that turns part of a line where the line goes on: the
+// turned word is a run of its own however close it sits, and the words on
+// either side still make one line.
+TEST_F(PageText, TurnedTextWithinALineIsARunOfItsOwn)
+{
+    const struct {
+        const char *why;
+        int contentTurn; // the word's text matrix, quarter turns counter-clockwise
+        int shownTurn;
+    } cases[] = {
+        {"turned left", 1, 3},
+        {"turned right", 3, 1},
+        {"upside down", 2, 2},
+    };
+    const double size = 12, pen = 50 + 6 * kAdvance * size; // where "before" ends
+    std::vector<TextPage> pages;
+    for (const auto &c : cases)
+        pages.push_back({400, 400, 0, {{50, 300, size, "before"}, {pen, 300, size, "UP", c.contentTurn},
+                                       {pen + 2 * size, 300, size, "after"}}});
+    const PdfSource doc = source(fixtures::textPages(pages));
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.why);
+        QStringList runs;
+        QList<int> runTurns;
+        for (const TextRun &run : readTextRuns(ctx(), doc, int(i) + 1)) {
+            runs << run.text;
+            runTurns << run.turn;
+        }
+        EXPECT_EQ(runs, (QStringList{"before", "UP", "after"}));
+        EXPECT_EQ(runTurns, (QList<int>{0, c.shownTurn, 0}));
+
+        QStringList lines;
+        QList<int> lineTurns;
+        for (const TextBlock &line : readTextBlocks(ctx(), doc, int(i) + 1).lines) {
+            lines << line.text;
+            lineTurns << line.turn;
+        }
+        EXPECT_EQ(lines, (QStringList{"before after", "UP"}));
+        EXPECT_EQ(lineTurns, (QList<int>{0, c.shownTurn}));
+    }
+}
+
 TEST_F(PageText, HitBoxesLandOnTheDisplayedPageOfRotatedPages)
 {
     // The same 200 x 100 page at each rotation; "Target" starts at (20, 30).
