@@ -14,6 +14,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <zlib.h>
+
 namespace zuvo {
 
 namespace {
@@ -72,22 +74,38 @@ const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
 // libpng allocates a chunk's whole declared length before it reads it, and
 // Qt's allocation limit only covers the pixels: a 90-byte file could ask for
-// a gigabyte. Every chunk must therefore lie inside the file. Text chunks are
-// dropped before Qt sees them: nothing here shows or keeps them, and a
-// compressed one could inflate. Nothing when a chunk runs past the end.
-std::optional<QByteArray> pngForReading(const QByteArray &bytes)
+// a gigabyte. Every chunk must therefore lie inside the file, and the file
+// must reach IEND (Qt refuses one that does not, after decoding every row).
+// libpng checks a chunk's CRC only once it has read the chunk, so a critical
+// chunk whose stated length falls 1-4 bytes short (its data running into its
+// CRC) lies inside the file and still cost a whole decode: its CRC is checked
+// here. An ancillary chunk with a bad CRC is libpng's to skip. Text chunks
+// are dropped before Qt sees them: nothing here shows or keeps them, and a
+// compressed one could inflate. Nothing (and the reason) for a damaged file.
+std::optional<QByteArray> pngForReading(const QByteArray &bytes, QString *whyNot)
 {
+    const auto damaged = [whyNot](const char *what) -> std::optional<QByteArray> {
+        *whyNot = QStringLiteral("damaged PNG: ") + QLatin1String(what);
+        return std::nullopt;
+    };
     QByteArray kept;
     qsizetype copiedTo = 0; // bytes before this were kept or dropped already
     qsizetype pos = kPngSignature.size();
-    while (pos < bytes.size()) {
+    for (;;) {
         if (bytes.size() - pos < 12)
-            return std::nullopt;
+            return damaged(pos == bytes.size() ? "it ends before IEND" : "a chunk runs past the end of the file");
         const quint32 length = qFromBigEndian<quint32>(bytes.constData() + pos);
         if (length > quint64(bytes.size() - pos - 12))
-            return std::nullopt;
+            return damaged("a chunk runs past the end of the file");
         const QByteArrayView type(bytes.constData() + pos + 4, 4);
         const qsizetype next = pos + 12 + qsizetype(length);
+        const bool critical = (type[0] & 0x20) == 0; // an upper-case first letter
+        if (critical) {
+            const auto *typeAndData = reinterpret_cast<const Bytef *>(type.data());
+            const uLong crc = crc32_z(crc32(0, nullptr, 0), typeAndData, z_size_t(length) + 4);
+            if (crc != qFromBigEndian<quint32>(bytes.constData() + next - 4))
+                return damaged("a chunk does not match its CRC");
+        }
         if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
             kept.append(QByteArrayView(bytes).sliced(copiedTo, pos - copiedTo));
             copiedTo = next;
@@ -229,9 +247,10 @@ struct OpenedReader {
             return false;
         };
         if (bytes.startsWith(kPngSignature)) {
-            std::optional<QByteArray> png = pngForReading(bytes);
+            QString damage;
+            std::optional<QByteArray> png = pngForReading(bytes, &damage);
             if (!png)
-                return fail(QStringLiteral("damaged PNG: a chunk runs past the end of the file"));
+                return fail(damage);
             buffer.setData(*png);
         } else {
             buffer.setData(bytes);

@@ -60,7 +60,8 @@ void useImageAllocationLimit();
 // bytes that are no picture Qt reads, for a picture whose header gives no
 // size or one over kMaxImagePixels or kMaxImageSide (refused from its header,
 // before any pixel is allocated), for a PNG with a chunk that runs past the
-// end of the file, for a JPEG without its end marker or a BMP cut short (Qt
+// end of the file or a critical chunk that does not match its CRC, or that
+// ends before IEND, for a JPEG without its end marker or a BMP cut short (Qt
 // would show a grey part), and when the result cannot be allocated. Never
 // throws.
 std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target = {},

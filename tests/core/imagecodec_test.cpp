@@ -363,3 +363,44 @@ TEST(ImageCodec, ATopDownBmpIsSizedFromItsHeaderAndDecodesUpright)
     EXPECT_TRUE(nearColour(image->pixel(4, 4), Qt::blue, 0));
     EXPECT_FALSE(decodeImage(topDown.left(topDown.size() - rowBytes))) << "a row short";
 }
+
+// libpng checks a chunk's CRC only once it has read the chunk: a critical
+// chunk whose stated length falls 1-4 bytes short lies inside the file, and
+// its picture was sized, then decoded whole before the refusal. Now each is
+// refused from the chunks; an ancillary chunk's CRC stays libpng's concern.
+TEST(ImageCodec, APngChunkThatRunsIntoItsCrcIsRefusedBeforeDecoding)
+{
+    const QByteArray png = encodedImage(halvesImage({16, 16}, Qt::red, Qt::blue), "png");
+    const qsizetype idat = png.indexOf("IDAT") - 4;
+    const qsizetype iend = png.size() - 12;
+    ASSERT_GT(idat, 8);
+    ASSERT_EQ(png.mid(iend + 4, 4), "IEND");
+    const quint32 idatLength = qFromBigEndian<quint32>(png.constData() + idat);
+
+    struct Case {
+        QByteArray bytes;
+        const char *reason;
+        std::string why;
+    };
+    std::vector<Case> cases;
+    for (int short_ = 1; short_ <= 4; ++short_) {
+        // The data as written, the length and the CRC short by as many bytes.
+        QByteArray cut = png.left(iend - short_) + png.mid(iend);
+        qToBigEndian<quint32>(idatLength - short_, cut.data() + idat);
+        cases.push_back({cut, "does not match its CRC", "image data " + std::to_string(short_) + " bytes into its CRC"});
+    }
+    cases.push_back({png.left(iend), "ends before IEND", "cut where a chunk ends"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        QString whyNot;
+        EXPECT_FALSE(decodeImage(c.bytes, {}, &whyNot));
+        EXPECT_TRUE(whyNot.contains(QLatin1String(c.reason))) << whyNot.toStdString();
+        EXPECT_FALSE(readImageSize(c.bytes).isValid());
+    }
+
+    QByteArray badPhys = png;
+    const qsizetype phys = png.indexOf("pHYs") - 4;
+    ASSERT_GT(phys, 8) << "Qt writes the resolution";
+    badPhys[phys + 8 + 9] = char(badPhys[phys + 8 + 9] ^ 0xFF); // the last CRC byte
+    EXPECT_TRUE(decodeImage(badPhys)) << "an ancillary chunk with a bad CRC is skipped, as libpng does";
+}
