@@ -1,5 +1,6 @@
 #include "imagecodec.h"
 
+#include "canvasheader.h"
 #include "exifblock.h"
 
 #include <QBuffer>
@@ -33,6 +34,21 @@ QSize scaledBy(QSize size, double factor)
 bool tooLarge(qint64 width, qint64 height)
 {
     return width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels;
+}
+
+// An LZW code is at most 12 bits and stands for at most 4,096 pixels, so a
+// GIF's data holds at most 4096 x 8 / 12 pixels a byte. Qt allocates and
+// fills the whole screen whatever the frames hold: a screen larger than the
+// file could fill is refused, past the size any picture costs anyway. (WebP
+// has no such bound: a lossless image of one colour costs no bits a pixel, a
+// prefix code of one symbol; its canvas is held to the caps alone.)
+constexpr qint64 kGifPixelsPerByte = 2731;
+constexpr qint64 kPixelsAlwaysAllowed = 2048 * 2048;
+
+bool gifCouldHold(qint64 fileSize, qint64 width, qint64 height)
+{
+    const qint64 pixels = width * height;
+    return pixels <= kPixelsAlwaysAllowed || pixels <= fileSize * kGifPixelsPerByte;
 }
 
 // Qt decodes a JPEG cut short as a success with a grey lower part. Markers
@@ -269,6 +285,25 @@ struct OpenedReader {
             if (bmp) {
                 width = bmp->width;
                 height = bmp->height;
+            }
+        } else if (format == "gif" || format == "webp") {
+            // Qt answers the first frame's size but paints the whole canvas
+            // (its WebP reader allocates it before it answers): sized and
+            // checked from our own reading of the file, before Qt reads on.
+            const std::optional<CanvasHeader> canvas =
+                format == "gif" ? readGifCanvas(bytes) : readWebpCanvas(bytes);
+            if (canvas) {
+                if (tooLarge(canvas->widest, canvas->tallest))
+                    return fail(QStringLiteral("picture too large: %1 x %2 pixels")
+                                    .arg(canvas->widest)
+                                    .arg(canvas->tallest));
+                if (format == "gif" && !gifCouldHold(bytes.size(), canvas->widest, canvas->tallest))
+                    return fail(QStringLiteral("damaged GIF: %1 bytes cannot hold %2 x %3 pixels")
+                                    .arg(bytes.size())
+                                    .arg(canvas->widest)
+                                    .arg(canvas->tallest));
+                width = canvas->painted.width();
+                height = canvas->painted.height();
             }
         } else if (const QSize size = reader.size(); size.isValid()) {
             width = size.width();
