@@ -82,7 +82,8 @@ int main(int argc, char **argv)
         ok = write(root + "/office", name, bytes) && ok;
 
     // Small pictures of every format the decoder reads, some turned by EXIF,
-    // and the hostile headers of the tests.
+    // animations, and the hostile headers of the tests (large GIF screens and
+    // WebP canvases among them).
     using zuvo::test::encodedImage;
     const QImage picture = zuvo::test::halvesImage({24, 16}, Qt::red, Qt::blue);
     QImage translucent(12, 8, QImage::Format_ARGB32);
@@ -109,6 +110,12 @@ int main(int argc, char **argv)
         {"png-exif6", zuvo::insertExifIntoPng(png, turn)},
         {"webp-exif6", zuvo::test::webpWithExif(webp, turn)},
         {"png-huge-header", zuvo::test::pngHeaderClaiming(50000, 50000)},
+        {"gif-frames", zuvo::test::gifPicture({40, 30}, {QRect(0, 0, 40, 30), QRect(10, 10, 20, 10)})},
+        {"gif-no-screen", zuvo::test::gifPicture({0, 0}, {QRect(5, 4, 20, 10)})},
+        {"gif-large-screen", fixtures::gifLargeScreen({9000, 9000})},
+        {"gif-claiming", fixtures::gifClaiming({8200, 18254})},
+        {"webp-animated", zuvo::test::animatedWebp({40, 30}, encodedImage(translucent, "webp", 100), {4, 6})},
+        {"webp-large-canvas", fixtures::webpLargeCanvas({9, 16252937})},
     };
     for (const auto &[name, bytes] : images) {
         ok = write(root + "/image", name, bytes) && ok;

@@ -1,5 +1,6 @@
 #include "imagecodec.h"
 
+#include "canvasheader.h"
 #include "exifblock.h"
 
 #include <QBuffer>
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+
+#include <zlib.h>
 
 namespace zuvo {
 
@@ -31,6 +34,21 @@ QSize scaledBy(QSize size, double factor)
 bool tooLarge(qint64 width, qint64 height)
 {
     return width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels;
+}
+
+// An LZW code is at most 12 bits and stands for at most 4,096 pixels, so a
+// GIF's data holds at most 4096 x 8 / 12 pixels a byte. Qt allocates and
+// fills the whole screen whatever the frames hold: a screen larger than the
+// file could fill is refused, past the size any picture costs anyway. (WebP
+// has no such bound: a lossless image of one colour costs no bits a pixel, a
+// prefix code of one symbol; its canvas is held to the caps alone.)
+constexpr qint64 kGifPixelsPerByte = 2731;
+constexpr qint64 kPixelsAlwaysAllowed = 2048 * 2048;
+
+bool gifCouldHold(qint64 fileSize, qint64 width, qint64 height)
+{
+    const qint64 pixels = width * height;
+    return pixels <= kPixelsAlwaysAllowed || pixels <= fileSize * kGifPixelsPerByte;
 }
 
 // Qt decodes a JPEG cut short as a success with a grey lower part. Markers
@@ -72,22 +90,38 @@ const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
 // libpng allocates a chunk's whole declared length before it reads it, and
 // Qt's allocation limit only covers the pixels: a 90-byte file could ask for
-// a gigabyte. Every chunk must therefore lie inside the file. Text chunks are
-// dropped before Qt sees them: nothing here shows or keeps them, and a
-// compressed one could inflate. Nothing when a chunk runs past the end.
-std::optional<QByteArray> pngForReading(const QByteArray &bytes)
+// a gigabyte. Every chunk must therefore lie inside the file, and the file
+// must reach IEND (Qt refuses one that does not, after decoding every row).
+// libpng checks a chunk's CRC only once it has read the chunk, so a critical
+// chunk whose stated length falls 1-4 bytes short (its data running into its
+// CRC) lies inside the file and still cost a whole decode: its CRC is checked
+// here. An ancillary chunk with a bad CRC is libpng's to skip. Text chunks
+// are dropped before Qt sees them: nothing here shows or keeps them, and a
+// compressed one could inflate. Nothing (and the reason) for a damaged file.
+std::optional<QByteArray> pngForReading(const QByteArray &bytes, QString *whyNot)
 {
+    const auto damaged = [whyNot](const char *what) -> std::optional<QByteArray> {
+        *whyNot = QStringLiteral("damaged PNG: ") + QLatin1String(what);
+        return std::nullopt;
+    };
     QByteArray kept;
     qsizetype copiedTo = 0; // bytes before this were kept or dropped already
     qsizetype pos = kPngSignature.size();
-    while (pos < bytes.size()) {
+    for (;;) {
         if (bytes.size() - pos < 12)
-            return std::nullopt;
+            return damaged(pos == bytes.size() ? "it ends before IEND" : "a chunk runs past the end of the file");
         const quint32 length = qFromBigEndian<quint32>(bytes.constData() + pos);
         if (length > quint64(bytes.size() - pos - 12))
-            return std::nullopt;
+            return damaged("a chunk runs past the end of the file");
         const QByteArrayView type(bytes.constData() + pos + 4, 4);
         const qsizetype next = pos + 12 + qsizetype(length);
+        const bool critical = (type[0] & 0x20) == 0; // an upper-case first letter
+        if (critical) {
+            const auto *typeAndData = reinterpret_cast<const Bytef *>(type.data());
+            const uLong crc = crc32_z(crc32(0, nullptr, 0), typeAndData, z_size_t(length) + 4);
+            if (crc != qFromBigEndian<quint32>(bytes.constData() + next - 4))
+                return damaged("a chunk does not match its CRC");
+        }
         if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
             kept.append(QByteArrayView(bytes).sliced(copiedTo, pos - copiedTo));
             copiedTo = next;
@@ -229,9 +263,10 @@ struct OpenedReader {
             return false;
         };
         if (bytes.startsWith(kPngSignature)) {
-            std::optional<QByteArray> png = pngForReading(bytes);
+            QString damage;
+            std::optional<QByteArray> png = pngForReading(bytes, &damage);
             if (!png)
-                return fail(QStringLiteral("damaged PNG: a chunk runs past the end of the file"));
+                return fail(damage);
             buffer.setData(*png);
         } else {
             buffer.setData(bytes);
@@ -250,6 +285,25 @@ struct OpenedReader {
             if (bmp) {
                 width = bmp->width;
                 height = bmp->height;
+            }
+        } else if (format == "gif" || format == "webp") {
+            // Qt answers the first frame's size but paints the whole canvas
+            // (its WebP reader allocates it before it answers): sized and
+            // checked from our own reading of the file, before Qt reads on.
+            const std::optional<CanvasHeader> canvas =
+                format == "gif" ? readGifCanvas(bytes) : readWebpCanvas(bytes);
+            if (canvas) {
+                if (tooLarge(canvas->widest, canvas->tallest))
+                    return fail(QStringLiteral("picture too large: %1 x %2 pixels")
+                                    .arg(canvas->widest)
+                                    .arg(canvas->tallest));
+                if (format == "gif" && !gifCouldHold(bytes.size(), canvas->widest, canvas->tallest))
+                    return fail(QStringLiteral("damaged GIF: %1 bytes cannot hold %2 x %3 pixels")
+                                    .arg(bytes.size())
+                                    .arg(canvas->widest)
+                                    .arg(canvas->tallest));
+                width = canvas->painted.width();
+                height = canvas->painted.height();
             }
         } else if (const QSize size = reader.size(); size.isValid()) {
             width = size.width();

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -37,6 +38,26 @@ bool RenderCookie::isCancelled() const
 }
 
 namespace {
+
+// The engine blends pattern tiles (and scaled images) with rounding that
+// leaves pixels of a page drawn on opaque white at alpha 254. A page is
+// opaque: what a pixel lacks of full cover is the white beneath it, added to
+// its premultiplied colour. Otherwise a thumbnail shows through where it is
+// drawn and a page saved as PNG keeps an alpha channel.
+void composeOntoWhite(unsigned char *dest, int width, int height, qsizetype stride)
+{
+    for (int y = 0; y < height; ++y) {
+        unsigned char *pixel = dest + qsizetype(y) * stride;
+        for (int x = 0; x < width; ++x, pixel += 4) {
+            const int missing = 255 - pixel[3];
+            if (missing == 0)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = static_cast<unsigned char>(std::min(255, pixel[c] + missing));
+            pixel[3] = 255;
+        }
+    }
+}
 
 // A password as bytes for each kind of security handler.
 struct PasswordInput {
@@ -504,6 +525,7 @@ void EngineDocument::renderPage(int index, int width, int height, unsigned char 
         detail::throwCaught(caught, "render");
     if (refused)
         throw EngineError(EngineError::Kind::Generic, "page needs too many pattern tiles");
+    composeOntoWhite(dest, width, height, stride);
 }
 
 } // namespace zuvo::pdf

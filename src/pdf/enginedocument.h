@@ -84,7 +84,7 @@ public:
     // (4 bytes a pixel: blue, green, red, alpha; rows `stride` bytes apart),
     // first cleared to opaque white, then drawn with its annotations and form
     // fields in the page's own rotation (only its contents without
-    // `withAnnotations`). Throws EngineError; Cancelled when `cookie` was
+    // `withAnnotations`). Every pixel comes out opaque (alpha 255). Throws EngineError; Cancelled when `cookie` was
     // cancelled during the render.
     void renderPage(int index, int width, int height, unsigned char *dest, qsizetype stride,
                     RenderCookie *cookie = nullptr, bool withAnnotations = true) const;

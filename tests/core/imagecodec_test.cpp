@@ -1,6 +1,8 @@
 #include "core/exifblock.h"
 #include "core/imagecodec.h"
 
+#include "features/converter/domain/gifencoder.h"
+#include "support/hostilefixtures.h"
 #include "support/imagefixtures.h"
 
 #include <QElapsedTimer>
@@ -362,4 +364,125 @@ TEST(ImageCodec, ATopDownBmpIsSizedFromItsHeaderAndDecodesUpright)
     EXPECT_TRUE(nearColour(image->pixel(4, 1), Qt::red, 0)) << "red on top";
     EXPECT_TRUE(nearColour(image->pixel(4, 4), Qt::blue, 0));
     EXPECT_FALSE(decodeImage(topDown.left(topDown.size() - rowBytes))) << "a row short";
+}
+
+// libpng checks a chunk's CRC only once it has read the chunk: a critical
+// chunk whose stated length falls 1-4 bytes short lies inside the file, and
+// its picture was sized, then decoded whole before the refusal. Now each is
+// refused from the chunks; an ancillary chunk's CRC stays libpng's concern.
+TEST(ImageCodec, APngChunkThatRunsIntoItsCrcIsRefusedBeforeDecoding)
+{
+    const QByteArray png = encodedImage(halvesImage({16, 16}, Qt::red, Qt::blue), "png");
+    const qsizetype idat = png.indexOf("IDAT") - 4;
+    const qsizetype iend = png.size() - 12;
+    ASSERT_GT(idat, 8);
+    ASSERT_EQ(png.mid(iend + 4, 4), "IEND");
+    const quint32 idatLength = qFromBigEndian<quint32>(png.constData() + idat);
+
+    struct Case {
+        QByteArray bytes;
+        const char *reason;
+        std::string why;
+    };
+    std::vector<Case> cases;
+    for (int short_ = 1; short_ <= 4; ++short_) {
+        // The data as written, the length and the CRC short by as many bytes.
+        QByteArray cut = png.left(iend - short_) + png.mid(iend);
+        qToBigEndian<quint32>(idatLength - short_, cut.data() + idat);
+        cases.push_back({cut, "does not match its CRC", "image data " + std::to_string(short_) + " bytes into its CRC"});
+    }
+    cases.push_back({png.left(iend), "ends before IEND", "cut where a chunk ends"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        QString whyNot;
+        EXPECT_FALSE(decodeImage(c.bytes, {}, &whyNot));
+        EXPECT_TRUE(whyNot.contains(QLatin1String(c.reason))) << whyNot.toStdString();
+        EXPECT_FALSE(readImageSize(c.bytes).isValid());
+    }
+
+    QByteArray badPhys = png;
+    const qsizetype phys = png.indexOf("pHYs") - 4;
+    ASSERT_GT(phys, 8) << "Qt writes the resolution";
+    badPhys[phys + 8 + 9] = char(badPhys[phys + 8 + 9] ^ 0xFF); // the last CRC byte
+    EXPECT_TRUE(decodeImage(badPhys)) << "an ancillary chunk with a bad CRC is skipped, as libpng does";
+}
+
+// Qt sized a GIF by its first frame and an animated WebP only after it had
+// allocated its canvas, while its decoder painted the whole logical screen
+// or canvas: a 41-byte GIF cost 1.7 GB and 9 s, a 94-byte WebP 570 MB before
+// its refusal. Each is now refused from what the file states, before Qt
+// reads on; the reason says which rule, and the peak memory stays small.
+TEST(ImageCodec, AnimationsAreCappedByTheirScreenCanvasAndFramesBeforeDecoding)
+{
+    const QByteArray frame = encodedImage(halvesImage({10, 10}, Qt::red, Qt::blue), "webp", 100);
+    const struct {
+        QByteArray bytes;
+        const char *reason;
+        const char *why;
+    } cases[] = {
+        {fixtures::gifLargeScreen({9000, 9000}), "cannot hold 9000 x 9000", "GIF: a 3 x 3 frame on an 81 MP screen"},
+        {fixtures::gifLargeScreen({15000, 15000}), "too large: 15000 x 15000", "GIF: a screen of 225 MP"},
+        {fixtures::gifClaiming({8200, 18254}), "cannot hold 8200 x 18254", "GIF of 150 MP in a few dozen bytes"},
+        {fixtures::gifClaiming({574, 29960}), "cannot hold 574 x 29960", "GIF of 17 MP in a few dozen bytes"},
+        {gifPicture({3, 3}, {QRect(0, 0, 3, 3), QRect(0, 0, 60000, 4000)}, 9), "too large: 60000 x 4000",
+         "GIF: a later frame of 240 MP"},
+        {gifPicture({3, 3}, {QRect(65534, 0, 3, 3)}), "too large: 65537 x 3", "GIF: a frame past the widest side"},
+        {fixtures::webpLargeCanvas({9, 16252937}), "too large: 9 x 16252937", "WebP: a canvas 16 million pixels tall"},
+        {fixtures::webpLargeCanvas({16711689, 9}), "too large: 16711689 x 9", "WebP: a canvas 16 million pixels wide"},
+        {animatedWebp({16, 16}, frame, {0, 70000}), "too large: 16 x 70010", "WebP: a frame below the tallest side"},
+    };
+    const std::optional<qint64> growth = peakGrowthMb([&] {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.why);
+            QString whyNot;
+            EXPECT_FALSE(decodeImage(c.bytes, {}, &whyNot));
+            EXPECT_TRUE(whyNot.contains(QLatin1String(c.reason))) << whyNot.toStdString();
+            EXPECT_FALSE(readImageSize(c.bytes).isValid());
+        }
+    });
+    if (growth) {
+        EXPECT_LT(*growth, 50) << "MB at the peak, for all cases together";
+    }
+}
+
+// What the rules above must let through: large real pictures, and
+// animations that keep to their screen, sized as the decoder paints them.
+TEST(ImageCodec, LargeRealPicturesAndAnimationsStillDecode)
+{
+    QImage sticker(20, 10, QImage::Format_ARGB32);
+    sticker.fill(Qt::red);
+    const QByteArray jpeg = encodedImage(halvesImage({64, 48}, Qt::white, Qt::black), "jpeg", 80);
+    QByteArray photoHeader = jpeg; // a 100 MP photo as far as its header goes
+    const qsizetype sof = photoHeader.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    qToBigEndian<quint16>(10000, photoHeader.data() + sof + 5);
+    qToBigEndian<quint16>(10000, photoHeader.data() + sof + 7);
+    EXPECT_EQ(readImageSize(photoHeader), QSize(10000, 10000)) << "a 100 MP photo is sized, not refused";
+
+    const struct {
+        QByteArray bytes;
+        QSize size;
+        QPoint red; // a pixel of the picture that is red (giflib keeps 5 bits a channel), if any
+        const char *why;
+    } cases[] = {
+        {flatPng({10000, 6000}, Qt::red), {10000, 6000}, {5000, 3000}, "a 60 MP scan"},
+        {zuvo::encodeGif(halvesImage({2400, 1800}, Qt::red, Qt::red)), {2400, 1800}, {1200, 900},
+         "a GIF of one colour, as tightly as giflib packs it"},
+        {fixtures::gifLargeScreen({2048, 2048}), {2048, 2048}, {}, "a small frame on a screen that costs little"},
+        {gifPicture({40, 30}, {QRect(0, 0, 40, 30), QRect(10, 10, 20, 10)}), {40, 30}, {}, "GIF frames within the screen"},
+        {gifPicture({0, 0}, {QRect(5, 4, 20, 10)}), {25, 14}, {}, "a GIF without a screen: up to its frame's far edges"},
+        {animatedWebp({40, 30}, encodedImage(sticker, "webp", 100), {4, 6}), {40, 30}, {10, 11},
+         "an animated WebP, its frame in place"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(readImageSize(c.bytes), c.size);
+        QString whyNot;
+        const std::optional<QImage> image = decodeImage(c.bytes, {}, &whyNot);
+        ASSERT_TRUE(image) << whyNot.toStdString();
+        EXPECT_EQ(image->size(), c.size);
+        if (!c.red.isNull()) {
+            EXPECT_TRUE(nearColour(image->pixel(c.red), Qt::red, 8)) << std::hex << image->pixel(c.red);
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "hostilefixtures.h"
 
+#include "imagefixtures.h"
 #include "officepackage.h"
 #include "pdfbuilder.h"
 
@@ -116,6 +117,17 @@ QByteArray hugeObjectNumber()
 
 QByteArray finePattern() { return pattern("0.01"); }
 QByteArray coarsePattern() { return pattern("10"); }
+
+QByteArray gifLargeScreen(QSize screen) { return zuvo::test::gifPicture(screen, {QRect(0, 0, 3, 3)}); }
+
+QByteArray gifClaiming(QSize size) { return zuvo::test::gifPicture(size, {QRect(QPoint(), size)}, 4); }
+
+QByteArray webpLargeCanvas(QSize canvas)
+{
+    QImage frame(9, 9, QImage::Format_ARGB32);
+    frame.fill(QColor(200, 40, 40, 160));
+    return zuvo::test::animatedWebp(canvas, zuvo::test::encodedImage(frame, "webp", 100));
+}
 
 QByteArray nestedDocx(int depth)
 {

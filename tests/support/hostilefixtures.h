@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 
 // Small files that once made the engine or the importers misbehave: each a
 // few hundred bytes to a few KB (the many-widgets page is larger), built by
@@ -21,6 +22,16 @@ QByteArray hugeObjectNumber();
 QByteArray finePattern();
 // The same page filled with a coarse pattern (10 pt cells) that renders.
 QByteArray coarsePattern();
+
+// A GIF of a few dozen bytes whose logical screen is `screen`, holding one
+// 3 x 3 frame in its corner: the decoder paints the whole screen.
+QByteArray gifLargeScreen(QSize screen);
+// A GIF of a few dozen bytes whose screen and one frame state `size`; its
+// data codes four pixels.
+QByteArray gifClaiming(QSize size);
+// An animated WebP of a few hundred bytes: one 9 x 9 frame on a `canvas`
+// canvas, which the decoder allocates whole before it reads a frame.
+QByteArray webpLargeCanvas(QSize canvas);
 
 // A DOCX whose document part nests `depth` paragraphs, the innermost with
 // one word of text.

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -60,6 +61,80 @@ QByteArray webpWithExif(const QByteArray &webp, const QByteArray &exif)
     return out;
 }
 
+QByteArray animatedWebp(QSize canvas, const QByteArray &still, QPoint offset)
+{
+    if (still.size() < 20 || !still.startsWith("RIFF") || still.mid(8, 4) != "WEBP")
+        throw std::runtime_error("not a simple WebP");
+    const QSize frame = QImage::fromData(still, "webp").size();
+    const auto sides = [](QByteArray &out, std::initializer_list<int> values) { // 24 bits each
+        for (const int value : values) {
+            for (int shift : {0, 8, 16})
+                out += char((value >> shift) & 0xFF);
+        }
+    };
+    QByteArray vp8x("VP8X\x0a\0\0\0\x12\0\0\0", 12); // flags: animation, alpha
+    sides(vp8x, {canvas.width() - 1, canvas.height() - 1});
+    const QByteArray anim("ANIM\x06\0\0\0\0\0\0\0\0\0", 14); // transparent, loops for ever
+    QByteArray anmf("ANMF\0\0\0\0", 8);
+    sides(anmf, {offset.x() / 2, offset.y() / 2, frame.width() - 1, frame.height() - 1, 100});
+    anmf += char(0x02); // not blended
+    anmf += still.mid(12); // the image's own chunk
+    qToLittleEndian<quint32>(quint32(anmf.size() - 8), anmf.data() + 4);
+    QByteArray out = "RIFF" + QByteArray(4, '\0') + "WEBP" + vp8x + anim + anmf;
+    qToLittleEndian<quint32>(quint32(out.size() - 8), out.data() + 4);
+    return out;
+}
+
+QByteArray gifPicture(QSize screen, const QList<QRect> &frames, qint64 codedPixels)
+{
+    const auto le16 = [](QByteArray &out, int value) {
+        out += char(value & 0xFF);
+        out += char((value >> 8) & 0xFF);
+    };
+    QByteArray gif("GIF89a");
+    le16(gif, screen.width());
+    le16(gif, screen.height());
+    gif += QByteArray("\x80\0\0\0\0\0\xff\xff\xff", 9); // a table of two colours
+    for (const QRect &rect : frames) {
+        gif += char(0x2C);
+        for (const int value : {rect.x(), rect.y(), rect.width(), rect.height()})
+            le16(gif, value);
+        gif += char(0);
+        // Codes of 3 bits, first bit lowest: a clear code (4) before every
+        // pixel keeps them that wide, then the end code (5).
+        const qint64 area = qint64(rect.width()) * rect.height();
+        const qint64 pixels = codedPixels < 0 ? area : std::min(codedPixels, area);
+        QByteArray data;
+        quint32 bits = 0;
+        int count = 0;
+        const auto put = [&](quint32 code) {
+            bits |= code << count;
+            count += 3;
+            while (count >= 8) {
+                data += char(bits & 0xFF);
+                bits >>= 8;
+                count -= 8;
+            }
+        };
+        for (qint64 i = 0; i < pixels; ++i) {
+            put(4);
+            put(0);
+        }
+        put(5);
+        if (count > 0)
+            data += char(bits & 0xFF);
+        gif += char(2); // the smallest code size
+        for (qsizetype at = 0; at < data.size(); at += 255) {
+            const QByteArray block = data.mid(at, 255);
+            gif += char(block.size());
+            gif += block;
+        }
+        gif += char(0);
+    }
+    gif += char(0x3B);
+    return gif;
+}
+
 namespace {
 
 QByteArray pngChunk(const QByteArray &typeAndData)
@@ -84,6 +159,41 @@ QByteArray pngHeaderClaiming(quint32 width, quint32 height)
     // An empty zlib stream as the only image data: the header reads, the rows do not.
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk(ihdr)
            + pngChunk(QByteArray("IDAT\x78\x9c\x03\x00\x00\x00\x00\x01", 12)) + pngChunk("IEND");
+}
+
+QByteArray flatPng(QSize size, QColor colour)
+{
+    QByteArray ihdr("IHDR\0\0\0\0\0\0\0\0\x08\x02\0\0\0", 17); // 8-bit RGB
+    qToBigEndian(quint32(size.width()), ihdr.data() + 4);
+    qToBigEndian(quint32(size.height()), ihdr.data() + 8);
+    // The first row by difference to its left (one colour, then zeros), every
+    // other row by difference to the one above (all zeros).
+    QByteArray first(1 + qsizetype(size.width()) * 3, '\0');
+    first[0] = 1;
+    first[1] = char(colour.red());
+    first[2] = char(colour.green());
+    first[3] = char(colour.blue());
+    QByteArray other(first.size(), '\0');
+    other[0] = 2;
+    z_stream stream{};
+    if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK)
+        throw std::runtime_error("deflate");
+    QByteArray idat("IDAT");
+    QByteArray out(1 << 16, Qt::Uninitialized);
+    for (int y = 0; y < size.height(); ++y) {
+        const QByteArray &row = y == 0 ? first : other;
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
+        stream.avail_in = uInt(row.size());
+        const int flush = y + 1 == size.height() ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(out.data());
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, flush);
+            idat.append(out.constData(), out.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk(ihdr) + pngChunk(idat) + pngChunk("IEND");
 }
 
 QImage halvesImage(QSize size, QColor left, QColor right)

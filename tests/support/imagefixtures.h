@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
 
 namespace zuvo::test {
 
@@ -20,6 +23,20 @@ QByteArray withExifOrientation(const QByteArray &jpeg, int orientation);
 // A simple (VP8/VP8L) WebP made extended, as cameras and editors write it:
 // a VP8X header flagging EXIF, the image, then an EXIF chunk with `exif`.
 QByteArray webpWithExif(const QByteArray &webp, const QByteArray &exif);
+
+// An animated WebP (VP8X, ANIM) on a `canvas` canvas whose one frame, at
+// `offset` (even sides), is the image of the simple (VP8/VP8L) WebP `still`.
+QByteArray animatedWebp(QSize canvas, const QByteArray &still, QPoint offset = {});
+
+// A GIF89a with a two-colour table (black, white), a logical screen of
+// `screen` and one frame per rectangle in `frames`. Each frame's data codes
+// `codedPixels` pixels of black (all of the frame's when negative): fewer
+// than the frame holds is a frame whose data stops short.
+QByteArray gifPicture(QSize screen, const QList<QRect> &frames, qint64 codedPixels = -1);
+
+// A PNG of `size` pixels of one opaque colour, its rows deflated as they are
+// made: a 60-megapixel picture costs a few hundred KB and no image in memory.
+QByteArray flatPng(QSize size, QColor colour);
 
 // The first bytes of a PNG whose header claims `width` x `height` RGBA pixels
 // (valid chunks, but an image data stream with no rows in it).

@@ -7,6 +7,7 @@
 #include "pdf/viewer/viewerdocument.h"
 
 #include "support/fixtures.h"
+#include "support/hostilefixtures.h"
 #include "support/viewerfixtures.h"
 
 #include <QTemporaryDir>
@@ -197,4 +198,29 @@ TEST_F(ViewerDocumentTest, ThumbnailFollowsTheBoxAndTheDpiCap)
     EXPECT_EQ(capped.size(), QSize(192, 96));
     EXPECT_THROW(renderThumbnail({"t.pdf", {}, pdf}, 3, QSizeF(60, 60), 1.0, 96).waitForFinished(),
                  std::out_of_range);
+}
+
+// The engine blends pattern tiles with rounding that left a page filled
+// with one at alpha 254 in places: its thumbnail showed through. Both
+// thumbnail paths (one page opened per render, and a grid's shared
+// document), at sizes that scale the tiles unevenly.
+TEST_F(ViewerDocumentTest, AThumbnailIsOpaqueWhateverThePagePaints)
+{
+    const ViewerSource source{"pattern.pdf", {}, fixtures::coarsePattern()};
+    ViewerDocument shared;
+    shared.open(source).waitForFinished();
+    for (const QSize box : {QSize(60, 60), QSize(200, 200), QSize(1000, 1000)}) {
+        const QImage images[] = {renderThumbnail(source, 0, box, 1.0, 96).result(),
+                                 shared.render(0, box, nullptr).result()};
+        for (const QImage &image : images) {
+            ASSERT_FALSE(image.isNull());
+            // The bytes as drawn: pixel() reports an RGB32 picture as opaque whatever they hold.
+            qint64 seeThrough = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+                seeThrough += std::count_if(line, line + image.width(), [](QRgb p) { return qAlpha(p) != 255; });
+            }
+            EXPECT_EQ(seeThrough, 0) << "of " << image.width() << " x " << image.height() << " pixels";
+        }
+    }
 }
