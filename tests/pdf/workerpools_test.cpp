@@ -5,6 +5,7 @@
 
 #include "features/converter/domain/imageconversion.h"
 #include "features/pdf_tools/domain/compression.h"
+#include "features/pdf_tools/domain/documentaccess.h"
 #include "features/pdf_tools/domain/pagerendering.h"
 #include "features/pdf_tools/domain/stamping.h"
 #include "features/pdf_tools/singlefile/stamppainters.h"
@@ -20,7 +21,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QThreadPool>
@@ -77,10 +78,14 @@ QImage textPicture()
 }
 
 // Two A4 pages: at the tools' scales each is millions of pixels, which Qt
-// splits onto its pool when it converts or draws them.
+// splits onto its pool when it converts or draws them. ZUVO_POOLS_PDF names
+// a real document instead (say, a long manual under taskset -c 0).
 const QByteArray &document()
 {
-    static const QByteArray pdf = fixtures::pages({{}, {}});
+    static const QByteArray pdf = [] {
+        QFile file(qEnvironmentVariable("ZUVO_POOLS_PDF"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : fixtures::pages({{}, {}});
+    }();
     return pdf;
 }
 
@@ -128,7 +133,10 @@ const std::vector<Operation> &operations()
          [] { return watching(compressPdf(source(document()), [] { return false; }, ignoreProgress, 60, 1.5)); }},
         {"PdfToImages",
          [] {
-             return watching(renderPdfPages(source(document()), {1, 2}, PageImageFormat::jpg, 2.5, {}));
+             QList<int> every;
+             for (int page = 1; page <= readPageCount(ctx(), source(document())); ++page)
+                 every << page;
+             return watching(renderPdfPages(source(document()), every, PageImageFormat::jpg, 2.5, {}));
          }},
         {"ImagesToPdf",
          [] {
