@@ -162,6 +162,9 @@ void stopApplication()
     stopZuvoOcr(); // the window is gone: no recognition answers any more
     ErrorReporter::uninstall(); // before the state container and its store go
     pdf::PdfWorker::shutdown();
+    // A save still being written must reach the disk: the pools outlive
+    // main(), and nothing would wait for them at exit.
+    pdf::WorkerPool::waitForIdle();
     PreferenceStore::waitForWrites();
 }
 

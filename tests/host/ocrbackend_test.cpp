@@ -1,12 +1,12 @@
 #include "host/ocrbackend.h"
 #include "host/ocrchannel.h"
 
-#include <QBuffer>
+#include "support/fixtures.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
-#include <QImageWriter>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QTest>
@@ -18,37 +18,10 @@
 #include <thread>
 
 using namespace zuvo;
+using fixtures::encoded;
+using fixtures::textPicture;
 
 namespace {
-
-QByteArray encoded(const QImage &image, const char *format = "PNG", int quality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    writer.write(image);
-    return bytes;
-}
-
-// Black text lines on white, one line per entry, at `pixelSize`.
-QImage textPicture(const QStringList &lines, QSize size = {1400, 360}, int pixelSize = 44)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixelSize);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    int y = pixelSize * 2;
-    for (const QString &line : lines) {
-        painter.drawText(60, y, line);
-        y += pixelSize * 2;
-    }
-    return image;
-}
 
 struct Answer {
     OcrReply reply;

@@ -19,11 +19,8 @@
 #include "support/fixtures.h"
 #include "support/testing.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -55,26 +52,10 @@ template <class T> Running watching(WorkerFuture<T> work)
     };
 }
 
-QByteArray png(const QImage &image, const char *format = "PNG")
+// Text large enough that Qt converts and scales its picture in slices on its pool.
+QByteArray textPng()
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-// A picture large enough that Qt converts and scales it in slices on its pool.
-QImage textPicture()
-{
-    QImage image(2400, 1600, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(90);
-    painter.setFont(font);
-    painter.drawText(100, 400, QStringLiteral("Pools that cannot starve"));
-    return image;
+    return fixtures::encoded(fixtures::textPicture({QStringLiteral("Pools that cannot starve")}, {2400, 1600}, 90));
 }
 
 // Two A4 pages: at the tools' scales each is millions of pixels, which Qt
@@ -140,13 +121,13 @@ const std::vector<Operation> &operations()
          }},
         {"ImagesToPdf",
          [] {
-             const QByteArray picture = png(textPicture());
+             const QByteArray picture = textPng();
              return watching(imagesToPdfInBackground(ImagesToPdfRequest{{picture, picture}}));
          }},
         {"ConvertImage",
          [] {
              return watching(convertImageInBackground(
-                 ConversionRequest{png(textPicture()), OutputFormat::jpg, 80, 150, false}));
+                 ConversionRequest{textPng(), OutputFormat::jpg, 80, 150, false}));
          }},
         {"ViewerRender",
          [] {
@@ -158,7 +139,7 @@ const std::vector<Operation> &operations()
         {"Ocr",
          [] {
              QFuture<OcrReply> reply = ocrChannel().invoke(
-                 QStringLiteral("recognize"), QVariantMap{{QStringLiteral("bytes"), png(textPicture())}});
+                 QStringLiteral("recognize"), QVariantMap{{QStringLiteral("bytes"), textPng()}});
              return Running([reply]() -> std::optional<bool> {
                  if (!reply.isFinished())
                      return std::nullopt;

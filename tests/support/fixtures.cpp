@@ -173,4 +173,32 @@ QByteArray textFile()
     return "Meeting notes\nThis is plain text saved with a .pdf name by mistake.\n";
 }
 
+QByteArray encoded(const QImage &image, const char *format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.write(image);
+    return bytes;
+}
+
+QImage textPicture(const QStringList &lines, QSize size, int pixelSize)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    int y = pixelSize * 2;
+    for (const QString &line : lines) {
+        painter.drawText(60, y, line);
+        y += pixelSize * 2;
+    }
+    return image;
+}
+
 } // namespace fixtures

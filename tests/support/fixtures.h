@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -39,6 +41,11 @@ QByteArray encrypted(const QByteArray &plain, const QString &userPassword,
                      const QString &ownerPassword, int keyBits = 256);
 
 QByteArray textFile();
+
+// `image` in `format` (PNG unless said) at `quality` (the writer's default: -1).
+QByteArray encoded(const QImage &image, const char *format = "PNG", int quality = -1);
+// Black text lines on white, one line per entry, at `pixelSize`.
+QImage textPicture(const QStringList &lines, QSize size = {1400, 360}, int pixelSize = 44);
 
 // A JPEG of `size` pixels, its left half `left` and its right half `right`;
 // grey (one component) when `grey`, progressive when `progressive`.
