@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     static const char *const names[] = {"in.txt", "in.md", "in.docx", "in.xlsx", "in.pptx"};
     const OfficeFile file{QString::fromLatin1(names[data[0] % 5]), fuzz::bytesOf(data + 1, size - 1)};
-    QFuture<QByteArray> pdf = officeToPdf(file);
+    zuvo::WorkerFuture<QByteArray> pdf = officeToPdf(file);
     try {
         pdf.waitForFinished();
     } catch (const OfficeImportException &) {
