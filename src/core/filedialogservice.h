@@ -35,6 +35,9 @@ public:
     virtual QFuture<std::optional<QUrl>> pickFolder(const QString &title) = 0;
     // Existing files only; empty when cancelled.
     virtual QFuture<QList<QUrl>> openFiles(const OpenRequest &request) = 0;
+    // Files chosen through saveFile or pickFolder were written into `folder`:
+    // later save dialogs start there. Any thread; never throws.
+    virtual void savedInto(const QString &folder) = 0;
 
     // The service the application installed; logic_error when there is none.
     static FileDialogService &current();

@@ -42,7 +42,8 @@ QByteArray bytesOf(const NamedFile &file)
     return stored.readAll();
 }
 
-template <typename File> SaveOutcome saveOne(const std::optional<QUrl> &chosen, const File &file)
+template <typename File>
+SaveOutcome saveOne(FileDialogService &dialogs, const std::optional<QUrl> &chosen, const File &file)
 {
     if (!chosen)
         return {};
@@ -50,18 +51,24 @@ template <typename File> SaveOutcome saveOne(const std::optional<QUrl> &chosen, 
         throw FileSaveError("Cannot write to " + chosen->toString().toStdString());
     const QString path = chosen->toLocalFile();
     writeFileAtomically(path, bytesOf(file));
-    return {1, nonEmpty(QFileInfo(QFileInfo(path).absolutePath()).fileName())};
+    const QString folder = QFileInfo(path).absolutePath();
+    dialogs.savedInto(folder);
+    return {1, nonEmpty(QFileInfo(folder).fileName())};
 }
 
-template <typename File> SaveOutcome saveAll(const std::optional<QUrl> &chosen, const QList<File> &files)
+template <typename File>
+SaveOutcome saveAll(FileDialogService &dialogs, const std::optional<QUrl> &chosen, const QList<File> &files)
 {
     if (!chosen)
         return {};
     if (!chosen->isLocalFile())
         throw FileSaveError("Cannot write to " + chosen->toString().toStdString());
     const QDir folder(chosen->toLocalFile());
+    if (!QFileInfo(folder.path()).isDir())
+        throw MissingFolderError(folder.absolutePath()); // before uniqueFileName tests names in it
     for (const File &file : files)
         writeFileAtomically(folder.filePath(uniqueFileName(folder.path(), file.name)), bytesOf(file));
+    dialogs.savedInto(folder.absolutePath());
     return {int(files.size()), nonEmpty(folder.dirName())};
 }
 
@@ -111,10 +118,12 @@ template <typename File> WorkerFuture<SaveOutcome> saveAny(FileDialogService &di
         const QString filter = FileChooser::nameFilter(FileChooser::FileType::custom,
                                                        suffix.isEmpty() ? QStringList{} : QStringList{suffix});
         return writeAfter(dialogs.saveFile({QStringLiteral("Save File"), filter, file.name, suffix}),
-                          [file](const std::optional<QUrl> &chosen) { return saveOne(chosen, file); });
+                          [&dialogs, file](const std::optional<QUrl> &chosen) { return saveOne(dialogs, chosen, file); });
     }
     return writeAfter(dialogs.pickFolder(QStringLiteral("Select Folder")),
-                      [files = std::move(files)](const std::optional<QUrl> &chosen) { return saveAll(chosen, files); });
+                      [&dialogs, files = std::move(files)](const std::optional<QUrl> &chosen) {
+                          return saveAll(dialogs, chosen, files);
+                      });
 }
 
 } // namespace
@@ -144,8 +153,12 @@ QString uniqueFileName(const QString &folder, const QString &name)
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        // A typed path may name a folder that is not there: say so, not "permissions".
+        if (const QString folder = QFileInfo(path).absolutePath(); !QFileInfo(folder).isDir())
+            throw MissingFolderError(folder);
         throw FileSaveError(("Cannot write " + path + ": " + file.errorString()).toStdString());
+    }
 }
 
 WorkerFuture<SaveOutcome> saveFiles(FileDialogService &dialogs, QList<NamedBytes> files)
@@ -166,6 +179,13 @@ WorkerFuture<SaveOutcome> saveStoredFiles(FileDialogService &dialogs, QList<Name
 WorkerFuture<SaveOutcome> saveStoredFiles(QList<NamedFile> files)
 {
     return saveStoredFiles(FileDialogService::current(), std::move(files));
+}
+
+QString saveFailureMessage(const AppLocalizations &messages, const FileSaveError &error)
+{
+    if (const auto *missing = dynamic_cast<const MissingFolderError *>(&error))
+        return messages.folderNotFound(missing->folder());
+    return messages.checkFolderPermissions();
 }
 
 QString describeSave(const AppLocalizations &messages, const SaveOutcome &outcome, const QString &message)

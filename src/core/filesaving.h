@@ -42,6 +42,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A write failed because the folder to write into does not exist.
+class MissingFolderError : public FileSaveError {
+public:
+    explicit MissingFolderError(const QString &folder)
+        : FileSaveError(("No such folder: " + folder).toStdString()), m_folder(folder)
+    {
+    }
+    const QString &folder() const { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
 // Whether `name` can name a file inside a folder on this system: not empty,
 // not "." or "..", no "/" and no NUL.
 bool isValidFileName(const QString &name);
@@ -52,15 +65,18 @@ bool isValidFileName(const QString &name);
 QString uniqueFileName(const QString &folder, const QString &name);
 
 // Writes `bytes` to `path` atomically: the old file stays intact when any
-// step fails. Throws FileSaveError.
+// step fails. Throws MissingFolderError when the folder of `path` is not
+// there, else FileSaveError.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 // Saves the outputs: one through the Save-as dialog, several into a picked
 // folder under unique names, written one after another. The future fails
 // with std::invalid_argument for a name isValidFileName refuses (before any
 // dialog opens) and with FileSaveError for a failed write; files written
-// before it stay. Call on the interface thread; the result may arrive on a
-// worker, so continue with a context object.
+// before it stay. The dialogs hear savedInto once every file is written, so
+// a failed write is not where the next dialog starts. Call on the interface
+// thread; the result may arrive on a worker, so continue with a context
+// object.
 WorkerFuture<SaveOutcome> saveFiles(FileDialogService &dialogs, QList<NamedBytes> files);
 WorkerFuture<SaveOutcome> saveFiles(QList<NamedBytes> files); // through the installed dialogs
 
@@ -69,6 +85,10 @@ WorkerFuture<SaveOutcome> saveFiles(QList<NamedBytes> files); // through the ins
 // fails the save with FileSaveError.
 WorkerFuture<SaveOutcome> saveStoredFiles(FileDialogService &dialogs, QList<NamedFile> files);
 WorkerFuture<SaveOutcome> saveStoredFiles(QList<NamedFile> files);
+
+// The notice for a failed save: the missing folder by its path, else the
+// folder permissions.
+QString saveFailureMessage(const AppLocalizations &messages, const FileSaveError &error);
 
 // The success text: `message`, then a line "Saved to <folder>" when the
 // outcome names a folder.

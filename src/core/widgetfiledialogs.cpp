@@ -212,11 +212,10 @@ QFuture<std::optional<QUrl>> WidgetFileDialogs::saveFile(const SaveRequest &requ
     dialog->setNameFilter(request.nameFilter);
     dialog->setDefaultSuffix(request.defaultSuffix);
     dialog->selectFile(request.proposedName);
-    return answerOf<std::optional<QUrl>>(dialog, std::nullopt, [this](QFileDialog *d) -> std::optional<QUrl> {
+    return answerOf<std::optional<QUrl>>(dialog, std::nullopt, [](QFileDialog *d) -> std::optional<QUrl> {
         const QList<QUrl> urls = d->selectedUrls();
         if (urls.isEmpty() || urls.first().isEmpty())
             return std::nullopt;
-        remember(kSaveFolderKey, folderOf(urls.first()));
         return urls.first();
     });
 }
@@ -226,12 +225,10 @@ QFuture<std::optional<QUrl>> WidgetFileDialogs::pickFolder(const QString &title)
     QFileDialog *dialog = create(title, kSaveFolderKey); // outputs go into the folder picked
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
-    return answerOf<std::optional<QUrl>>(dialog, std::nullopt, [this](QFileDialog *d) -> std::optional<QUrl> {
+    return answerOf<std::optional<QUrl>>(dialog, std::nullopt, [](QFileDialog *d) -> std::optional<QUrl> {
         const QList<QUrl> urls = d->selectedUrls();
         if (urls.isEmpty() || urls.first().isEmpty())
             return std::nullopt;
-        if (urls.first().isLocalFile())
-            remember(kSaveFolderKey, QFileInfo(urls.first().toLocalFile()).absoluteFilePath());
         return urls.first();
     });
 }
@@ -249,6 +246,13 @@ QFuture<QList<QUrl>> WidgetFileDialogs::openFiles(const OpenRequest &request)
             remember(kOpenFolderKey, folderOf(urls.first()));
         return urls;
     });
+}
+
+void WidgetFileDialogs::savedInto(const QString &folder)
+{
+    // The preferences belong to the interface thread; a queued call made
+    // before the write's result is told arrives before it.
+    QMetaObject::invokeMethod(&m_receiver, [this, folder] { remember(kSaveFolderKey, folder); });
 }
 
 } // namespace zuvo

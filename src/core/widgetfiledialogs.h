@@ -18,7 +18,8 @@ class PreferenceStore;
 // files at once, typed paths), which takes the app's light or dark palette.
 // Each is modal to the application window, which keeps painting behind it.
 // Every dialog starts in the folder last used for opening or for saving,
-// kept in the preferences. Interface thread.
+// kept in the preferences: for saving, the last folder a save wrote into.
+// Interface thread, but for savedInto.
 class WidgetFileDialogs final : public FileDialogService {
 public:
     // `window` gives the window the dialogs belong to (may be null);
@@ -30,6 +31,7 @@ public:
     QFuture<std::optional<QUrl>> saveFile(const SaveRequest &request) override;
     QFuture<std::optional<QUrl>> pickFolder(const QString &title) override;
     QFuture<QList<QUrl>> openFiles(const OpenRequest &request) override;
+    void savedInto(const QString &folder) override;
 
     // The dialog of the request in progress, or null (for tests).
     QFileDialog *openDialog() const { return m_open; }
@@ -49,6 +51,9 @@ private:
     std::function<QWindow *()> m_window;
     bool m_nativeDialogs;
     QPointer<QFileDialog> m_open;
+    // Lives on the interface thread: a worker's savedInto is queued to it and
+    // dropped once this service is gone.
+    QObject m_receiver;
 };
 
 } // namespace zuvo

@@ -278,6 +278,7 @@ void PdfView::onOpened()
         qInfo("document not opened: %s", e.what());
         m_document.reset();
         setStatus(Status::Error, QString::fromUtf8(e.what()));
+        emit openFailed();
         return;
     }
     rebuildLayout();

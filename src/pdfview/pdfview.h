@@ -130,6 +130,8 @@ signals:
     void zoomChanged();
     // The document opened: its pages and outline are on the controller.
     void viewerReady(zuvo::PdfViewerController *controller);
+    // The document could not be opened; the status is Error.
+    void openFailed();
     // The page that now leads the view (1-based), 0 when none.
     void pageChanged(int page);
     void moveFinished();

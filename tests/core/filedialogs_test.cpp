@@ -1,5 +1,6 @@
 #include "core/apptheme.h"
 #include "core/filechooser.h"
+#include "core/notices.h"
 #include "core/preferencestore.h"
 #include "core/settingsstate.h"
 #include "core/widgetfiledialogs.h"
@@ -157,6 +158,8 @@ TEST_F(FileDialogTest, EachRequestShowsItsKindOfDialogOverTheWindowAndACancelCha
     dialog->reject();
     AppState::instance().localeOverride()->set("en");
     EXPECT_EQ(folder.result(), QUrl::fromLocalFile(dir.path()));
+    EXPECT_FALSE(prefs().contains(WidgetFileDialogs::kSaveFolderKey)) << "a folder is remembered once a save wrote there";
+    service->savedInto(dir.path());
     EXPECT_EQ(prefs().getString(WidgetFileDialogs::kSaveFolderKey), dir.path());
 }
 
@@ -240,8 +243,8 @@ TEST_F(FileDialogTest, CompressSavesUnderATypedNameInAnotherFolderAndReplacesOnl
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("Other/smaller report.pdf")); }, 10000));
     const QByteArray saved = readBytes(path("Other/smaller report.pdf"));
     EXPECT_TRUE(saved.startsWith("%PDF"));
-    EXPECT_EQ(prefs().getString(WidgetFileDialogs::kSaveFolderKey), path("Other"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return popupFullyOpen(find("keepEditingButton")); }, 5000));
+    EXPECT_EQ(prefs().getString(WidgetFileDialogs::kSaveFolderKey), path("Other")) << "remembered once written";
     click(find("keepEditingButton"));
 
     // The same name again: the dialog starts where the last save went and
@@ -263,6 +266,30 @@ TEST_F(FileDialogTest, CompressSavesUnderATypedNameInAnotherFolderAndReplacesOnl
     EXPECT_FALSE(question.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return readBytes(path("Other/smaller report.pdf")) == saved; }, 10000));
     EXPECT_EQ(QDir(path("Other")).entryList(QDir::Files), QStringList{"smaller report.pdf"});
+}
+
+TEST_F(FileDialogTest, ASaveIntoAFolderThatIsNotThereSaysSoAndTheNextDialogStartsWhereTheLastSaveWent)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Saved"));
+    prefs().setString(WidgetFileDialogs::kSaveFolderKey, path("Saved"));
+    compressToAResult();
+
+    click(find("compressSave"));
+    QFileDialog *dialog = shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), path("Saved"));
+    typeAndEnter(dialog, path("Missing/smaller.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Notices::instance().shown(); }, 10000));
+    EXPECT_EQ(Notices::instance().text(), "The folder \"" + path("Missing") + "\" does not exist. Choose another folder.");
+    EXPECT_FALSE(QFileInfo::exists(path("Missing")));
+    EXPECT_EQ(prefs().getString(WidgetFileDialogs::kSaveFolderKey), path("Saved"));
+    Notices::instance().dismiss();
+
+    click(find("compressSave"));
+    ASSERT_NE(dialog = shownDialog(), nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), path("Saved"));
+    typeAndEnter(dialog, "smaller");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("Saved/smaller.pdf")); }, 10000));
 }
 
 TEST_F(FileDialogTest, MergeTakesThreeFilesPickedInOneDialogInTheOrderPicked)

@@ -158,6 +158,50 @@ TEST_F(SaveFilesTest, AFailureInTheMiddleKeepsTheFilesBeforeIt)
     EXPECT_EQ(entries(), QStringList{"1.pdf"});
 }
 
+TEST_F(SaveFilesTest, AMissingFolderIsNamedAndOnlyFoldersWrittenIntoAreToldToTheDialogs)
+{
+    const AppLocalizationsEn en;
+    const AppLocalizationsEs es;
+    dialogs.saveAnswer = QUrl::fromLocalFile(path("a.pdf"));
+    ASSERT_EQ(saved(saveFiles(dialogs, QList<NamedBytes>{{"a.pdf", "A"}})).count, 1);
+    EXPECT_EQ(dialogs.savedFolders, QStringList{dir.path()});
+
+    // A typed path into folders that are not there, for one file and for several.
+    const struct {
+        std::optional<QUrl> saveAnswer, folderAnswer;
+        QList<NamedBytes> files;
+        QString missing;
+    } cases[] = {
+        {QUrl::fromLocalFile(path("gone/deeper/b.pdf")), {}, {{"b.pdf", "B"}}, path("gone/deeper")},
+        {{}, QUrl::fromLocalFile(path("gone")), {{"c.pdf", "C"}, {"d.pdf", "D"}}, path("gone")},
+    };
+    for (const auto &c : cases) {
+        dialogs.saveAnswer = c.saveAnswer;
+        dialogs.folderAnswer = c.folderAnswer;
+        try {
+            saved(saveFiles(dialogs, c.files));
+            ADD_FAILURE() << "saved into " << c.missing.toStdString();
+        } catch (const MissingFolderError &e) {
+            EXPECT_EQ(e.folder(), c.missing);
+            EXPECT_EQ(saveFailureMessage(en, e), "The folder \"" + c.missing + "\" does not exist. Choose another folder.");
+            EXPECT_EQ(saveFailureMessage(es, e), "La carpeta \"" + c.missing + "\" no existe. Elige otra carpeta.");
+        }
+    }
+
+    // A folder that is there but cannot take the file keeps the permissions text.
+    dialogs.saveAnswer = QUrl::fromLocalFile(path("big.pdf"));
+    {
+        FileSizeLimit limit(4096);
+        try {
+            saved(saveFiles(dialogs, QList<NamedBytes>{{"big.pdf", QByteArray(64 * 1024, 'x')}}));
+            ADD_FAILURE() << "a write past the size limit succeeded";
+        } catch (const FileSaveError &e) {
+            EXPECT_EQ(saveFailureMessage(en, e), en.checkFolderPermissions());
+        }
+    }
+    EXPECT_EQ(dialogs.savedFolders, QStringList{dir.path()}) << "a failed save is not where the next dialog starts";
+}
+
 TEST(UniqueFileName, CountsEveryKindOfEntryAndKeepsTheLastExtension)
 {
     QTemporaryDir dir;

@@ -14,6 +14,7 @@ public:
     QList<SaveRequest> saveRequests;
     QStringList folderTitles;
     QList<OpenRequest> openRequests;
+    QStringList savedFolders; // written from the save's worker: read once the save is over
 
     int requestCount() const { return int(saveRequests.size() + folderTitles.size() + openRequests.size()); }
 
@@ -32,4 +33,5 @@ public:
         openRequests << request;
         return QtFuture::makeReadyFuture(openAnswer);
     }
+    void savedInto(const QString &folder) override { savedFolders << folder; }
 };

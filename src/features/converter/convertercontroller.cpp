@@ -610,8 +610,8 @@ void ConverterController::finishRun(const std::shared_ptr<Run> &run)
         try {
             if (auto got = resultOf(done))
                 outcome = *std::move(got);
-        } catch (const FileSaveError &) {
-            snack(t.checkFolderPermissions());
+        } catch (const FileSaveError &e) {
+            snack(saveFailureMessage(t, e));
             return;
         } catch (...) {
             reportUncaughtError(std::current_exception());

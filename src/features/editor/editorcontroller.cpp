@@ -1102,8 +1102,8 @@ void EditorController::saveFailed(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const PdfToolException &e) {
         m_services->showNotice(pdfToolErrorMessage(t, e));
-    } catch (const FileSaveError &) {
-        m_services->showNotice(t.checkFolderPermissions());
+    } catch (const FileSaveError &e) {
+        m_services->showNotice(saveFailureMessage(t, e));
     } catch (...) {
         m_services->showNotice(t.viewerActionFailed());
         reportUncaughtError(error);

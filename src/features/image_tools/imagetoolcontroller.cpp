@@ -489,8 +489,8 @@ void ImageToolController::finishSave(const QString &name, const ExportResult &re
             done.waitForFinished();
             if (done.resultCount() > 0)
                 outcome = done.result();
-        } catch (const FileSaveError &) {
-            snack(t.checkFolderPermissions());
+        } catch (const FileSaveError &e) {
+            snack(saveFailureMessage(t, e));
             return;
         } catch (...) {
             reportUncaughtError(std::current_exception());

@@ -150,10 +150,10 @@ void HtmlToPdfController::fail(const std::shared_ptr<Run> &run, std::exception_p
     const AppLocalizations &t = L10n::instance().current();
     try {
         std::rethrow_exception(error);
-    } catch (const FileSaveError &) {
+    } catch (const FileSaveError &e) {
         // The user chose where to write: say it failed even when the screen
         // is gone, or the file would seem saved.
-        run->services->showNotice(t.checkFolderPermissions());
+        run->services->showNotice(saveFailureMessage(t, e));
     } catch (const HtmlToPdfException &e) {
         if (run->controller) {
             switch (e.failure()) {

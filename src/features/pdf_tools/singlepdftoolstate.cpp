@@ -179,8 +179,8 @@ void SinglePdfToolState::failRun(std::exception_ptr error)
             return;
         }
         m_services->showNotice(t.toolNothingToApply());
-    } catch (const FileSaveError &) {
-        m_services->showNotice(t.checkFolderPermissions());
+    } catch (const FileSaveError &e) {
+        m_services->showNotice(saveFailureMessage(t, e));
     } catch (...) {
         finishRun();
         reportUncaughtError(error);

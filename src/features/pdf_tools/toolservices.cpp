@@ -79,8 +79,8 @@ void saveAndTell(const std::shared_ptr<ToolServices> &services, QPointer<QObject
                      try {
                          if (auto got = resultOf(done))
                              outcome = *std::move(got);
-                     } catch (const FileSaveError &) {
-                         services->showNotice(t.checkFolderPermissions());
+                     } catch (const FileSaveError &e) {
+                         services->showNotice(saveFailureMessage(t, e));
                          if (screen)
                              ended();
                          return;

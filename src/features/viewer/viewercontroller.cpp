@@ -104,6 +104,17 @@ void ViewerController::onViewerReady()
     });
 }
 
+void ViewerController::onOpenFailed()
+{
+    if (!m_args.hasPath())
+        return;
+    const QString path = m_args.pathText();
+    m_services->forgetCachedCopy(path);
+    // The list changes at once; a failed write of it needs no second notice
+    // over the banner.
+    m_services->removeRecent(path);
+}
+
 void ViewerController::onPageChanged(int page)
 {
     if (page <= 0)

@@ -141,6 +141,8 @@ public:
     Q_INVOKABLE void start();
     // The component's callbacks.
     Q_INVOKABLE void onViewerReady();
+    // A file that does not open as a PDF leaves the recent files and the cache.
+    Q_INVOKABLE void onOpenFailed();
     Q_INVOKABLE void onPageChanged(int page);
     // The error banner's Retry: the same source loads again.
     Q_INVOKABLE void retry();

@@ -75,6 +75,8 @@ void ViewerController::guarded(std::function<QFuture<void>()> action)
               [this](QFuture<void> done) {
                   try {
                       done.waitForFinished(); // rethrows the action's failure
+                  } catch (const MissingFolderError &e) {
+                      m_services->showNotice(saveFailureMessage(L10n::instance().current(), e));
                   } catch (...) {
                       m_services->showNotice(L10n::instance().viewerActionFailed());
                   }

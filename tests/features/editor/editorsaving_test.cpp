@@ -211,7 +211,8 @@ TEST_F(EditorSavingTest, AFailedOrCancelledSaveKeepsTheChanges)
     fake->dialogs.saveAnswer = QUrl::fromLocalFile(dir.filePath("no such folder/out.pdf"));
     e->save();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !e->saving(); }, 20000));
-    EXPECT_EQ(fake->notices, QStringList{"The action could not be completed. Check the folder permissions."});
+    EXPECT_EQ(fake->notices,
+              QStringList{"The folder \"" + dir.filePath("no such folder") + "\" does not exist. Choose another folder."});
     EXPECT_TRUE(fake->savedMessages.isEmpty());
     EXPECT_TRUE(e->dirty());
     EXPECT_EQ(e->currentOverlays().size(), 1);

@@ -308,11 +308,12 @@ TEST_F(ImageToolTest, ACancelledSaveAsEndsBusyWithNoDoneDialog)
 TEST_F(ImageToolTest, FailuresEndBusyAndGoWhereTheyBelong)
 {
     loadNow("a.png", png({30, 30}));
-    // A write that fails: the folder notice.
+    // A write into a folder that is not there: the notice names it.
     services->dialogs.saveAnswer = QUrl::fromLocalFile(dir.filePath("missing-folder/a_compress.jpg"));
     saveNow();
     EXPECT_FALSE(tool->busy());
-    EXPECT_EQ(services->notices, QStringList{"The action could not be completed. Check the folder permissions."});
+    EXPECT_EQ(services->notices,
+              QStringList{"The folder \"" + dir.filePath("missing-folder") + "\" does not exist. Choose another folder."});
     EXPECT_TRUE(services->savedMessages.isEmpty());
 
     // Anything else: the application's error handling.

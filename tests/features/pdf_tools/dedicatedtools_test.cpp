@@ -274,7 +274,8 @@ TEST_F(DedicatedToolTest, FailuresOfARunBecomeNoticesAndClearBusy)
     tool->run();
     finishRun();
     ASSERT_TRUE(waitFor([&] { return !tool->busy(); }));
-    EXPECT_EQ(services->notices, QStringList{"The action could not be completed. Check the folder permissions."});
+    EXPECT_EQ(services->notices,
+              QStringList{"The folder \"" + dir.filePath("no/such/folder") + "\" does not exist. Choose another folder."});
     EXPECT_EQ(uncaught.size(), 1);
     setUncaughtErrorHandler({});
 }

@@ -259,7 +259,7 @@ TEST_F(HtmlToPdfTest, ARedirectToALocalAddressOrPastFiveHopsIsRefused)
 TEST_F(HtmlToPdfTest, ConversionAndSaveFailuresSayWhatHappened)
 {
     server.answer("/p", {.body = "<p>x</p>"});
-    const QString folderNotice = "The action could not be completed. Check the folder permissions.";
+    const QString folderNotice = "The folder \"" + dir.filePath("no/such/folder") + "\" does not exist. Choose another folder.";
     const struct {
         const char *why;
         std::function<void()> end; // ends the conversion

@@ -304,7 +304,7 @@ TEST_F(SinglePdfToolTest, FailuresOfARunBecomeNoticesAndClearBusy)
     tool->finish(QByteArray("%PDF-result"));
     ASSERT_TRUE(waitFor([&] { return !tool->busy(); }));
     EXPECT_EQ(services->notices,
-              QStringList{"The action could not be completed. Check the folder permissions."});
+              QStringList{"The folder \"" + dir.filePath("no/such/folder") + "\" does not exist. Choose another folder."});
     EXPECT_EQ(uncaught.size(), 1);
     setUncaughtErrorHandler({});
 }

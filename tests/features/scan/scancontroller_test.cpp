@@ -232,14 +232,13 @@ TEST_F(ScanControllerTest, FailuresEndTheRunAndKeepThePages)
         QByteArray damaged;     // a page that is no photo, when not empty
         bool cancelSave;
         bool unwritable;
-        const char *notice;     // expected, or none
+        QString notice;         // expected, or none
         bool saved;
     } cases[] = {
         {"damaged photo", "not a picture at all", false, false, "One of the images could not be read.", false},
         {"cut-short photo", photo().left(400), false, false, "One of the images could not be read.", false},
-        {"cancelled Save-as", {}, true, false, nullptr, false},
-        {"unwritable folder", {}, false, true, "The action could not be completed. Check the folder permissions.",
-         false},
+        {"cancelled Save-as", {}, true, false, {}, false},
+        {"a folder that is not there", {}, false, true, "The folder \"" + dir.filePath("no/such/folder") + "\" does not exist. Choose another folder.", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,7 +255,7 @@ TEST_F(ScanControllerTest, FailuresEndTheRunAndKeepThePages)
             controller->add({c.damaged});
         controller->add({photo()});
         createAndWait();
-        EXPECT_EQ(services->notices, c.notice ? QStringList{c.notice} : QStringList());
+        EXPECT_EQ(services->notices, c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
         EXPECT_TRUE(services->savedMessages.isEmpty());
         EXPECT_EQ(*services->saveCount - savesBefore, c.damaged.isEmpty() ? 1 : 0) << "no PDF for a damaged photo";
         EXPECT_EQ(controller->pageCount(), c.damaged.isEmpty() ? 2 : 3);

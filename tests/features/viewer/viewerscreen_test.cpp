@@ -5,13 +5,17 @@
 #include "core/appstate.h"
 #include "core/desktopsettings.h"
 #include "core/deviceprofile.h"
+#include "core/notices.h"
 #include "core/startup.h"
 #include "core/uimetrics.h"
 #include "features/pdf_tools/toolinputnotifier.h"
+#include "features/viewer/documentopener.h"
 #include "features/viewer/viewercontroller.h"
 
 #include "support/fixtures.h"
+#include "support/fakefiledialogs.h"
 #include "support/formfixtures.h"
+#include "support/tools.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -27,6 +31,7 @@
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
 
 using namespace zuvo;
+using tools::writeBytes;
 
 namespace {
 
@@ -128,6 +133,47 @@ TEST_F(ViewerScreenTest, ADamagedDocumentShowsTheBannerAndRetryLoadsAgain)
     click(retry);
     EXPECT_EQ(viewer->reloadKey(), 1);
     EXPECT_EQ(viewer->pageCount(), 0);
+}
+
+TEST_F(ViewerScreenTest, AFileThatDoesNotOpenAsAPdfLeavesTheRecentFiles)
+{
+    const QByteArray pdf = fixtures::simple(2);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool opens;
+    } cases[] = {
+        {"notes.pdf", "Plain text under a PDF name.\n", false},
+        {"cut.pdf", pdf.left(40), false},              // cut inside its first object
+        {"half.pdf", pdf.left(pdf.size() / 2), true},  // the engine repairs what it has
+        {"whole.pdf", pdf, true},
+    };
+    RecentFilesNotifier *recent = AppState::instance().recentFiles();
+    FakeFileDialogs dialogs;
+    DocumentOpener opener(dialogs, *recent, RecentCache([this] { return std::optional<QString>(dir.filePath("support")); }),
+                          AppRouter::instance(), Notices::instance());
+    const auto recorded = [recent](const QString &path) {
+        return std::any_of(recent->files().begin(), recent->files().end(),
+                           [&](const RecentFile &f) { return f.path == path; });
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(c.name);
+        writeBytes(path, c.bytes);
+        AppRouter::instance().go("/");
+        QFuture<void> opening = opener.openPdfPath(window->contentItem(), path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opening.isFinished(); }, 5000)) << c.name;
+        ViewerController *viewer = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QQuickItem *screen = find("viewerScreen");
+                viewer = screen ? screen->property("controller").value<ViewerController *>() : nullptr;
+                return viewer && viewer->displayName() == c.name && (viewer->pageCount() > 0 || find("viewerRetry"));
+            },
+            10000))
+            << c.name;
+        EXPECT_EQ(viewer->pageCount() > 0, c.opens) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(path) == c.opens; }, 2000)) << c.name;
+    }
 }
 
 TEST_F(ViewerScreenTest, ToolChipsHandTheDocumentOn)

@@ -153,8 +153,8 @@ void CompressController::save()
             done.waitForFinished();
             if (done.resultCount() > 0 && done.result().count > 0)
                 services().showSaved(view(), describeSave(t, done.result(), savedMessage(t, {output})));
-        } catch (const FileSaveError &) {
-            snack(t.checkFolderPermissions());
+        } catch (const FileSaveError &e) {
+            snack(saveFailureMessage(t, e));
         } catch (...) {
             reportUncaughtError(std::current_exception());
         }

@@ -211,10 +211,10 @@ bool isHyphen(QChar c)
 
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c.isMark(); }
 
-// Where a line break starts at `at`: blanks, at most one hyphen, blanks, then
-// one or more line ends with blanks between. Gives the index past it and
-// tells whether it had a hyphen; -1 when no break starts there.
-qsizetype breakEnd(const QString &text, qsizetype at, bool *hyphenated)
+// Where a line break starts at `at`: blanks, at most one hyphen, blanks,
+// then a line end. Gives the index of that line end and tells whether a
+// hyphen came before it; -1 when no break starts there.
+qsizetype breakAt(const QString &text, qsizetype at, bool *hyphenated)
 {
     const qsizetype n = text.size();
     qsizetype i = at;
@@ -225,12 +225,112 @@ qsizetype breakEnd(const QString &text, qsizetype at, bool *hyphenated)
         ++i;
     while (i < n && text[i] == QLatin1Char(' '))
         ++i;
-    if (i >= n || text[i] != QLatin1Char('\n'))
-        return -1;
-    while (i < n && (text[i] == QLatin1Char('\n') || text[i] == QLatin1Char(' ')))
+    return i < n && text[i] == QLatin1Char('\n') ? i : -1;
+}
+
+qsizetype skipBlanks(const QString &text, qsizetype i)
+{
+    while (i < text.size() && text[i] == QLatin1Char(' '))
         ++i;
     return i;
 }
+
+// The page's lines as the engine cut them, and for a line end the places
+// where its text goes on. Lines are found when a match first needs them.
+class PageLines {
+public:
+    explicit PageLines(const PageChars &chars) : m_chars(chars) {}
+
+    // Where the text broken at the line end `lineEnd` (a "\n") may go on:
+    // the line below it in its column, then the next line in reading order.
+    // The engine's reading order may put a margin note or a float between
+    // the two halves of a broken word; the page's geometry does not.
+    QList<qsizetype> continuations(qsizetype lineEnd) const
+    {
+        const QString &text = m_chars.text;
+        QList<qsizetype> places;
+        if (const int below = lineBelow(lineOf(lineEnd)); below >= 0)
+            places.append(skipBlanks(text, lines()[size_t(below)].begin));
+        qsizetype next = lineEnd;
+        while (next < text.size() && (text[next] == QLatin1Char('\n') || text[next] == QLatin1Char(' ')))
+            ++next;
+        if (!places.contains(next))
+            places.append(next);
+        return places;
+    }
+
+private:
+    struct Line {
+        qsizetype begin = 0; // in the text, after the "\n" before it
+        QRectF box;          // upright points; null without boxed characters
+        int turn = 0;
+    };
+
+    const std::vector<Line> &lines() const
+    {
+        if (m_lines)
+            return *m_lines;
+        m_lines.emplace();
+        const QString &text = m_chars.text;
+        Line line;
+        bool boxed = false;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || text[i] == QLatin1Char('\n')) {
+                m_lines->push_back(line);
+                line = Line{i + 1, {}, 0};
+                boxed = false;
+                continue;
+            }
+            if (i >= m_chars.boxes.size() || !hasBox(m_chars.boxes[i]))
+                continue;
+            if (!boxed) {
+                line.turn = i < m_chars.turns.size() ? m_chars.turns[i] : 0;
+                boxed = true;
+            }
+            const QRectF box = uprightPoints(m_chars.boxes[i], line.turn, m_chars.pageSize);
+            line.box = line.box.isNull() ? box : line.box.united(box);
+        }
+        return *m_lines;
+    }
+
+    int lineOf(qsizetype at) const
+    {
+        const std::vector<Line> &all = lines();
+        const auto after = std::upper_bound(all.begin(), all.end(), at,
+                                            [](qsizetype i, const Line &line) { return i < line.begin; });
+        return int(after - all.begin()) - 1;
+    }
+
+    // The nearest line under `index` that reads the same way and overlaps it
+    // sideways, no further down than one and a half of its height; -1 when none.
+    int lineBelow(int index) const
+    {
+        const std::vector<Line> &all = lines();
+        if (index < 0 || all[size_t(index)].box.isNull())
+            return -1;
+        const Line &from = all[size_t(index)];
+        int best = -1;
+        double bestTop = 0, bestOverlap = 0;
+        for (size_t m = 0; m < all.size(); ++m) {
+            const Line &line = all[m];
+            if (int(m) == index || line.box.isNull() || line.turn != from.turn)
+                continue;
+            const double overlap = std::min(line.box.right(), from.box.right()) - std::max(line.box.left(), from.box.left());
+            if (overlap <= 0 || line.box.center().y() <= from.box.bottom()
+                || line.box.top() - from.box.bottom() > 1.5 * from.box.height())
+                continue;
+            if (best < 0 || line.box.top() < bestTop || (line.box.top() == bestTop && overlap > bestOverlap)) {
+                best = int(m);
+                bestTop = line.box.top();
+                bestOverlap = overlap;
+            }
+        }
+        return best;
+    }
+
+    const PageChars &m_chars;
+    mutable std::optional<std::vector<Line>> m_lines;
+};
 
 // One occurrence that may run over line ends: the text ranges it covers, one
 // per line, each with its line-end hyphen.
@@ -241,44 +341,65 @@ struct SplitMatch {
 
 // Matches `needle` at `start` of `text`, letting a line break stand between
 // two of its characters (a hyphen there is the typesetter's and is passed
-// over) or for a space of it. A break without a hyphen between two letters
+// over) or for a space of it; after a break the match goes on where
+// `lines` says the text does. A break without a hyphen between two letters
 // joins only a whole word: "at" must not be made of "a" ending a line and
 // "table" starting the next.
-std::optional<SplitMatch> matchAcrossLines(const QString &text, const QString &needle, qsizetype start)
-{
-    SplitMatch match;
-    qsizetype i = 0, j = start, partBegin = start;
-    bool bareJoin = false;
-    while (i < needle.size()) {
-        if (j < text.size() && text[j] == needle[i]) {
+class SplitMatcher {
+public:
+    SplitMatcher(const QString &text, const QString &needle, const PageLines &lines)
+        : m_text(text), m_needle(needle), m_lines(lines)
+    {
+    }
+
+    std::optional<SplitMatch> at(qsizetype start) const { return from(start, 0, start, false, {}); }
+
+private:
+    // Goes on with needle[i] at text[j], j starting a part of the match
+    // that began at text[start].
+    std::optional<SplitMatch> from(qsizetype start, qsizetype i, qsizetype j, bool bareJoin,
+                                   QList<std::pair<qsizetype, qsizetype>> parts) const
+    {
+        const qsizetype partBegin = j;
+        while (i < m_needle.size() && j < m_text.size() && m_text[j] == m_needle[i]) {
             ++i;
             ++j;
-            continue;
+        }
+        if (i == m_needle.size()) {
+            if (bareJoin && !wholeWord(start, j))
+                return std::nullopt;
+            parts.append({partBegin, j});
+            return SplitMatch{std::move(parts), j};
         }
         bool hyphenated = false;
-        const qsizetype after = i > 0 ? breakEnd(text, j, &hyphenated) : -1;
-        if (after < 0)
+        const qsizetype lineEnd = i > 0 ? breakAt(m_text, j, &hyphenated) : -1;
+        if (lineEnd < 0)
             return std::nullopt;
-        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), j);
-        match.parts.append({partBegin, lineEnd});
-        if (needle[i] == QLatin1Char(' ')) {
-            while (i < needle.size() && needle[i] == QLatin1Char(' '))
+        parts.append({partBegin, lineEnd});
+        if (m_needle[i] == QLatin1Char(' ')) {
+            while (i < m_needle.size() && m_needle[i] == QLatin1Char(' '))
                 ++i;
-        } else if (!hyphenated && isWordChar(needle[i - 1]) && isWordChar(needle[i])) {
+        } else if (!hyphenated && isWordChar(m_needle[i - 1]) && isWordChar(m_needle[i])) {
             bareJoin = true;
         }
-        j = partBegin = after;
+        for (const qsizetype next : m_lines.continuations(lineEnd)) {
+            if (std::optional<SplitMatch> match = from(start, i, next, bareJoin, parts))
+                return match;
+        }
+        return std::nullopt;
     }
-    if (bareJoin) {
-        const bool wordStart = start == 0 || !isWordChar(text[start - 1]);
-        const bool wordEnd = j >= text.size() || !isWordChar(text[j]);
-        if (!wordStart || !wordEnd)
-            return std::nullopt;
+
+    bool wholeWord(qsizetype start, qsizetype end) const
+    {
+        const bool wordStart = start == 0 || !isWordChar(m_text[start - 1]);
+        const bool wordEnd = end >= m_text.size() || !isWordChar(m_text[end]);
+        return wordStart && wordEnd;
     }
-    match.parts.append({partBegin, j});
-    match.end = j;
-    return match;
-}
+
+    const QString &m_text;
+    const QString &m_needle;
+    const PageLines &m_lines;
+};
 
 // What a redaction covers on a page: a box per line of every occurrence,
 // and how many occurrences.
@@ -287,7 +408,7 @@ struct CoveredHits {
     int count = 0;
 };
 
-// As hitsOn, but an occurrence may also run over line ends (matchAcrossLines):
+// As hitsOn, but an occurrence may also run over line ends (SplitMatcher):
 // it is counted once and covered on each of its lines.
 CoveredHits coveredHitsOn(const PageChars &chars, const QStringList &needles, int page)
 {
@@ -295,10 +416,19 @@ CoveredHits coveredHitsOn(const PageChars &chars, const QStringList &needles, in
     if (!hasGeometry(chars.pageSize))
         return found;
     const QString haystack = foldCase(chars.text);
+    const PageLines lines(chars);
     for (const QString &needle : needles) {
         const QChar first = needle.front();
+        const SplitMatcher matcher(haystack, needle, lines);
+        // The later lines of occurrences found: the next line in the page's
+        // geometry may come before or after in the text, so the search goes
+        // on from the end of an occurrence's first line and skips these.
+        QList<std::pair<qsizetype, qsizetype>> taken;
+        const auto isTaken = [&taken](qsizetype k) {
+            return std::any_of(taken.begin(), taken.end(), [k](const auto &part) { return k >= part.first && k < part.second; });
+        };
         for (qsizetype k = haystack.indexOf(first); k >= 0;) {
-            const std::optional<SplitMatch> match = matchAcrossLines(haystack, needle, k);
+            const std::optional<SplitMatch> match = isTaken(k) ? std::nullopt : matcher.at(k);
             if (!match) {
                 k = haystack.indexOf(first, k + 1);
                 continue;
@@ -315,7 +445,8 @@ CoveredHits coveredHitsOn(const PageChars &chars, const QStringList &needles, in
                 found.boxes.append(boxes);
                 ++found.count;
             }
-            k = haystack.indexOf(first, match->end);
+            taken.append(match->parts.mid(1));
+            k = haystack.indexOf(first, match->parts.size() > 1 ? match->parts.first().second : match->end);
         }
     }
     return found;

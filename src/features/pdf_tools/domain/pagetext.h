@@ -92,7 +92,9 @@ struct RedactionHits {
 // falls inside it: a hyphen at the line end is passed over, a break may
 // stand for a space of the term, and a break with no hyphen inside a word
 // joins only whole words ("1234" ending a line and "5678" starting the
-// next are "12345678"). Throws as findTextHits.
+// next are "12345678"). After a break the term goes on on the line below in
+// the same column, else on the line the engine reads next, so a margin note
+// read between the two halves does not hide it. Throws as findTextHits.
 RedactionHits findRedactionHits(pdf::EngineContext &context, const PdfSource &source,
                                 const QStringList &terms, const TextProgress &onProgress);
 

@@ -84,6 +84,7 @@ FocusScope {
     Connections {
         target: pdf.view
         function onViewerReady() { viewer.onViewerReady() }
+        function onOpenFailed() { viewer.onOpenFailed() }
         function onPageChanged(page) { viewer.onPageChanged(page) }
     }
 

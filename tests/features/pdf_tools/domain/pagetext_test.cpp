@@ -407,6 +407,49 @@ TEST_F(PageText, RedactionFindsATermALineBreakFallsInside)
     }
 }
 
+TEST_F(PageText, RedactionJoinsABrokenWordWithTheLineBelowWhateverTheEngineReadsBetween)
+{
+    // "argu-" ends the first line of a column at x = 100, "ment" starts the
+    // next; a margin note is drawn between the two lines, so the engine
+    // reads it between the halves.
+    const double x = 100, size = 10, width = 300, height = 200, first = 150, second = 136;
+    const struct {
+        const char *why;
+        fixtures::TextItem note;
+    } cases[] = {
+        {"a note in the left margin beside the first line", {5, first, size, "\\printindex"}},
+        {"a note in the right margin beside the second line", {200, second, size, "\\printindex"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const PdfSource doc = source(fixtures::textPages(
+            {{width, height, 0, {{x, first, size, "an argu-"}, c.note, {x, second, size, "ment here"}}}}));
+        ASSERT_TRUE(readPageText(ctx(), doc, 1).contains("argu-\n\\printindex\nment")) << "the engine's order";
+
+        const RedactionHits hits = findRedactionHits(ctx(), doc, {"argument"}, ignoreProgress);
+        EXPECT_EQ(hits.count(), 1);
+        // Every glyph of the word, by its middle on its baseline, lies in a box.
+        const struct {
+            double baseline;
+            int firstChar, endChar;
+        } halves[] = {{first, 3, 7}, {second, 0, 4}};
+        for (const auto &half : halves) {
+            for (int i = half.firstChar; i < half.endChar; ++i) {
+                const QPointF glyph(x + (i + 0.5) * kAdvance * size, height - half.baseline - 0.3 * size);
+                const bool covered = std::any_of(hits.drawn.begin(), hits.drawn.end(), [&](const TextHit &box) {
+                    return QRectF(QPointF(box.left * width, box.top * height),
+                                  QPointF(box.right * width, box.bottom * height))
+                        .contains(glyph);
+                });
+                EXPECT_TRUE(covered) << "character " << i << " of the line at " << half.baseline;
+            }
+        }
+        // The note is no part of the word.
+        for (const TextHit &box : hits.drawn)
+            EXPECT_GE(box.left * width, x - 1e-3);
+    }
+}
+
 TEST_F(PageText, LongDocumentsAreReadInPageOrder)
 {
     // Long enough to be spread over workers: results still come page by page.
