@@ -145,6 +145,7 @@ void callToolMethod(QObject *tool, const QString &call)
 class OpenFileDialogs : public zuvo::FileDialogService {
 public:
     QFuture<std::optional<QUrl>> saveFile(const SaveRequest &) override { return pending<std::optional<QUrl>>(); }
+    void savedInto(const QString &) override {}
     QFuture<std::optional<QUrl>> pickFolder(const QString &) override { return pending<std::optional<QUrl>>(); }
     QFuture<QList<QUrl>> openFiles(const OpenRequest &) override { return pending<QList<QUrl>>(); }
 
@@ -241,6 +242,7 @@ class OneFileDialogs final : public zuvo::FileDialogService {
 public:
     explicit OneFileDialogs(QString path) : m_path(std::move(path)) {}
     QFuture<std::optional<QUrl>> saveFile(const SaveRequest &) override { return QtFuture::makeReadyFuture(std::optional<QUrl>()); }
+    void savedInto(const QString &) override {}
     QFuture<std::optional<QUrl>> pickFolder(const QString &) override { return QtFuture::makeReadyFuture(std::optional<QUrl>()); }
     QFuture<QList<QUrl>> openFiles(const OpenRequest &) override
     {
@@ -296,6 +298,7 @@ public:
     {
         return QtFuture::makeReadyFuture(std::optional<QUrl>());
     }
+    void savedInto(const QString &) override {}
     QFuture<std::optional<QUrl>> pickFolder(const QString &) override
     {
         return QtFuture::makeReadyFuture(std::optional<QUrl>());
