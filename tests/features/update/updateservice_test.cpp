@@ -53,16 +53,20 @@ protected:
     bool openerWorks = true;
 };
 
-TEST(UpdateVersions, CompareTheFirstThreeNumericParts)
+TEST(UpdateVersions, CompareEveryNumericPart)
 {
     const struct {
         const char *a, *b;
         int order;
     } cases[] = {
         {"1.10.0", "1.9.9", 1},        {"2.0.0-beta+5", "2.0.0", 0}, {"1.7", "1.7.0", 0},
-        {"1.7.0.9", "1.7.0", 0},       {"1.6.9", "1.7", -1},         {"1.x.3", "1.0.3", 0},
+        {"1.6.9", "1.7", -1},          {"1.x.3", "1.0.3", 0},
         {" 1 . 8 ", "1.8.0", 0},       {"2", "10", -1},              {"1.7.1", "1.7.0", 1},
         {"1.7.0", "1.7.2", -1},
+        // A fourth part counts, as dpkg counts it; a missing one is 0.
+        {"1.7.0.1", "1.7.0", 1},       {"1.7.0", "1.7.0.1", -1},     {"1.7.0.0", "1.7", 0},
+        {"1.7.0.10", "1.7.0.9", 1},    {"1.7.1", "1.7.0.99", 1},     {"1.7.0.2+3", "1.7.0.2", 0},
+        {"1.7.0.4294967296", "1.7.0.4294967295", 1}, // past 32 bits
     };
     for (const auto &c : cases)
         EXPECT_EQ(compareVersions(c.a, c.b), c.order) << c.a << " vs " << c.b;
@@ -156,7 +160,7 @@ TEST_F(UpdateServiceTest, ManifestCases)
         {{{"version", "1.7.0"}, {"build", 13}}, "en", {}, "same version and build"},
         {{{"version", "1.7.0"}}, "en", {}, "same version without a build"},
         {{{"version", "1.7.0"}, {"build", "14"}}, "en", {}, "a build that is no integer counts 0"},
-        {{{"version", "1.7.0.9"}, {"build", 0}}, "en", {}, "the fourth part does not count"},
+        {{{"version", "1.7.0.1"}, {"build", 0}}, "en", "1.7.0.1", "a fourth part makes it newer, whatever the build"},
         {{{"version", "1.8"}}, "en", "1.8", "a shorter version"},
         {{{"version", "1.8.0-beta"}}, "en", {}, "version pattern"},
         {{{"version", none}}, "en", {}, "version required"},
