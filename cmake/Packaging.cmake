@@ -10,8 +10,11 @@ set(CPACK_PACKAGE_VENDOR "Brontell Labs")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_FILE_NAME "ZuvoPDFDesk-Setup-${PROJECT_VERSION}.deb")
 # The build number is part of the package version: a rebuild of one version,
-# offered as an update, must install over the older one.
-set(CPACK_DEBIAN_PACKAGE_VERSION "${PROJECT_VERSION}+${ZUVO_BUILD_NUMBER}")
+# offered as an update, must install over the older one. The "-1" revision
+# makes it a packaged (not a native) version, whose changelog Debian names
+# changelog.Debian.gz; 1.7.0+14-1 still sorts after 1.7.0+13.
+set(ZUVO_PACKAGE_VERSION "${PROJECT_VERSION}+${ZUVO_BUILD_NUMBER}-1")
+set(CPACK_DEBIAN_PACKAGE_VERSION "${ZUVO_PACKAGE_VERSION}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZUVO_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ZUVO_WEB_BASE}")
@@ -43,5 +46,7 @@ set(ZUVO_RUNTIME_DEPENDS
 list(JOIN ZUVO_RUNTIME_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Optional: web page to PDF, and a sign-in that outlives the session.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "chromium-headless-shell | chromium, gnome-keyring | kwalletmanager")
+
+include(cmake/DebianDocs.cmake)
 
 include(CPack)

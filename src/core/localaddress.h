@@ -13,8 +13,10 @@ namespace zuvo {
 // An address of this machine or its networks rather than of the internet:
 // unspecified, loopback, link-local (cloud metadata services live there),
 // private (10/8, 172.16/12, 192.168/16, 100.64/10, fc00::/7, fec0::/10),
-// multicast, broadcast and reserved, in IPv4-mapped form too. A page from the
-// internet must not reach these through us. Pure; any thread.
+// multicast, broadcast and reserved; an IPv6 address that carries an IPv4
+// one (mapped, IPv4-compatible, NAT64 64:ff9b::/96, 6to4 2002::/16) counts
+// as that IPv4 address. A page from the internet must not reach these
+// through us. Pure; any thread.
 bool isLocalAddress(const QHostAddress &address);
 
 // Which addresses count as local; tests put their own rule in its place.

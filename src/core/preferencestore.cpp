@@ -1,4 +1,5 @@
 #include "preferencestore.h"
+#include "privatefolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ pdf::WorkerPool &writerPool()
 
 bool writeFile(const QString &path, const QByteArray &json)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!makeFolders(QFileInfo(path).absolutePath()))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -22,6 +22,13 @@ TEST(LocalAddress, TellsThisMachineAndItsNetworksFromTheInternet)
         {"::", true},               {"fe80::1", true},       {"fe80::1%lo", true},
         {"fd12:3456::1", true},     {"ff02::1", true},       {"::ffff:127.0.0.1", true}, // mapped
         {"::ffff:10.0.0.1", true},  {"::ffff:8.8.8.8", false}, {"2606:4700::1111", false},
+        // An IPv4 address inside IPv6 counts as itself: IPv4-compatible,
+        // NAT64 and 6to4 reach it.
+        {"::127.0.0.1", true},      {"::10.1.2.3", true},    {"::8.8.8.8", false},
+        {"64:ff9b::127.0.0.1", true}, {"64:ff9b::a9fe:a9fe", true}, {"64:ff9b::8.8.8.8", false},
+        {"64:ff9b:1::1", true}, // NAT64 for local use
+        {"2002:7f00:1::", true},    {"2002:c0a8:101::5", true}, {"2002:0808:0808::1", false},
+        {"2001:db8::127.0.0.1", false}, // no IPv4 address is routed to there
     };
     for (const auto &c : cases)
         EXPECT_EQ(isLocalAddress(QHostAddress(QString::fromLatin1(c.address))), c.local) << c.address;

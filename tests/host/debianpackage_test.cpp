@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 const QStringList kIconSizes = {"16", "22", "24", "32", "48", "64", "128", "256", "512"};
@@ -43,6 +45,10 @@ QSet<QString> expectedFiles()
         "/usr/share/zuvo-pdf-desk/assets/images/logo.png",
         "/usr/share/zuvo-pdf-desk/assets/images/logo-128.png",
         "/usr/share/icons/hicolor/scalable/apps/zuvo-pdf-desk.svg",
+        "/usr/share/doc/zuvo-pdf-desk/copyright",
+        "/usr/share/doc/zuvo-pdf-desk/changelog.Debian.gz",
+        "/usr/share/man/man1/ZuvoPDFDesk.1.gz",
+        "/usr/share/man/man1/zuvo-pdf-thumbnailer.1.gz",
     };
     for (const QString &size : kIconSizes)
         files.insert("/usr/share/icons/hicolor/" + size + "x" + size + "/apps/zuvo-pdf-desk.png");
@@ -113,9 +119,10 @@ QMap<QString, QString> keyFile(const QString &path)
     return keys;
 }
 
-// Id, launchable and release versions of an AppStream file.
+// Id, licence, launchable and release versions of an AppStream file.
 struct Metainfo {
     QString id;
+    QString projectLicense;
     QString launchable;
     QStringList releases;
 };
@@ -131,6 +138,8 @@ Metainfo metainfoOf(const QString &path)
             continue;
         if (xml.name() == QLatin1String("id"))
             info.id = xml.readElementText();
+        else if (xml.name() == QLatin1String("project_license"))
+            info.projectLicense = xml.readElementText();
         else if (xml.name() == QLatin1String("launchable"))
             info.launchable = xml.readElementText();
         else if (xml.name() == QLatin1String("release"))
@@ -167,6 +176,35 @@ QSet<QString> qmlModulePackages()
     for (const QString &line : QString::fromUtf8(owners.out).split('\n', Qt::SkipEmptyParts))
         packages.insert(line.section(':', 0, 0));
     return packages;
+}
+
+// The paragraphs of a machine-readable copyright file, each as its fields
+// (continuation lines joined with "\n").
+QList<QMap<QString, QString>> copyrightParagraphs(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QList<QMap<QString, QString>> paragraphs;
+    for (const QString &text : QString::fromUtf8(file.readAll()).split("\n\n", Qt::SkipEmptyParts)) {
+        QMap<QString, QString> fields;
+        QString last;
+        for (const QString &line : text.split('\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(' ') && !last.isEmpty())
+                fields[last] += '\n' + line.trimmed();
+            else if (const qsizetype colon = line.indexOf(':'); colon > 0)
+                fields[last = line.left(colon)] = line.mid(colon + 1).trimmed();
+        }
+        paragraphs.append(fields);
+    }
+    return paragraphs;
+}
+
+// `gzip -dc`: the text of a compressed file, or "" when it is not one.
+QByteArray gunzip(const QString &path)
+{
+    const tools::Run run = tools::run("gzip", {"-dc", path});
+    EXPECT_EQ(run.exitCode, 0) << path.toStdString() << run.err.constData();
+    return run.out;
 }
 
 QStringList missingTools()
@@ -209,7 +247,16 @@ TEST(DebianPackage, HoldsWhatTheInstalledProgramNeeds)
     // Control: this version and build, this machine, libraries and the rest.
     QMap<QString, QString> control = controlOf(deb);
     EXPECT_EQ(control["Package"], "zuvo-pdf-desk");
-    EXPECT_EQ(control["Version"], zuvo::UiKit::version() + '+' + QString::number(zuvo::UiKit::buildNumber()));
+    // The "-1" revision: a packaged version, with a changelog.Debian.gz.
+    EXPECT_EQ(control["Version"], zuvo::UiKit::version() + '+' + QString::number(zuvo::UiKit::buildNumber()) + "-1");
+    // Built-Using: the source package and exact version of the engine linked in.
+    const QString engineOwner = QString::fromUtf8(
+        tools::run("dpkg-query", {"--search", QFileInfo(ZUVO_ENGINE_ARCHIVE).canonicalFilePath()}).out).section(':', 0, 0);
+    ASSERT_FALSE(engineOwner.isEmpty());
+    const QString engineSource = QString::fromUtf8(
+        tools::run("dpkg-query", {"--show", "--showformat=${source:Package} (= ${source:Version})", engineOwner}).out);
+    EXPECT_TRUE(engineSource.contains(QRegularExpression(R"(^\S+ \(= \S+\)$)"))) << engineSource.toStdString();
+    EXPECT_EQ(control["Built-Using"], engineSource);
     EXPECT_EQ(control["Architecture"], QString::fromUtf8(tools::run("dpkg", {"--print-architecture"}).out.trimmed()));
     const QSet<QString> depends = packagesNamed(control["Depends"]);
     const QSet<QString> recommends = packagesNamed(control["Recommends"]);
@@ -280,6 +327,42 @@ TEST(DebianPackage, HoldsWhatTheInstalledProgramNeeds)
     EXPECT_EQ(metainfo.id + ".desktop", QFileInfo(desktopPath).fileName());
     EXPECT_EQ(metainfo.launchable, QFileInfo(desktopPath).fileName());
     EXPECT_TRUE(metainfo.releases.contains(zuvo::UiKit::version())) << metainfo.releases.join(' ').toStdString();
+    EXPECT_EQ(metainfo.projectLicense, "AGPL-3.0-or-later");
+    EXPECT_EQ(desktop["StartupNotify"], "true");
+
+    // copyright: machine-readable; ours AGPL-3+; the engine with its own
+    // licences, and every licence it names spelled out in the file.
+    const QList<QMap<QString, QString>> copyright =
+        copyrightParagraphs(tree.filePath("usr/share/doc/zuvo-pdf-desk/copyright"));
+    ASSERT_GE(copyright.size(), 3);
+    EXPECT_EQ(copyright[0]["Format"], "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
+    EXPECT_TRUE(copyright[0]["Comment"].contains(engineOwner)) << copyright[0]["Comment"].toStdString();
+    QMap<QString, QString> licenceOf; // Files -> License
+    QSet<QString> named, spelledOut;
+    for (const auto &paragraph : copyright.mid(1)) {
+        const QString licence = paragraph["License"];
+        if (paragraph.contains("Files")) {
+            licenceOf[paragraph["Files"]] = licence.section('\n', 0, 0);
+            if (!licence.contains('\n'))
+                named.insert(licence);
+        } else if (licence.contains('\n')) {
+            spelledOut.insert(licence.section('\n', 0, 0));
+        }
+    }
+    EXPECT_EQ(licenceOf["*"], "AGPL-3+");
+    EXPECT_EQ(licenceOf["mupdf/*"], "AGPL-3+");
+    for (const QString &licence : named)
+        EXPECT_TRUE(spelledOut.contains(licence) || QFileInfo::exists("/usr/share/common-licenses/" + licence))
+            << licence.toStdString() << " is named but its text is not in the file";
+
+    // The changelog is of this version; the manual pages are real pages.
+    EXPECT_TRUE(gunzip(tree.filePath("usr/share/doc/zuvo-pdf-desk/changelog.Debian.gz"))
+                    .startsWith("zuvo-pdf-desk (" + control["Version"].toUtf8() + ") "));
+    for (const char *program : {"ZuvoPDFDesk", "zuvo-pdf-thumbnailer"}) {
+        const QByteArray page = gunzip(tree.filePath("usr/share/man/man1/" + QString::fromLatin1(program) + ".1.gz"));
+        EXPECT_TRUE(page.startsWith(".TH ") && page.contains(".SH NAME") && page.contains(".SH SYNOPSIS"))
+            << program;
+    }
     QMap<QString, QString> thumbnailer = keyFile(tree.filePath("usr/share/thumbnailers/zuvo-pdf-desk.thumbnailer"));
     EXPECT_EQ(thumbnailer["TryExec"], "/usr/bin/zuvo-pdf-thumbnailer");
     EXPECT_EQ(thumbnailer["Exec"].section(' ', 0, 0), "/usr/bin/zuvo-pdf-thumbnailer");
@@ -300,4 +383,45 @@ TEST(DebianPackage, HoldsWhatTheInstalledProgramNeeds)
     const tools::Run appstream = tools::run(
         "appstreamcli", {"validate", "--no-net", tree.filePath("usr/share/metainfo/app.zuvopdf.ZuvoPDFDesk.metainfo.xml")});
     EXPECT_EQ(appstream.exitCode, 0) << appstream.out.constData() << appstream.err.constData();
+}
+
+// The build number CI gives on the command line reaches the build (and with
+// it the program and the package version); without one, the source's counts.
+TEST(BuildNumber, CommandLineSetsItAndANonNumberFailsTheConfigure)
+{
+    QTemporaryDir probe;
+    ASSERT_TRUE(probe.isValid());
+    QFile lists(probe.filePath("CMakeLists.txt"));
+    ASSERT_TRUE(lists.open(QIODevice::WriteOnly));
+    lists.write("cmake_minimum_required(VERSION 3.25)\nproject(probe NONE)\n"
+                "include(\"" ZUVO_SOURCE_DIR "/cmake/BuildNumber.cmake\")\n"
+                "message(STATUS \"build number <${ZUVO_BUILD_NUMBER}>\")\n");
+    lists.close();
+    const auto configure = [&](const QString &folder, const QStringList &options) -> std::optional<QString> {
+        const tools::Run run = tools::run(ZUVO_CMAKE_COMMAND, QStringList{"-S", probe.path(), "-B",
+                                                                          probe.filePath(folder)} + options);
+        const QRegularExpressionMatch number =
+            QRegularExpression("build number <([^>]*)>").match(QString::fromUtf8(run.out));
+        if (run.exitCode != 0 || !number.hasMatch())
+            return std::nullopt;
+        return number.captured(1);
+    };
+    const std::optional<QString> source = configure("plain", {});
+    ASSERT_TRUE(source.has_value());
+    EXPECT_TRUE(QRegularExpression("^[0-9]+$").match(*source).hasMatch()) << source->toStdString();
+
+    const struct {
+        const char *why;
+        QStringList options;
+        std::optional<QString> number; // none: the configure fails
+    } cases[] = {
+        {"given", {"-DZUVO_BUILD_NUMBER=14"}, "14"},
+        {"empty is the source's", {"-DZUVO_BUILD_NUMBER="}, *source},
+        {"not a number", {"-DZUVO_BUILD_NUMBER=14a"}, std::nullopt},
+        {"negative", {"-DZUVO_BUILD_NUMBER=-1"}, std::nullopt},
+        {"past an int", {"-DZUVO_BUILD_NUMBER=9999999999"}, std::nullopt},
+    };
+    int folder = 0;
+    for (const auto &c : cases)
+        EXPECT_EQ(configure(QString::number(++folder), c.options), c.number) << c.why;
 }

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zuvo {
@@ -67,14 +68,14 @@ QStringList pickNotes(const QJsonValue &notes, const QString &lang)
     return {};
 }
 
-QList<int> versionParts(const QString &version)
+QList<qulonglong> versionParts(const QString &version)
 {
     QString text = version.section(QLatin1Char('+'), 0, 0);
     text = text.section(QLatin1Char('-'), 0, 0);
-    QList<int> parts;
+    QList<qulonglong> parts;
     for (const QString &part : text.split(QLatin1Char('.'))) {
         bool ok = false;
-        const int number = part.trimmed().toInt(&ok);
+        const qulonglong number = part.trimmed().toULongLong(&ok);
         parts << (ok ? number : 0);
     }
     return parts;
@@ -123,11 +124,12 @@ std::optional<UpdateInfo> parseUpdate(const QJsonValue &manifest, const QString 
 
 int compareVersions(const QString &a, const QString &b)
 {
-    const QList<int> left = versionParts(a);
-    const QList<int> right = versionParts(b);
-    for (int i = 0; i < 3; ++i) {
-        const int x = left.value(i, 0);
-        const int y = right.value(i, 0);
+    const QList<qulonglong> left = versionParts(a);
+    const QList<qulonglong> right = versionParts(b);
+    // Every part, as dpkg orders the package versions: 1.7.0.1 after 1.7.0.
+    for (qsizetype i = 0; i < std::max(left.size(), right.size()); ++i) {
+        const qulonglong x = left.value(i, 0);
+        const qulonglong y = right.value(i, 0);
         if (x != y)
             return x < y ? -1 : 1;
     }

@@ -27,8 +27,9 @@ struct UpdateInfo {
 // Reads the allowed download host from ServiceSettings::current().
 std::optional<UpdateInfo> parseUpdate(const QJsonValue &manifest, const QString &lang);
 
-// -1, 0 or 1 over the first three numeric parts; "+build" and "-tag" are cut
-// off, a part that is no number counts 0, a fourth part never matters.
+// -1, 0 or 1 over every numeric part (a missing part counts 0, so 1.7 equals
+// 1.7.0 and 1.7.0.1 is newer); "+build" and "-tag" are cut off, a part that
+// is no number counts 0.
 int compareVersions(const QString &a, const QString &b);
 
 // Newer than the running version and build (UiKit).

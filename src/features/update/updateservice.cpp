@@ -2,6 +2,7 @@
 #include "core/futurecontext.h"
 
 #include "core/httprequest.h"
+#include "core/privatefolder.h"
 #include "core/servicesettings.h"
 #include "core/uikit.h"
 
@@ -277,13 +278,11 @@ QFuture<QString> UpdateService::download(const UpdateInfo &info, std::function<v
         return failed(QStringLiteral("no cache folder"));
     // Private to this user: nobody else may plant or swap the package
     // between the check and the hand-over.
-    if (!QDir().mkpath(dir))
-        return failed(QStringLiteral("cannot create ") + dir);
     const QFileInfo folderInfo(dir);
-    if (folderInfo.isSymLink() || !folderInfo.isDir())
+    if (folderInfo.isSymLink() || (folderInfo.exists() && !folderInfo.isDir()))
         return failed(dir + QStringLiteral(" is not a folder"));
-    if (!QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return failed(QStringLiteral("cannot protect ") + dir);
+    if (!makePrivateFolder(dir, LinkAtFolder::refuse))
+        return failed(QStringLiteral("cannot create a private ") + dir);
     const QString path = QDir(dir).filePath(fileName(info.version));
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         QFile old(path);

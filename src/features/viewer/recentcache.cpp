@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include "core/privatefolder.h"
 #include "pdf/background.h"
 
 namespace zuvo {
@@ -38,8 +39,10 @@ std::optional<QString> RecentCache::folder() const
     const QString folder = QDir(*support).filePath(QStringLiteral("recent_cache"));
     // The copies are the user's documents: only the user may list or read
     // them, whatever the originals' modes (set each time, for older folders).
-    if (!QDir().mkpath(folder) ||
-        !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+    // A data folder another user could write in (an older run under umask
+    // 000) is closed first, so no link can be planted at the cache after the
+    // check; a link already there is removed, never followed.
+    if (!makePrivateFolder(*support, LinkAtFolder::refuse) || !makePrivateFolder(folder, LinkAtFolder::replace))
         return std::nullopt;
     return folder;
 }

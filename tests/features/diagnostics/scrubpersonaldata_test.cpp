@@ -16,8 +16,9 @@ struct ScrubCase {
 TEST(ScrubPersonalData, RemovesNamesPathsAndSecrets)
 {
     const QList<ScrubCase> cases{
-        {"a Windows profile becomes C:\\Users\\<user>", R"(open D:\Users\ana\Documents\x.pdf failed)",
-         R"(open C:\Users\<user>\Documents\x.pdf failed)"},
+        // Spaces belong to an unquoted name, so the path runs to the line's end.
+        {"a file below a Windows profile is no longer named", R"(open D:\Users\ana\Documents\x.pdf failed)",
+         "open <path>"},
         {"in any letter case", R"(d:\users\ana)", R"(C:\Users\<user>)"},
         {"a macOS profile", "in /Users/ana", "in /Users/<user>"},
         {"and a file below it", "/Users/ana/x", "<path>"},
@@ -66,6 +67,35 @@ TEST(ScrubPersonalData, RemovesNamesPathsAndSecrets)
         {"a labelled token", "token: x and X-Api-Key: k2", "token: <secret> and X-Api-Key: <secret>"},
         {"nothing personal stays as it is", "std::runtime_error: boom", "std::runtime_error: boom"},
         {"a percent sign without hex digits stays", "50% done, page 1/2", "50% done, page 1/2"},
+
+        // Windows profiles whole, whatever the name and the slashes.
+        {"a profile name with a space", R"(C:\Users\Alice Smith\Desktop\a.pdf)", "<path>"},
+        {"forward slashes below a profile", "open C:/Users/Jane/Documents/tax.pdf", "open <path>"},
+        {"a profile alone with forward slashes", "in c:/users/jane", R"(in C:\Users\<user>)"},
+
+        // Encoded more than once.
+        {"a twice-encoded address", "?email=alice%2540example.com", "?email=<email>"},
+        {"a twice-encoded path", "%252Fhome%252Fbob%252Fx.pdf", "<path>"},
+
+        // A name runs to its end across quotes; a line break ends no name early.
+        {"quotes inside an unquoted name", R"(cannot open /home/bob/Quarterly "Board" minutes.pdf)",
+         "cannot open <path>"},
+        {"quotes inside a quoted name", R"(open "/home/bob/Quarterly "Board" minutes.pdf" failed)",
+         R"(open "<path>" failed)"},
+        {"a quoted name with a line break", "open '/home/bob/first\nsecond.pdf' failed", "open '<path>' failed"},
+        {"an unquoted path ends at its line", "at /srv/a.pdf\nnext line", "at <path>\nnext line"},
+
+        // Shares, cookies, signatures, long tokens.
+        {"a share with forward slashes", "copy //fileserver/legal/Ana Ruiz.pdf: denied", "copy <path>: denied"},
+        {"cookie headers", "Cookie: session=abc123; theme=dark\nSet-Cookie: id=x9; HttpOnly",
+         "Cookie: <secret>\nSet-Cookie: <secret>"},
+        {"signed-URL parameters",
+         "https://b.example/o?X-Amz-Credential=AKIA1&X-Amz-Signature=f00d&Signature=a1&sig=b2&x=1",
+         "https://b.example/o?X-Amz-Credential=<secret>&X-Amz-Signature=<secret>&Signature=<secret>&sig=<secret>&x=1"},
+        {"a signature label", "X-Goog-Signature: 9f8e", "X-Goog-Signature: <secret>"},
+        {"a five-part token", "t eyJhbGciOiJSU0EtT0FFUCJ9.ZW5j.aXY.Y2lwaGVy.dGFn end", "t <secret> end"},
+        {"a five-part token with an empty part", "eyJhbGciOiJkaXIifQ..aXY.Y2lwaGVy.dGFn", "<secret>"},
+        {"a lone code label is no secret", "error code: 5", "error code: 5"},
     };
     for (const ScrubCase &c : cases)
         EXPECT_EQ(scrubPersonalData(c.in), c.out) << c.why;

@@ -1,6 +1,7 @@
 #include "features/update/updateinfo.h"
 #include "features/update/updateservice.h"
 #include "core/servicesettings.h"
+#include "core/uikit.h"
 #include "updatetestbase.h"
 
 #include <QDir>
@@ -53,16 +54,20 @@ protected:
     bool openerWorks = true;
 };
 
-TEST(UpdateVersions, CompareTheFirstThreeNumericParts)
+TEST(UpdateVersions, CompareEveryNumericPart)
 {
     const struct {
         const char *a, *b;
         int order;
     } cases[] = {
         {"1.10.0", "1.9.9", 1},        {"2.0.0-beta+5", "2.0.0", 0}, {"1.7", "1.7.0", 0},
-        {"1.7.0.9", "1.7.0", 0},       {"1.6.9", "1.7", -1},         {"1.x.3", "1.0.3", 0},
+        {"1.6.9", "1.7", -1},          {"1.x.3", "1.0.3", 0},
         {" 1 . 8 ", "1.8.0", 0},       {"2", "10", -1},              {"1.7.1", "1.7.0", 1},
         {"1.7.0", "1.7.2", -1},
+        // A fourth part counts, as dpkg counts it; a missing one is 0.
+        {"1.7.0.1", "1.7.0", 1},       {"1.7.0", "1.7.0.1", -1},     {"1.7.0.0", "1.7", 0},
+        {"1.7.0.10", "1.7.0.9", 1},    {"1.7.1", "1.7.0.99", 1},     {"1.7.0.2+3", "1.7.0.2", 0},
+        {"1.7.0.4294967296", "1.7.0.4294967295", 1}, // past 32 bits
     };
     for (const auto &c : cases)
         EXPECT_EQ(compareVersions(c.a, c.b), c.order) << c.a << " vs " << c.b;
@@ -136,6 +141,7 @@ TEST(UpdateManifest, NumbersAndPatternsAreReadStrictlyAndAnOfferReadsBackTheSame
 TEST_F(UpdateServiceTest, ManifestCases)
 {
     const QJsonValue none = QJsonValue::Null; // drops the field
+    const qint64 ours = UiKit::buildNumber(); // CI may configure another one
     const QJsonArray spanish{"Nuevo", "Rápido"};
     QJsonArray ten;
     for (int i = 0; i < 10; ++i)
@@ -149,14 +155,14 @@ TEST_F(UpdateServiceTest, ManifestCases)
         bool mandatory = false;
         QStringList notes = {};
     } cases[] = {
-        {{{"version", "1.7.0"}, {"build", 14}}, "en", "1.7.0", "same version, later build", 14},
+        {{{"version", "1.7.0"}, {"build", ours + 1}}, "en", "1.7.0", "same version, later build", ours + 1},
         {{{"version", "1.7.0"}, {"build", 4294967296.0}}, "en", "1.7.0", "a build of 2^32 is later", 4294967296},
-        {{{"version", "1.7.0"}, {"build", 4294967309.0}}, "en", "1.7.0", "2^32 + 13 is later than 13",
-         4294967309},
-        {{{"version", "1.7.0"}, {"build", 13}}, "en", {}, "same version and build"},
+        {{{"version", "1.7.0"}, {"build", double(4294967296 + ours)}}, "en", "1.7.0", "2^32 + ours is later than ours",
+         4294967296 + ours},
+        {{{"version", "1.7.0"}, {"build", ours}}, "en", {}, "same version and build"},
         {{{"version", "1.7.0"}}, "en", {}, "same version without a build"},
-        {{{"version", "1.7.0"}, {"build", "14"}}, "en", {}, "a build that is no integer counts 0"},
-        {{{"version", "1.7.0.9"}, {"build", 0}}, "en", {}, "the fourth part does not count"},
+        {{{"version", "1.7.0"}, {"build", QString::number(ours + 1)}}, "en", {}, "a build that is no integer counts 0"},
+        {{{"version", "1.7.0.1"}, {"build", 0}}, "en", "1.7.0.1", "a fourth part makes it newer, whatever the build"},
         {{{"version", "1.8"}}, "en", "1.8", "a shorter version"},
         {{{"version", "1.8.0-beta"}}, "en", {}, "version pattern"},
         {{{"version", none}}, "en", {}, "version required"},
@@ -199,7 +205,8 @@ TEST_F(UpdateServiceTest, ManifestCases)
     // The query and header of the last request.
     const test::RecordedRequest &request = server.requests().last();
     EXPECT_EQ(request.method, "GET");
-    EXPECT_EQ(QString::fromLatin1(request.target), "/api/update?platform=linux&version=1.7.0&build=13&lang=en");
+    EXPECT_EQ(QString::fromLatin1(request.target),
+              QString("/api/update?platform=linux&version=1.7.0&build=%1&lang=en").arg(ours));
     EXPECT_EQ(request.header("Accept"), "application/json");
 
     server.answer("/api/update", {.body = R"({"latest":{"version":"2.0","url":"https://localhost/a","sha256":")"

@@ -364,6 +364,8 @@ TEST(ShareCopies, ALaterStartRemovesOnlyOurOwnOldShareFolders)
     EXPECT_FALSE(tmp.exists("zuvo-share-new222"));
     desktopshare::removeShareCopy(QDir(elsewhere.path()).filePath("keep.pdf"));
     EXPECT_TRUE(QFile::exists(QDir(elsewhere.path()).filePath("keep.pdf")));
+    desktopshare::removeShareCopy(tmp.filePath("zuvo-share-link33/keep.pdf")); // through a link: no
+    EXPECT_TRUE(QFile::exists(QDir(elsewhere.path()).filePath("keep.pdf")));
 }
 
 TEST_F(FileActionsTest, RenameFollowsTheNewNameOrLeavesEverythingAlone)
@@ -506,6 +508,61 @@ TEST(RecentCacheRemoval, DeletesOnlyTheCopyOfThatPath)
     EXPECT_FALSE(cache.read(gone).has_value());
     EXPECT_EQ(cache.read(kept), QByteArray("%PDF kept"));
     EXPECT_TRUE(cache.remove(gone)); // nothing left to remove is fine
+}
+
+// Under umask 000 another user could write into a freshly made data folder
+// and plant a link at the cache: the folders are made 0700 anyway, and a
+// link at the cache is replaced, never chmodded, written or pruned through.
+TEST(RecentCacheFolders, PrivateWhateverTheUmaskAndNoLinkIsFollowed)
+{
+    const mode_t oldMask = ::umask(0);
+    const auto restore = qScopeGuard([&] { ::umask(oldMask); });
+    const auto modeOf = [](const QString &path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 07777;
+    };
+    QTemporaryDir root, files, victim;
+    const QString support = QDir(root.path()).filePath("share/Brontell Labs/Zuvo PDF Desk");
+    const RecentCache cache([&] { return std::optional<QString>(support); });
+
+    // Made fresh: every folder it creates is private.
+    ASSERT_EQ(cache.folder(), QDir(support).filePath("recent_cache"));
+    for (const QString &made : {QDir(root.path()).filePath("share"), support, *cache.folder()})
+        EXPECT_EQ(modeOf(made), 0700u) << made.toStdString();
+
+    // Another user's link at the cache, into the victim's files (more than the
+    // cache keeps, so a prune through the link would delete some).
+    ASSERT_TRUE(::chmod(QFile::encodeName(support).constData(), 0777) == 0); // as an older run left it
+    ASSERT_TRUE(QDir(*cache.folder()).removeRecursively());
+    ASSERT_TRUE(::chmod(QFile::encodeName(victim.path()).constData(), 0755) == 0);
+    for (int i = 0; i < RecentCache::kKeptFiles + 5; ++i)
+        writeBytes(victim.filePath(QString("mine%1.txt").arg(i)), "mine");
+    ASSERT_TRUE(QFile::link(victim.path(), QDir(support).filePath("recent_cache")));
+    const QStringList victimFiles = QDir(victim.path()).entryList(QDir::Files);
+
+    const QString pdf = files.filePath("a.pdf");
+    writeBytes(pdf, "%PDF a");
+    cache.storeNow(pdf);
+
+    EXPECT_EQ(modeOf(victim.path()), 0755u);
+    EXPECT_EQ(QDir(victim.path()).entryList(QDir::Files), victimFiles);
+    EXPECT_EQ(modeOf(support), 0700u);
+    const QFileInfo replaced(QDir(support).filePath("recent_cache"));
+    EXPECT_TRUE(replaced.isDir() && !replaced.isSymLink());
+    EXPECT_EQ(modeOf(replaced.filePath()), 0700u);
+    EXPECT_EQ(modeOf(replaced.filePath() + "/" + RecentCache::cacheFileName(pdf)), 0600u);
+    EXPECT_EQ(cache.read(pdf), QByteArray("%PDF a"));
+
+    // A link at the data folder itself may be the user's own: refused, untouched.
+    const QString linkedSupport = QDir(root.path()).filePath("linked");
+    ASSERT_TRUE(QFile::link(victim.path(), linkedSupport));
+    const RecentCache linked([&] { return std::optional<QString>(linkedSupport); });
+    EXPECT_EQ(linked.folder(), std::nullopt);
+    linked.storeNow(pdf);
+    EXPECT_EQ(modeOf(victim.path()), 0755u);
+    EXPECT_EQ(QDir(victim.path()).entryList(QDir::Files), victimFiles);
+    EXPECT_FALSE(QFileInfo::exists(victim.filePath("recent_cache")));
 }
 
 TEST_F(FileActionsTest, NewDocumentIsOneA4PageNamedInTheActiveLanguage)

@@ -1,0 +1,88 @@
+# What Debian asks of a package besides the programs: the copyright of
+# everything inside, a changelog, manual pages, and Built-Using naming the
+# exact engine package linked in, so a security fix to it can be traced to
+# the packages that need a rebuild. Made at configure time from dpkg.
+include(GNUInstallDirs)
+set(ZUVO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+set(ZUVO_DEBIAN_OUT ${PROJECT_BINARY_DIR}/debian)
+file(MAKE_DIRECTORY ${ZUVO_DEBIAN_OUT})
+
+# The Debian package that provides the static engine, and its source.
+find_program(ZUVO_DPKG_QUERY dpkg-query)
+set(ZUVO_ENGINE_PACKAGE "")
+if(ZUVO_DPKG_QUERY)
+    get_filename_component(_engine_archive "${MUPDF_LIBRARY}" REALPATH)
+    execute_process(COMMAND ${ZUVO_DPKG_QUERY} --search "${_engine_archive}"
+                    OUTPUT_VARIABLE _owner OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _found ERROR_QUIET)
+    if(_found EQUAL 0)
+        string(REGEX REPLACE "[:,].*" "" ZUVO_ENGINE_PACKAGE "${_owner}")
+        execute_process(COMMAND ${ZUVO_DPKG_QUERY} --show "--showformat=\${source:Package} (= \${source:Version})"
+                                ${ZUVO_ENGINE_PACKAGE}
+                        OUTPUT_VARIABLE ZUVO_ENGINE_BUILT_USING OUTPUT_STRIP_TRAILING_WHITESPACE
+                        COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+endif()
+if(NOT ZUVO_ENGINE_PACKAGE)
+    message(WARNING "${MUPDF_LIBRARY} comes from no Debian package: the package will lack Built-Using and "
+                    "the engine's copyright")
+else()
+    message(STATUS "Engine package: ${ZUVO_ENGINE_PACKAGE}, Built-Using: ${ZUVO_ENGINE_BUILT_USING}")
+    # CPack 3.25 has no Built-Using variable; the field goes on a line of its
+    # own after the Source field, which CPack writes as given.
+    set(CPACK_DEBIAN_PACKAGE_SOURCE "${CPACK_PACKAGE_NAME}\nBuilt-Using: ${ZUVO_ENGINE_BUILT_USING}")
+endif()
+
+# copyright: ours, then the engine package's own file, its paragraphs' file
+# patterns under mupdf/ (our "Files: *" would otherwise claim them). Its
+# stand-alone licence paragraphs, AGPL-3+ among them, serve ours too.
+set(ZUVO_COPYRIGHT ${ZUVO_DEBIAN_OUT}/copyright)
+set(ZUVO_ENGINE_COPYRIGHT /usr/share/doc/${ZUVO_ENGINE_PACKAGE}/copyright)
+file(WRITE ${ZUVO_COPYRIGHT} "\
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: Zuvo PDF Desk
+Upstream-Contact: ${ZUVO_PACKAGE_MAINTAINER}
+Source: ${ZUVO_WEB_BASE}
+Comment: The programs link MuPDF statically, as the Debian package
+ ${ZUVO_ENGINE_PACKAGE} (source ${ZUVO_ENGINE_BUILT_USING}) provides it; its
+ copyright file follows ours, its file patterns under mupdf/. All other
+ libraries are Debian's shared libraries, each with its own copyright file.
+
+Files: *
+Copyright: 2026 Brontell Labs
+License: AGPL-3+
+")
+if(ZUVO_ENGINE_PACKAGE AND EXISTS ${ZUVO_ENGINE_COPYRIGHT})
+    find_program(ZUVO_AWK awk REQUIRED)
+    execute_process(COMMAND ${ZUVO_AWK} -f ${PROJECT_SOURCE_DIR}/cmake/prefix-copyright.awk -v prefix=mupdf/
+                            ${ZUVO_ENGINE_COPYRIGHT}
+                    OUTPUT_VARIABLE _engine_copyright COMMAND_ERROR_IS_FATAL ANY)
+    file(APPEND ${ZUVO_COPYRIGHT} "\n${_engine_copyright}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZUVO_ENGINE_COPYRIGHT})
+endif()
+install(FILES ${ZUVO_COPYRIGHT} DESTINATION ${ZUVO_DOC_DIR})
+
+# changelog.Debian.gz and the manual pages, compressed as Debian wants them
+# (gzip -9, no name or time stamp inside).
+find_program(ZUVO_GZIP gzip REQUIRED)
+function(zuvo_gzip input output)
+    execute_process(COMMAND ${ZUVO_GZIP} -9nc ${input} OUTPUT_FILE ${output} COMMAND_ERROR_IS_FATAL ANY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
+endfunction()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C date -u -R -d "${ZUVO_RELEASE_DATE} 12:00"
+                OUTPUT_VARIABLE _release_date OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+file(WRITE ${ZUVO_DEBIAN_OUT}/changelog.Debian "\
+${CPACK_PACKAGE_NAME} (${ZUVO_PACKAGE_VERSION}) stable; urgency=medium
+
+  * Zuvo PDF Desk ${PROJECT_VERSION}, build ${ZUVO_BUILD_NUMBER}.
+
+ -- ${ZUVO_PACKAGE_MAINTAINER}  ${_release_date}
+")
+zuvo_gzip(${ZUVO_DEBIAN_OUT}/changelog.Debian ${ZUVO_DEBIAN_OUT}/changelog.Debian.gz)
+install(FILES ${ZUVO_DEBIAN_OUT}/changelog.Debian.gz DESTINATION ${ZUVO_DOC_DIR})
+
+foreach(_page src/host/ZuvoPDFDesk.1 src/thumbnails/zuvo-pdf-thumbnailer.1)
+    get_filename_component(_name ${_page} NAME)
+    zuvo_gzip(${PROJECT_SOURCE_DIR}/${_page} ${ZUVO_DEBIAN_OUT}/${_name}.gz)
+    install(FILES ${ZUVO_DEBIAN_OUT}/${_name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
