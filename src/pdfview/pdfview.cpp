@@ -432,6 +432,15 @@ void PdfView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometr
     if (m_zoomFollowsCover && m_status == Status::Ready) {
         const double cover = coverScale();
         setState({cover > 0 ? cover : m_state.zoom, m_state.origin});
+    } else if (const auto refit = m_status == Status::Ready ? pdf::refitWidthState(m_layout, targetState(),
+                                                                                    oldGeometry.size(), size(), m_margin)
+                                                            : std::nullopt) {
+        // A page fitted to the width stays fitted, or a narrower window cuts it.
+        const bool moving = isMoving();
+        m_animation.stop();
+        setState(*refit);
+        if (moving)
+            emit moveFinished();
     } else {
         setState(m_state);
     }

@@ -160,6 +160,27 @@ TEST_F(PdfViewTest, ControllerMovesZoomsAndClampsPages)
     EXPECT_FALSE(controller.fitPagePosition(6).valid);
 }
 
+// Fitted to the width, a page stays fitted as the view narrows or widens;
+// a zoom of the user's own is left alone.
+TEST_F(PdfViewTest, APageFittedToTheWidthIsRefittedOnResize)
+{
+    ASSERT_TRUE(load(fixtures::simple(5)));
+    const double pageWidth = 595.28 + 2 * 10;
+    controller.goToPosition(controller.fitWidthPosition(2));
+    for (const double width : {250.0, 520.0}) {
+        view->setSize(QSizeF(width, 300));
+        EXPECT_NEAR(controller.currentZoom(), width / pageWidth, 1e-6) << width;
+        const QRectF shown = pdf::visibleArea(view->viewState(), view->size());
+        EXPECT_LE(shown.left(), view->layout().pages[1].left()) << "not cut on the left at " << width;
+        EXPECT_GE(shown.right(), view->layout().pages[1].right()) << "not cut on the right at " << width;
+    }
+
+    controller.zoomUp();
+    const double zoomed = controller.currentZoom();
+    view->setSize(QSizeF(300, 300));
+    EXPECT_NEAR(controller.currentZoom(), zoomed, 1e-9);
+}
+
 TEST_F(PdfViewTest, SearcherWaitsForThePauseThenFindsAndNavigates)
 {
     // "needle" twice on page 1, none on page 2, once on page 3.

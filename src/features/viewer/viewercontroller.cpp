@@ -168,7 +168,9 @@ void ViewerController::goToPage(int page)
 {
     if (!m_pdf.isReady() || m_pageCount == 0)
         return;
-    m_pdf.goToPage(std::clamp(page, 1, m_pageCount));
+    const int target = std::clamp(page, 1, m_pageCount);
+    m_pdf.goToPage(target);
+    emit pageJumped(target);
 }
 
 void ViewerController::zoomBy(bool up)

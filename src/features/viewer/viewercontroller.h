@@ -147,6 +147,7 @@ public:
     // The error banner's Retry: the same source loads again.
     Q_INVOKABLE void retry();
 
+    // A jump the user asked for: emits pageJumped with the page, clamped.
     Q_INVOKABLE void goToPage(int page);
     Q_INVOKABLE void zoomBy(bool up);
     Q_INVOKABLE void fitWidth();
@@ -264,6 +265,9 @@ signals:
     void viewChanged();
     void wideChanged();
     void pageChanged();
+    // goToPage moved to `page`: the thumbnail column brings it into view,
+    // which scrolling through the pages does not do.
+    void pageJumped(int page);
     void indicatorVisibleChanged();
     void layoutChanged();
     void zoomChanged();

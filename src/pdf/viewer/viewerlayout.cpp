@@ -105,6 +105,22 @@ ViewState fitWidthState(const PageLayout &layout, int index, const QSizeF &view,
     return pageState(layout, index, zoom, view, margin);
 }
 
+std::optional<ViewState> refitWidthState(const PageLayout &layout, const ViewState &state, const QSizeF &oldView,
+                                         const QSizeF &newView, double margin)
+{
+    if (!(oldView.width() > 0 && newView.width() > 0 && state.zoom > 0) || oldView.width() == newView.width())
+        return std::nullopt;
+    const int index = leadingPage(layout, visibleArea(state, oldView));
+    if (index < 0)
+        return std::nullopt;
+    const QRectF page = layout.pages[index];
+    const double fitted = oldView.width() / (page.width() + 2 * margin);
+    if (std::abs(state.zoom / fitted - 1) > 0.005)
+        return std::nullopt;
+    const double zoom = newView.width() / (page.width() + 2 * margin);
+    return clampState({zoom, QPointF(page.left() - margin, state.origin.y())}, newView, layout.size);
+}
+
 std::optional<ViewState> fitPageState(const PageLayout &layout, int index, const QSizeF &view,
                                       double margin)
 {

@@ -69,6 +69,13 @@ ViewState pageState(const PageLayout &layout, int index, double zoom, const QSiz
 // at the margin above the page. Clamped.
 ViewState fitWidthState(const PageLayout &layout, int index, const QSizeF &view, double margin);
 
+// A view whose leading page fills its width (within half a percent) keeps
+// it filled when the view is resized: that page's fit-width zoom for
+// `newView`, the layout line at the view's top kept. None when the state
+// was not fitted to the width or the width did not change.
+std::optional<ViewState> refitWidthState(const PageLayout &layout, const ViewState &state, const QSizeF &oldView,
+                                         const QSizeF &newView, double margin);
+
 // The whole page with its margins fits the view, centred. None for a page
 // outside the layout or an empty view.
 std::optional<ViewState> fitPageState(const PageLayout &layout, int index, const QSizeF &view,

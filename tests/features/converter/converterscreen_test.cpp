@@ -3,7 +3,10 @@
 #include "support/appwindowtest.h"
 #include "support/imagefixtures.h"
 
+#include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 using namespace zuvo;
 
@@ -94,4 +97,25 @@ TEST_F(ConverterScreenTest, NarrowRowMenuOpensTheCropSheetAndItsRowEditsTheEntry
     EXPECT_FALSE(state()->editSheetOpen());
     ASSERT_TRUE(QTest::qWaitFor([&] { return state()->entries()[0].size == QSize(150, 150); }, 10000));
     EXPECT_EQ(state()->entries()[0].name, "wide.png");
+}
+
+// Picking an output format never moves Convert under the pointer: the
+// quality slider and the white-fill note keep their places when hidden.
+TEST_F(ConverterScreenTest, ConvertStaysPutWhateverTheFormat)
+{
+    startApp(1280, 820);
+    openWithSeeds({"first.png"});
+    QQuickItem *run = find("converterRun");
+    ASSERT_NE(run, nullptr);
+    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+    std::optional<qreal> start;
+    for (const char *tile : {"PNG", "JPG", "PDF", "BMP", "PNG"}) {
+        click(find(QStringLiteral("converterTile_") + tile));
+        frames.clear();
+        ASSERT_TRUE(frames.wait(2000)) << tile;
+        const qreal y = run->mapToScene(QPointF()).y();
+        if (!start)
+            start = y;
+        EXPECT_EQ(y, *start) << tile;
+    }
 }

@@ -5,6 +5,7 @@
 #include "support/fixtures.h"
 #include "support/tools.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace zuvo;
@@ -65,8 +66,12 @@ TEST_F(EditorScreenTest, TheMouseDrawsOnThePageAndBackLeaves)
     click(find("editorTool_redact"));
     EXPECT_EQ(editor->toolName(), "redact");
     EXPECT_FALSE(find("editorSettingsRow")) << "the Cover tool has no settings";
+    const qreal pageTop = find("editorCanvasArea")->mapToScene(QPointF()).y();
+    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
     click(find("editorTool_ink"));
     EXPECT_TRUE(find("editorSettingsRow"));
+    EXPECT_TRUE(frames.wait(2000)); // the tool bar laid out again
+    EXPECT_EQ(find("editorCanvasArea")->mapToScene(QPointF()).y(), pageTop) << "the page stays under the pointer";
     QTest::keyClick(window, Qt::Key_Equal, Qt::ControlModifier);
     EXPECT_EQ(editor->zoomPercent(), 125);
     click(find("editorZoomLabel"));

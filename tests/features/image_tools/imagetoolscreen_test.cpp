@@ -3,6 +3,7 @@
 #include "support/appwindowtest.h"
 #include "support/imagefixtures.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace zuvo;
@@ -88,4 +89,22 @@ TEST_F(ImageToolScreenTest, TheCardsReachTheState)
     EXPECT_TRUE(find("pixelateClear")->isEnabled());
     click(find("pixelateClear"));
     EXPECT_FALSE(state()->hasZones());
+}
+
+// Picking a format never moves Save under the pointer: the quality slider,
+// hidden for PNG, keeps its place.
+TEST_F(ImageToolScreenTest, SaveStaysPutWhateverTheFormat)
+{
+    openWithImage("/image-resize", "photo.png");
+    QQuickItem *save = find("toolActionButton");
+    ASSERT_NE(save, nullptr);
+    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+    const qreal start = save->mapToScene(QPointF()).y();
+    for (const int format : {0, 2, 1, 0}) {
+        state()->setExportFormat(format);
+        frames.clear();
+        ASSERT_TRUE(frames.wait(2000)) << format; // laid out and drawn
+        EXPECT_EQ(find("imageQuality") != nullptr, format != 1) << format;
+        EXPECT_EQ(save->mapToScene(QPointF()).y(), start) << format;
+    }
 }

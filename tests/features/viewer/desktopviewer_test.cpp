@@ -1,6 +1,7 @@
 #include "support/appharness.h"
 #include "applocalizations.h"
 #include "core/appframe.h"
+#include "core/apptheme.h"
 #include "core/approuter.h"
 #include "core/appstate.h"
 #include "core/desktopsettings.h"
@@ -167,6 +168,35 @@ TEST_F(DesktopViewerTest, ThumbnailsAreRenderedNoFinerThan96Dpi)
 
     click(find("deskThumbFrame-2"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 2; }, 3000));
+}
+
+// A jump far down brings the current page's thumbnail into the column,
+// framed; scrolling the pages leaves the column where it is.
+TEST_F(DesktopViewerTest, TheThumbnailColumnFollowsAJump)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("long.pdf", fixtures::simple(300)), 300);
+    ASSERT_NE(viewer, nullptr);
+    QQuickItem *column = find("deskThumbnails");
+    ASSERT_NE(column, nullptr);
+    const auto inColumn = [&](int page) {
+        QQuickItem *frame = find(QStringLiteral("deskThumbFrame-%1").arg(page));
+        if (!frame)
+            return false;
+        const QRectF box = frame->mapRectToItem(column, QRectF(0, 0, frame->width(), frame->height()));
+        return box.top() >= 0 && box.bottom() <= column->height();
+    };
+    ASSERT_TRUE(inColumn(1));
+
+    viewer->goToPageText("300");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 300 && inColumn(300); }, 3000));
+    QObject *border = find("deskThumbFrame-300")->property("border").value<QObject *>();
+    ASSERT_NE(border, nullptr);
+    EXPECT_EQ(border->property("color").value<QColor>(), AppTheme::instance().colors().primary);
+
+    const qreal kept = column->property("contentY").toReal();
+    viewer->onPageChanged(150); // the pages scrolled there
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column->property("contentY").toReal(), kept);
 }
 
 TEST_F(DesktopViewerTest, RibbonMoreTabOpensWordCountBookmarksAndTheFileMenu)

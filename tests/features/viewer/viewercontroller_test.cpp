@@ -342,8 +342,11 @@ TEST(ViewerWithDocument, ReadyDocumentNavigatesZoomsAndLaysOut)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isMoving(); }, 2000));
         return view.viewState();
     };
+    QSignalSpy jumps(&viewer, &ViewerController::pageJumped);
     for (auto [asked, page] : {std::pair{0, 1}, {-3, 1}, {99, 5}}) {
         const pdf::ViewState clamped = landing(asked);
+        ASSERT_FALSE(jumps.isEmpty());
+        EXPECT_EQ(jumps.last().at(0).toInt(), page) << "the jump names the page it landed on: " << asked;
         landing(3);
         EXPECT_EQ(clamped, landing(page)) << asked;
     }

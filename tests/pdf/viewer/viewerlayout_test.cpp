@@ -96,6 +96,38 @@ TEST(ViewerLayout, FitPositionsOfAPage)
     EXPECT_FALSE(fitPageState(layout, 0, QSizeF(), kM));
 }
 
+TEST(ViewerLayout, AResizeKeepsAFittedWidthFittedAndNothingElse)
+{
+    const PageLayout layout = continuousLayout(kPages, kM);
+    const ViewState first = fitWidthState(layout, 0, QSizeF(160, 100), kM); // zoom 160 / 120
+    const ViewState wide = fitWidthState(layout, 1, QSizeF(160, 100), kM);  // zoom 160 / 320
+    struct Case {
+        ViewState state;
+        QSizeF from, to;
+        std::optional<double> zoom;
+        const char *why;
+    };
+    const Case cases[] = {
+        {first, {160, 100}, {60, 100}, 60.0 / 120, "narrower: the leading page still fills the width"},
+        {first, {160, 100}, {240, 100}, 2.0, "wider"},
+        {{first.zoom * 1.004, first.origin}, {160, 100}, {60, 100}, 0.5, "within half a percent counts as fitted"},
+        {wide, {160, 100}, {80, 100}, 0.25, "the leading page's width, not the first page's"},
+        {{2.0, first.origin}, {160, 100}, {60, 100}, std::nullopt, "zoomed in: the zoom is the user's"},
+        {first, {160, 100}, {160, 300}, std::nullopt, "only the height changed"},
+        {first, {0, 0}, {60, 100}, std::nullopt, "no view before"},
+    };
+    for (const Case &c : cases) {
+        const auto refit = refitWidthState(layout, c.state, c.from, c.to, kM);
+        ASSERT_EQ(refit.has_value(), c.zoom.has_value()) << c.why;
+        if (refit) {
+            EXPECT_DOUBLE_EQ(refit->zoom, *c.zoom) << c.why;
+        }
+    }
+    const auto kept = refitWidthState(layout, {first.zoom, {100, 30}}, {160, 100}, {60, 100}, kM);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->origin, QPointF(100, 30)) << "the page's left margin at the left, the top line kept";
+}
+
 TEST(ViewerLayout, PageStateAndRevealKeepTheZoom)
 {
     const PageLayout layout = continuousLayout(kPages, kM);

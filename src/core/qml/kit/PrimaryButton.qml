@@ -10,6 +10,9 @@ Button {
     property var callback: null
     property string iconName
     property bool busy: false
+    // White on the pale fill reads as enabled, most of all in the dark
+    // theme: a disabled label takes the toolkit's faded text colour.
+    readonly property color labelColor: enabled ? "white" : Qt.alpha(AppTheme.colors.text, 0.38)
 
     enabled: typeof callback === "function"
     implicitHeight: 52
@@ -47,12 +50,13 @@ Button {
                 visible: !control.busy && control.iconName !== ""
                 icon: control.iconName
                 size: 20
-                color: "white"
+                color: control.labelColor
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                objectName: "primaryButtonLabel"
                 text: control.label
-                color: "white"
+                color: control.labelColor
                 font.pixelSize: 16
                 font.weight: Font.Medium
                 elide: Text.ElideRight
@@ -62,6 +66,7 @@ Button {
         }
     }
     background: Rectangle {
+        objectName: "primaryButtonFill"
         radius: 12
         color: !control.enabled ? Qt.alpha(AppTheme.colors.primary, 0.4)
              : control.down ? AppTheme.colors.primaryPressed

@@ -36,7 +36,9 @@ Button {
             font: control.font
             elide: Text.ElideRight
             anchors.verticalCenter: parent.verticalCenter
-            color: control.filled ? "white" : control.variant === "text" ? AppTheme.colors.accent : AppTheme.colors.text
+            // Disabled filled: the toolkit's faded text, as PrimaryButton.
+            color: !control.filled ? (control.variant === "text" ? AppTheme.colors.accent : AppTheme.colors.text)
+                 : control.enabled ? "white" : Qt.alpha(AppTheme.colors.text, 0.38)
         }
     }
     background: Rectangle {

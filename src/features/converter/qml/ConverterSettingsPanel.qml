@@ -31,14 +31,20 @@ OptionCard {
         converter: panel.converter
     }
     Note { text: L10n.converterOutputSoon; icon: "info" }
+    // The note and the slider keep their places while hidden: picking a
+    // format must not move Convert under the pointer. The note stays laid
+    // out (its wrapped height follows the width), only transparent.
     Note {
         objectName: "converterWhiteFill"
-        visible: panel.converter.showsWhiteFill
+        Layout.fillWidth: true
+        opacity: panel.converter.showsWhiteFill ? 1 : 0
+        Accessible.ignored: !panel.converter.showsWhiteFill
         text: L10n.converterWhiteFill
         icon: "format_color_fill"
     }
 
     LabeledSlider {
+        id: quality
         objectName: "converterQuality"
         Layout.fillWidth: true
         visible: panel.converter.showsQuality
@@ -49,6 +55,11 @@ OptionCard {
         max: 100
         format: function(v) { return Math.round(v) + "%" }
         onChanged: function(v) { panel.converter.quality = v }
+    }
+    Item {
+        visible: !quality.visible
+        Layout.fillWidth: true
+        Layout.preferredHeight: quality.implicitHeight
     }
 
     SectionLabel { text: L10n.converterOutputSize }

@@ -178,24 +178,25 @@ FocusScope {
                 tool: editor.editText
                 focusBack: screen
             }
+            // The settings band keeps its height when a tool has no settings,
+            // so picking a tool does not shift the page under the pointer.
             Rectangle {
-                visible: editor.showSettingsRow
                 width: parent.width
                 height: 1
-                color: AppTheme.colors.border
+                color: editor.showSettingsRow ? AppTheme.colors.border : "transparent"
             }
             Flickable {
-                objectName: "editorSettingsRow"
-                visible: editor.showSettingsRow
                 width: parent.width
-                height: visible ? 52 : 0
+                height: 52
                 contentWidth: settingsRow.width + 32
-                interactive: contentWidth > width
+                interactive: settingsRow.visible && contentWidth > width
                 boundsBehavior: Flickable.StopAtBounds
                 flickableDirection: Flickable.HorizontalFlick
                 clip: true
                 Row {
                     id: settingsRow
+                    objectName: "editorSettingsRow"
+                    visible: editor.showSettingsRow
                     x: 16
                     height: 52
                     spacing: 20

@@ -17,6 +17,7 @@ OptionCard {
         onSelect: function(v) { card.tool.exportFormat = v }
     }
     LabeledSlider {
+        id: quality
         objectName: "imageQuality"
         Layout.fillWidth: true
         visible: card.tool.exportFormat !== 1
@@ -26,6 +27,14 @@ OptionCard {
         max: 100
         format: function(v) { return String(Math.round(v)) }
         onChanged: function(v) { card.tool.quality = v }
+    }
+    // The slider's place, kept while it is hidden: a format chip must not
+    // move the Save button under the pointer.
+    Item {
+        objectName: "imageQualityPlace"
+        visible: !quality.visible
+        Layout.fillWidth: true
+        Layout.preferredHeight: quality.implicitHeight
     }
     Text {
         objectName: "imageCompressLine"

@@ -4,9 +4,14 @@ import QtQuick.Layouts
 import Zuvo
 
 // One chip per open document, newest in view; empty, it takes no space.
+// Chips narrow to share `room` before the strip scrolls, so a few documents
+// show whole chips rather than one cut at the left edge.
 ListView {
     id: strip
     objectName: "openDocsStrip"
+    property real room: 220
+    readonly property real chipCap: Math.max(kMinChip, Math.floor((room - spacing * (count - 1)) / Math.max(1, count)))
+    readonly property real kMinChip: 110
     orientation: ListView.Horizontal
     spacing: 8
     clip: true
@@ -20,7 +25,7 @@ ListView {
     delegate: Rectangle {
         id: chip
         required property var modelData
-        width: Math.min(220, row.implicitWidth + 20)
+        width: Math.min(220, row.implicitWidth + 20, strip.chipCap)
         height: 36
         radius: 10
         color: AppTheme.colors.surface

@@ -21,6 +21,7 @@ Item {
         width: bar.share * 3
         height: parent.height
         OpenDocsStrip {
+            room: parent.width
             width: Math.min(implicitWidth, parent.width)
             height: implicitHeight
             anchors.verticalCenter: parent.verticalCenter

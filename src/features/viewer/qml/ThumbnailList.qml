@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Zuvo
 
 // One thumbnail per page, built as the column scrolls; tapping goes there.
-// It does not follow the current page by itself.
+// It does not follow the current page while the pages scroll, only a jump.
 ListView {
     id: list
     objectName: "deskThumbnails"
@@ -16,6 +16,11 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     model: sizes.length
     ScrollBar.vertical: ScrollBar {}
+
+    Connections {
+        target: list.viewer
+        function onPageJumped(page) { list.positionViewAtIndex(page - 1, ListView.Contain) }
+    }
 
     delegate: Column {
         id: item
