@@ -6,6 +6,7 @@
 #include "benchutil.h"
 
 #include "compression.h"
+#include "pdf/background.h"
 #include "pdf/enginecontext.h"
 #include "pdf/outputdocument.h"
 #include "unlocking.h"
@@ -104,6 +105,20 @@ void compareCompression(zuvo::pdf::EngineContext &context, const char *label, co
                                  .arg(result.replacedPages)
                                  .arg(kb(result.bytes.size()));
         bench::report(qPrintable(what), ours, "gs", peer);
+        // Peak memory of one run on the page workers, and on one of them:
+        // one open document, the floor the spread is weighed against.
+        const auto run = [&] {
+            zuvo::compressPdf(context, source, [] { return false; }, [](int, int) {}, level.quality, level.scale);
+        };
+        const double spread = bench::peakGrowthMb(run);
+        auto &pool = zuvo::pdf::WorkerPool::pages();
+        const int threads = pool.maxThreadCount();
+        pool.setMaxThreadCount(1);
+        double oneOpenMs = 0;
+        const double oneOpen = bench::peakGrowthMb([&] { oneOpenMs = bench::medianMs(1, run); });
+        pool.setMaxThreadCount(threads);
+        std::printf("    peak memory +%.0f MB on %d page workers, +%.0f MB on one (%.0f ms), ratio %.2f\n", spread,
+                    threads, oneOpen, oneOpenMs, spread / std::max(1.0, oneOpen));
     }
 }
 
@@ -115,11 +130,26 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     auto &context = zuvo::pdf::EngineContext::forThisThread();
     const QString manualPath = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString::fromLatin1(kManual);
+    if (argc <= 1 && !QFile::exists(manualPath))
+        bench::skip(manualPath + QStringLiteral(" is not installed (the valgrind package ships it)"));
     const QByteArray manual =
         manualPath.endsWith(QLatin1String(".gz")) ? gunzip(manualPath) : bench::readAll(manualPath);
 
     compareCompression(context, "Valgrind manual", manual);
     compareCompression(context, "20 photo pages", photoPdf(context, 20));
+    {
+        // An encrypted manual (no open password): every object is decrypted
+        // as it is read, on each worker that reads it.
+        QTemporaryDir work;
+        QString plainManual = bench::debianManual(work.path(), QStringLiteral("nettle-dev/nettle.pdf"));
+        if (plainManual.isEmpty())
+            plainManual = bench::debianManual(work.path(), QStringLiteral("valgrind/valgrind_manual.pdf"));
+        const QString encrypted = work.filePath(QStringLiteral("encrypted.pdf"));
+        bench::runTool(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QString(), QStringLiteral("owner"),
+                                                QStringLiteral("256"), QStringLiteral("--"), plainManual, encrypted});
+        const QString label = QFileInfo(plainManual).fileName() + QStringLiteral(", AES-256");
+        compareCompression(context, qPrintable(label), bench::readAll(encrypted));
+    }
 
     // Removing a password.
     QTemporaryDir dir;
