@@ -86,32 +86,6 @@ inline double peakRssMb()
     return usage.ru_maxrss / 1024.0;
 }
 
-// A field of /proc/self/status in kB ("VmHWM", "VmRSS"), 0 when unknown.
-inline long statusKb(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
-
-// How far resident memory rises above where it stood while `work` runs, in
-// MiB: the peak is reset first (Linux clear_refs 5).
-inline double peakGrowthMb(const std::function<void()> &work)
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    clear.close();
-    const long before = statusKb("VmRSS");
-    work();
-    return (statusKb("VmHWM") - before) / 1024.0;
-}
-
 inline QByteArray readAll(const QString &path)
 {
     QFile file(path);
