@@ -164,10 +164,19 @@ Inputs makeInputs(const QString &dir)
     return inputs;
 }
 
+// The inputs, made once for every benchmark of the run (writing them takes
+// a while).
+const Inputs &sharedInputs()
+{
+    static QTemporaryDir dir;
+    static const Inputs inputs = makeInputs(dir.path());
+    return inputs;
+}
+
 void mergeAndSplit()
 {
     QTemporaryDir dir;
-    const Inputs inputs = makeInputs(dir.path());
+    const Inputs &inputs = sharedInputs();
     std::printf("inputs: %d PDFs, %d pages (%d shipped by Debian, %d written by Qt from Debian's "
                 "HTML manuals)\n",
                 int(inputs.paths.size()), inputs.pages, inputs.shipped,
@@ -242,12 +251,13 @@ void mergeAndSplit()
 const bench::Registration registration("assembly: merge and split vs qpdf", mergeAndSplit);
 
 // Merge and split at 1,000 and 5,000 pages: the inputs above taken again and
-// again until the output has that many pages. Each page should cost the same
-// at both sizes, as it does for qpdf.
+// again until the output has that many pages; then its first 1,000 pages
+// split into parts of ten (qpdf takes a minute to split 5,000). Each merged
+// page and each split part should cost the same at both sizes.
 void mergeAndSplitAtScale()
 {
     QTemporaryDir dir;
-    const Inputs inputs = makeInputs(dir.path());
+    const Inputs &inputs = sharedInputs();
     zuvo::pdf::EngineContext &context = zuvo::pdf::EngineContext::forThisThread();
     double perPage[2][4] = {}; // size, then ours/peer merge, ours/peer split
     const int sizes[2] = {1000, 5000};
@@ -277,8 +287,12 @@ void mergeAndSplitAtScale()
         const QString splitDir = dir.filePath(QStringLiteral("split-%1").arg(pages));
         QDir().mkpath(splitDir);
         QList<QList<int>> groups;
-        for (int page = 1; page <= pages; ++page)
-            groups.append(QList<int>{page});
+        const int splitPages = std::min(pages, 1000);
+        for (int first = 1; first <= splitPages; first += 10) {
+            groups.append(QList<int>{});
+            for (int page = first; page <= std::min(splitPages, first + 9); ++page)
+                groups.last().append(page);
+        }
         const double oursSplit = bench::bestMs(1, [&] {
             const zuvo::PdfSource source{QStringLiteral("merged.pdf"), readFile(peerMerge)};
             zuvo::extractPageGroups(context, source, groups, [&](qsizetype i, const QByteArray &part) {
@@ -286,23 +300,26 @@ void mergeAndSplitAtScale()
             });
         });
         const double peerSplit = bench::bestMs(1, [&] {
-            bench::runTool(QStringLiteral("qpdf"), {QStringLiteral("--split-pages"), peerMerge,
-                                                    splitDir + QStringLiteral("/qpdf-%d.pdf")});
+            bench::runTool(QStringLiteral("qpdf"),
+                           {peerMerge, QStringLiteral("--pages"), QStringLiteral("."),
+                            QStringLiteral("1-%1").arg(splitPages), QStringLiteral("--"),
+                            QStringLiteral("--split-pages=10"), splitDir + QStringLiteral("/qpdf-%d.pdf")});
         });
-        std::snprintf(what, sizeof what, "split %d pages into single pages", pages);
-        bench::report(what, oursSplit, "qpdf --split-pages", peerSplit);
+        std::snprintf(what, sizeof what, "split 1-%d of %d into 10-page parts", splitPages, pages);
+        bench::report(what, oursSplit, "qpdf --split-pages=10", peerSplit);
 
         bench::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), ourMerge});
         bench::runTool(QStringLiteral("qpdf"),
-                       {QStringLiteral("--check"), splitDir + QStringLiteral("/ours-%1.pdf").arg(pages)});
+                       {QStringLiteral("--check"), splitDir + QStringLiteral("/ours-%1.pdf").arg(groups.size())});
         if (zuvo::readPageCount(context, {ourMerge, readFile(ourMerge)}) != pages)
             throw std::runtime_error("our merge lost pages");
-        const double values[4] = {ours, peer, oursSplit, peerSplit};
+        const double values[4] = {ours / pages, peer / pages, oursSplit / splitPages, peerSplit / splitPages};
         for (int k = 0; k < 4; ++k)
-            perPage[s][k] = values[k] / pages;
+            perPage[s][k] = values[k];
         QDir(splitDir).removeRecursively();
     }
-    std::printf("time per page, 5000 against 1000 pages: merge ours x%.2f, qpdf x%.2f; split ours x%.2f, qpdf x%.2f\n",
+    std::printf("time per page, 5000 against 1000 pages: merge ours x%.2f, qpdf x%.2f; split ours x%.2f, qpdf x%.2f "
+                "(1.00 = linear)\n",
                 perPage[1][0] / perPage[0][0], perPage[1][1] / perPage[0][1], perPage[1][2] / perPage[0][2],
                 perPage[1][3] / perPage[0][3]);
 
