@@ -3,8 +3,8 @@
 // loaded once), against the `tesseract` program on the same pictures, W at a
 // time with OMP_THREAD_LIMIT=1 (one process and one model load per page).
 // Then one worker against one program at a time on the first 3 pages, and,
-// for information, the program without the thread limit. A page takes
-// seconds, so the page counts keep the bench to about a minute.
+// for information, the program on one page without the thread limit (given
+// a minute). A page takes seconds, so the page counts keep the bench short.
 #include "benchtextpdf.h"
 #include "benchutil.h"
 
@@ -119,8 +119,26 @@ int main(int argc, char **argv)
     const double oursSerial = throughChannel(channel, pages.mid(0, kSerialPages));
     const double peerSerial = throughProgram(files.mid(0, kSerialPages), 1, true);
     bench::report("3 pages, 1 worker", oursSerial, "tesseract", peerSerial);
-    const double unlimited = throughProgram(files.mid(0, kSerialPages), 1, false);
-    std::printf("for information: tesseract one at a time without OMP_THREAD_LIMIT %.1f ms\n", unlimited);
+    // Without the limit tesseract's OpenMP threads spin for cores: on a busy
+    // machine one page took minutes, so one page is read and given a minute.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("OMP_THREAD_LIMIT"));
+    QProcess unlimited;
+    unlimited.setProcessEnvironment(environment);
+    unlimited.setStandardOutputFile(QProcess::nullDevice());
+    unlimited.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    unlimited.start(QStringLiteral("tesseract"), {files.first(), QStringLiteral("stdout"), QStringLiteral("-l"),
+                                                  QStringLiteral("eng")});
+    if (unlimited.waitForFinished(60000)) {
+        std::printf("for information: tesseract on one page without OMP_THREAD_LIMIT %.1f ms\n",
+                    double(timer.nsecsElapsed()) / 1e6);
+    } else {
+        unlimited.kill();
+        unlimited.waitForFinished();
+        std::printf("for information: tesseract on one page without OMP_THREAD_LIMIT did not finish in a minute\n");
+    }
     channel.setHandler({});
     return 0;
 }
