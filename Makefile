@@ -34,8 +34,14 @@ test: build
 package: build
 	cmake --build $(BUILD_DIR) --target package
 
+# Every bench runs, each timed; one that fails does not stop the others.
 bench: build
-	@for b in $$(find $(BUILD_DIR)/bench -maxdepth 1 -type f -perm -u+x -name 'zuvo_bench_*' | sort); do "$$b" || exit 1; done
+	@failed=""; for b in $$(find $(BUILD_DIR)/bench -maxdepth 1 -type f -perm -u+x -name 'zuvo_bench_*' | sort); do \
+		echo "== $$(basename $$b)"; start=$$(date +%s); \
+		"$$b" || failed="$$failed $$(basename $$b)"; \
+		echo "== $$(basename $$b): $$(( $$(date +%s) - start )) s, load $$(cut -d' ' -f1-3 /proc/loadavg)"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "failed:$$failed"; exit 1; fi
 
 # Fuzzing, apart from the normal build: clang with sanitizers in
 # $(FUZZ_BUILD_DIR), then each target for FUZZ_SECONDS, at most 4 at a time.

@@ -2,9 +2,11 @@
 //
 // Inputs: the PDF manuals Debian ships under /usr/share/doc, topped up to 20
 // with PDFs that Qt's own PDF writer makes from Debian's HTML manuals under
-// /usr/share/doc (real text in embedded fonts, several pages each).
+// /usr/share/doc (real text in embedded fonts, several pages each), and where
+// those are too few, text documents our own writer makes.
 
 #include "benchsupport.h"
+#include "benchtextpdf.h"
 
 #include "documentaccess.h"
 #include "pageassembly.h"
@@ -117,6 +119,7 @@ long toolPeakKb(const QString &program, const QStringList &args)
 
 struct Inputs {
     QStringList paths;
+    QList<int> counts; // pages of each
     int shipped = 0;
     int pages = 0;
 };
@@ -130,6 +133,7 @@ Inputs makeInputs(const QString &dir)
         if (pages < 2)
             return false;
         inputs.paths.append(path);
+        inputs.counts.append(pages);
         inputs.pages += pages;
         return true;
     };
@@ -151,15 +155,28 @@ Inputs makeInputs(const QString &dir)
         if (!add(path))
             QFile::remove(path);
     }
-    if (inputs.paths.size() < kInputs)
-        throw std::runtime_error("not enough documents under /usr/share/doc");
+    // A machine with few manuals: text documents of our own writer fill up.
+    while (inputs.paths.size() < kInputs) {
+        const QString path = dir + QStringLiteral("/input-%1.pdf").arg(inputs.paths.size() + 1);
+        writeFile(path, bench::textPdf(4 + int(inputs.paths.size()) % 9));
+        add(path);
+    }
+    return inputs;
+}
+
+// The inputs, made once for every benchmark of the run (writing them takes
+// a while).
+const Inputs &sharedInputs()
+{
+    static QTemporaryDir dir;
+    static const Inputs inputs = makeInputs(dir.path());
     return inputs;
 }
 
 void mergeAndSplit()
 {
     QTemporaryDir dir;
-    const Inputs inputs = makeInputs(dir.path());
+    const Inputs &inputs = sharedInputs();
     std::printf("inputs: %d PDFs, %d pages (%d shipped by Debian, %d written by Qt from Debian's "
                 "HTML manuals)\n",
                 int(inputs.paths.size()), inputs.pages, inputs.shipped,
@@ -233,11 +250,104 @@ void mergeAndSplit()
 
 const bench::Registration registration("assembly: merge and split vs qpdf", mergeAndSplit);
 
+// Merge and split at 1,000 and 5,000 pages: the inputs above taken again and
+// again until the output has that many pages; then its first 1,000 pages
+// split into parts of ten (qpdf takes a minute to split 5,000). Each merged
+// page and each split part should cost the same at both sizes.
+void mergeAndSplitAtScale()
+{
+    QTemporaryDir dir;
+    const Inputs &inputs = sharedInputs();
+    zuvo::pdf::EngineContext &context = zuvo::pdf::EngineContext::forThisThread();
+    double perPage[2][4] = {}; // size, then ours/peer merge, ours/peer split
+    const int sizes[2] = {1000, 5000};
+    for (int s = 0; s < 2; ++s) {
+        QStringList paths;
+        int pages = 0;
+        for (qsizetype i = 0; pages < sizes[s]; i = (i + 1) % inputs.paths.size()) {
+            paths.append(inputs.paths[i]);
+            pages += inputs.counts[i];
+        }
+        const QString ourMerge = dir.filePath(QStringLiteral("ours-%1.pdf").arg(pages));
+        const QString peerMerge = dir.filePath(QStringLiteral("qpdf-%1.pdf").arg(pages));
+        const double ours = bench::bestMs(2, [&] {
+            QList<zuvo::PdfSource> sources;
+            for (const QString &path : paths)
+                sources.append({QFileInfo(path).fileName(), readFile(path)});
+            writeFile(ourMerge, zuvo::mergePdfs(context, sources).bytes);
+        });
+        const double peer = bench::bestMs(2, [&] {
+            bench::runTool(QStringLiteral("qpdf"), QStringList{QStringLiteral("--empty"), QStringLiteral("--pages")}
+                                                       + paths + QStringList{QStringLiteral("--"), peerMerge});
+        });
+        char what[64];
+        std::snprintf(what, sizeof what, "merge to %d pages", pages);
+        bench::report(what, ours, "qpdf --empty --pages", peer);
+
+        const QString splitDir = dir.filePath(QStringLiteral("split-%1").arg(pages));
+        QDir().mkpath(splitDir);
+        QList<QList<int>> groups;
+        const int splitPages = std::min(pages, 1000);
+        for (int first = 1; first <= splitPages; first += 10) {
+            groups.append(QList<int>{});
+            for (int page = first; page <= std::min(splitPages, first + 9); ++page)
+                groups.last().append(page);
+        }
+        const double oursSplit = bench::bestMs(1, [&] {
+            const zuvo::PdfSource source{QStringLiteral("merged.pdf"), readFile(peerMerge)};
+            zuvo::extractPageGroups(context, source, groups, [&](qsizetype i, const QByteArray &part) {
+                writeFile(splitDir + QStringLiteral("/ours-%1.pdf").arg(i + 1), part);
+            });
+        });
+        const double peerSplit = bench::bestMs(1, [&] {
+            bench::runTool(QStringLiteral("qpdf"),
+                           {peerMerge, QStringLiteral("--pages"), QStringLiteral("."),
+                            QStringLiteral("1-%1").arg(splitPages), QStringLiteral("--"),
+                            QStringLiteral("--split-pages=10"), splitDir + QStringLiteral("/qpdf-%d.pdf")});
+        });
+        std::snprintf(what, sizeof what, "split 1-%d of %d into 10-page parts", splitPages, pages);
+        bench::report(what, oursSplit, "qpdf --split-pages=10", peerSplit);
+
+        bench::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), ourMerge});
+        bench::runTool(QStringLiteral("qpdf"),
+                       {QStringLiteral("--check"), splitDir + QStringLiteral("/ours-%1.pdf").arg(groups.size())});
+        if (zuvo::readPageCount(context, {ourMerge, readFile(ourMerge)}) != pages)
+            throw std::runtime_error("our merge lost pages");
+        const double values[4] = {ours / pages, peer / pages, oursSplit / splitPages, peerSplit / splitPages};
+        for (int k = 0; k < 4; ++k)
+            perPage[s][k] = values[k];
+        QDir(splitDir).removeRecursively();
+    }
+    std::printf("time per page, 5000 against 1000 pages: merge ours x%.2f, qpdf x%.2f; split ours x%.2f, qpdf x%.2f "
+                "(1.00 = linear)\n",
+                perPage[1][0] / perPage[0][0], perPage[1][1] / perPage[0][1], perPage[1][2] / perPage[0][2],
+                perPage[1][3] / perPage[0][3]);
+
+    // A file merged with itself: its pages share their resources.
+    const QString self = inputs.paths.first();
+    const QString ourSelf = dir.filePath(QStringLiteral("ours-self.pdf"));
+    const QString peerSelf = dir.filePath(QStringLiteral("qpdf-self.pdf"));
+    const zuvo::PdfSource source{QFileInfo(self).fileName(), readFile(self)};
+    writeFile(ourSelf, zuvo::mergePdfs(context, {source, source}).bytes);
+    bench::runTool(QStringLiteral("qpdf"), {QStringLiteral("--empty"), QStringLiteral("--pages"), self, self,
+                                            QStringLiteral("--"), peerSelf});
+    bench::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), ourSelf});
+    std::printf("a file merged with itself: ours %lld bytes, qpdf %lld bytes, ratio %.2f\n",
+                static_cast<long long>(QFileInfo(ourSelf).size()), static_cast<long long>(QFileInfo(peerSelf).size()),
+                double(QFileInfo(ourSelf).size()) / double(QFileInfo(peerSelf).size()));
+}
+
+const bench::Registration scaleRegistration("assembly: merge and split at 1000 and 5000 pages", mergeAndSplitAtScale);
+
 // The page rearrangement behind the reverse, rotate, delete and organize
 // tools: a long real manual reversed, every odd output page turned a quarter.
 void reverseAndTurn()
 {
     const QString manual = QStringLiteral("/usr/share/doc/valgrind/valgrind_manual.pdf.gz");
+    if (!QFile::exists(manual)) {
+        std::printf("skipped: %s is not installed (the valgrind package ships it)\n", qPrintable(manual));
+        return;
+    }
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("manual.pdf"));
     {

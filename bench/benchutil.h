@@ -69,6 +69,15 @@ inline QString multiPagePdf(int argc, char **argv, const QString &dir)
     return sharedMimeInfoManual();
 }
 
+// A bench whose inputs are not on this machine says which and ends without
+// failing, so that `make bench` goes on to the next.
+[[noreturn]] inline void skip(const QString &why)
+{
+    std::printf("skipped: %s\n", qPrintable(why));
+    std::fflush(stdout);
+    std::exit(0);
+}
+
 // The process's peak resident memory so far, in MiB.
 inline double peakRssMb()
 {

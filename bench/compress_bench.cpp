@@ -6,6 +6,7 @@
 #include "benchutil.h"
 
 #include "compression.h"
+#include "pdf/background.h"
 #include "pdf/enginecontext.h"
 #include "pdf/outputdocument.h"
 #include "unlocking.h"
@@ -68,6 +69,32 @@ QByteArray photoPdf(zuvo::pdf::EngineContext &context, int pages)
     return document.save();
 }
 
+// The peak resident memory, in MiB, of this program compressing `input`
+// once in a child process with `threads` page workers.
+double peakOfRun(const QString &input, int quality, double scale, int threads)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--peak"), input, QString::number(quality), QString::number(scale),
+                 QString::number(threads)});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::fprintf(stderr, "the measuring run failed: %s\n", child.readAllStandardError().constData());
+        std::exit(2);
+    }
+    return child.readAllStandardOutput().trimmed().toDouble();
+}
+
+// The child's side of peakOfRun.
+int measurePeak(char **argv)
+{
+    zuvo::pdf::WorkerPool::pages().setMaxThreadCount(QByteArray(argv[5]).toInt());
+    const zuvo::PdfSource source{QStringLiteral("in.pdf"), bench::readAll(QString::fromLocal8Bit(argv[2]))};
+    zuvo::compressPdf(zuvo::pdf::EngineContext::forThisThread(), source, [] { return false; }, [](int, int) {},
+                      QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toDouble());
+    std::printf("%.1f\n", bench::peakRssMb());
+    return 0;
+}
+
 QString kb(qint64 bytes) { return QString::number(bytes / 1024.0, 'f', 0) + QStringLiteral(" KB"); }
 
 void compareCompression(zuvo::pdf::EngineContext &context, const char *label, const QByteArray &bytes)
@@ -104,6 +131,14 @@ void compareCompression(zuvo::pdf::EngineContext &context, const char *label, co
                                  .arg(result.replacedPages)
                                  .arg(kb(result.bytes.size()));
         bench::report(qPrintable(what), ours, "gs", peer);
+        // Peak memory of one run in a process of its own, on the page
+        // workers and on one of them: one open document, the floor the
+        // spread is weighed against.
+        const int threads = zuvo::pdf::WorkerPool::pages().maxThreadCount();
+        const double spread = peakOfRun(input, level.quality, level.scale, threads);
+        const double oneOpen = peakOfRun(input, level.quality, level.scale, 1);
+        std::printf("    peak memory %.0f MB on %d page workers, %.0f MB on one, ratio %.2f\n", spread, threads,
+                    oneOpen, spread / oneOpen);
     }
 }
 
@@ -113,13 +148,30 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc == 6 && qstrcmp(argv[1], "--peak") == 0)
+        return measurePeak(argv);
     auto &context = zuvo::pdf::EngineContext::forThisThread();
     const QString manualPath = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString::fromLatin1(kManual);
+    if (argc <= 1 && !QFile::exists(manualPath))
+        bench::skip(manualPath + QStringLiteral(" is not installed (the valgrind package ships it)"));
     const QByteArray manual =
         manualPath.endsWith(QLatin1String(".gz")) ? gunzip(manualPath) : bench::readAll(manualPath);
 
     compareCompression(context, "Valgrind manual", manual);
     compareCompression(context, "20 photo pages", photoPdf(context, 20));
+    {
+        // An encrypted manual (no open password): every object is decrypted
+        // as it is read, on each worker that reads it.
+        QTemporaryDir work;
+        QString plainManual = bench::debianManual(work.path(), QStringLiteral("nettle-dev/nettle.pdf"));
+        if (plainManual.isEmpty())
+            plainManual = bench::debianManual(work.path(), QStringLiteral("valgrind/valgrind_manual.pdf"));
+        const QString encrypted = work.filePath(QStringLiteral("encrypted.pdf"));
+        bench::runTool(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QString(), QStringLiteral("owner"),
+                                                QStringLiteral("256"), QStringLiteral("--"), plainManual, encrypted});
+        const QString label = QFileInfo(plainManual).fileName() + QStringLiteral(", AES-256");
+        compareCompression(context, qPrintable(label), bench::readAll(encrypted));
+    }
 
     // Removing a password.
     QTemporaryDir dir;

@@ -31,8 +31,11 @@ int main(int argc, char **argv)
     const QString manualPath =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : bench::debianManual(dir.path(), "valgrind/valgrind_manual.pdf");
     if (manualPath.isEmpty() || !QFile::exists(manualPath)) {
-        std::fprintf(stderr, "no manual at %s\n", kManual);
-        return 2;
+        if (argc > 1) {
+            std::fprintf(stderr, "cannot read %s\n", argv[1]);
+            return 2;
+        }
+        bench::skip(QString::fromLatin1(kManual) + QStringLiteral(" is not installed (the valgrind package ships it)"));
     }
     const zuvo::PdfSource manual{QStringLiteral("manual.pdf"), bench::readAll(manualPath)};
     const QString out = dir.filePath(QStringLiteral("out"));

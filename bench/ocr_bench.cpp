@@ -1,9 +1,10 @@
-// Text recognition of a 12-page text PDF rendered at 2.8 px/pt to JPEG q90,
+// Text recognition of an 8-page text PDF rendered at 2.8 px/pt to JPEG q90,
 // through the "zuvo/ocr" channel with its W workers (one engine per worker,
 // loaded once), against the `tesseract` program on the same pictures, W at a
 // time with OMP_THREAD_LIMIT=1 (one process and one model load per page).
-// Then one worker against one program at a time, and, for information, the
-// program without the thread limit.
+// Then one worker against one program at a time on the first 3 pages, and,
+// for information, the program on one page without the thread limit (given
+// a minute). A page takes seconds, so the page counts keep the bench short.
 #include "benchtextpdf.h"
 #include "benchutil.h"
 
@@ -19,7 +20,8 @@
 
 namespace {
 
-constexpr int kPages = 12;
+constexpr int kPages = 8;
+constexpr int kSerialPages = 3;
 
 // All pages through the channel at once; the backend runs W of them at a time.
 double throughChannel(zuvo::OcrChannel &channel, const QList<QByteArray> &pages)
@@ -108,17 +110,35 @@ int main(int argc, char **argv)
     throughChannel(channel, pages.mid(0, workers)); // each worker's engine loaded, as in a session
     const double ours = throughChannel(channel, pages);
     const double peer = throughProgram(files, workers, true);
-    bench::report("12 pages, W workers", ours, "tesseract", peer);
+    bench::report("8 pages, W workers", ours, "tesseract", peer);
 
     channel.setHandler({});
     zuvo::OcrBackend single(zuvo::OcrBackend::Options{.workers = 1});
     single.install(channel);
     throughChannel(channel, pages.mid(0, 1));
-    const double oursSerial = throughChannel(channel, pages);
-    const double peerSerial = throughProgram(files, 1, true);
-    bench::report("12 pages, 1 worker", oursSerial, "tesseract", peerSerial);
-    const double unlimited = throughProgram(files, 1, false);
-    std::printf("for information: tesseract one at a time without OMP_THREAD_LIMIT %.1f ms\n", unlimited);
+    const double oursSerial = throughChannel(channel, pages.mid(0, kSerialPages));
+    const double peerSerial = throughProgram(files.mid(0, kSerialPages), 1, true);
+    bench::report("3 pages, 1 worker", oursSerial, "tesseract", peerSerial);
+    // Without the limit tesseract's OpenMP threads spin for cores: on a busy
+    // machine one page took minutes, so one page is read and given a minute.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("OMP_THREAD_LIMIT"));
+    QProcess unlimited;
+    unlimited.setProcessEnvironment(environment);
+    unlimited.setStandardOutputFile(QProcess::nullDevice());
+    unlimited.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    unlimited.start(QStringLiteral("tesseract"), {files.first(), QStringLiteral("stdout"), QStringLiteral("-l"),
+                                                  QStringLiteral("eng")});
+    if (unlimited.waitForFinished(60000)) {
+        std::printf("for information: tesseract on one page without OMP_THREAD_LIMIT %.1f ms\n",
+                    double(timer.nsecsElapsed()) / 1e6);
+    } else {
+        unlimited.kill();
+        unlimited.waitForFinished();
+        std::printf("for information: tesseract on one page without OMP_THREAD_LIMIT did not finish in a minute\n");
+    }
     channel.setHandler({});
     return 0;
 }

@@ -163,7 +163,8 @@ int main(int argc, char **argv)
         ++done;
     }
     if (done == 0)
-        return 1;
+        bench::skip(QStringLiteral("none of the pages' TeX Live manuals is installed (texlive-latex-extra-doc and "
+                                   "texlive-binaries-doc ship them)"));
     std::printf("%-40s %6d %6d %5.1f%% %5.1f%%\n", qPrintable(QStringLiteral("all %1 pages").arg(done)), int(ourWords),
                 int(theirWords), share(bag, ourWords, theirWords), share(order, ourWords, theirWords));
     bench::report("pages one at a time", ourMs, "tesseract", theirMs);

@@ -1,4 +1,4 @@
-// A 12-page text PDF turned into a searchable PDF end to end: our OCR run
+// An 8-page text PDF turned into a searchable PDF end to end: our OCR run
 // (each page rendered at 2.8 px/pt to JPEG q90 on its own engine context,
 // recognised through the "zuvo/ocr" channel, W pages in flight) and
 // buildSearchablePdf, against `pdftoppm -r 202 -jpeg` then `tesseract ... pdf`
@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kPages = 12;
+constexpr int kPages = 8;
 
 // Our run and the searchable PDF it makes.
 double ours(zuvo::OcrChannel &channel, int workers, const zuvo::PdfSource &source, int *pages, qsizetype *bytes)
@@ -118,11 +118,12 @@ int main(int argc, char **argv)
 
     int pages = 0;
     qsizetype bytes = 0;
-    ours(channel, workers, source, &pages, &bytes); // each worker's engine loaded, as in a session
+    const zuvo::PdfSource warmUp{QStringLiteral("warm-up.pdf"), bench::textPdf(workers)};
+    ours(channel, workers, warmUp, &pages, &bytes); // each worker's engine loaded, as in a session
     const double oursMs = ours(channel, workers, source, &pages, &bytes);
     std::printf("ours: %d pages, %lld KB searchable PDF\n", pages, static_cast<long long>(bytes / 1024));
     const double peerMs = peer(input, dir.path(), workers);
-    bench::report("12 pages to a searchable PDF, W in flight", oursMs, "pdftoppm + tesseract", peerMs);
+    bench::report("8 pages to a searchable PDF, W in flight", oursMs, "pdftoppm + tesseract", peerMs);
 
     if (!QStandardPaths::findExecutable(QStringLiteral("ocrmypdf")).isEmpty()) {
         QElapsedTimer timer;
@@ -134,7 +135,7 @@ int main(int argc, char **argv)
         if (status != 0)
             std::printf("ocrmypdf failed (status %d)\n", status);
         else
-            bench::report("12 pages to a searchable PDF, W jobs", oursMs, "ocrmypdf", ocrmypdfMs);
+            bench::report("8 pages to a searchable PDF, W jobs", oursMs, "ocrmypdf", ocrmypdfMs);
     } else {
         std::printf("ocrmypdf is not installed: its comparison is skipped\n");
     }

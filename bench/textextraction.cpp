@@ -6,6 +6,7 @@
 // Without a file it uses the Valgrind manual that Debian's valgrind package
 // installs (397 pages, gzip-compressed under /usr/share/doc).
 
+#include "benchutil.h"
 #include "pagetext.h"
 #include "pdf/enginecontext.h"
 
@@ -63,8 +64,11 @@ int main(int argc, char **argv)
 
     const QByteArray bytes = readInput(input);
     if (bytes.isEmpty()) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(input));
-        return 1;
+        if (args.size() > 1) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(input));
+            return 1;
+        }
+        bench::skip(input + QStringLiteral(" is not installed (the valgrind package ships it)"));
     }
     QTemporaryDir dir;
     const QString pdfPath = dir.filePath(QStringLiteral("input.pdf"));

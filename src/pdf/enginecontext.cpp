@@ -9,6 +9,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcEngine, "zuvo.pdf.engine", QtWarningMsg)
 
@@ -30,6 +35,22 @@ void lockMutex(void *user, int lock)
 void unlockMutex(void *user, int lock)
 {
     static_cast<EngineContext::Impl *>(user)->locks[lock].unlock();
+}
+
+// The engine frees a page's text or drawing in one go, megabytes at the top
+// of the heap, and glibc handed that back to the system after each page and
+// took it again for the next: a third of text extraction went to those calls
+// and the TLB flushes they cause on every core. These are the limits glibc's
+// own sliding thresholds stop at, set from the start.
+void keepFreedHeap()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    });
+#endif
 }
 
 // The engine's own messages go to the log only, never to the user.
@@ -110,6 +131,7 @@ void *countedRealloc(void *user, void *block, std::size_t size)
 
 EngineContext::EngineContext(std::size_t storeBytes) : m_impl(std::make_unique<Impl>())
 {
+    keepFreedHeap();
     const fz_locks_context locks{m_impl.get(), lockMutex, unlockMutex};
     const fz_alloc_context alloc{m_impl.get(), countedMalloc, countedRealloc, countedFree};
     m_impl->ctx = fz_new_context(&alloc, &locks, storeBytes);

@@ -14,8 +14,11 @@ namespace {
 // memory, so that engine code may fill it inside fz blocks.
 struct SourceTables {
     pdf_document *source = nullptr; // borrowed
-    pdf_graft_map *graft = nullptr; // shared resources are copied once per output
+    int part = 0;                   // see OutputDocument::startPart
+    pdf_graft_map *graft = nullptr; // shared resources are copied once per output, shared by parts
     int length = 0;                 // object numbers below this are tracked
+    const int *pageObjects = nullptr; // borrowed from the source's EngineDocument
+    int pageCount = 0;
     int *landing = nullptr;    // per source page object: the first output page made from it, 0 = none
     int *copyStamp = nullptr;  // per source object: the output page that last copied it
     int *copyNumber = nullptr; // ... and the number of that copy in the output
@@ -46,6 +49,51 @@ struct AnnotCopy {
 };
 
 bool tracked(const AnnotCopy *c, int num) { return num > 0 && num < c->tables->length; }
+
+// The object number of page `index` of the source, 0 when there is none.
+int sourcePageNumber(fz_context *ctx, const SourceTables *t, int index)
+{
+    if (index < 0)
+        return 0;
+    if (index < t->pageCount && t->pageObjects[index] > 0)
+        return t->pageObjects[index];
+    return pdf_to_num(ctx, pdf_lookup_page_obj(ctx, t->source, index));
+}
+
+// Appends page object `ref` to the document's one flat page list, in
+// constant time: the engine's insert walks the page tree for every page,
+// which makes a long output quadratic.
+void appendToPageList(fz_context *ctx, pdf_document *doc, pdf_obj *ref)
+{
+    pdf_obj *pages = pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(Pages));
+    pdf_obj *kids = pdf_dict_get(ctx, pages, PDF_NAME(Kids));
+    if (!pdf_is_indirect(ctx, pages) || !pdf_is_array(ctx, kids))
+        fz_throw(ctx, FZ_ERROR_GENERIC, "new document without a page list");
+    pdf_dict_put(ctx, ref, PDF_NAME(Parent), pages);
+    pdf_array_push(ctx, kids, ref);
+    pdf_dict_put_int(ctx, pages, PDF_NAME(Count), pdf_array_len(ctx, kids));
+}
+
+// Fills `nums` with the object number of each of the `count` pages, through
+// one walk of the tree; what cannot be read stays 0.
+void readPageObjects(fz_context *ctx, pdf_document *doc, int *nums, int count)
+{
+    int loaded = 0;
+    fz_var(loaded);
+    fz_try(ctx)
+    {
+        pdf_load_page_tree(ctx, doc);
+        loaded = 1;
+        for (int i = 0; i < count; ++i)
+            nums[i] = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, i));
+    }
+    fz_always(ctx)
+    {
+        if (loaded)
+            pdf_drop_page_tree(ctx, doc);
+    }
+    fz_catch(ctx) {} // a broken tree is read page by page later, failing there as before
+}
 
 bool copiedHere(const AnnotCopy *c, int num)
 {
@@ -180,7 +228,7 @@ int destLanding(AnnotCopy *c, pdf_obj *dest)
     } else if (pdf_is_int(ctx, page)) { // a page index, as some writers put it
         const int index = pdf_to_int(ctx, page);
         if (index >= 0 && index < pdf_count_pages(ctx, c->tables->source))
-            num = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, c->tables->source, index));
+            num = sourcePageNumber(ctx, c->tables, index);
     }
     return tracked(c, num) ? c->tables->landing[num] : 0;
 }
@@ -334,7 +382,7 @@ struct ImagePage {
     const unsigned char *jpeg;
     size_t length;
     fz_rect box;
-    pdf_document *source; // may be NULL
+    const SourceTables *source; // may be NULL
     int index;
     int sourcePage = 0; // object numbers, filled in
     int outputPage = 0;
@@ -366,10 +414,10 @@ void addImagePage(fz_context *ctx, pdf_document *doc, ImagePage *page, detail::C
         contents = fz_new_buffer(ctx, 64);
         fz_append_printf(ctx, contents, "q %g 0 0 %g 0 0 cm /Im0 Do Q\n", page->box.x1, page->box.y1);
         ref = pdf_add_page(ctx, doc, page->box, 0, resources, contents);
-        pdf_insert_page(ctx, doc, -1, ref);
+        appendToPageList(ctx, doc, ref);
         page->outputPage = pdf_to_num(ctx, ref);
         if (page->source)
-            page->sourcePage = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, page->source, page->index));
+            page->sourcePage = sourcePageNumber(ctx, page->source, page->index);
     }
     fz_always(ctx)
     {
@@ -398,6 +446,7 @@ struct OutputDocument::Impl {
     QString sourceName;
     std::vector<SourceTables> tables;
     std::vector<CopiedPage> copied;
+    int part = 0;
     int pages = 0;
     bool saved = false;
 
@@ -423,18 +472,25 @@ struct OutputDocument::Impl {
     {
         source.impl().requireUnlocked();
         pdf_document *src = detail::docOf(source);
+        pdf_graft_map *shared = nullptr; // an earlier part's copy of the same source
         for (size_t i = 0; i < tables.size(); ++i) {
-            if (tables[i].source == src)
+            if (tables[i].source == src && tables[i].part == part)
                 return i;
+            if (tables[i].source == src)
+                shared = tables[i].graft;
         }
+        const std::vector<int> &pageObjects = pageObjectsOf(source.impl());
         tables.push_back({}); // owned from here on, freed by ~Impl whatever happens below
         SourceTables *t = &tables.back();
         t->source = src;
+        t->part = part;
+        t->pageObjects = pageObjects.data();
+        t->pageCount = int(pageObjects.size());
         fz_context *c = ctx();
         detail::Caught caught;
         fz_try(c)
         {
-            t->graft = pdf_new_graft_map(c, doc);
+            t->graft = shared ? pdf_keep_graft_map(c, shared) : pdf_new_graft_map(c, doc);
             t->length = pdf_xref_len(c, src);
             t->landing = static_cast<int *>(fz_calloc(c, size_t(t->length), sizeof(int)));
             t->copyStamp = static_cast<int *>(fz_calloc(c, size_t(t->length), sizeof(int)));
@@ -446,6 +502,26 @@ struct OutputDocument::Impl {
             detail::throwCaught(caught, "prepare page copy");
         }
         return tables.size() - 1;
+    }
+
+    // Every page's object number, read on the document's first copy, so that
+    // finding a page costs the same on a flat tree of thousands of pages.
+    const std::vector<int> &pageObjectsOf(EngineDocument::Impl &source)
+    {
+        if (source.pageObjectsRead)
+            return source.pageObjects;
+        fz_context *c = ctx();
+        detail::Caught caught;
+        int count = 0;
+        fz_var(count);
+        fz_try(c) { count = std::max(0, pdf_count_pages(c, source.doc)); }
+        fz_catch(c) { caught.record(c); }
+        if (caught)
+            detail::throwCaught(caught, "count pages");
+        source.pageObjects.assign(size_t(count), 0); // made outside the fz block
+        readPageObjects(c, source.doc, source.pageObjects.data(), count);
+        source.pageObjectsRead = true;
+        return source.pageObjects;
     }
 
     void land(SourceTables &t, int sourcePage, int outputPage)
@@ -480,6 +556,8 @@ OutputDocument OutputDocument::create(EngineContext &context, const QString &sou
 
 int OutputDocument::pageCount() const { return m_impl->pages; }
 
+void OutputDocument::startPart() { ++m_impl->part; }
+
 void OutputDocument::appendCopiedPage(const EngineDocument &source, int index,
                                       std::optional<int> rotation)
 {
@@ -499,15 +577,19 @@ void OutputDocument::appendCopiedPage(const EngineDocument &source, int index,
                                    PDF_NAME(ArtBox),   PDF_NAME(UserUnit), PDF_NAME(Group)};
 
     detail::Caught caught;
+    pdf_obj *srcPage = nullptr;
     pdf_obj *page = nullptr;
     pdf_obj *ref = nullptr;
     int sourcePage = 0;
     int outputPage = 0;
+    fz_var(srcPage);
     fz_var(page);
     fz_var(ref);
     fz_try(ctx)
     {
-        pdf_obj *srcPage = pdf_lookup_page_obj(ctx, t->source, index);
+        sourcePage = sourcePageNumber(ctx, t, index);
+        srcPage = sourcePage > 0 ? pdf_new_indirect(ctx, t->source, sourcePage, 0)
+                                 : pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, t->source, index));
         page = pdf_new_dict(ctx, doc, 12);
         pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));
         for (pdf_obj *key : inherited) {
@@ -521,14 +603,14 @@ void OutputDocument::appendCopiedPage(const EngineDocument &source, int index,
         if (rotate)
             pdf_dict_put_int(ctx, page, PDF_NAME(Rotate), degrees);
         ref = pdf_add_object(ctx, doc, page);
-        pdf_insert_page(ctx, doc, -1, ref);
-        sourcePage = pdf_to_num(ctx, srcPage);
+        appendToPageList(ctx, doc, ref);
         outputPage = pdf_to_num(ctx, ref);
     }
     fz_always(ctx)
     {
         pdf_drop_obj(ctx, ref);
         pdf_drop_obj(ctx, page);
+        pdf_drop_obj(ctx, srcPage);
     }
     fz_catch(ctx) { caught.record(ctx); }
     if (caught)
@@ -556,7 +638,7 @@ void OutputDocument::appendBlankPage(QSizeF size)
         resources = pdf_new_dict(ctx, doc, 1);
         contents = fz_new_buffer(ctx, 1);
         ref = pdf_add_page(ctx, doc, box, 0, resources, contents);
-        pdf_insert_page(ctx, doc, -1, ref);
+        appendToPageList(ctx, doc, ref);
     }
     fz_always(ctx)
     {
@@ -579,7 +661,7 @@ void OutputDocument::appendJpegPage(const QByteArray &jpeg, QSizeF size,
     SourceTables *t = standsFor ? &m_impl->tables[m_impl->tablesFor(*standsFor)] : nullptr;
     const fz_rect box = fz_make_rect(0, 0, float(size.width()), float(size.height()));
     ImagePage page{reinterpret_cast<const unsigned char *>(jpeg.constData()), size_t(jpeg.size()),
-                   box, t ? t->source : nullptr, index};
+                   box, t, index};
     detail::Caught caught;
     addImagePage(m_impl->ctx(), m_impl->doc, &page, &caught);
     if (caught)

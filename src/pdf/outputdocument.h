@@ -55,6 +55,11 @@ public:
 
     int pageCount() const;
 
+    // Pages copied after this call form a new part: links on them land only
+    // on pages of the same part, so a source copied twice keeps its links
+    // inside each copy. Resources of a source stay shared across parts.
+    void startPart();
+
     // Copies the annotations of the copied pages and writes the whole
     // document: not incremental, not encrypted, unused objects dropped.
     // Call once, as the last step. Throws EngineError.

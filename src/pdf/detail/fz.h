@@ -18,6 +18,7 @@ extern "C" {
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <vector>
 #include <string>
 
 namespace zuvo::pdf {
@@ -113,6 +114,10 @@ struct EngineDocument::Impl {
     QString sourceName;
     bool locked = false;
     bool countChecked = false; // the stated page count was held against the tree
+    // Each page's object number (0 = look it up the engine's way), read once
+    // by page copying; empty until then. The tree of an open document never changes.
+    std::vector<int> pageObjects;
+    bool pageObjectsRead = false;
 
     ~Impl()
     {

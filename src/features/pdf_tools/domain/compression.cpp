@@ -9,6 +9,7 @@
 #include "pdf/enginedocument.h"
 #include "stamping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -19,6 +20,31 @@
 namespace zuvo {
 
 using pdf::EngineContext;
+
+namespace {
+
+// Each page worker holds its own open document, its engine cache and the
+// page it draws (pixels, and their copy on the way to JPEG): measured at
+// scale 2 on an encrypted manual, ~14 MB a worker over ~46 MB for one.
+// Workers are added only while their pages' pixels fit in this, so that the
+// peak stays within about 1.5x of one worker's.
+constexpr double kCompressPixelBudget = 40.0 * 1024 * 1024;
+constexpr double kWorkerOverheadBytes = 4.0 * 1024 * 1024;
+
+int compressWorkers(const std::vector<PageSize> &sizes, double scale)
+{
+    if (sizes.empty())
+        return 1;
+    std::vector<double> areas;
+    areas.reserve(sizes.size());
+    for (const PageSize &size : sizes)
+        areas.push_back(size.width * size.height);
+    std::nth_element(areas.begin(), areas.begin() + areas.size() / 2, areas.end());
+    const double pagePixels = areas[areas.size() / 2] * scale * scale * 4 * 2;
+    return std::max(1, int(kCompressPixelBudget / (pagePixels + kWorkerOverheadBytes)));
+}
+
+} // namespace
 
 bool _worthReplacing(qint64 jpegSize, qint64 pageSize)
 {
@@ -63,7 +89,7 @@ CompressResult compressPdf(EngineContext &context, const PdfSource &source,
             if (onProgress)
                 onProgress(page, count);
         },
-        [&isCancelled] { return isCancelled && isCancelled(); });
+        [&isCancelled] { return isCancelled && isCancelled(); }, compressWorkers(sizes, scale));
 
     CompressResult result;
     result.inputSize = source.bytes.size();

@@ -100,18 +100,31 @@ int _turnedRotation(int degrees, int quarterTurns)
 
 MergeOutput mergePdfs(EngineContext &context, const QList<PdfSource> &sources)
 {
+    // A file given twice is opened once, so that its pages share their
+    // resources in the output.
     std::vector<EngineDocument> docs;
+    std::vector<size_t> docOf; // per source
     docs.reserve(size_t(sources.size()));
-    for (const PdfSource &source : sources)
-        docs.push_back(_open(context, source)); // a failure releases the ones already open
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const auto same = std::find_if(sources.begin(), sources.begin() + i,
+                                       [&](const PdfSource &earlier) { return earlier.bytes == sources[i].bytes; });
+        if (same != sources.begin() + i) {
+            docOf.push_back(docOf[size_t(same - sources.begin())]);
+            continue;
+        }
+        docs.push_back(_open(context, sources[i])); // a failure releases the ones already open
+        docOf.push_back(docs.size() - 1);
+    }
 
     const PdfSource blameless{sources.isEmpty() ? QString() : sources.first().name, {}};
     OutputDocument out = createOutput(context, blameless, "merged-");
     MergeOutput result;
     for (qsizetype i = 0; i < sources.size(); ++i) {
-        const int count = pageCountOf(docs[size_t(i)], sources[i]);
+        const EngineDocument &doc = docs[docOf[size_t(i)]];
+        out.startPart();
+        const int count = pageCountOf(doc, sources[i]);
         for (int index = 0; index < count; ++index)
-            copyPage(out, docs[size_t(i)], sources[i], index);
+            copyPage(out, doc, sources[i], index);
         result.pageCount += count;
     }
     result.bytes = saveOutput(out, blameless);

@@ -471,10 +471,10 @@ std::vector<pdf::PageAnnotation> annotationsOf(const EngineDocument &doc, const 
 }
 
 // Pages a worker reads at the least: enough to pay for its own open and its
-// own parsing of the fonts. Measured on a 615-page manual, a worker costs
-// about what 90 of its pages do, and on a loaded machine three workers
-// finished sooner than eight.
-constexpr int kPagesPerWorker = 200;
+// own parsing of the fonts, which cost about what 90 of its pages do
+// (measured on a 615-page manual). From here a worker shortens the read even
+// when it opens late: a 397-page manual gets three besides the caller.
+constexpr int kPagesPerWorker = 100;
 
 // Calls perPage(document, index) for every page and hands each result to
 // take(index, result) in page order, on the calling thread, each as soon as

@@ -30,10 +30,11 @@ inline constexpr double kPagesInFlightBytes = 512.0 * 1024 * 1024;
 // for a copy). `stop`, when given, is asked on the calling thread before each
 // page is taken; once it says so, nothing more is taken. Returns, and
 // rethrows the first failure (of a worker or of `take`), only once every
-// worker has finished and dropped its state. Must not run on a page worker.
+// worker has finished and dropped its state. `maxWorkers`, when positive,
+// caps the workers below the pool's size. Must not run on a page worker.
 template <class Open, class Job, class Take>
 void forPagesInOrder(const std::vector<int> &pages, const std::vector<PageSize> &sizes, double scale, Open open,
-                     Job job, Take take, const std::function<bool()> &stop = {})
+                     Job job, Take take, const std::function<bool()> &stop = {}, int maxWorkers = 0)
 {
     using State = std::invoke_result_t<Open &>;
     using Result = std::invoke_result_t<Job &, State &, int>;
@@ -46,7 +47,10 @@ void forPagesInOrder(const std::vector<int> &pages, const std::vector<PageSize> 
         const PageSize &size = sizes[size_t(pages[i] - 1)];
         bytes[i] = size.width * scale * size.height * scale * 4 * 2;
     }
-    const int workers = int(std::min<size_t>(size_t(std::max(1, pdf::WorkerPool::pages().maxThreadCount())), count));
+    int poolWorkers = std::max(1, pdf::WorkerPool::pages().maxThreadCount());
+    if (maxWorkers > 0)
+        poolWorkers = std::min(poolWorkers, maxWorkers);
+    const int workers = int(std::min<size_t>(size_t(poolWorkers), count));
 
     struct Shared {
         std::mutex mutex;

@@ -228,6 +228,10 @@ TEST(PageAssembly, CopiedPagesBringNoOtherPagesAlong)
     EXPECT_LT(twice.size(), perPage * 2); // the content is shared, not copied twice
     const MergeOutput merged = mergePdfs(ctx(), {twelve, twelve});
     EXPECT_LT(merged.bytes.size(), twelve.bytes.size() * 21 / 10);
+    // A file given twice is read once: its pages share their contents.
+    EXPECT_LT(merged.bytes.size(), twelve.bytes.size() * 13 / 10);
+    EXPECT_EQ(merged.pageCount, 24);
+    expectClean(merged.bytes);
 
     // The widget keeps its field's full name and value without its /Parent.
     EXPECT_TRUE(one.contains("(customer)"));
