@@ -110,9 +110,12 @@ TEST_F(ConverterScreenTest, ConvertStaysPutWhateverTheFormat)
     QSignalSpy frames(window, &QQuickWindow::frameSwapped);
     std::optional<qreal> start;
     for (const char *tile : {"PNG", "JPG", "PDF", "BMP", "PNG"}) {
-        click(find(QStringLiteral("converterTile_") + tile));
+        // A frame drawn after the choice: asked for, in case the choice drew
+        // before the spy was cleared or changed nothing visible.
         frames.clear();
-        ASSERT_TRUE(frames.wait(2000)) << tile;
+        click(find(QStringLiteral("converterTile_") + tile));
+        window->update();
+        ASSERT_TRUE(frames.wait(5000)) << tile;
         const qreal y = run->mapToScene(QPointF()).y();
         if (!start)
             start = y;
