@@ -30,6 +30,7 @@ ColumnLayout {
     Item {
         Layout.fillWidth: true
         implicitHeight: 44
+        Announcement { text: field.error }
         TextField {
             id: input
             objectName: field.objectName + "Input"
@@ -44,6 +45,7 @@ ColumnLayout {
             selectByMouse: true
             rightPadding: field.eye ? 48 : 12
             Accessible.name: field.label
+            Accessible.description: field.error
             onTextEdited: field.edited(text)
             onAccepted: field.accepted()
             background: Rectangle {
