@@ -13,6 +13,9 @@ bool isControl(const QObject *object)
            || object->inherits("QQuickTextEdit");
 }
 
+// An item that can be hidden from readers while a modal layer covers it.
+bool mayBeHidden(const QObject *object) { return object->metaObject()->indexOfProperty("readerHidden") >= 0; }
+
 QObject *wrapping = nullptr; // the item whose Qt Quick interface is being made
 
 QAccessibleInterface *controlFactory(const QString &className, QObject *object)
@@ -20,7 +23,7 @@ QAccessibleInterface *controlFactory(const QString &className, QObject *object)
     // Asked once per class of the item's hierarchy: answer at its own class only.
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item || object == wrapping || className != QLatin1String(object->metaObject()->className())
-        || !isControl(object))
+        || !(isControl(object) || mayBeHidden(object)))
         return nullptr;
     // Qt Quick's factory answers at the QQuickItem level, after ours: ask
     // for its interface while ours stands aside.
@@ -63,10 +66,13 @@ AccessibleControl::relations(QAccessible::Relation match) const
     return m_inner->relations(match);
 }
 QAccessibleInterface *AccessibleControl::focusChild() const { return m_inner->focusChild(); }
-QAccessibleInterface *AccessibleControl::childAt(int x, int y) const { return m_inner->childAt(x, y); }
+QAccessibleInterface *AccessibleControl::childAt(int x, int y) const
+{
+    return isHidden() ? nullptr : m_inner->childAt(x, y);
+}
 QAccessibleInterface *AccessibleControl::parent() const { return m_inner->parent(); }
-QAccessibleInterface *AccessibleControl::child(int index) const { return m_inner->child(index); }
-int AccessibleControl::childCount() const { return m_inner->childCount(); }
+QAccessibleInterface *AccessibleControl::child(int index) const { return isHidden() ? nullptr : m_inner->child(index); }
+int AccessibleControl::childCount() const { return isHidden() ? 0 : m_inner->childCount(); }
 int AccessibleControl::indexOfChild(const QAccessibleInterface *child) const { return m_inner->indexOfChild(child); }
 QString AccessibleControl::text(QAccessible::Text t) const { return m_inner->text(t); }
 void AccessibleControl::setText(QAccessible::Text t, const QString &text) { m_inner->setText(t, text); }
@@ -86,6 +92,8 @@ QAccessible::State AccessibleControl::state() const
     if (!m_item)
         return state;
     state.disabled = !m_item->isEnabled();
+    if (isHidden())
+        state.invisible = true;
     if (isCheckable()) {
         state.checkable = true;
         state.checked = m_item->property("checked").toBool();
@@ -167,6 +175,8 @@ QVariant AccessibleControl::minimumStepSize() const
 {
     return m_item ? m_item->property("stepSize") : QVariant{};
 }
+
+bool AccessibleControl::isHidden() const { return m_item && m_item->property("readerHidden").toBool(); }
 
 bool AccessibleControl::isButton() const { return m_item && m_item->inherits("QQuickAbstractButton"); }
 bool AccessibleControl::isSlider() const { return m_item && m_item->inherits("QQuickSlider"); }

@@ -18,7 +18,10 @@ namespace zuvo {
 //   step from the reader moves it as the keys do (the view hears `moved`).
 // - the role a control declares as `readerRole` (a button that is one of
 //   several choices: Accessible.RadioButton), which Qt 6.4 would replace
-//   with its default the moment a reader turns up.
+//   with its default the moment a reader turns up;
+// - nothing under an item whose `readerHidden` is true (the pages while a
+//   modal layer covers them); such an item needs an Accessible role to be
+//   in the tree at all.
 // Interface thread.
 class AccessibleControl : public QAccessibleInterface,
                           public QAccessibleActionInterface,
@@ -62,6 +65,7 @@ public:
     QVariant minimumStepSize() const override;
 
 private:
+    bool isHidden() const;
     bool isButton() const;
     bool isSlider() const;
     bool isCheckable() const;

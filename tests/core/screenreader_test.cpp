@@ -1,11 +1,16 @@
 #include "core/filedialogservice.h"
+#include "core/notices.h"
+#include "core/saveddialogcontroller.h"
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "support/appwindowtest.h"
 #include "support/fakefiledialogs.h"
 #include "support/fixtures.h"
 
 #include <QAccessible>
+#include <QtGui/private/qguiapplication_p.h>
 #include <QtTest/qtestaccessible.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 using namespace zuvo;
 
@@ -89,13 +94,21 @@ void press(QQuickItem *item)
     node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
 
+void readerOn(bool on)
+{
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(on);
+}
+
 // The app with Qt's accessibility on from the start, as under a screen
 // reader: the controls fill in their roles and states as they are built.
 class ScreenReaderTest : public test::AppWindowTest {
 protected:
     void SetUp() override
     {
+        // As Qt's own tests do: an update handler records the events, and
+        // the controls are told a reader is on before they are built.
         QTestAccessibility::initialize();
+        readerOn(true);
         startApp(1280, 820);
         auto fake = std::make_unique<FakeFileDialogs>();
         dialogs = fake.get();
@@ -105,6 +118,7 @@ protected:
     {
         ToolInputNotifier::instance().setSeeds({});
         test::AppWindowTest::TearDown();
+        readerOn(false);
         QTestAccessibility::cleanup();
     }
     void open(const QString &route, const QString &screen) const
@@ -248,4 +262,80 @@ TEST_F(ScreenReaderTest, SlidersReadThePrintedNumberAndStepByOne)
     EXPECT_NEAR(numbers->property("size").toDouble(), (before + 1) / 1000, 1e-9) << "the screen hears the step";
     size->valueInterface()->setCurrentValue(99);
     EXPECT_NEAR(numbers->property("size").toDouble(), 0.035, 1e-9) << "held within the range";
+}
+
+TEST_F(ScreenReaderTest, TheTourHoldsTabAndHidesThePagesAndEscapeEndsIt)
+{
+    open("/settings", "settingsScreen");
+    press(find("tourButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("tourNext") != nullptr && find("tourNext")->hasActiveFocus(); }, 5000));
+    QQuickItem *tour = find("tourOverlay");
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(window, i % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+        ASSERT_TRUE(tour->isAncestorOf(window->activeFocusItem()))
+            << "press " << i << " left the tour for " << window->activeFocusItem()->objectName().toStdString();
+    }
+    // What a reader can reach is the tour's own card, nothing of the pages.
+    for (QAccessibleInterface *node : shownNodes(readerOf(window))) {
+        auto *item = qobject_cast<QQuickItem *>(node->object());
+        if (isInteractive(node->role()) && item) {
+            EXPECT_TRUE(tour->isAncestorOf(item)) << describe(node).toStdString();
+        }
+    }
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("tourOverlay") == nullptr; }, 2000));
+    QTest::qWait(0);
+    int reachable = 0;
+    for (QAccessibleInterface *node : shownNodes(readerOf(window)))
+        reachable += isInteractive(node->role()) ? 1 : 0;
+    EXPECT_GT(reachable, 5) << "the pages come back for readers";
+}
+
+TEST_F(ScreenReaderTest, NoticesAndResultsAreAnnouncedAndDialogsNamedWithTheirMessage)
+{
+    // A notice appears as a notification, which Orca speaks when it shows.
+    const auto announced = [](const QString &text) {
+        for (const QAccessibleEvent *event : QTestAccessibility::events()) {
+            if (event->type() != QAccessible::ObjectShow)
+                continue;
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(event->object());
+            if (node && node->role() == QAccessible::Notification && node->text(QAccessible::Name).contains(text))
+                return true;
+        }
+        return false;
+    };
+    QTestAccessibility::clearEvents();
+    Notices::instance().show(QStringLiteral("Could not read the file"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return announced("Could not read the file"); }, 2000));
+    QTestAccessibility::clearEvents();
+    Notices::instance().dismiss();
+    Notices::instance().show(QStringLiteral("Could not read the file"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return announced("Could not read the file"); }, 2000)) << "the same notice again";
+
+    // The compress result, once it is there.
+    ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(2)});
+    open("/compress", "compressScreen");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }, 10000));
+    QObject *compress = find("compressScreen")->findChild<QObject *>("toolState");
+    QTestAccessibility::clearEvents();
+    press(find("toolActionButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return compress->property("hasResult").toBool(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return announced(compress->property("savingText").toString()); }, 2000));
+
+    // The done dialog: named with its message, the focus on its first button.
+    SavedDialogController::instance().show(find("compressScreen"), QStringLiteral("Saved as a-compressed.pdf"));
+    QQuickItem *first = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (first = find("startNewOneButton")) && first->hasActiveFocus(); }, 2000));
+    QAccessibleInterface *dialog = readerOf(first)->parent();
+    while (dialog && dialog->role() != QAccessible::Dialog)
+        dialog = dialog->parent();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->text(QAccessible::Name).contains("Saved as a-compressed.pdf"))
+        << dialog->text(QAccessible::Name).toStdString();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    QQuickItem *focus = window->activeFocusItem();
+    EXPECT_TRUE(focus == first || focus == find("keepEditingButton")) << "Tab stays in the dialog";
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("startNewOneButton") == nullptr; }, 2000));
 }
