@@ -74,7 +74,14 @@ QAccessibleInterface *AccessibleControl::parent() const { return m_inner->parent
 QAccessibleInterface *AccessibleControl::child(int index) const { return isHidden() ? nullptr : m_inner->child(index); }
 int AccessibleControl::childCount() const { return isHidden() ? 0 : m_inner->childCount(); }
 int AccessibleControl::indexOfChild(const QAccessibleInterface *child) const { return m_inner->indexOfChild(child); }
-QString AccessibleControl::text(QAccessible::Text t) const { return m_inner->text(t); }
+QString AccessibleControl::text(QAccessible::Text t) const
+{
+    const QString text = m_inner->text(t);
+    if (t != QAccessible::Name || !text.isEmpty() || !m_item)
+        return text;
+    // Qt 6.4 drops a password field's Accessible.name: `readerName` stands in.
+    return m_item->property("readerName").toString();
+}
 void AccessibleControl::setText(QAccessible::Text t, const QString &text) { m_inner->setText(t, text); }
 QRect AccessibleControl::rect() const { return m_inner->rect(); }
 QAccessible::Role AccessibleControl::role() const

@@ -19,6 +19,8 @@ namespace zuvo {
 // - the role a control declares as `readerRole` (a button that is one of
 //   several choices: Accessible.RadioButton), which Qt 6.4 would replace
 //   with its default the moment a reader turns up;
+// - a password field's name, given as `readerName` (Qt 6.4 reads its
+//   Accessible.name as empty);
 // - nothing under an item whose `readerHidden` is true (the pages while a
 //   modal layer covers them); such an item needs an Accessible role to be
 //   in the tree at all.

@@ -44,6 +44,7 @@ ColumnLayout {
             font.pixelSize: AppTheme.bodySize
             selectByMouse: true
             rightPadding: field.eye ? 48 : 12
+            property string readerName: field.label // read in place of the name, which Qt drops here
             Accessible.name: field.label
             Accessible.description: field.error
             onTextEdited: field.edited(text)
