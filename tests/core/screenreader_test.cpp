@@ -156,16 +156,17 @@ TEST_F(ScreenReaderTest, EveryShownControlOfEachScreenIsNamedAndReadsItsEnabledS
         const char *route;
         const char *screen;
         QList<NamedBytes> inputs;
+        const char *ready; // shown once the screen has its files
     } screens[] = {
-        {"/", "homeScreen", {}},
-        {"/tools", "toolsScreen", {}},
-        {"/settings", "settingsScreen", {}},
-        {"/compress", "compressScreen", {}},
-        {"/compress", "compressScreen", {{"a.pdf", fixtures::simple(2)}}},
-        {"/protect", "protectScreen", {{"a.pdf", fixtures::simple(1)}}},
-        {"/page-numbers", "pageNumbersScreen", {{"a.pdf", fixtures::simple(2)}}},
-        {"/split", "splitScreen", {{"a.pdf", fixtures::simple(3)}}},
-        {"/merge", "mergeScreen", {{"a.pdf", fixtures::simple(1)}, {"b.pdf", fixtures::simple(1)}}},
+        {"/", "homeScreen", {}, "homeScreen"},
+        {"/tools", "toolsScreen", {}, "toolsScreen"},
+        {"/settings", "settingsScreen", {}, "settingsScreen"},
+        {"/compress", "compressScreen", {}, "toolActionButton"},
+        {"/compress", "compressScreen", {{"a.pdf", fixtures::simple(2)}}, "pdfFileCardDetail"},
+        {"/protect", "protectScreen", {{"a.pdf", fixtures::simple(1)}}, "pdfFileCardDetail"},
+        {"/page-numbers", "pageNumbersScreen", {{"a.pdf", fixtures::simple(2)}}, "labeledSlider"},
+        {"/split", "splitScreen", {{"a.pdf", fixtures::simple(3)}}, "pdfFileCardDetail"},
+        {"/merge", "mergeScreen", {{"a.pdf", fixtures::simple(1)}, {"b.pdf", fixtures::simple(1)}}, "mergeRow1"},
     };
     for (const auto &s : screens) {
         SCOPED_TRACE(QStringLiteral("%1 with %2 files").arg(s.route).arg(s.inputs.size()).toStdString());
@@ -174,9 +175,7 @@ TEST_F(ScreenReaderTest, EveryShownControlOfEachScreenIsNamedAndReadsItsEnabledS
             ToolInputNotifier::instance().setSeeds(s.inputs.mid(1));
         }
         open(s.route, s.screen);
-        if (!s.inputs.isEmpty()) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton") != nullptr; }, 10000));
-        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(s.ready) != nullptr; }, 10000)) << s.ready;
         EXPECT_EQ(readerFaults(window), QStringList{});
         ToolInputNotifier::instance().setSeeds({});
     }
@@ -227,8 +226,15 @@ TEST_F(ScreenReaderTest, PressRunsAnEnabledButtonOnlyAndDisabledReadsDisabled)
 {
     ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
     open("/protect", "protectScreen");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton") != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("protectPasswordInput") != nullptr; }, 10000)) << "the file is in";
     QObject *protect = find("protectScreen")->findChild<QObject *>("toolState");
+    // Its password fields are named, which Qt alone drops for a password field.
+    for (const auto &[field, name] : {std::pair{"protectPasswordInput", "Password"},
+                                      std::pair{"protectRepeatInput", "Repeat the password"}}) {
+        QAccessibleInterface *node = readerOf(find(field));
+        ASSERT_NE(node, nullptr) << field;
+        EXPECT_EQ(node->text(QAccessible::Name), name);
+    }
     protect->setProperty("password", "secret");
     protect->setProperty("repeatedPassword", "other");
     QQuickItem *action = find("toolActionButton");
