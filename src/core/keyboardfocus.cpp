@@ -47,6 +47,30 @@ void KeyboardFocus::setRingParent(QQuickItem *parent)
     updateRing();
 }
 
+void KeyboardFocus::setFence(QQuickItem *fence)
+{
+    if (m_fence == fence)
+        return;
+    m_fence = fence;
+    emit fenceChanged();
+}
+
+QQuickItem *KeyboardFocus::nextInside(QQuickItem *fence, QQuickItem *from, bool forward)
+{
+    QQuickItem *start = from && fence->isAncestorOf(from) ? from : fence;
+    QQuickItem *item = start;
+    // The chain runs through the whole window and wraps; a bound keeps a
+    // broken chain from looping.
+    for (int i = 0; i < 2000; ++i) {
+        item = item->nextItemInFocusChain(forward);
+        if (!item || item == start)
+            break;
+        if (fence->isAncestorOf(item) && item->activeFocusOnTab() && item->isVisible() && item->isEnabled())
+            return item;
+    }
+    return nullptr;
+}
+
 bool KeyboardFocus::actsOnEnter(const QQuickItem *item)
 {
     return item && item->inherits("QQuickAbstractButton") && item->isEnabled();
@@ -62,6 +86,13 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
         if (tab)
             m_fromKeyboard = true;
+        if (tab && m_fence && m_fence->isVisible() && m_window && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
+            // A modal layer keeps the focus: nothing behind it can be reached.
+            const bool forward = key->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier);
+            if (QQuickItem *next = nextInside(m_fence, m_window->activeFocusItem(), forward))
+                next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
         if (tab && m_window && m_window->activeFocusItem() && !m_window->activeFocusItem()->activeFocusOnTab()
             && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
             // From a page that holds the focus, Tab goes on from the page

@@ -25,6 +25,9 @@ class KeyboardFocus : public QObject {
     Q_PROPERTY(QRectF ring READ ring NOTIFY ringChanged)
     Q_PROPERTY(qreal ringRadius READ ringRadius NOTIFY ringChanged)
     Q_PROPERTY(QQuickItem *ringParent READ ringParent WRITE setRingParent NOTIFY ringChanged)
+    // The modal layer on top (first-run pages, tour), or null: while it is
+    // visible Tab and Shift+Tab go round its own controls only.
+    Q_PROPERTY(QQuickItem *fence READ fence WRITE setFence NOTIFY fenceChanged)
 public:
     explicit KeyboardFocus(QObject *parent = nullptr);
 
@@ -35,6 +38,13 @@ public:
     qreal ringRadius() const { return m_ringRadius; }
     QQuickItem *ringParent() const { return m_ringParent; }
     void setRingParent(QQuickItem *parent);
+    QQuickItem *fence() const { return m_fence; }
+    void setFence(QQuickItem *fence);
+
+    // The control Tab (or Shift+Tab) reaches from `from` without leaving
+    // `fence`: the first (or last) one inside when `from` is outside; null
+    // when the fence holds none.
+    static QQuickItem *nextInside(QQuickItem *fence, QQuickItem *from, bool forward);
 
     // Whether `item` takes Enter as a click: a button of the controls.
     static bool actsOnEnter(const QQuickItem *item);
@@ -43,6 +53,7 @@ signals:
     void windowChanged();
     void targetChanged();
     void ringChanged();
+    void fenceChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -57,6 +68,7 @@ private:
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickItem> m_target;
     QPointer<QQuickItem> m_ringParent;
+    QPointer<QQuickItem> m_fence;
     QRectF m_ring;
     qreal m_ringRadius = 0;
     bool m_fromKeyboard = false;

@@ -1,10 +1,14 @@
 #include "zuvoapplication.h"
 
+#include "accessiblecontrol.h"
 #include "uncaughterror.h"
 
 namespace zuvo {
 
-ZuvoApplication::ZuvoApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+ZuvoApplication::ZuvoApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    AccessibleControl::install();
+}
 
 bool ZuvoApplication::notify(QObject *receiver, QEvent *event)
 {

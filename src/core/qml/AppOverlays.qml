@@ -18,11 +18,22 @@ Item {
     // the card's first value is worked out when it is first read, and a new
     // user must be recorded as such before finishing the first run.
     readonly property bool whatsNewDue: WhatsNew.value
+    // The full-window layer that holds the keyboard, topmost first; null
+    // when the pages are free.
+    readonly property Item modalLayer: splashLayer.visible ? splashLayer
+                                     : updateLayer.visible ? updateLayer
+                                     : whatsNewLayer.visible ? whatsNewLayer
+                                     : firstRunLayer.visible ? firstRunLayer
+                                     : tourLayer.visible ? tourLayer : null
 
     Item {
         id: page
         anchors.fill: parent
+        // Under a modal layer or dialog a screen reader finds only that layer.
+        property bool readerHidden: host.modalLayer !== null || anyDialog.open
+        Accessible.role: Accessible.Pane
     }
+    ModalWatch { id: anyDialog; overlay: tourLayer.parent }
     // The launch's update check waits for the first frame.
     Component.onCompleted: {
         Updates.checkOnLaunchAfterFirstFrame(host)

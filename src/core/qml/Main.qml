@@ -46,6 +46,7 @@ ApplicationWindow {
     DesktopScale {
         anchors.fill: parent
         AppOverlays {
+            id: overlays
             pagesReady: root.pagesShown
             RouterView {
                 anchors.fill: parent
@@ -60,6 +61,7 @@ ApplicationWindow {
         id: keyboardFocus
         window: root
         ringParent: focusRing.parent
+        fence: overlays.modalLayer
     }
     Rectangle {
         id: focusRing

@@ -22,6 +22,10 @@ Rectangle {
         NumberAnimation { duration: 150 }
     }
 
+    Announcement {
+        objectName: "noticeAnnouncement"
+        text: Notices.shown ? Notices.text : ""
+    }
     Row {
         id: row
         anchors.verticalCenter: parent.verticalCenter
@@ -56,6 +60,7 @@ Rectangle {
         ToolButton {
             anchors.verticalCenter: parent.verticalCenter
             visible: Notices.actionLabel !== ""
+            Accessible.name: L10n.dialogClose
             onClicked: Notices.dismiss()
             contentItem: Text {
                 text: "close"

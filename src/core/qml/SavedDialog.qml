@@ -10,6 +10,9 @@ ZDialog {
     width: Math.min(380, (parent ? parent.width / scale : 380) - 32)
     padding: 24
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    heading: L10n.done
+    message: SavedDialogController.message
+    initialFocus: startNew.visible ? startNew : keepEditing
     background: Rectangle {
         color: AppTheme.colors.surface
         radius: 24
@@ -69,7 +72,7 @@ ZDialog {
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: L10n.done
+            text: dialog.heading
             font.bold: true
             font.pixelSize: AppTheme.titleLargeSize
             color: AppTheme.colors.text
@@ -79,12 +82,13 @@ ZDialog {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: SavedDialogController.message
+            text: dialog.message
             font.pixelSize: AppTheme.bodySize
             color: AppTheme.colors.textMuted
             bottomPadding: 8
         }
         Button {
+            id: startNew
             objectName: "startNewOneButton"
             width: parent.width
             visible: SavedDialogController.offerStartAgain
@@ -109,6 +113,7 @@ ZDialog {
             }
         }
         Button {
+            id: keepEditing
             objectName: "keepEditingButton"
             width: parent.width
             text: L10n.keepEditing

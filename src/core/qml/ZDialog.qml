@@ -3,11 +3,21 @@ import QtQuick.Controls
 import Zuvo
 
 // Every dialog of the app: centred in the window, scaled like the interface.
+// A screen reader hears `heading` and `message` as the dialog's name when
+// the focus enters it, and the focus starts on `initialFocus` every time.
 Dialog {
     id: dialog
+    property string heading
+    property string message
+    property Item initialFocus: null
+
     parent: Overlay.overlay
     modal: true
     focus: true // keys and Tab stay inside until it closes; the focus then goes back
+    // The title names the dialog for readers; each dialog draws its own heading.
+    title: [heading, message].filter(function(part) { return part !== "" }).join(". ")
+    header: null
+    onOpened: if (initialFocus) initialFocus.forceActiveFocus(Qt.TabFocusReason)
     scale: UiMetrics.scale
     transformOrigin: Popup.TopLeft
     x: Math.round((parent ? parent.width - width * scale : 0) / 2)

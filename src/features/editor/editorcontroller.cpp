@@ -847,6 +847,13 @@ QVariantList EditorController::palette()
     return colors;
 }
 
+QStringList EditorController::paletteNames()
+{
+    const AppLocalizations &t = L10n::instance().current();
+    return {t.editorColorBlack(), t.editorColorRed(),    t.editorColorBlue(),   t.editorColorGreen(),
+            t.editorColorOrange(), t.editorColorPurple(), t.editorColorYellow(), t.editorColorPink()};
+}
+
 QVariantList EditorController::textSizes() const
 {
     const AppLocalizations &t = L10n::instance().current();

@@ -96,6 +96,8 @@ class EditorController : public QObject {
     Q_PROPERTY(bool showImageWidth READ showImageWidth NOTIFY changed)
     Q_PROPERTY(bool showChangeSignature READ showChangeSignature NOTIFY changed)
     Q_PROPERTY(QVariantList palette READ palette CONSTANT)
+    // The palette's colours by name, in the same order, for screen readers.
+    Q_PROPERTY(QStringList paletteNames READ paletteNames NOTIFY changed)
     // {value, label} for the three text sizes.
     Q_PROPERTY(QVariantList textSizes READ textSizes NOTIFY changed)
     // The selected picture's width, 0.04..1 (page fractions); 0 with none.
@@ -178,6 +180,7 @@ public:
     bool showImageWidth() const;
     bool showChangeSignature() const { return m_tool == EditorTool::signature; }
     static QVariantList palette();
+    static QStringList paletteNames();
     QVariantList textSizes() const;
     double imageWidth() const;
     QString pageLabel() const;

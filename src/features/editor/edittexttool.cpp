@@ -351,12 +351,16 @@ QVariantList EditTextTool::swatches() const
     QVariantList list;
     if (!m_edit)
         return list;
-    auto swatch = [](const QVariant &color, bool original) {
-        return QVariantMap{{QStringLiteral("color"), color}, {QStringLiteral("original"), original}};
+    auto swatch = [](const QVariant &color, bool original, const QString &name) {
+        return QVariantMap{{QStringLiteral("color"), color}, {QStringLiteral("original"), original},
+                           {QStringLiteral("name"), name}};
     };
-    list << swatch(QColor::fromRgba(m_edit->startColor), true);
-    for (const QVariant &c : EditorController::palette())
-        list << swatch(c, false);
+    list << swatch(QColor::fromRgba(m_edit->startColor), true,
+                   L10n::instance().current().editorOriginalColor());
+    const QVariantList palette = EditorController::palette();
+    const QStringList names = EditorController::paletteNames();
+    for (qsizetype i = 0; i < palette.size(); ++i)
+        list << swatch(palette[i], false, names.value(i));
     return list;
 }
 

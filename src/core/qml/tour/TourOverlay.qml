@@ -18,7 +18,12 @@ FocusScope {
             session.attachLayer(overlay)
         forceActiveFocus() // keys stay in the card while the tour shows
     }
-    Keys.onPressed: function(event) { event.accepted = true }
+    // Escape ends the tour as Skip does; no other key reaches what is under it.
+    Keys.onPressed: function(event) {
+        if (event.key === Qt.Key_Escape && session)
+            session.skip()
+        event.accepted = true
+    }
 
     SpotlightPainter {
         objectName: "tourSpotlight"

@@ -185,6 +185,7 @@ ColumnLayout {
         }
         Field {
             objectName: "accountPasswordField"
+            property string readerName: placeholderText // Qt drops a password field's own name
             enabled: !form.ctl.busy
             placeholderText: L10n.accountPassword
             echoMode: TextInput.Password

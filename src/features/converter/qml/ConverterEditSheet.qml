@@ -52,6 +52,7 @@ ZPopup {
                 font.weight: Font.Bold
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Repeater {
                 model: sheet.rows

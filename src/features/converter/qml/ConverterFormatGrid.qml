@@ -24,8 +24,8 @@ Grid {
             height: 70
             opacity: modelData.supported ? 1 : 0.5
             focusPolicy: Qt.StrongFocus
-            Accessible.role: Accessible.RadioButton
-            Accessible.checked: chosen
+            readonly property int readerRole: Accessible.RadioButton
+            checked: chosen
             Accessible.name: modelData.label
             onClicked: grid.converter.chooseTile(index)
             background: Rectangle {

@@ -17,6 +17,7 @@ ColumnLayout {
     }
     Segmented {
         objectName: "errorReportModeChoice"
+        label: L10n.settingsErrorReportsTitle
         Layout.fillWidth: true
         value: ErrorReports.mode
         options: [{ value: "ask", label: L10n.errorReportModeAsk }, { value: "auto", label: L10n.errorReportModeAuto },

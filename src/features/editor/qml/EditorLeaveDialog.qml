@@ -15,12 +15,15 @@ ZDialog {
         open()
     }
 
+    heading: L10n.editorLeaveTitle
+    message: L10n.editorLeaveText
+    initialFocus: cancel
     width: 440
     padding: 24
     onClosed: answered(reply)
 
     header: Text {
-        text: L10n.editorLeaveTitle
+        text: dialog.heading
         color: AppTheme.colors.text
         font.pixelSize: AppTheme.titleLargeSize
         font.weight: Font.Bold
@@ -29,7 +32,7 @@ ZDialog {
         bottomPadding: 0
     }
     contentItem: Text {
-        text: L10n.editorLeaveText
+        text: dialog.message
         color: AppTheme.colors.textMuted
         font.pixelSize: AppTheme.bodySize
         wrapMode: Text.Wrap
@@ -38,6 +41,7 @@ ZDialog {
         spacing: 8
         Item { Layout.fillWidth: true }
         ZButton {
+            id: cancel
             objectName: "editorLeaveCancel"
             variant: "text"
             text: L10n.cancel

@@ -211,13 +211,14 @@ FocusScope {
                             AbstractButton {
                                 id: swatch
                                 required property var modelData
+                                required property int index
                                 readonly property bool chosen: Qt.colorEqual(editor.color, modelData)
                                 width: 26
                                 height: 26
                                 focusPolicy: Qt.StrongFocus
-                                Accessible.role: Accessible.RadioButton
-                                Accessible.name: L10n.editorColor
-                                Accessible.checked: chosen
+                                readonly property int readerRole: Accessible.RadioButton
+                                Accessible.name: editor.paletteNames[index] || L10n.editorColor
+                                checked: chosen
                                 onClicked: editor.setColor(modelData)
                                 background: Rectangle {
                                     radius: 13

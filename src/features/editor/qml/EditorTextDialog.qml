@@ -40,6 +40,7 @@ ZDialog {
         padding: 24
         bottomPadding: 0
         Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
     contentItem: ScrollView {
         id: scroller

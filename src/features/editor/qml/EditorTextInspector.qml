@@ -153,8 +153,8 @@ Item {
                 y: 2
                 focusPolicy: Qt.StrongFocus
                 checkable: false
-                Accessible.role: Accessible.CheckBox
-                Accessible.checked: inspector.tool.bold
+                readonly property int readerRole: Accessible.CheckBox
+                checked: inspector.tool.bold
                 Accessible.name: L10n.editorBold
                 onClicked: inspector.tool.toggleBold()
                 background: Rectangle {
@@ -197,9 +197,9 @@ Item {
                         width: 26
                         height: 26
                         focusPolicy: Qt.StrongFocus
-                        Accessible.role: Accessible.RadioButton
-                        Accessible.name: modelData.original ? L10n.editorOriginalColor : L10n.editorColor
-                        Accessible.checked: chosen
+                        readonly property int readerRole: Accessible.RadioButton
+                        Accessible.name: modelData.name
+                        checked: chosen
                         onClicked: inspector.tool.setColor(modelData.color)
                         background: Rectangle {
                             radius: 13

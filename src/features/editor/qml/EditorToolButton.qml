@@ -13,10 +13,9 @@ AbstractButton {
     implicitWidth: Math.max(64, caption.implicitWidth + 12)
     implicitHeight: 56
     focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
+    readonly property int readerRole: Accessible.RadioButton
     Accessible.name: label
-    Accessible.checkable: true
-    Accessible.checked: active
+    checked: active
 
     background: Rectangle {
         radius: 10

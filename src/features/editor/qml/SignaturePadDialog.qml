@@ -45,6 +45,7 @@ ZDialog {
         padding: 20
         bottomPadding: 0
         Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
     contentItem: Item {
         // As wide as the content, 2.2 times as wide as high.

@@ -27,6 +27,7 @@ OptionCard {
             label: L10n.imgMarginLeft
             value: card.tool.marginLeft
             min: 0; max: 0.45
+            shown: 100
             format: card.percent
             onChanged: function(v) { card.tool.marginLeft = v }
         }
@@ -35,6 +36,7 @@ OptionCard {
             label: L10n.imgMarginTop
             value: card.tool.marginTop
             min: 0; max: 0.45
+            shown: 100
             format: card.percent
             onChanged: function(v) { card.tool.marginTop = v }
         }
@@ -43,6 +45,7 @@ OptionCard {
             label: L10n.imgMarginRight
             value: card.tool.marginRight
             min: 0; max: 0.45
+            shown: 100
             format: card.percent
             onChanged: function(v) { card.tool.marginRight = v }
         }
@@ -51,6 +54,7 @@ OptionCard {
             label: L10n.imgMarginBottom
             value: card.tool.marginBottom
             min: 0; max: 0.45
+            shown: 100
             format: card.percent
             onChanged: function(v) { card.tool.marginBottom = v }
         }

@@ -21,6 +21,7 @@ OptionCard {
         label: L10n.imgPixelSize
         value: card.tool.pixelSize
         min: 0.008; max: 0.08
+        shown: 100; step: 0.1
         format: function(v) { return (v * 100).toFixed(1) + " %" }
         onChanged: function(v) { card.tool.pixelSize = v }
     }

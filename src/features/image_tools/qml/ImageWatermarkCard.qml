@@ -21,6 +21,7 @@ OptionCard {
         label: L10n.imgSize
         value: card.tool.watermarkSize
         min: 0.02; max: 0.2
+        shown: 100
         format: card.percent
         onChanged: function(v) { card.tool.watermarkSize = v }
     }
@@ -29,6 +30,7 @@ OptionCard {
         label: L10n.imgOpacity
         value: card.tool.opacity
         min: 0.1; max: 1
+        shown: 100
         format: card.percent
         onChanged: function(v) { card.tool.opacity = v }
     }

@@ -21,6 +21,7 @@ OptionCard {
         label: L10n.imgBrightness
         value: card.tool.brightness
         min: -0.5; max: 0.5
+        shown: 100
         format: function(v) { return String(Math.round(v * 100)) }
         onChanged: function(v) { card.tool.brightness = v }
     }
@@ -29,6 +30,7 @@ OptionCard {
         label: L10n.imgContrast
         value: card.tool.contrast
         min: 0.5; max: 1.8
+        step: 0.05
         format: function(v) { return v.toFixed(2) }
         onChanged: function(v) { card.tool.contrast = v }
     }
@@ -37,6 +39,7 @@ OptionCard {
         label: L10n.imgSaturation
         value: card.tool.saturation
         min: 0; max: 2
+        step: 0.05
         format: function(v) { return v.toFixed(2) }
         onChanged: function(v) { card.tool.saturation = v }
     }
@@ -45,6 +48,7 @@ OptionCard {
         label: L10n.imgBlur
         value: card.tool.blur
         min: 0; max: 1
+        shown: 100
         format: function(v) { return Math.round(v * 100) + " %" }
         onChanged: function(v) { card.tool.blur = v }
     }

@@ -85,6 +85,7 @@ Rectangle {
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                         Accessible.role: Accessible.Heading
+                        Accessible.name: text
                     }
                     Text {
                         Layout.topMargin: 12

@@ -24,8 +24,8 @@ Flow {
             implicitHeight: 36
             implicitWidth: chipLabel.implicitWidth + 32
             focusPolicy: Qt.StrongFocus
-            Accessible.role: Accessible.RadioButton
-            Accessible.checked: isSelected
+            checked: isSelected // read by screen readers; a tap only calls back
+            readonly property int readerRole: Accessible.RadioButton
             Accessible.name: modelData.label
             onClicked: if (typeof wrap.onSelect === "function") wrap.onSelect(modelData.value)
             background: Rectangle {

@@ -49,6 +49,11 @@ Item {
                 radius: 16
                 color: AppTheme.colors.surface
                 border.color: AppTheme.colors.border
+                Announcement {
+                    text: compress.hasResult && !compress.busy
+                          ? [L10n.compressBefore + " " + compress.beforeText, L10n.compressAfter + " " + compress.afterText,
+                             compress.savingText].join(". ") : ""
+                }
                 ColumnLayout {
                     id: resultColumn
                     x: 18

@@ -42,8 +42,8 @@ Item {
                         width: tiles.tileWidth
                         implicitHeight: tileColumn.implicitHeight + 28
                         focusPolicy: Qt.StrongFocus
-                        Accessible.role: Accessible.RadioButton
-                        Accessible.checked: chosen
+                        readonly property int readerRole: Accessible.RadioButton
+                        checked: chosen
                         Accessible.name: modelData.label
                         onClicked: if (!convert.busy) convert.target = modelData.value
                         background: Rectangle {

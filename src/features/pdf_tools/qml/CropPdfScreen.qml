@@ -30,6 +30,7 @@ Item {
                     value: crop[modelData.key]
                     min: 0
                     max: 0.45
+                    shown: 100
                     format: function(v) { return Math.round(v * 100) + "%" }
                     onChanged: function(v) { crop[modelData.key] = v }
                 }

@@ -51,6 +51,7 @@ ZPopup {
                 font.weight: Font.Bold
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Text {
                 width: parent.width

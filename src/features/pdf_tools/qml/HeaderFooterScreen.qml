@@ -50,6 +50,7 @@ Item {
                     value: lines.size
                     min: 0.010
                     max: 0.028
+                    shown: 1000
                     format: function(v) { return String(Math.round(v * 1000)) }
                     onChanged: function(v) { lines.size = v }
                 }

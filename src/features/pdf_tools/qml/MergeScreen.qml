@@ -175,7 +175,7 @@ Item {
                     objectName: "mergeRowRemove"
                     enabled: !row.controller.busy
                     contentItem: Icon { icon: "delete"; size: 22; color: AppTheme.colors.error; opacity: parent.enabled ? 1 : 0.4 }
-                    Accessible.name: L10n.mergeRemove
+                    Accessible.name: L10n.mergeRemove + ": " + row.name
                     ZToolTip { visible: parent.hovered; text: L10n.mergeRemove }
                     onClicked: row.controller.remove(row.index)
                 }

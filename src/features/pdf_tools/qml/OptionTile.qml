@@ -16,8 +16,8 @@ AbstractButton {
     Layout.fillWidth: true
     implicitHeight: tileRow.implicitHeight + 24
     focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.RadioButton
-    Accessible.checked: chosen
+    readonly property int readerRole: Accessible.RadioButton
+    checked: chosen
     Accessible.name: title
     onClicked: if (typeof onChoose === "function") onChoose()
     background: Rectangle {

@@ -52,6 +52,7 @@ Item {
                     value: numbers.size
                     min: 0.012
                     max: 0.035
+                    shown: 1000
                     format: function(v) { return String(Math.round(v * 1000)) }
                     onChanged: function(v) { numbers.size = v }
                 }
@@ -74,7 +75,7 @@ Item {
                         rightPadding: 10
                         enabled: numbers.startNumber > 1
                         opacity: enabled ? 1 : 0.4
-                        Accessible.name: "-"
+                        Accessible.name: L10n.stepDown(L10n.pageNumbersStartAt, numbers.startNumber)
                         onClicked: numbers.startNumber = numbers.startNumber - 1
                     }
                     Text {
@@ -92,7 +93,7 @@ Item {
                         iconName: "add"
                         leftPadding: 10
                         rightPadding: 10
-                        Accessible.name: "+"
+                        Accessible.name: L10n.stepUp(L10n.pageNumbersStartAt, numbers.startNumber)
                         onClicked: numbers.startNumber = numbers.startNumber + 1
                     }
                 }

@@ -30,6 +30,7 @@ ColumnLayout {
     Item {
         Layout.fillWidth: true
         implicitHeight: 44
+        Announcement { text: field.error }
         TextField {
             id: input
             objectName: field.objectName + "Input"
@@ -43,7 +44,9 @@ ColumnLayout {
             font.pixelSize: AppTheme.bodySize
             selectByMouse: true
             rightPadding: field.eye ? 48 : 12
+            property string readerName: field.label // read in place of the name, which Qt drops here
             Accessible.name: field.label
+            Accessible.description: field.error
             onTextEdited: field.edited(text)
             onAccepted: field.accepted()
             background: Rectangle {

@@ -20,6 +20,30 @@ Rectangle {
     // A picture rather than a PDF (tools that take either).
     property bool picture: false
     readonly property bool chosen: fileName !== ""
+    // After a pick from the prompt the focus would stay on its hidden
+    // button: it goes to the file, which a screen reader then reads out.
+    // A reader heeds it only once the window is active again after the
+    // file dialog, so the move waits for that.
+    property bool focusFileWhenActive: false
+    onChosenChanged: {
+        for (let item = Window.activeFocusItem; chosen && item; item = item.parent) {
+            if (item === upload) {
+                focusFileWhenActive = true
+                break
+            }
+        }
+        focusFile()
+    }
+    function focusFile() {
+        if (!focusFileWhenActive || !Window.window || !Window.window.active)
+            return
+        focusFileWhenActive = false
+        summary.forceActiveFocus(Qt.TabFocusReason)
+    }
+    Connections {
+        target: card.Window.window
+        function onActiveChanged() { card.focusFile() }
+    }
 
     implicitHeight: chosen ? fileRow.implicitHeight + 32 : upload.implicitHeight
     radius: 16
@@ -56,8 +80,13 @@ Rectangle {
             Icon { anchors.centerIn: parent; icon: "image"; size: 28; color: card.accent }
         }
         ColumnLayout {
+            id: summary
+            objectName: "pdfFileCardSummary"
             Layout.fillWidth: true
             spacing: 2
+            activeFocusOnTab: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: card.detail !== "" ? card.fileName + ", " + card.detail : card.fileName
             Text {
                 objectName: "pdfFileCardName"
                 Layout.fillWidth: true

@@ -36,6 +36,7 @@ Item {
                     value: watermark.opacity
                     min: 0.05
                     max: 0.6
+                    shown: 100
                     format: function(v) { return Math.round(v * 100) + "%" }
                     onChanged: function(v) { watermark.opacity = v }
                 }
@@ -45,6 +46,7 @@ Item {
                     value: watermark.size
                     min: 0.03
                     max: 0.16
+                    shown: 100
                     format: function(v) { return String(Math.round(v * 100)) }
                     onChanged: function(v) { watermark.size = v }
                 }

@@ -4,10 +4,12 @@ import QtQuick.Layouts
 import Zuvo
 
 // A one-of-several choice as wide as its parent. `options` is a list of
-// {value, label}; choosing another segment emits `chosen`.
+// {value, label}; choosing another segment emits `chosen`. `label` names
+// the choice for screen readers, before each segment's own label.
 Rectangle {
     id: segmented
     property var value
+    property string label
     property var options: []
     signal chosen(var value)
     // A choice that changes the language rebuilds the segments: the chosen
@@ -46,10 +48,11 @@ Rectangle {
                 Layout.fillHeight: true
                 leftPadding: 6
                 rightPadding: 6
-                checkable: false
-                Accessible.role: Accessible.RadioButton
-                Accessible.name: modelData.label
-                Accessible.checked: selected
+                // Checked without being checkable: a click chooses through
+                // `chosen`, and a rebuilt segment reads its state at once.
+                checked: selected
+                readonly property int readerRole: Accessible.RadioButton
+                Accessible.name: segmented.label !== "" ? segmented.label + ": " + modelData.label : modelData.label
                 onClicked: {
                     if (selected)
                         return

@@ -28,6 +28,7 @@ FadeSlideIn {
                 font.pixelSize: AppTheme.titleMediumSize
                 font.weight: Font.DemiBold
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             ColumnLayout {
                 id: inner

@@ -52,6 +52,7 @@ Item {
                     font.pixelSize: 22
                     font.weight: Font.Bold
                     Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
             }
 
@@ -60,6 +61,7 @@ Item {
                 delay: 60
                 Segmented {
                     objectName: "themeChoice"
+                    label: L10n.settingsAppearance
                     Layout.fillWidth: true
                     value: settings.themeMode
                     options: [{ value: 0, label: L10n.settingsAutomatic }, { value: 1, label: L10n.settingsLight },
@@ -72,6 +74,7 @@ Item {
                 delay: 120
                 Segmented {
                     objectName: "languageChoice"
+                    label: L10n.settingsLanguage
                     Layout.fillWidth: true
                     value: settings.language
                     options: [{ value: "auto", label: L10n.settingsAutomatic }, { value: "es", label: "Español" },

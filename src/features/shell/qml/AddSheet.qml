@@ -45,6 +45,7 @@ ZPopup {
                 font.weight: Font.Bold
                 horizontalAlignment: Text.AlignHCenter
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             PrimaryButton {
                 objectName: "addSheetOpenPdf"

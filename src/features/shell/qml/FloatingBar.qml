@@ -47,10 +47,9 @@ Item {
                     width: bar.width / 5
                     height: bar.height
                     enabled: !isSpace
-                    Accessible.role: Accessible.Button
+                    readonly property int readerRole: Accessible.RadioButton
                     Accessible.name: isSpace ? "" : modelData.label
-                    Accessible.checkable: true
-                    Accessible.checked: selected
+                    checked: selected
                     onClicked: AppRouter.go(modelData.route)
                     background: null
                     contentItem: Column {

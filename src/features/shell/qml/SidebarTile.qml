@@ -16,10 +16,9 @@ ItemDelegate {
     implicitHeight: 44
     leftPadding: 12
     rightPadding: 12
-    Accessible.role: Accessible.Button
+    readonly property int readerRole: Accessible.RadioButton
     Accessible.name: item.label
-    Accessible.checkable: true
-    Accessible.checked: selected
+    checked: selected
     onClicked: activated()
 
     background: Rectangle {

@@ -39,6 +39,7 @@ Item {
                     font.pixelSize: 22
                     font.weight: Font.Bold
                     Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
             }
             Text {
@@ -97,6 +98,7 @@ Item {
                                         font.weight: Font.DemiBold
                                         elide: Text.ElideRight
                                         Accessible.role: Accessible.Heading
+                                        Accessible.name: text
                                     }
                                     Text {
                                         Layout.fillWidth: true

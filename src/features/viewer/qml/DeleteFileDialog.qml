@@ -17,12 +17,15 @@ ZDialog {
         open()
     }
 
+    heading: L10n.deleteFileTitle
+    message: L10n.deleteFileText(fileName)
+    initialFocus: cancel
     width: 440
     padding: 24
     onClosed: answered(reply)
 
     header: Text {
-        text: L10n.deleteFileTitle
+        text: dialog.heading
         color: AppTheme.colors.text
         font.pixelSize: AppTheme.titleLargeSize
         font.weight: Font.Bold
@@ -31,7 +34,7 @@ ZDialog {
         bottomPadding: 0
     }
     contentItem: Text {
-        text: L10n.deleteFileText(dialog.fileName)
+        text: dialog.message
         color: AppTheme.colors.textMuted
         font.pixelSize: AppTheme.bodySize
         wrapMode: Text.Wrap
@@ -40,6 +43,7 @@ ZDialog {
         spacing: 8
         Item { Layout.fillWidth: true }
         ZButton {
+            id: cancel
             variant: "text"
             text: L10n.cancel
             onClicked: { dialog.reply = false; dialog.close() }

@@ -50,6 +50,7 @@ Rectangle {
         }
         TextField {
             objectName: "deskPageField"
+            Accessible.name: L10n.viewerPageNumber
             Layout.preferredWidth: 52
             horizontalAlignment: TextInput.AlignHCenter
             inputMethodHints: Qt.ImhDigitsOnly
@@ -119,6 +120,7 @@ Rectangle {
             Layout.preferredWidth: 150
             from: 25
             to: 400
+            stepSize: 5 // a key moves the zoom by 5 %
             value: bar.viewer.zoomSliderValue(bar.viewer.zoomPercent)
             // Only the user's moves zoom: the value also follows the view.
             onMoved: bar.viewer.setZoomPercent(value)

@@ -30,6 +30,8 @@ SearchField {
         visible: field.hasText
         Text {
             objectName: "deskSearchCounter"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.verticalCenter: parent.verticalCenter
             // "…" while the searcher works, then the count as it grows.
             text: field.viewer.searchCounter
@@ -38,6 +40,7 @@ SearchField {
         }
         ToolButton {
             objectName: "deskSearchClear"
+            Accessible.name: L10n.viewerClearSearch
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: 26
             implicitHeight: 26

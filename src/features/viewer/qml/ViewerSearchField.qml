@@ -33,6 +33,7 @@ RowLayout {
     }
     ToolButton {
         objectName: "viewerPreviousMatch"
+        Accessible.name: L10n.viewerPreviousMatch
         enabled: row.viewer.canStepMatches
         opacity: enabled ? 1 : 0.4
         contentItem: Icon { icon: "keyboard_arrow_up"; size: 22 }
@@ -40,6 +41,7 @@ RowLayout {
     }
     ToolButton {
         objectName: "viewerNextMatch"
+        Accessible.name: L10n.viewerNextMatch
         enabled: row.viewer.canStepMatches
         opacity: enabled ? 1 : 0.4
         contentItem: Icon { icon: "keyboard_arrow_down"; size: 22 }

@@ -1,0 +1,347 @@
+#include "core/filedialogservice.h"
+#include "core/notices.h"
+#include "core/saveddialogcontroller.h"
+#include "features/pdf_tools/toolinputnotifier.h"
+#include "support/appwindowtest.h"
+#include "support/fakefiledialogs.h"
+#include "support/fixtures.h"
+
+#include <QAccessible>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtTest/qtestaccessible.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+using namespace zuvo;
+
+// Named: the test files are compiled together in batches.
+namespace screenreader {
+
+// The roles a user acts on; each must be named.
+bool isInteractive(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::EditableText:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::ComboBox:
+    case QAccessible::PageTab:
+    case QAccessible::MenuItem:
+    case QAccessible::Link:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QAccessibleInterface *readerOf(QObject *object) { return object ? QAccessible::queryAccessibleInterface(object) : nullptr; }
+
+QString describe(QAccessibleInterface *node)
+{
+    QObject *object = node->object();
+    return QStringLiteral("%1 '%2' role %3 \"%4\"")
+        .arg(object ? object->metaObject()->className() : "?", object ? object->objectName() : QString())
+        .arg(int(node->role()))
+        .arg(node->text(QAccessible::Name));
+}
+
+// The shown nodes of the tree under `root`, as a screen reader walks it.
+QList<QAccessibleInterface *> shownNodes(QAccessibleInterface *root)
+{
+    QList<QAccessibleInterface *> nodes{root};
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        for (int c = 0; c < nodes[i]->childCount(); ++c) {
+            QAccessibleInterface *child = nodes[i]->child(c);
+            if (child && child->isValid() && !child->state().invisible)
+                nodes << child;
+        }
+    }
+    return nodes;
+}
+
+// What a reader would get wrong on the shown controls: no name, or an
+// enabled state that is not the control's.
+QStringList readerFaults(QQuickWindow *window)
+{
+    QStringList faults;
+    for (QAccessibleInterface *node : shownNodes(readerOf(window))) {
+        if (!isInteractive(node->role()))
+            continue;
+        if (node->text(QAccessible::Name).trimmed().isEmpty())
+            faults << "unnamed: " + describe(node);
+        auto *item = qobject_cast<QQuickItem *>(node->object());
+        if (item && node->state().disabled == item->isEnabled())
+            faults << "enabled state wrong: " + describe(node);
+    }
+    return faults;
+}
+
+bool readsChecked(QQuickItem *item)
+{
+    QAccessibleInterface *node = readerOf(item);
+    return node && node->state().checkable && node->state().checked;
+}
+
+void press(QQuickItem *item)
+{
+    QAccessibleInterface *node = readerOf(item);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->actionInterface(), nullptr);
+    ASSERT_TRUE(node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+void readerOn(bool on)
+{
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(on);
+}
+
+// The app with Qt's accessibility on from the start, as under a screen
+// reader: the controls fill in their roles and states as they are built.
+class ScreenReaderTest : public test::AppWindowTest {
+protected:
+    void SetUp() override
+    {
+        // As Qt's own tests do: an update handler records the events, and
+        // the controls are told a reader is on before they are built.
+        QTestAccessibility::initialize();
+        readerOn(true);
+        startApp(1280, 820);
+        auto fake = std::make_unique<FakeFileDialogs>();
+        dialogs = fake.get();
+        FileDialogService::install(std::move(fake));
+    }
+    void TearDown() override
+    {
+        ToolInputNotifier::instance().setSeeds({});
+        test::AppWindowTest::TearDown();
+        readerOn(false);
+        QTestAccessibility::cleanup();
+    }
+    void open(const QString &route, const QString &screen) const
+    {
+        AppRouter::instance().go(route == "/" ? "/" : "/tools");
+        if (route != "/" && route != "/tools")
+            AppRouter::instance().push(route);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(screen) != nullptr; }, 5000)) << route.toStdString();
+    }
+    // The named item under `parentName` (segments repeat their names per choice).
+    QQuickItem *findUnder(const QString &parentName, const QString &name) const
+    {
+        QQuickItem *parent = find(parentName);
+        if (!parent)
+            return nullptr;
+        QList<QQuickItem *> items{parent};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i]->objectName() == name && items[i]->isVisible())
+                return items[i];
+            items += items[i]->childItems();
+        }
+        return nullptr;
+    }
+
+    FakeFileDialogs *dialogs = nullptr;
+};
+
+} // namespace screenreader
+
+using namespace screenreader;
+
+TEST_F(ScreenReaderTest, EveryShownControlOfEachScreenIsNamedAndReadsItsEnabledState)
+{
+    const struct {
+        const char *route;
+        const char *screen;
+        QList<NamedBytes> inputs;
+        const char *ready; // shown once the screen has its files
+    } screens[] = {
+        {"/", "homeScreen", {}, "homeScreen"},
+        {"/tools", "toolsScreen", {}, "toolsScreen"},
+        {"/settings", "settingsScreen", {}, "settingsScreen"},
+        {"/compress", "compressScreen", {}, "toolActionButton"},
+        {"/compress", "compressScreen", {{"a.pdf", fixtures::simple(2)}}, "pdfFileCardDetail"},
+        {"/protect", "protectScreen", {{"a.pdf", fixtures::simple(1)}}, "pdfFileCardDetail"},
+        {"/page-numbers", "pageNumbersScreen", {{"a.pdf", fixtures::simple(2)}}, "labeledSlider"},
+        {"/split", "splitScreen", {{"a.pdf", fixtures::simple(3)}}, "pdfFileCardDetail"},
+        {"/merge", "mergeScreen", {{"a.pdf", fixtures::simple(1)}, {"b.pdf", fixtures::simple(1)}}, "mergeRow1"},
+    };
+    for (const auto &s : screens) {
+        SCOPED_TRACE(QStringLiteral("%1 with %2 files").arg(s.route).arg(s.inputs.size()).toStdString());
+        if (!s.inputs.isEmpty()) {
+            ToolInputNotifier::instance().set(s.inputs.first());
+            ToolInputNotifier::instance().setSeeds(s.inputs.mid(1));
+        }
+        open(s.route, s.screen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(s.ready) != nullptr; }, 10000)) << s.ready;
+        EXPECT_EQ(readerFaults(window), QStringList{});
+        ToolInputNotifier::instance().setSeeds({});
+    }
+    ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(2)));
+    ASSERT_TRUE(waitForPages(viewer, 2));
+    viewer->setProperty("searchText", "no such words");
+    EXPECT_EQ(readerFaults(window), QStringList{}) << "viewer";
+}
+
+TEST_F(ScreenReaderTest, ChoicesReadCheckedAndPressChoosesAlsoAfterTheViewRebuilds)
+{
+    open("/settings", "settingsScreen");
+    QQuickItem *dark = findUnder("themeChoice", "segment_2");
+    ASSERT_NE(dark, nullptr);
+    EXPECT_EQ(readerOf(dark)->role(), QAccessible::RadioButton);
+    EXPECT_FALSE(readsChecked(dark));
+    press(dark);
+    EXPECT_TRUE(readsChecked(dark));
+    EXPECT_FALSE(readsChecked(findUnder("themeChoice", "segment_0")));
+
+    // Spanish rebuilds every label, so the segments are made anew.
+    press(findUnder("languageChoice", "segment_es"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findUnder("themeChoice", "segment_2") != dark; }, 2000));
+    EXPECT_TRUE(readsChecked(findUnder("themeChoice", "segment_2")));
+    EXPECT_FALSE(readsChecked(findUnder("themeChoice", "segment_0")));
+    EXPECT_TRUE(readsChecked(findUnder("languageChoice", "segment_es")));
+    EXPECT_FALSE(readsChecked(findUnder("languageChoice", "segment_auto")));
+    press(findUnder("languageChoice", "segment_en"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readsChecked(findUnder("languageChoice", "segment_en")); }, 2000));
+
+    // A tool's levels, and the chips of another screen.
+    ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
+    open("/compress", "compressScreen");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("compressLevel0") != nullptr; }, 10000));
+    QObject *compress = find("compressScreen")->findChild<QObject *>("toolState");
+    const int balanced = compress->property("level").toInt();
+    QQuickItem *chosen = find("compressLevel" + QString::number(balanced));
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(readsChecked(chosen));
+    const int other = balanced == 0 ? 1 : 0;
+    press(find("compressLevel" + QString::number(other)));
+    EXPECT_EQ(compress->property("level").toInt(), other);
+    EXPECT_TRUE(readsChecked(find("compressLevel" + QString::number(other))));
+    EXPECT_FALSE(readsChecked(chosen));
+}
+
+TEST_F(ScreenReaderTest, PressRunsAnEnabledButtonOnlyAndDisabledReadsDisabled)
+{
+    ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
+    open("/protect", "protectScreen");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("protectPasswordInput") != nullptr; }, 10000)) << "the file is in";
+    QObject *protect = find("protectScreen")->findChild<QObject *>("toolState");
+    // Its password fields are named, which Qt alone drops for a password field.
+    for (const auto &[field, name] : {std::pair{"protectPasswordInput", "Password"},
+                                      std::pair{"protectRepeatInput", "Repeat the password"}}) {
+        QAccessibleInterface *node = readerOf(find(field));
+        ASSERT_NE(node, nullptr) << field;
+        EXPECT_EQ(node->text(QAccessible::Name), name);
+    }
+    protect->setProperty("password", "secret");
+    protect->setProperty("repeatedPassword", "other");
+    QQuickItem *action = find("toolActionButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !action->isEnabled(); }, 2000)) << "a mismatch blocks the action";
+    EXPECT_TRUE(readerOf(action)->state().disabled);
+    press(action);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs->saveRequests.isEmpty());
+
+    protect->setProperty("repeatedPassword", "secret");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return action->isEnabled(); }, 2000));
+    EXPECT_FALSE(readerOf(action)->state().disabled);
+    press(action);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs->saveRequests.size() == 1; }, 20000)) << "Press runs the action";
+}
+
+TEST_F(ScreenReaderTest, SlidersReadThePrintedNumberAndStepByOne)
+{
+    ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
+    open("/page-numbers", "pageNumbersScreen");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("labeledSlider") != nullptr; }, 10000));
+    QObject *numbers = find("pageNumbersScreen")->findChild<QObject *>("toolState");
+    QAccessibleInterface *size = readerOf(find("labeledSlider"));
+    ASSERT_NE(size->valueInterface(), nullptr);
+    EXPECT_DOUBLE_EQ(size->valueInterface()->minimumValue().toDouble(), 12);
+    EXPECT_DOUBLE_EQ(size->valueInterface()->maximumValue().toDouble(), 35);
+    const double before = size->valueInterface()->currentValue().toDouble();
+    EXPECT_NEAR(before, numbers->property("size").toDouble() * 1000, 1e-6);
+    size->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_NEAR(size->valueInterface()->currentValue().toDouble(), before + 1, 1e-6);
+    EXPECT_NEAR(numbers->property("size").toDouble(), (before + 1) / 1000, 1e-9) << "the screen hears the step";
+    size->valueInterface()->setCurrentValue(99);
+    EXPECT_NEAR(numbers->property("size").toDouble(), 0.035, 1e-9) << "held within the range";
+}
+
+TEST_F(ScreenReaderTest, TheTourHoldsTabAndHidesThePagesAndEscapeEndsIt)
+{
+    open("/settings", "settingsScreen");
+    press(find("tourButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("tourNext") != nullptr && find("tourNext")->hasActiveFocus(); }, 5000));
+    QQuickItem *tour = find("tourOverlay");
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(window, i % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+        ASSERT_TRUE(tour->isAncestorOf(window->activeFocusItem()))
+            << "press " << i << " left the tour for " << window->activeFocusItem()->objectName().toStdString();
+    }
+    // What a reader can reach is the tour's own card, nothing of the pages.
+    for (QAccessibleInterface *node : shownNodes(readerOf(window))) {
+        auto *item = qobject_cast<QQuickItem *>(node->object());
+        if (isInteractive(node->role()) && item) {
+            EXPECT_TRUE(tour->isAncestorOf(item)) << describe(node).toStdString();
+        }
+    }
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("tourOverlay") == nullptr; }, 2000));
+    QTest::qWait(0);
+    int reachable = 0;
+    for (QAccessibleInterface *node : shownNodes(readerOf(window)))
+        reachable += isInteractive(node->role()) ? 1 : 0;
+    EXPECT_GT(reachable, 5) << "the pages come back for readers";
+}
+
+TEST_F(ScreenReaderTest, NoticesAndResultsAreAnnouncedAndDialogsNamedWithTheirMessage)
+{
+    // A notice appears as a notification, which Orca speaks when it shows.
+    const auto announced = [](const QString &text) {
+        for (const QAccessibleEvent *event : QTestAccessibility::events()) {
+            if (event->type() != QAccessible::ObjectShow)
+                continue;
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(event->object());
+            if (node && node->role() == QAccessible::Notification && node->text(QAccessible::Name).contains(text))
+                return true;
+        }
+        return false;
+    };
+    QTestAccessibility::clearEvents();
+    Notices::instance().show(QStringLiteral("Could not read the file"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return announced("Could not read the file"); }, 2000));
+    QTestAccessibility::clearEvents();
+    Notices::instance().dismiss();
+    Notices::instance().show(QStringLiteral("Could not read the file"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return announced("Could not read the file"); }, 2000)) << "the same notice again";
+
+    // The compress result, once it is there.
+    ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(2)});
+    open("/compress", "compressScreen");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }, 10000));
+    QObject *compress = find("compressScreen")->findChild<QObject *>("toolState");
+    QTestAccessibility::clearEvents();
+    press(find("toolActionButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return compress->property("hasResult").toBool(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return announced(compress->property("savingText").toString()); }, 2000));
+
+    // The done dialog: named with its message, the focus on its first button.
+    SavedDialogController::instance().show(find("compressScreen"), QStringLiteral("Saved as a-compressed.pdf"));
+    QQuickItem *first = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (first = find("startNewOneButton")) && first->hasActiveFocus(); }, 2000));
+    QAccessibleInterface *dialog = readerOf(first)->parent();
+    while (dialog && dialog->role() != QAccessible::Dialog)
+        dialog = dialog->parent();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->text(QAccessible::Name).contains("Saved as a-compressed.pdf"))
+        << dialog->text(QAccessible::Name).toStdString();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    QQuickItem *focus = window->activeFocusItem();
+    EXPECT_TRUE(focus == first || focus == find("keepEditingButton")) << "Tab stays in the dialog";
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("startNewOneButton") == nullptr; }, 2000));
+}
