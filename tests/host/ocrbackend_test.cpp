@@ -2,6 +2,7 @@
 #include "host/ocrchannel.h"
 
 #include "support/fixtures.h"
+#include "support/imagefixtures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,7 +19,7 @@
 #include <thread>
 
 using namespace zuvo;
-using fixtures::encoded;
+using zuvo::test::encodedImage;
 using fixtures::textPicture;
 
 namespace {
@@ -126,7 +127,7 @@ TEST(OcrChannel, AnswersMethodsAndArgumentErrorsAtOnce)
 
     OcrBackend nothingInstalled(OcrBackend::Options{.installed = QStringList{}, .workers = 1});
     nothingInstalled.install(channel);
-    Answer noEngine = callAndWait(channel, QStringLiteral("recognize"), request(encoded(textPicture({"Hello"}))));
+    Answer noEngine = callAndWait(channel, QStringLiteral("recognize"), request(encodedImage(textPicture({"Hello"}))));
     EXPECT_EQ(noEngine.reply.code, QStringLiteral("no_engine"));
     EXPECT_EQ(noEngine.reply.message, QStringLiteral("No OCR language is installed."));
     channel.setHandler({});
@@ -198,7 +199,7 @@ TEST(OcrBitmap, ScalesLongPicturesAndFlattensAlpha)
 
     QImage wide(12000, 3000, QImage::Format_RGB32);
     wide.fill(Qt::white);
-    std::optional<QImage> bitmap = ocrBitmap(encoded(wide, "JPEG", 80));
+    std::optional<QImage> bitmap = ocrBitmap(encodedImage(wide, "JPEG", 80));
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(bitmap->size(), QSize(10000, 2500));
     EXPECT_EQ(bitmap->format(), QImage::Format_RGB888);
@@ -206,7 +207,7 @@ TEST(OcrBitmap, ScalesLongPicturesAndFlattensAlpha)
     QImage clear(4, 4, QImage::Format_ARGB32);
     clear.fill(QColor(0, 0, 0, 0));
     clear.setPixel(1, 1, qRgba(0, 0, 0, 255));
-    std::optional<QImage> flat = ocrBitmap(encoded(clear));
+    std::optional<QImage> flat = ocrBitmap(encodedImage(clear));
     ASSERT_TRUE(flat);
     EXPECT_EQ(flat->pixel(0, 0), qRgb(255, 255, 255)) << "transparent is white, not black";
     EXPECT_EQ(flat->pixel(1, 1), qRgb(0, 0, 0));
@@ -221,7 +222,7 @@ TEST(OcrRecognition, ReadsEnglishAndSpanishInReadingOrder)
     OcrBackend backend(OcrBackend::Options{.workers = 2});
     backend.install(channel);
 
-    const QByteArray page = encoded(textPicture({"The quick brown fox", "Niño acción página"}), "JPEG", 90);
+    const QByteArray page = encodedImage(textPicture({"The quick brown fox", "Niño acción página"}), "JPEG", 90);
     Answer answer = callAndWait(channel, QStringLiteral("recognize"), request(page, {"es-ES", "en-US"}));
     ASSERT_EQ(answer.reply.kind, OcrReply::Kind::success) << qPrintable(answer.reply.message);
     const QVariantMap result = answer.reply.value.toMap();
@@ -246,7 +247,7 @@ TEST(OcrRecognition, ReadsEnglishAndSpanishInReadingOrder)
 
     QImage blank(600, 400, QImage::Format_RGB32);
     blank.fill(Qt::white);
-    Answer empty = callAndWait(channel, QStringLiteral("recognize"), request(encoded(blank), {"en"}));
+    Answer empty = callAndWait(channel, QStringLiteral("recognize"), request(encodedImage(blank), {"en"}));
     ASSERT_EQ(empty.reply.kind, OcrReply::Kind::success);
     EXPECT_EQ(empty.reply.value.toMap().value("text"), QString());
     EXPECT_TRUE(empty.reply.value.toMap().value("lines").toList().isEmpty());
@@ -279,7 +280,7 @@ TEST(OcrRecognition, ColumnsAreReadOneAfterTheOther)
             painter.drawText(760, 10 + 70 * i, right.last());
         }
     }
-    const Answer answer = callAndWait(channel, QStringLiteral("recognize"), request(encoded(page), {"en"}));
+    const Answer answer = callAndWait(channel, QStringLiteral("recognize"), request(encodedImage(page), {"en"}));
     ASSERT_EQ(answer.reply.kind, OcrReply::Kind::success) << qPrintable(answer.reply.message);
     QStringList texts;
     for (const QVariant &item : answer.reply.value.toMap().value("lines").toList()) {
@@ -301,9 +302,9 @@ TEST(OcrRecognition, TwoCallsAtOnceAreAnsweredApartOnTheChannelThread)
     OcrBackend backend(OcrBackend::Options{.workers = 2});
     backend.install(channel);
     Answer first, second;
-    call(channel, QStringLiteral("recognize"), request(encoded(textPicture({"ALPHA LIMA"}, {700, 160})), {"en"}),
+    call(channel, QStringLiteral("recognize"), request(encodedImage(textPicture({"ALPHA LIMA"}, {700, 160})), {"en"}),
          first);
-    call(channel, QStringLiteral("recognize"), request(encoded(textPicture({"BRAVO KILO"}, {700, 160})), {"en"}),
+    call(channel, QStringLiteral("recognize"), request(encodedImage(textPicture({"BRAVO KILO"}, {700, 160})), {"en"}),
          second);
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.done && second.done; }, 60000));
     EXPECT_EQ(first.reply.value.toMap().value("text"), QStringLiteral("ALPHA LIMA"));
@@ -324,7 +325,7 @@ TEST(OcrRecognition, OnePageRunsOnOneThread)
     QStringList many;
     for (int i = 0; i < 14; ++i)
         many << QStringLiteral("Line %1 of a page with enough text to take a while").arg(i);
-    const QVariantMap page = request(encoded(textPicture(many, {1800, 1300}, 40)), {"en"});
+    const QVariantMap page = request(encodedImage(textPicture(many, {1800, 1300}, 40)), {"en"});
     // Warm up: the pool thread, its engine and Qt's image-conversion threads
     // (the global pool) exist before counting, and no idle pool thread ends
     // and comes back during the page (on a loaded machine they did).

@@ -17,6 +17,7 @@
 #include "pdf/viewer/viewerdocument.h"
 
 #include "support/fixtures.h"
+#include "support/imagefixtures.h"
 #include "support/testing.h"
 
 #include <QCoreApplication>
@@ -55,7 +56,7 @@ template <class T> Running watching(WorkerFuture<T> work)
 // Text large enough that Qt converts and scales its picture in slices on its pool.
 QByteArray textPng()
 {
-    return fixtures::encoded(fixtures::textPicture({QStringLiteral("Pools that cannot starve")}, {2400, 1600}, 90));
+    return zuvo::test::encodedImage(fixtures::textPicture({QStringLiteral("Pools that cannot starve")}, {2400, 1600}, 90));
 }
 
 // Two A4 pages: at the tools' scales each is millions of pixels, which Qt

@@ -173,17 +173,6 @@ QByteArray textFile()
     return "Meeting notes\nThis is plain text saved with a .pdf name by mistake.\n";
 }
 
-QByteArray encoded(const QImage &image, const char *format, int quality)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    writer.write(image);
-    return bytes;
-}
-
 QImage textPicture(const QStringList &lines, QSize size, int pixelSize)
 {
     QImage image(size, QImage::Format_RGB32);

@@ -42,8 +42,6 @@ QByteArray encrypted(const QByteArray &plain, const QString &userPassword,
 
 QByteArray textFile();
 
-// `image` in `format` (PNG unless said) at `quality` (the writer's default: -1).
-QByteArray encoded(const QImage &image, const char *format = "PNG", int quality = -1);
 // Black text lines on white, one line per entry, at `pixelSize`.
 QImage textPicture(const QStringList &lines, QSize size = {1400, 360}, int pixelSize = 44);
 

@@ -10,7 +10,7 @@
 namespace zuvo::test {
 
 // The picture encoded by Qt's writer ("png", "jpeg", "bmp", "webp", ...).
-QByteArray encodedImage(const QImage &image, const char *format, int quality = -1);
+QByteArray encodedImage(const QImage &image, const char *format = "PNG", int quality = -1);
 
 // An EXIF block (from its TIFF header on, big-endian) with one IFD0 entry:
 // the orientation `orientation` (1..8).
