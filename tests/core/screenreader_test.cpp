@@ -290,11 +290,13 @@ TEST_F(ScreenReaderTest, TheTourHoldsTabAndHidesThePagesAndEscapeEndsIt)
     }
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return find("tourOverlay") == nullptr; }, 2000));
-    QTest::qWait(0);
-    int reachable = 0;
-    for (QAccessibleInterface *node : shownNodes(readerOf(window)))
-        reachable += isInteractive(node->role()) ? 1 : 0;
-    EXPECT_GT(reachable, 5) << "the pages come back for readers";
+    const auto reachable = [&] {
+        int count = 0;
+        for (QAccessibleInterface *node : shownNodes(readerOf(window)))
+            count += isInteractive(node->role()) ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reachable() > 5; }, 2000)) << "the pages come back for readers";
 }
 
 TEST_F(ScreenReaderTest, NoticesAndResultsAreAnnouncedAndDialogsNamedWithTheirMessage)
