@@ -40,7 +40,8 @@ class ViewerDocument;
 // and zoom, the overlays of every page with their undo and redo history, the
 // active tool with its colour and sizes, and the gesture in progress. The
 // view binds to it and forwards pointer, wheel and pinch input in logical
-// pixels of the page box; EditorCanvas paints it. Interface thread; the
+// pixels of the page box, and the keys of the focused page; EditorCanvas
+// paints it. Interface thread; the
 // engine is reached through one pdf::ViewerDocument and the PDF worker.
 //
 // Everything the view binds to notifies through changed(); the page picture

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Zuvo
 
-// One thumbnail per page, built as the column scrolls; tapping goes there.
+// One thumbnail per page, built as the column scrolls; a tap, or Enter or
+// Space on one reached by Tab, goes there.
 // It does not follow the current page while the pages scroll, only a jump.
 ListView {
     id: list
