@@ -66,6 +66,21 @@ OverlayKind kindOf(EditorTool t)
     }
 }
 
+// The drawn shapes Enter can put down at a standard size, for the keyboard.
+bool isKeyShapeTool(EditorTool t)
+{
+    switch (t) {
+    case EditorTool::rect:
+    case EditorTool::ellipse:
+    case EditorTool::redact:
+    case EditorTool::line:
+    case EditorTool::arrow:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The tools that place one mark where the page is tapped.
 bool isPlacingTool(EditorTool t)
 {
@@ -192,7 +207,7 @@ void EditorController::openDisplay(const QByteArray &bytes)
         emit changed();
         if (m_tool == EditorTool::editText)
             loadTextBlocks();
-        else if (isPlacingTool(m_tool))
+        else if (isPlacingTool(m_tool) || isKeyShapeTool(m_tool))
             emit pageFocusRequested();
         planRender();
     });
@@ -526,7 +541,7 @@ void EditorController::selectTool(EditorTool tool)
     else if (tool != EditorTool::highlight && m_color == kHighlighterYellow)
         m_color = kDefaultInk;
     emit changed();
-    if (isPlacingTool(tool))
+    if (isPlacingTool(tool) || isKeyShapeTool(tool))
         emit pageFocusRequested();
 }
 
@@ -970,14 +985,18 @@ bool EditorController::pageKey(int key, int modifiers, QRectF shown)
 {
     const Qt::KeyboardModifiers held = Qt::KeyboardModifiers::fromInt(modifiers) & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (held != Qt::NoModifier || !isPlacingTool(m_tool) || !ready())
+        if (held != Qt::NoModifier || !(isPlacingTool(m_tool) || isKeyShapeTool(m_tool)) || !ready())
             return false;
         // Zoomed in, only part of the page is on screen: its centre, not the page's.
         const QRectF box(QPointF(0, 0), pageBox());
         QRectF seen = box.intersected(shown);
         if (seen.isEmpty())
             seen = box;
-        emit placeRequested(toolName(), normalizedPoint(seen.center(), box.size()));
+        const QPointF centre = normalizedPoint(seen.center(), box.size());
+        if (isPlacingTool(m_tool))
+            emit placeRequested(toolName(), centre);
+        else
+            drawShapeAt(centre);
         return true;
     }
     if (held != Qt::NoModifier && held != Qt::ShiftModifier)
@@ -990,6 +1009,27 @@ bool EditorController::pageKey(int key, int modifiers, QRectF shown)
     case Qt::Key_Down: return nudgeSelected(QPointF(0, step));
     default: return false;
     }
+}
+
+void EditorController::drawShapeAt(QPointF centre)
+{
+    // A drag has no size to give: a standard one, which the handles change.
+    const QSizeF page = pageSizePoints();
+    const double w = std::min(kKeyShapePoints.width(), page.width()) / page.width();
+    const double h = std::min(kKeyShapePoints.height(), page.height()) / page.height();
+    const QPointF at(std::clamp(centre.x(), w / 2, 1 - w / 2), std::clamp(centre.y(), h / 2, 1 - h / 2));
+    snapshot();
+    PageOverlay shape(kindOf(m_tool));
+    shape.color = m_color;
+    shape.strokeWidth = m_stroke;
+    if (m_tool == EditorTool::line || m_tool == EditorTool::arrow)
+        shape.points = {QPointF(at.x() - w / 2, at.y()), QPointF(at.x() + w / 2, at.y())};
+    else
+        shape.rect = QRectF(at.x() - w / 2, at.y() - h / 2, w, h);
+    items().append(shape);
+    m_selectedId = shape.id; // the arrows move it at once, as after a drag
+    m_dirty = true;
+    emit changed();
 }
 
 bool EditorController::nudgeSelected(QPointF by)

@@ -126,6 +126,8 @@ public:
     // An arrow key moves the selected mark this far (points); with Shift ten times as far.
     static constexpr double kNudgePoints = 1;
     static constexpr double kShiftNudgeFactor = 10;
+    // Enter with a shape tool draws this size (points; a line this long).
+    static constexpr QSizeF kKeyShapePoints{144, 72};
 
     explicit EditorController(QObject *parent = nullptr);
     explicit EditorController(std::unique_ptr<EditorServices> services, QObject *parent = nullptr);
@@ -258,7 +260,8 @@ public:
     Q_INVOKABLE bool handleKey(int key, int modifiers);
     // A key press on the focused page, before handleKey: Enter with a
     // placing tool places as a tap at the centre of `shown` (the part of the
-    // page box on screen, page-box pixels) would; an arrow moves the
+    // page box on screen, page-box pixels) would, and with a shape tool
+    // draws a kKeyShapePoints shape there, selected; an arrow moves the
     // selected mark kNudgePoints (Shift: ten times that), never off the page.
     // Answers whether the key was used.
     Q_INVOKABLE bool pageKey(int key, int modifiers, QRectF shown);
@@ -300,7 +303,7 @@ signals:
     // Unsaved changes: the view asks "Leave without saving?" and answers
     // through answerLeave.
     void leaveConfirmRequested();
-    // A placing tool was chosen (or the editor opened with one): the page
+    // A placing or shape tool was chosen (or the editor opened with one): the page
     // takes the keyboard focus, so Enter places at once.
     void pageFocusRequested();
 
@@ -314,6 +317,9 @@ private:
     // Moves the selected mark by `by` points as far as the page allows; false
     // when nothing can be moved by keys.
     bool nudgeSelected(QPointF by);
+    // A shape of the current tool, kKeyShapePoints around `centre`
+    // (normalized), kept on the page.
+    void drawShapeAt(QPointF centre);
     void stepPage(int by);
     bool anyOverlays() const;
     void planRender();

@@ -426,8 +426,52 @@ TEST_F(PlacingTest, EnterPlacesAtTheCentreOfThePartOfThePageOnScreen)
     }
     EXPECT_EQ(e->currentOverlays().size(), 3);
     EXPECT_EQ(focus.size(), 3) << "each placing tool chosen sends the focus to the page";
-    e->selectTool(EditorTool::rect);
-    EXPECT_EQ(focus.size(), 3) << "a drawing tool leaves the focus where it is";
+    e->selectTool(EditorTool::ink);
+    EXPECT_EQ(focus.size(), 3) << "a freehand tool leaves the focus where it is";
+    EXPECT_FALSE(e->pageKey(Qt::Key_Return, Qt::NoModifier, shownBox({0, 0, 1, 1})));
+}
+
+TEST_F(PlacingTest, EnterDrawsAStandardShapeAroundTheCentreKeptOnThePage)
+{
+    auto e = open(EditorTool::rect);
+    const QSizeF a4 = e->pageSizePoints();
+    const QSizeF box = e->pageBox();
+    const QSizeF size = EditorController::kKeyShapePoints;
+    const struct {
+        const char *name;
+        EditorTool tool;
+        QRectF shown; // page-box fractions
+        QPointF centre; // points
+    } cases[] = {
+        {"rectangle in the middle", EditorTool::rect, {0, 0, 1, 1}, {a4.width() / 2, a4.height() / 2}},
+        {"ellipse in the lower right quarter", EditorTool::ellipse, {0.5, 0.5, 0.5, 0.5},
+         {a4.width() * 0.75, a4.height() * 0.75}},
+        {"cover pushed back inside from the corner", EditorTool::redact, {0.98, 0.98, 0.02, 0.02},
+         {a4.width() - size.width() / 2, a4.height() - size.height() / 2}},
+        {"line across the middle", EditorTool::line, {0, 0, 1, 1}, {a4.width() / 2, a4.height() / 2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        e->selectTool(c.tool);
+        const QRectF shown(c.shown.x() * box.width(), c.shown.y() * box.height(), c.shown.width() * box.width(),
+                           c.shown.height() * box.height());
+        ASSERT_TRUE(e->pageKey(Qt::Key_Return, Qt::NoModifier, shown));
+        const std::optional<PageOverlay> shape = e->selectedOverlay();
+        ASSERT_TRUE(shape) << "selected, so the arrows move it";
+        const QRectF drawn = shape->points.isEmpty() ? shape->rect : QRectF(shape->points.first(), shape->points.last());
+        const QRectF points(drawn.x() * a4.width(), drawn.y() * a4.height(), drawn.width() * a4.width(),
+                            drawn.height() * a4.height());
+        EXPECT_NEAR(points.center().x(), c.centre.x(), 0.5);
+        EXPECT_NEAR(points.center().y(), c.centre.y(), 0.5);
+        EXPECT_NEAR(points.width(), size.width(), 0.5);
+        if (c.tool != EditorTool::line) {
+            EXPECT_NEAR(points.height(), size.height(), 0.5);
+        }
+        EXPECT_EQ(e->tool(), c.tool) << "the tool stays, as after a drag";
+    }
+    EXPECT_TRUE(e->dirty());
+    e->undo();
+    EXPECT_EQ(e->currentOverlays().size(), 3) << "each shape is one undo step";
 }
 
 TEST_F(PlacingTest, ArrowsMoveTheSelectedMarkByAPointOrTenWithShiftAndKeepItOnThePage)
