@@ -100,6 +100,30 @@ TEST_F(DesktopViewerTest, TabsSwitchAndCloseToTheLastTab)
     EXPECT_EQ(AppState::instance().openDocuments()->count(), 2);
 }
 
+// Long names: the tabs narrow to share the bar before the strip scrolls, so
+// all three show whole; in the narrowest desktop window the current one
+// still does.
+TEST_F(DesktopViewerTest, TabsShareTheBarBeforeTheStripScrolls)
+{
+    const QString stem = QStringLiteral("informe-trimestral-de-ventas-2026-final-revisado-");
+    AppState::instance().openDocuments()->add(ViewerArgs::fromBytes(stem + "a.pdf", fixtures::simple(1)));
+    AppState::instance().openDocuments()->add(ViewerArgs::fromBytes(stem + "b.pdf", fixtures::simple(1)));
+    ASSERT_NE(open(ViewerArgs::fromBytes(stem + "c.pdf", fixtures::simple(1)), 1), nullptr);
+    QQuickItem *strip = find("deskTabs");
+    ASSERT_NE(strip, nullptr);
+    const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const auto whole = [&](const char *letter) {
+        QQuickItem *tab = find("deskTab-" + stem + letter + ".pdf");
+        return tab && box(strip).adjusted(-0.5, -0.5, 0.5, 0.5).contains(box(tab));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return whole("a") && whole("b") && whole("c"); }, 2000))
+        << "strip " << strip->width() << " wide, its tabs " << strip->property("contentWidth").toDouble();
+
+    resize(900);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return whole("c"); }, 2000)) << "strip " << strip->width() << " wide";
+    EXPECT_GE(find("deskTab-" + stem + "c.pdf")->width(), 110);
+}
+
 TEST_F(DesktopViewerTest, RibbonTabsSelectCollapseAndRunCommands)
 {
     ViewerController *viewer = open(ViewerArgs::fromBytes("ribbon.pdf", fixtures::simple(4)), 4);
