@@ -124,6 +124,27 @@ TEST_F(DesktopViewerTest, TabsShareTheBarBeforeTheStripScrolls)
     EXPECT_GE(find("deskTab-" + stem + "c.pdf")->width(), 110);
 }
 
+// Each property label reads whole beside its value, in both languages.
+TEST_F(DesktopViewerTest, PropertyLabelsReadWholeInEveryLanguage)
+{
+    ASSERT_NE(open(ViewerArgs::fromBytes("props.pdf", fixtures::simple(1)), 1), nullptr);
+    for (const char *language : {"es", "en"}) {
+        L10n::instance().setLanguage(language);
+        QCoreApplication::processEvents();
+        for (const char *key : {"name", "pages", "size", "format", "modified"}) {
+            QQuickItem *label = find(QStringLiteral("deskPropLabel-") + key);
+            QQuickItem *value = find(QStringLiteral("deskProp-") + key);
+            if (!label || !value) {
+                ADD_FAILURE() << "no label or value for " << key;
+                continue;
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return label->width() >= label->implicitWidth(); }, 1000))
+                << language << " " << key << ": " << label->width() << " of " << label->implicitWidth();
+            EXPECT_LE(label->mapToScene({label->width(), 0}).x(), value->mapToScene({0, 0}).x()) << language << " " << key;
+        }
+    }
+}
+
 TEST_F(DesktopViewerTest, RibbonTabsSelectCollapseAndRunCommands)
 {
     ViewerController *viewer = open(ViewerArgs::fromBytes("ribbon.pdf", fixtures::simple(4)), 4);
