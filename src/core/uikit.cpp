@@ -73,6 +73,12 @@ qreal UiKit::uploadPromptMinHeight(qreal viewHeight)
     return std::clamp(viewHeight - 330, qreal(340), qreal(640));
 }
 
+qreal UiKit::stripItemWidth(qreal room, int count, qreal spacing, qreal least)
+{
+    const int n = std::max(count, 1);
+    return std::max(least, std::floor((room - spacing * (n - 1)) / n));
+}
+
 void UiKit::setTextScale(qreal scale)
 {
     if (scale == m_textScale)

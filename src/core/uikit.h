@@ -45,6 +45,10 @@ public:
     static bool isWideLayout(qreal width);
     // The pick area's least height in a view `viewHeight` high.
     static qreal uploadPromptMinHeight(qreal viewHeight);
+    // The most each of `count` chips or tabs in a row may take so that all
+    // fit in `room`, `spacing` apart, but never under `least`: a strip
+    // narrows them to show a few whole before it scrolls.
+    Q_INVOKABLE static qreal stripItemWidth(qreal room, int count, qreal spacing, qreal least);
 
     qreal textScale() const { return m_textScale; }
     qreal cappedTextScale() const { return capTextScale(m_textScale); }

@@ -100,6 +100,51 @@ TEST_F(DesktopViewerTest, TabsSwitchAndCloseToTheLastTab)
     EXPECT_EQ(AppState::instance().openDocuments()->count(), 2);
 }
 
+// Long names: the tabs narrow to share the bar before the strip scrolls, so
+// all three show whole; in the narrowest desktop window the current one
+// still does.
+TEST_F(DesktopViewerTest, TabsShareTheBarBeforeTheStripScrolls)
+{
+    const QString stem = QStringLiteral("informe-trimestral-de-ventas-2026-final-revisado-");
+    AppState::instance().openDocuments()->add(ViewerArgs::fromBytes(stem + "a.pdf", fixtures::simple(1)));
+    AppState::instance().openDocuments()->add(ViewerArgs::fromBytes(stem + "b.pdf", fixtures::simple(1)));
+    ASSERT_NE(open(ViewerArgs::fromBytes(stem + "c.pdf", fixtures::simple(1)), 1), nullptr);
+    QQuickItem *strip = find("deskTabs");
+    ASSERT_NE(strip, nullptr);
+    const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const auto whole = [&](const char *letter) {
+        QQuickItem *tab = find("deskTab-" + stem + letter + ".pdf");
+        return tab && box(strip).adjusted(-0.5, -0.5, 0.5, 0.5).contains(box(tab));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return whole("a") && whole("b") && whole("c"); }, 2000))
+        << "strip " << strip->width() << " wide, its tabs " << strip->property("contentWidth").toDouble();
+
+    resize(900);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return whole("c"); }, 2000)) << "strip " << strip->width() << " wide";
+    EXPECT_GE(find("deskTab-" + stem + "c.pdf")->width(), 110);
+}
+
+// Each property label reads whole beside its value, in both languages.
+TEST_F(DesktopViewerTest, PropertyLabelsReadWholeInEveryLanguage)
+{
+    ASSERT_NE(open(ViewerArgs::fromBytes("props.pdf", fixtures::simple(1)), 1), nullptr);
+    for (const char *language : {"es", "en"}) {
+        L10n::instance().setLanguage(language);
+        QCoreApplication::processEvents();
+        for (const char *key : {"name", "pages", "size", "format", "modified"}) {
+            QQuickItem *label = find(QStringLiteral("deskPropLabel-") + key);
+            QQuickItem *value = find(QStringLiteral("deskProp-") + key);
+            if (!label || !value) {
+                ADD_FAILURE() << "no label or value for " << key;
+                continue;
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return label->width() >= label->implicitWidth(); }, 1000))
+                << language << " " << key << ": " << label->width() << " of " << label->implicitWidth();
+            EXPECT_LE(label->mapToScene({label->width(), 0}).x(), value->mapToScene({0, 0}).x()) << language << " " << key;
+        }
+    }
+}
+
 TEST_F(DesktopViewerTest, RibbonTabsSelectCollapseAndRunCommands)
 {
     ViewerController *viewer = open(ViewerArgs::fromBytes("ribbon.pdf", fixtures::simple(4)), 4);

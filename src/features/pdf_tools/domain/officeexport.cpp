@@ -2,11 +2,11 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
@@ -24,42 +24,132 @@ const QString kDrawingNs = QStringLiteral("http://schemas.openxmlformats.org/dra
 
 using Attributes = std::initializer_list<std::pair<QString, QString>>;
 
-// One XML part written in a single line, declaration first. Element and
-// attribute names are written as given, prefixes included.
+// One XML part written in a single line, declaration first, escaped as
+// QXmlStreamWriter escapes, straight into UTF-8: that writer's device and
+// per-call encoding took most of the time of a sheet of many cells. Element
+// and attribute names are written as given, prefixes included.
 class XmlPart {
 public:
-    XmlPart() : m_writer(&m_bytes) { m_writer.writeStartDocument(QStringLiteral("1.0"), true); }
+    XmlPart() { m_bytes.append(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"); }
 
     XmlPart &open(const QString &name, Attributes attributes = {})
     {
-        m_writer.writeStartElement(name);
-        for (const auto &[key, value] : attributes)
-            m_writer.writeAttribute(key, value);
+        endStartTag();
+        m_bytes.append('<');
+        append(name, Escape::none);
+        for (const auto &[key, value] : attributes) {
+            m_bytes.append(' ');
+            append(key, Escape::none);
+            m_bytes.append("=\"");
+            append(value, Escape::attribute);
+            m_bytes.append('"');
+        }
+        m_open.append(name);
+        m_inStartTag = true;
         return *this;
     }
     XmlPart &leaf(const QString &name, Attributes attributes = {}) { return open(name, attributes).close(); }
-    XmlPart &text(const QString &text)
+    XmlPart &text(QStringView text)
     {
-        m_writer.writeCharacters(text);
+        endStartTag();
+        append(text, Escape::text);
         return *this;
     }
     XmlPart &close()
     {
-        m_writer.writeEndElement();
+        if (m_inStartTag) {
+            m_bytes.append("/>");
+            m_inStartTag = false;
+        } else {
+            m_bytes.append("</");
+            append(m_open.last(), Escape::none);
+            m_bytes.append('>');
+        }
+        m_open.removeLast();
         return *this;
     }
 
-    // No writeEndDocument(): it would end the part with a line feed.
     ZipEntry entry(const QString &name)
     {
-        if (m_writer.hasError())
+        if (m_invalid)
             throw std::runtime_error("cannot write " + name.toStdString());
         return {name, m_bytes};
     }
 
 private:
+    enum class Escape { none, text, attribute };
+
+    void endStartTag()
+    {
+        if (m_inStartTag) {
+            m_bytes.append('>');
+            m_inStartTag = false;
+        }
+    }
+
+    // Markup characters as entities, and in attribute values the tab and
+    // line breaks too, which a reader would otherwise turn into spaces.
+    // Characters XML 1.0 forbids, unpaired surrogates included, make the
+    // part invalid. Written through a pointer into room for the longest
+    // outcome (six bytes a character, "&quot;"), then cut to what was used.
+    void append(QStringView text, Escape escape)
+    {
+        const qsizetype n = text.size();
+        const char16_t *s = text.utf16();
+        const qsizetype start = m_bytes.size();
+        m_bytes.resize(start + 6 * n);
+        char *out = m_bytes.data() + start;
+        const auto put = [&out](const char *literal, qsizetype length) {
+            std::memcpy(out, literal, size_t(length));
+            out += length;
+        };
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = s[i];
+            if (u >= 0x80) {
+                if (u < 0x800) {
+                    *out++ = char(0xC0 | (u >> 6));
+                    *out++ = char(0x80 | (u & 0x3F));
+                } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                    const char32_t c = QChar::surrogateToUcs4(u, s[++i]);
+                    *out++ = char(0xF0 | (c >> 18));
+                    *out++ = char(0x80 | ((c >> 12) & 0x3F));
+                    *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                    *out++ = char(0x80 | (c & 0x3F));
+                } else if (QChar::isSurrogate(u) || u == 0xFFFE || u == 0xFFFF) {
+                    m_invalid = true;
+                } else {
+                    *out++ = char(0xE0 | (u >> 12));
+                    *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                    *out++ = char(0x80 | (u & 0x3F));
+                }
+            } else if (escape == Escape::none || u > u'>') {
+                *out++ = char(u);
+            } else if (u == u'<') {
+                put("&lt;", 4);
+            } else if (u == u'>') {
+                put("&gt;", 4);
+            } else if (u == u'&') {
+                put("&amp;", 5);
+            } else if (u == u'"') {
+                put("&quot;", 6);
+            } else if (u == u'\t' || u == u'\n' || u == u'\r') {
+                if (escape == Escape::text)
+                    *out++ = char(u);
+                else
+                    put(u == u'\t' ? "&#9;" : u == u'\n' ? "&#10;" : "&#13;", u == u'\t' ? 4 : 5);
+            } else if (u < 0x20) {
+                m_invalid = true;
+            } else {
+                *out++ = char(u);
+            }
+        }
+        m_bytes.truncate(out - m_bytes.constData());
+    }
+
     QByteArray m_bytes;
-    QXmlStreamWriter m_writer;
+    QList<QString> m_open;
+    bool m_inStartTag = false;
+    bool m_invalid = false;
 };
 
 QString num(long long v) { return QString::number(v); }
@@ -107,6 +197,48 @@ QStringList linesOf(const QString &text)
             line.chop(1);
     }
     return lines;
+}
+
+bool allowedInXml(char16_t u)
+{
+    return !((u <= 0x08) || u == 0x0B || u == 0x0C || (u >= 0x0E && u <= 0x1F) || u == 0xFFFE || u == 0xFFFF);
+}
+
+// \s of the regular expressions with Unicode properties: QChar's spaces
+// and U+180E, which Unicode no longer counts as one.
+bool separatorSpace(QChar c) { return c.isSpace() || c.unicode() == 0x180E; }
+
+// The line's cells as a split by "\t+|\s{2,}" gives them, trimmed, empty
+// ones dropped: a tab takes only the tabs after it, a gap of spaces takes
+// tabs too. Cut by hand: the regular expression took three quarters of
+// the time of building the rows.
+QStringList cellsOf(QStringView line)
+{
+    QStringList cells;
+    const auto take = [&cells](QStringView piece) {
+        piece = piece.trimmed();
+        if (!piece.isEmpty())
+            cells.append(piece.toString());
+    };
+    const qsizetype n = line.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n;) {
+        qsizetype end = i;
+        if (line[i] == u'\t') {
+            while (end < n && line[end] == u'\t')
+                ++end;
+        } else if (separatorSpace(line[i]) && i + 1 < n && separatorSpace(line[i + 1])) {
+            while (end < n && separatorSpace(line[end]))
+                ++end;
+        } else {
+            ++i;
+            continue;
+        }
+        take(line.sliced(start, i - start));
+        start = i = end;
+    }
+    take(line.sliced(start));
+    return cells;
 }
 
 bool endsParagraph(const QString &text)
@@ -345,13 +477,13 @@ ZipEntry worksheet(const QList<QStringList> &rows)
 
 QString _clean(const QString &text)
 {
+    // Most page texts have nothing to remove: they are shared, not copied.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return allowedInXml(c.unicode()); }))
+        return text;
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool banned = (u <= 0x08) || u == 0x0B || u == 0x0C || (u >= 0x0E && u <= 0x1F)
-                            || u == 0xFFFE || u == 0xFFFF;
-        if (!banned)
+        if (allowedInXml(c.unicode()))
             out.append(c);
     }
     return out;
@@ -438,22 +570,15 @@ QString buildMarkdown(const QStringList &pages)
 
 QList<QStringList> tableRowsFrom(const QStringList &pages)
 {
-    static const QRegularExpression kSeparator(QStringLiteral("\\t+|\\s{2,}"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
     QList<QStringList> rows;
     for (const QString &page : pages) {
-        for (const QString &line : linesOf(_clean(page))) {
-            const QString trimmed = line.trimmed();
-            if (trimmed.isEmpty())
-                continue;
-            QStringList cells;
-            for (const QString &piece : trimmed.split(kSeparator)) {
-                const QString cell = piece.trimmed();
-                if (!cell.isEmpty())
-                    cells.append(cell);
-            }
+        const QString text = _clean(page);
+        for (QStringView line : QStringView(text).tokenize(u'\n')) {
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            QStringList cells = cellsOf(line.trimmed());
             if (!cells.isEmpty())
-                rows.append(cells);
+                rows.append(std::move(cells));
         }
     }
     return rows;
@@ -500,8 +625,10 @@ QString shortestNumber(double value)
 
 std::optional<QString> cellNumber(const QString &text)
 {
-    static const QRegularExpression kNumberLike(QStringLiteral("^-?[0-9.,]+$"));
-    if (!kNumberLike.match(text).hasMatch())
+    // Digits, points and commas after an optional minus.
+    const QStringView body = QStringView(text).sliced(text.startsWith(u'-') ? 1 : 0);
+    const auto numberLike = [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.' || c == u','; };
+    if (body.isEmpty() || !std::all_of(body.begin(), body.end(), numberLike))
         return std::nullopt;
     const std::string decimal = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toStdString();
     double value = 0;

@@ -10,7 +10,7 @@ ListView {
     id: strip
     objectName: "openDocsStrip"
     property real room: 220
-    readonly property real chipCap: Math.max(kMinChip, Math.floor((room - spacing * (count - 1)) / Math.max(1, count)))
+    readonly property real chipCap: UiKit.stripItemWidth(room, count, spacing, kMinChip)
     readonly property real kMinChip: 110
     orientation: ListView.Horizontal
     spacing: 8

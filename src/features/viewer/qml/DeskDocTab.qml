@@ -9,10 +9,12 @@ AbstractButton {
     objectName: "deskTab-" + document.name
     required property var document
     required property bool current
+    // The most the strip gives each tab.
+    property real widthCap: 280
     signal opened()
     signal closed()
 
-    width: Math.min(280, row.implicitWidth + 20)
+    width: Math.min(280, row.implicitWidth + 20, widthCap)
     Accessible.name: document.name
     Accessible.selected: current
     onClicked: if (!current) opened()

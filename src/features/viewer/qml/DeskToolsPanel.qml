@@ -125,11 +125,17 @@ Rectangle {
                         font.weight: Font.DemiBold
                     }
                 }
-                Column {
+                // Labels down the first column, as wide as the longest one reads
+                // in the interface language; values beside them take the rest.
+                GridLayout {
                     x: 16
                     width: body.width - 32
-                    spacing: 8
+                    flow: GridLayout.TopToBottom
+                    rows: facts.model.length
+                    columnSpacing: 6
+                    rowSpacing: 8
                     Repeater {
+                        id: facts
                         model: [
                             { key: "name", label: L10n.panelName, value: panel.viewer.displayName },
                             { key: "pages", label: L10n.deskPages,
@@ -140,27 +146,27 @@ Rectangle {
                             { key: "modified", label: L10n.panelModified,
                               value: panel.viewer.formatModified(panel.viewer.modified, L10n.languageCode) }
                         ]
-                        delegate: Row {
+                        delegate: Text {
                             required property var modelData
-                            width: parent.width
-                            Text {
-                                width: 84
-                                rightPadding: 6
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: modelData.label
-                                color: AppTheme.colors.textMuted
-                                font.pixelSize: 12
-                                elide: Text.ElideRight
-                            }
-                            Text {
-                                objectName: "deskProp-" + modelData.key
-                                width: parent.width - 84
-                                text: modelData.value
-                                color: AppTheme.colors.text
-                                font.pixelSize: 13
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                            }
+                            objectName: "deskPropLabel-" + modelData.key
+                            Layout.minimumWidth: implicitWidth
+                            text: modelData.label
+                            color: AppTheme.colors.textMuted
+                            font.pixelSize: 12
+                        }
+                    }
+                    Repeater {
+                        model: facts.model
+                        delegate: Text {
+                            required property var modelData
+                            objectName: "deskProp-" + modelData.key
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 0
+                            text: modelData.value
+                            color: AppTheme.colors.text
+                            font.pixelSize: 13
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
                         }
                     }
                 }

@@ -60,9 +60,13 @@ Rectangle {
         ListView {
             id: tabs
             objectName: "deskTabs"
-            // As wide as its tabs, at most what is left over.
+            // What the bar leaves the tabs, the gap after the open button
+            // included: they narrow to share it before the strip scrolls.
+            readonly property real tabCap: UiKit.stripItemWidth(width + tabsGap.width, count, spacing, kMinTab)
+            readonly property real kMinTab: 110
+            // As wide as its tabs, at most what is left over, but one whole tab.
             Layout.fillWidth: true
-            Layout.minimumWidth: 0
+            Layout.minimumWidth: Math.min(contentWidth, kMinTab)
             Layout.preferredWidth: contentWidth
             Layout.maximumWidth: contentWidth
             Layout.preferredHeight: 38
@@ -91,6 +95,7 @@ Rectangle {
                 document: modelData
                 current: modelData.key === bar.viewer.args.key
                 height: tabs.height
+                widthCap: tabs.tabCap
                 onOpened: bar.viewer.switchTo(modelData)
                 onClosed: bar.viewer.closeTab(modelData, current)
             }
@@ -103,7 +108,10 @@ Rectangle {
             ZToolTip { visible: parent.hovered; text: L10n.openPdf }
             onClicked: OpenActions.pickAndOpenPdf(bar)
         }
-        Item { Layout.fillWidth: true }
+        Item {
+            id: tabsGap
+            Layout.fillWidth: true
+        }
 
         DeskSearchField {
             id: search

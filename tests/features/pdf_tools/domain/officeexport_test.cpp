@@ -170,6 +170,33 @@ TEST(OfficeExport, TableRowsSplitAtTabsAndWideGaps)
     EXPECT_EQ(rows, expected);
 }
 
+TEST(OfficeExport, TableRowsSplitTrickyLines)
+{
+    struct Case {
+        const char *why;
+        QString line;
+        QStringList cells;
+    };
+    const Case cases[] = {
+        {"a tab, then spaces", QStringLiteral("a\t  b"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {"a space, then a tab", QStringLiteral("a \tb"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {"one space stays inside a cell", QStringLiteral("a b\tc"), {QStringLiteral("a b"), QStringLiteral("c")}},
+        {"a carriage return inside a gap", QStringLiteral("a \r b"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {"trailing tabs before a CRLF", QStringLiteral("a\t\t\r"), {QStringLiteral("a")}},
+        {"one no-break space stays", QStringLiteral("1\u00A0000"), {QStringLiteral("1\u00A0000")}},
+        {"two no-break spaces cut", QStringLiteral("x\u00A0\u00A0y"), {QStringLiteral("x"), QStringLiteral("y")}},
+        {"ideographic spaces cut", QStringLiteral("x\u3000\u3000y"), {QStringLiteral("x"), QStringLiteral("y")}},
+        {"U+180E counts as a space in a gap", QStringLiteral("x\u180E\u180Ey"), {QStringLiteral("x"), QStringLiteral("y")}},
+        {"zero-width spaces are no gap", QStringLiteral("x\u200B\u200By"), {QStringLiteral("x\u200B\u200By")}},
+        {"an emoji beside a gap", QStringLiteral("\U0001F600  z"), {QStringLiteral("\U0001F600"), QStringLiteral("z")}},
+    };
+    for (const Case &c : cases) {
+        const QList<QStringList> rows = tableRowsFrom({c.line + QStringLiteral("\nb")});
+        ASSERT_EQ(rows.size(), 2) << c.why;
+        EXPECT_EQ(rows[0], c.cells) << c.why;
+    }
+}
+
 TEST(OfficeExport, ColumnLettersAndCellNumbers)
 {
     const std::pair<int, const char *> columns[] = {{0, "A"}, {25, "Z"}, {26, "AA"}, {27, "AB"},
@@ -225,6 +252,28 @@ TEST(OfficeExport, XlsxIsAValidWorkbookWithOneSheet)
     EXPECT_EQ(attr(cells[3 + 26], "r"), QStringLiteral("AA2"));
     EXPECT_EQ(attr(cells[3 + 27], "r"), QStringLiteral("AB2"));
     EXPECT_EQ(attr(named(part, QStringLiteral("row"))[1], "r"), QStringLiteral("2"));
+}
+
+// The sheet part byte for byte: empty elements closed in their start tag, an
+// empty text as a start and an end tag, markup escaped, UTF-8 throughout.
+TEST(OfficeExport, XlsxSheetIsWrittenExactly)
+{
+    const Package xlsx = unzip(buildXlsx({{QStringLiteral("a<b & \"c\" 'd'"), QStringLiteral("1,5"), QString()},
+                                          {QStringLiteral("caf\u00E9 \u20AC \U0001F600\tx")}}));
+    EXPECT_EQ(xlsx.parts[QStringLiteral("xl/worksheets/sheet1.xml")],
+              QByteArray(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                         R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+                         R"(<row r="1"><c r="A1" t="inlineStr"><is><t xml:space="preserve">a&lt;b &amp; &quot;c&quot; 'd'</t></is></c>)"
+                         R"(<c r="B1"><v>1.5</v></c><c r="C1" t="inlineStr"><is><t xml:space="preserve"></t></is></c></row>)"
+                         R"(<row r="2"><c r="A2" t="inlineStr"><is><t xml:space="preserve">caf)" "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\tx"
+                         R"(</t></is></c></row></sheetData></worksheet>)"));
+    EXPECT_EQ(xlsx.parts[QStringLiteral("xl/workbook.xml")],
+              QByteArray(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                         R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                         R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                         R"(<sheets><sheet name="PDF" sheetId="1" r:id="rId1"/></sheets></workbook>)"));
+    // An unpaired surrogate cannot be written as UTF-8.
+    EXPECT_THROW(buildXlsx({{QStringLiteral("a") + QChar(0xD800)}}), std::runtime_error);
 }
 
 TEST(OfficeExport, DocxHoldsParagraphsAndOnePageBreakBetweenPages)
