@@ -347,3 +347,38 @@ TEST_F(ScreenReaderTest, NoticesAndResultsAreAnnouncedAndDialogsNamedWithTheirMe
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return find("startNewOneButton") == nullptr; }, 2000));
 }
+
+TEST_F(ScreenReaderTest, EachDialogIsNamedWithItsHeadingAndMessageAndStartsOnItsFieldOrMainButton)
+{
+    ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(2)));
+    ASSERT_TRUE(waitForPages(viewer, 2));
+    QObject *dialogs = find("viewerFileDialogs");
+    ASSERT_NE(dialogs, nullptr);
+    const struct {
+        const char *dialog;
+        QVariantMap input;
+        const char *name; // what a reader hears as the focus enters
+        const char *first;
+    } cases[] = {
+        {"goToPage", {{"text", "1"}, {"hint", "1 – 2"}}, "Go to page. 1 – 2", "goToPageField"},
+        {"rename", {{"text", "a"}}, "Rename", "renameField"},
+        {"wordCount", {{"text", "12 words"}}, "Word count. 12 words", "wordCountDone"},
+        {"bookmarks", {{"entries", QVariantList{}}}, "Bookmarks. This document has no bookmarks.", "bookmarksClose"},
+        {"delete", {{"name", "a.pdf"}}, "Delete this file?", "deleteFileCancel"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dialog);
+        QMetaObject::invokeMethod(dialogs, "openDialog", Q_ARG(QVariant, QString(c.dialog)), Q_ARG(QVariant, c.input));
+        QQuickItem *first = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (first = find(c.first)) && first->hasActiveFocus(); }, 2000))
+            << "the focus starts on " << c.first;
+        QAccessibleInterface *dialog = readerOf(first)->parent();
+        while (dialog && dialog->role() != QAccessible::Dialog)
+            dialog = dialog->parent();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->text(QAccessible::Name).startsWith(QString::fromUtf8(c.name)))
+            << dialog->text(QAccessible::Name).toStdString();
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(c.first) == nullptr; }, 2000));
+    }
+}
