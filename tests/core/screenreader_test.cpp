@@ -7,6 +7,7 @@
 #include "support/fixtures.h"
 
 #include <QAccessible>
+#include <functional>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtTest/qtestaccessible.h>
 #include <qpa/qplatformaccessibility.h>
@@ -270,33 +271,45 @@ TEST_F(ScreenReaderTest, SlidersReadThePrintedNumberAndStepByOne)
     EXPECT_NEAR(numbers->property("size").toDouble(), 0.035, 1e-9) << "held within the range";
 }
 
-TEST_F(ScreenReaderTest, TheTourHoldsTabAndHidesThePagesAndEscapeEndsIt)
+TEST_F(ScreenReaderTest, ModalLayersHoldTabAndHideThePagesAndEscapeEndsThem)
 {
-    open("/settings", "settingsScreen");
-    press(find("tourButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("tourNext") != nullptr && find("tourNext")->hasActiveFocus(); }, 5000));
-    QQuickItem *tour = find("tourOverlay");
-    for (int i = 0; i < 6; ++i) {
-        QTest::keyClick(window, i % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
-        ASSERT_TRUE(tour->isAncestorOf(window->activeFocusItem()))
-            << "press " << i << " left the tour for " << window->activeFocusItem()->objectName().toStdString();
-    }
-    // What a reader can reach is the tour's own card, nothing of the pages.
-    for (QAccessibleInterface *node : shownNodes(readerOf(window))) {
-        auto *item = qobject_cast<QQuickItem *>(node->object());
-        if (isInteractive(node->role()) && item) {
-            EXPECT_TRUE(tour->isAncestorOf(item)) << describe(node).toStdString();
-        }
-    }
-    QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return find("tourOverlay") == nullptr; }, 2000));
+    const struct {
+        const char *layer;
+        std::function<void()> show;
+        const char *focused; // what has the keys once it is up
+    } layers[] = {
+        {"tourOverlay", [&] { open("/settings", "settingsScreen"); press(find("tourButton")); }, "tourNext"},
+        {"onboardingScreen",
+         [&] { static_cast<FlagNotifier *>(AppState::instance().onboardingDone())->set(false); },
+         "onboardingScreen"},
+    };
     const auto reachable = [&] {
         int count = 0;
         for (QAccessibleInterface *node : shownNodes(readerOf(window)))
             count += isInteractive(node->role()) ? 1 : 0;
         return count;
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reachable() > 5; }, 2000)) << "the pages come back for readers";
+    for (const auto &l : layers) {
+        SCOPED_TRACE(l.layer);
+        l.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(l.focused) != nullptr && find(l.focused)->hasActiveFocus(); }, 5000));
+        QQuickItem *layer = find(l.layer);
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(window, i % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+            ASSERT_TRUE(layer->isAncestorOf(window->activeFocusItem()))
+                << "press " << i << " left the layer for " << window->activeFocusItem()->objectName().toStdString();
+        }
+        // What a reader can reach is the layer's own controls, nothing of the pages.
+        for (QAccessibleInterface *node : shownNodes(readerOf(window))) {
+            auto *item = qobject_cast<QQuickItem *>(node->object());
+            if (isInteractive(node->role()) && item) {
+                EXPECT_TRUE(layer->isAncestorOf(item)) << describe(node).toStdString();
+            }
+        }
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return find(l.layer) == nullptr; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reachable() > 5; }, 2000)) << "the pages come back for readers";
+    }
 }
 
 TEST_F(ScreenReaderTest, NoticesAndResultsAreAnnouncedAndDialogsNamedWithTheirMessage)
