@@ -395,3 +395,73 @@ TEST_F(ScreenReaderTest, EachDialogIsNamedWithItsHeadingAndMessageAndStartsOnIts
         ASSERT_TRUE(QTest::qWaitFor([&] { return find(c.first) == nullptr; }, 2000));
     }
 }
+
+// What changes as the user types is told once the typing pauses, once, and
+// no notification ever reads empty.
+TEST_F(ScreenReaderTest, TypingIsToldOnceItPausesAndNeverAsAnEmptyNotification)
+{
+    // How often `text` appeared as a notification; a notification shown
+    // empty, or renamed while shown, is a fault (a reader speaks both).
+    const auto notifications = [](const QString &text) {
+        int count = 0;
+        QHash<QObject *, QString> shown; // by the name each was shown with
+        for (const QAccessibleEvent *event : QTestAccessibility::events()) {
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(event->object());
+            if (!node || node->role() != QAccessible::Notification)
+                continue;
+            if (event->type() == QAccessible::ObjectShow) {
+                const QString name = node->text(QAccessible::Name);
+                EXPECT_FALSE(name.isEmpty()) << "an empty notification";
+                count += name == text ? 1 : 0;
+                shown.insert(event->object(), name);
+            } else if (event->type() == QAccessible::ObjectHide) {
+                shown.remove(event->object());
+            } else if (event->type() == QAccessible::NameChanged) {
+                EXPECT_FALSE(shown.contains(event->object()))
+                    << "the shown \"" << shown.value(event->object()).toStdString() << "\" was renamed";
+            }
+        }
+        return count;
+    };
+    const auto type = [&](const char *field, const QString &text) {
+        find(field)->forceActiveFocus(Qt::TabFocusReason);
+        for (const QChar c : text) {
+            QTest::keyClick(window, c.toLatin1());
+            QTest::qWait(10); // the searcher and the bindings run between keys
+        }
+    };
+    const struct {
+        const char *why;
+        std::function<void()> show;
+        std::function<void()> typing;
+        const char *told;
+    } cases[] = {
+        {"the viewer's match count",
+         [&] {
+             ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(2)));
+             ASSERT_TRUE(waitForPages(viewer, 2));
+         },
+         [&] { type("deskSearchField", "words"); }, "No matches"},
+        {"protect's repeated password",
+         [&] {
+             ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
+             open("/protect", "protectScreen");
+             ASSERT_TRUE(QTest::qWaitFor([&] { return find("protectPasswordInput") != nullptr; }, 10000));
+         },
+         [&] {
+             type("protectPasswordInput", "secret");
+             type("protectRepeatInput", "secre");
+         },
+         "The passwords do not match."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        c.show();
+        QTestAccessibility::clearEvents();
+        c.typing();
+        EXPECT_EQ(notifications(c.told), 0) << "not while typing";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notifications(c.told) > 0; }, 3000));
+        QTest::qWait(100);
+        EXPECT_EQ(notifications(c.told), 1);
+    }
+}
