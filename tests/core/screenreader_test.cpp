@@ -5,6 +5,8 @@
 #include "support/appwindowtest.h"
 #include "support/fakefiledialogs.h"
 #include "support/fixtures.h"
+#include "support/imagefixtures.h"
+#include "support/tools.h"
 
 #include <QAccessible>
 #include <functional>
@@ -464,4 +466,34 @@ TEST_F(ScreenReaderTest, TypingIsToldOnceItPausesAndNeverAsAnEmptyNotification)
         QTest::qWait(100);
         EXPECT_EQ(notifications(c.told), 1);
     }
+}
+
+// Buttons that repeat on a screen say what they act on, and a choice's
+// options say which choice they belong to, as a reader hears each alone.
+TEST_F(ScreenReaderTest, RepeatedButtonsAndChoicesCarryWhatTheyBelongTo)
+{
+    for (int i = 1; i <= 2; ++i)
+        dialogs->openAnswer << QUrl::fromLocalFile(tools::writeFile(
+            dir, QStringLiteral("photo%1.jpg").arg(i), test::encodedImage(QImage(40, 30, QImage::Format_RGB32), "jpeg")));
+    open("/scan", "scanScreen");
+    press(find("scanChooseImages"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("scanPage1") != nullptr; }, 10000));
+    for (int i = 0; i < 2; ++i) {
+        const QString page = QStringLiteral("Page %1 of 2").arg(i + 1);
+        QQuickItem *tile = find(QStringLiteral("scanPage%1").arg(i));
+        EXPECT_EQ(readerOf(tile->findChild<QQuickItem *>("scanPageRemove"))->text(QAccessible::Name), "Remove: " + page);
+        EXPECT_EQ(readerOf(tile->findChild<QQuickItem *>("scanPageRotate"))->text(QAccessible::Name),
+                  "Rotate: " + page);
+    }
+
+    ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
+    open("/ocr", "ocrScreen");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findUnder("ocrLanguages", "choiceChip") != nullptr; }, 10000));
+    QStringList names;
+    for (QQuickItem *chip : find("ocrLanguages")->childItems())
+        if (chip->objectName() == "choiceChip")
+            names << readerOf(chip)->text(QAccessible::Name);
+    EXPECT_EQ(names.first(), "Text language: Automatic");
+    for (const QString &name : names)
+        EXPECT_TRUE(name.startsWith("Text language: ")) << name.toStdString();
 }
