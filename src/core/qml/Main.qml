@@ -56,7 +56,8 @@ ApplicationWindow {
     }
 
     // The theme's focus ring: a 2 px `info` outline on the control the
-    // keyboard moved to, above pages and popups alike.
+    // keyboard moved to, above pages and popups alike, with a 2 px inner
+    // edge that stands out where `info` does not (on the red fills).
     KeyboardFocus {
         id: keyboardFocus
         window: root
@@ -78,5 +79,15 @@ ApplicationWindow {
         border.width: 2
         border.color: AppTheme.colors.info
         Accessible.ignored: true
+
+        Rectangle {
+            objectName: "focusRingHalo"
+            anchors.fill: parent
+            anchors.margins: 2
+            radius: Math.max(0, parent.radius - 2)
+            color: "transparent"
+            border.width: 2
+            border.color: AppTheme.focusHalo
+        }
     }
 }
