@@ -393,6 +393,7 @@ TEST_F(ScreenReaderTest, EachDialogIsNamedWithItsHeadingAndMessageAndStartsOnIts
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(dialog->text(QAccessible::Name).startsWith(QString::fromUtf8(c.name)))
             << dialog->text(QAccessible::Name).toStdString();
+        EXPECT_FALSE(readerOf(first)->text(QAccessible::Name).isEmpty()) << "the first control is named too";
         QTest::keyClick(window, Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return find(c.first) == nullptr; }, 2000));
     }

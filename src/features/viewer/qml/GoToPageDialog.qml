@@ -37,6 +37,7 @@ ZDialog {
     contentItem: TextField {
         id: field
         objectName: "goToPageField"
+        Accessible.name: dialog.heading
         inputMethodHints: Qt.ImhDigitsOnly
         color: AppTheme.colors.text
         placeholderTextColor: AppTheme.colors.textFaint

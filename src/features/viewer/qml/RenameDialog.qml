@@ -36,6 +36,7 @@ ZDialog {
         TextField {
             id: field
             objectName: "renameField"
+            Accessible.name: dialog.heading
             Layout.fillWidth: true
             color: AppTheme.colors.text
             font.pixelSize: AppTheme.bodySize
