@@ -71,6 +71,19 @@ QQuickItem *KeyboardFocus::nextInside(QQuickItem *fence, QQuickItem *from, bool 
     return nullptr;
 }
 
+QQuickItem *KeyboardFocus::nextPast(QQuickItem *scope, bool forward)
+{
+    QQuickItem *item = scope;
+    for (int i = 0; i < 2000; ++i) {
+        item = item->nextItemInFocusChain(forward);
+        if (!item || item == scope)
+            break;
+        if (!scope->isAncestorOf(item) && item->activeFocusOnTab() && item->isVisible() && item->isEnabled())
+            return item;
+    }
+    return nullptr;
+}
+
 bool KeyboardFocus::actsOnEnter(const QQuickItem *item)
 {
     return item && item->inherits("QQuickAbstractButton") && item->isEnabled();

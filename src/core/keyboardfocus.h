@@ -46,6 +46,11 @@ public:
     // when the fence holds none.
     static QQuickItem *nextInside(QQuickItem *fence, QQuickItem *from, bool forward);
 
+    // The control Tab (or Shift+Tab) reaches past everything inside `scope`,
+    // or null: the way out of a list whose delegates are made as it scrolls,
+    // so their order among its children is not the list's.
+    static QQuickItem *nextPast(QQuickItem *scope, bool forward);
+
     // Whether `item` takes Enter as a click: a button of the controls.
     static bool actsOnEnter(const QQuickItem *item);
 

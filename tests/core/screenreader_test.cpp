@@ -1,6 +1,8 @@
+#include "applocalizations.h"
 #include "core/filedialogservice.h"
 #include "core/notices.h"
 #include "core/saveddialogcontroller.h"
+#include "features/editor/editorcontroller.h"
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "support/appwindowtest.h"
 #include "support/fakefiledialogs.h"
@@ -144,6 +146,22 @@ protected:
             items += items[i]->childItems();
         }
         return nullptr;
+    }
+
+    // Whether the reader was told that `item` took the focus, and the ring is on it.
+    bool focusShown(QQuickItem *item) const
+    {
+        bool told = false;
+        for (const QAccessibleEvent *event : QTestAccessibility::events())
+            told = told || (event->type() == QAccessible::Focus && event->object() == item);
+        QQuickItem *ring = find("focusRing");
+        if (!told || !ring || !ring->isVisible())
+            return false;
+        const QRectF shown = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        // The ring's outline lies just outside the box.
+        return shown.contains(box) && (box.topLeft() - shown.topLeft()).manhattanLength() < 8
+               && shown.width() - box.width() < 6;
     }
 
     FakeFileDialogs *dialogs = nullptr;
@@ -497,4 +515,60 @@ TEST_F(ScreenReaderTest, RepeatedButtonsAndChoicesCarryWhatTheyBelongTo)
     EXPECT_EQ(names.first(), "Text language: Automatic");
     for (const QString &name : names)
         EXPECT_TRUE(name.startsWith("Text language: ")) << name.toStdString();
+}
+
+TEST_F(ScreenReaderTest, TabReachesTheViewersThumbnailsWhichReadTheirPageAndEnterGoesThere)
+{
+    ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(6)));
+    ASSERT_TRUE(waitForPages(viewer, 6));
+    QQuickItem *fifth = nullptr;
+    QTestAccessibility::clearEvents();
+    // Made as the column scrolls: the fifth is there once Tab has come near it.
+    for (int i = 0; i < 80 && !((fifth = find("deskThumbButton-5")) && window->activeFocusItem() == fifth); ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_TRUE(fifth);
+    ASSERT_EQ(window->activeFocusItem(), fifth);
+    QAccessibleInterface *node = readerOf(fifth);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), "Page 5");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusShown(fifth); }, 2000));
+
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 5; }, 3000));
+    QTest::keyClick(window, Qt::Key_Backtab);
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 4; }, 3000)) << "Space as well";
+    // In page order to the last, then out of the column.
+    QTest::keyClick(window, Qt::Key_Tab);
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), find("deskThumbButton-6"));
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_NE(window->activeFocusItem(), nullptr);
+    EXPECT_FALSE(find("deskThumbnails")->isAncestorOf(window->activeFocusItem()))
+        << window->activeFocusItem()->objectName().toStdString();
+
+    L10n::instance().setLanguage("es");
+    EXPECT_EQ(readerOf(find("deskThumbButton-5"))->text(QAccessible::Name), QString::fromUtf8("Página 5"));
+    L10n::instance().setLanguage("en");
+    EXPECT_EQ(readerFaults(window), QStringList{});
+}
+
+TEST_F(ScreenReaderTest, TheEditorsPageTakesTheFocusForAPlacingToolAndSaysWhichPage)
+{
+    ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(2)));
+    ASSERT_TRUE(waitForPages(viewer, 2));
+    QTestAccessibility::clearEvents();
+    QTest::keyClick(window, Qt::Key_Tab); // from here on the keyboard moves the focus
+    viewer->openEditor("text");
+    QQuickItem *page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = find("editorPage")) && page->hasActiveFocus(); }, 10000))
+        << "opened with Add text, the page has the focus";
+    QAccessibleInterface *node = readerOf(page);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Canvas);
+    EXPECT_EQ(node->text(QAccessible::Name), "Page 1 of 2");
+    EXPECT_TRUE(node->text(QAccessible::Description).contains("Arrow keys")) << "it says what the keys do";
+    EXPECT_TRUE(node->state().focused);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusShown(page); }, 2000));
 }

@@ -66,6 +66,21 @@ OverlayKind kindOf(EditorTool t)
     }
 }
 
+// The tools that place one mark where the page is tapped.
+bool isPlacingTool(EditorTool t)
+{
+    switch (t) {
+    case EditorTool::text:
+    case EditorTool::note:
+    case EditorTool::stamp:
+    case EditorTool::image:
+    case EditorTool::signature:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QRectF spanned(QPointF a, QPointF b)
 {
     return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
@@ -177,6 +192,8 @@ void EditorController::openDisplay(const QByteArray &bytes)
         emit changed();
         if (m_tool == EditorTool::editText)
             loadTextBlocks();
+        else if (isPlacingTool(m_tool))
+            emit pageFocusRequested();
         planRender();
     });
 }
@@ -509,6 +526,8 @@ void EditorController::selectTool(EditorTool tool)
     else if (tool != EditorTool::highlight && m_color == kHighlighterYellow)
         m_color = kDefaultInk;
     emit changed();
+    if (isPlacingTool(tool))
+        emit pageFocusRequested();
 }
 
 void EditorController::setColor(const QColor &color)
@@ -945,6 +964,56 @@ bool EditorController::handleKey(int key, int modifiers)
     case A::resetZoom: resetZoom(); return true;
     }
     return false;
+}
+
+bool EditorController::pageKey(int key, int modifiers, QRectF shown)
+{
+    const Qt::KeyboardModifiers held = Qt::KeyboardModifiers::fromInt(modifiers) & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (held != Qt::NoModifier || !isPlacingTool(m_tool) || !ready())
+            return false;
+        // Zoomed in, only part of the page is on screen: its centre, not the page's.
+        const QRectF box(QPointF(0, 0), pageBox());
+        QRectF seen = box.intersected(shown);
+        if (seen.isEmpty())
+            seen = box;
+        emit placeRequested(toolName(), normalizedPoint(seen.center(), box.size()));
+        return true;
+    }
+    if (held != Qt::NoModifier && held != Qt::ShiftModifier)
+        return false;
+    const double step = held == Qt::ShiftModifier ? kNudgePoints * kShiftNudgeFactor : kNudgePoints;
+    switch (key) {
+    case Qt::Key_Left: return nudgeSelected(QPointF(-step, 0));
+    case Qt::Key_Right: return nudgeSelected(QPointF(step, 0));
+    case Qt::Key_Up: return nudgeSelected(QPointF(0, -step));
+    case Qt::Key_Down: return nudgeSelected(QPointF(0, step));
+    default: return false;
+    }
+}
+
+bool EditorController::nudgeSelected(QPointF by)
+{
+    // Edit text moves only its own edit, by pointer.
+    if (m_tool == EditorTool::editText)
+        return false;
+    const std::optional<PageOverlay> selected = selectedOverlay();
+    if (!selected)
+        return false;
+    const QSizeF page = pageSizePoints();
+    const QRectF bounds = overlayBounds(*selected, page);
+    // A mark already over an edge may come back but not go farther out.
+    const double dx = std::clamp(by.x(), std::min(0.0, -bounds.left()), std::max(0.0, page.width() - bounds.right()));
+    const double dy = std::clamp(by.y(), std::min(0.0, -bounds.top()), std::max(0.0, page.height() - bounds.bottom()));
+    if (dx == 0 && dy == 0)
+        return true; // at the edge: the key is still the page's
+    if (m_nudgedId != selected->id || m_nudgedAt != m_edits)
+        snapshot();
+    m_dirty = true;
+    updateOverlay(selected->id, [&](PageOverlay &o) { o.translate(QPointF(dx / page.width(), dy / page.height())); });
+    m_nudgedId = selected->id;
+    m_nudgedAt = m_edits;
+    return true;
 }
 
 // --- the image width slider --------------------------------------------------------------

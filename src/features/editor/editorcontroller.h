@@ -40,7 +40,8 @@ class ViewerDocument;
 // and zoom, the overlays of every page with their undo and redo history, the
 // active tool with its colour and sizes, and the gesture in progress. The
 // view binds to it and forwards pointer, wheel and pinch input in logical
-// pixels of the page box; EditorCanvas paints it. Interface thread; the
+// pixels of the page box, and the keys of the focused page; EditorCanvas
+// paints it. Interface thread; the
 // engine is reached through one pdf::ViewerDocument and the PDF worker.
 //
 // Everything the view binds to notifies through changed(); the page picture
@@ -122,6 +123,9 @@ public:
     static constexpr double kAreaMargin = 24;
     static constexpr double kTapSlop = 2; // logical pixels: farther is a drag
     static constexpr qint64 kMaxPagePixels = 16'000'000;
+    // An arrow key moves the selected mark this far (points); with Shift ten times as far.
+    static constexpr double kNudgePoints = 1;
+    static constexpr double kShiftNudgeFactor = 10;
 
     explicit EditorController(QObject *parent = nullptr);
     explicit EditorController(std::unique_ptr<EditorServices> services, QObject *parent = nullptr);
@@ -252,6 +256,12 @@ public:
     // A key press on the screen (a focused text field has had it first);
     // answers whether it was used. Auto-repeats count as presses.
     Q_INVOKABLE bool handleKey(int key, int modifiers);
+    // A key press on the focused page, before handleKey: Enter with a
+    // placing tool places as a tap at the centre of `shown` (the part of the
+    // page box on screen, page-box pixels) would; an arrow moves the
+    // selected mark kNudgePoints (Shift: ten times that), never off the page.
+    // Answers whether the key was used.
+    Q_INVOKABLE bool pageKey(int key, int modifiers, QRectF shown);
     // Writes a new PDF: every page with marks becomes a picture of itself with
     // its marks, the rest is copied; then the Save-as dialog. Always from the
     // loaded bytes. Does nothing before loading or while a save runs.
@@ -290,6 +300,9 @@ signals:
     // Unsaved changes: the view asks "Leave without saving?" and answers
     // through answerLeave.
     void leaveConfirmRequested();
+    // A placing tool was chosen (or the editor opened with one): the page
+    // takes the keyboard focus, so Enter places at once.
+    void pageFocusRequested();
 
 private:
     void load();
@@ -298,6 +311,9 @@ private:
     OverlayList &items() { return m_overlays[m_page]; }
     PageOverlay *find(int id);
     bool startManipulating(QPointF p);
+    // Moves the selected mark by `by` points as far as the page allows; false
+    // when nothing can be moved by keys.
+    bool nudgeSelected(QPointF by);
     void stepPage(int by);
     bool anyOverlays() const;
     void planRender();
@@ -352,6 +368,10 @@ private:
     bool m_saving = false;
     bool m_leaving = false;
     quint64 m_edits = 0;
+    // The last arrow move: its mark and the edit count after it, so a run of
+    // presses on one mark is one undo step.
+    std::optional<int> m_nudgedId;
+    quint64 m_nudgedAt = 0;
     EditTextTool *m_editText; // a child
 
     // The pointer between press and release.

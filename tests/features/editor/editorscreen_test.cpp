@@ -193,6 +193,53 @@ TEST_F(EditorScreenTest, PlacingToolsAskThroughTheirDialogsAndPlaceTheAnswer)
     EXPECT_FALSE(editor->currentOverlays().last().image.isNull());
 }
 
+// Keys only: a placing tool sends the focus (and its ring) to the page,
+// Enter asks for the text and places it in the middle, the focus comes back
+// to the page, Shift+arrow moves the mark and Delete takes it away.
+TEST_F(EditorScreenTest, TheKeyboardAlonePlacesMovesAndDeletesAMark)
+{
+    EditorController *editor = openEditor("Keys.pdf", fixtures::simple(1), 1, "select");
+    ASSERT_TRUE(editor);
+    QQuickItem *page = find("editorPage");
+    QQuickItem *tool = find("editorTool_text");
+    ASSERT_TRUE(page && tool);
+    const auto tabTo = [&](QQuickItem *target) {
+        for (int i = 0; i < 40 && window->activeFocusItem() != target; ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        return window->activeFocusItem() == target;
+    };
+    ASSERT_TRUE(tabTo(tool));
+    QTest::keyClick(window, Qt::Key_Space);
+    ASSERT_EQ(window->activeFocusItem(), page);
+    QQuickItem *ring = find("focusRing");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ring && ring->isVisible(); }, 2000)) << "the ring shows on the page";
+    const QRectF ringBox = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+    const QRectF pageBox = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
+    EXPECT_NEAR(ringBox.left(), pageBox.left(), 1);
+    EXPECT_NEAR(ringBox.bottom(), pageBox.bottom(), 1);
+    EXPECT_GT(pageBox.width(), 100);
+
+    QTest::keyClick(window, Qt::Key_Return);
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (field = find("editorDialogField")) && field->hasActiveFocus(); }, 5000));
+    for (char c : QByteArray("Hi"))
+        QTest::keyClick(window, c);
+    ASSERT_TRUE(tabTo(find("editorTextDone")));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->currentOverlays().size() == 1; }, 5000));
+    const PageOverlay placed = editor->currentOverlays().first();
+    EXPECT_EQ(placed.text, "Hi");
+    EXPECT_NEAR(placed.rect.left(), 0.5, 0.01);
+    EXPECT_NEAR(placed.rect.top(), 0.5, 0.01);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->activeFocusItem() == page; }, 2000)) << "back on the page";
+
+    QTest::keyClick(window, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_NEAR(editor->currentOverlays().first().rect.left(), placed.rect.left() + 10 / editor->pageSizePoints().width(),
+                1e-9);
+    QTest::keyClick(window, Qt::Key_Delete);
+    EXPECT_TRUE(editor->currentOverlays().isEmpty());
+}
+
 // On a narrow window the tool row scrolls sideways: a tool reached by Tab
 // is brought into view, so the user sees where the keyboard is.
 TEST_F(EditorScreenTest, TabBringsAToolOutsideTheNarrowRowIntoView)

@@ -1,6 +1,7 @@
 #include "applocalizations.h"
 #include "core/preferencestore.h"
 #include "core/uncaughterror.h"
+#include "features/editor/domain/overlaypainting.h"
 #include "features/editor/domain/placement.h"
 #include "features/editor/editorcontroller.h"
 #include "features/editor/editorplacer.h"
@@ -381,4 +382,117 @@ TEST_F(PlacingTest, AStoredValueThatIsNoPictureAsksForANewSignature)
     ASSERT_TRUE(settle(*e));
     expectPlaced(*e, 1);
     EXPECT_EQ(uncaught, 0);
+}
+
+// --- the keyboard on the page --------------------------------------------------
+
+TEST_F(PlacingTest, EnterPlacesAtTheCentreOfThePartOfThePageOnScreen)
+{
+    auto e = open(EditorTool::text);
+    EditorPlacer *placer = e->placing();
+    QSignalSpy focus(e.get(), &EditorController::pageFocusRequested);
+    const auto shownBox = [&](QRectF fractions) {
+        const QSizeF box = e->pageBox();
+        return QRectF(fractions.x() * box.width(), fractions.y() * box.height(), fractions.width() * box.width(),
+                      fractions.height() * box.height());
+    };
+    const struct {
+        const char *name;
+        EditorTool tool;
+        double zoom;
+        QRectF shown; // page-box fractions
+        QPointF at;
+    } cases[] = {
+        {"the whole page with the margin around it", EditorTool::text, 1, {-0.02, -0.02, 1.04, 1.04}, {0.5, 0.5}},
+        {"zoomed: the lower right quarter", EditorTool::note, 2, {0.5, 0.5, 0.5, 0.5}, {0.75, 0.75}},
+        {"zoomed past the right edge: only paper counts", EditorTool::stamp, 3, {0.8, 0.1, 0.4, 0.2}, {0.9, 0.2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        e->selectTool(c.tool);
+        e->setZoom(c.zoom);
+        EXPECT_FALSE(e->pageKey(Qt::Key_Return, Qt::ShiftModifier, shownBox(c.shown)));
+        ASSERT_TRUE(e->pageKey(Qt::Key_Return, Qt::NoModifier, shownBox(c.shown)));
+        ASSERT_TRUE(placer->busy()) << "the mouse path's dialog or sheet asks first";
+        if (c.tool == EditorTool::stamp)
+            placer->answerStamp(0);
+        else
+            placer->answerText("Here");
+        const PageOverlay placed = e->currentOverlays().last();
+        EXPECT_NEAR(placed.rect.left(), c.at.x(), 1e-6);
+        EXPECT_NEAR(placed.rect.top(), c.at.y(), 1e-6);
+        EXPECT_EQ(e->tool(), EditorTool::select);
+        EXPECT_FALSE(e->pageKey(Qt::Key_Enter, Qt::KeypadModifier, shownBox(c.shown))) << "Select places nothing";
+    }
+    EXPECT_EQ(e->currentOverlays().size(), 3);
+    EXPECT_EQ(focus.size(), 3) << "each placing tool chosen sends the focus to the page";
+    e->selectTool(EditorTool::rect);
+    EXPECT_EQ(focus.size(), 3) << "a drawing tool leaves the focus where it is";
+}
+
+TEST_F(PlacingTest, ArrowsMoveTheSelectedMarkByAPointOrTenWithShiftAndKeepItOnThePage)
+{
+    auto e = open(EditorTool::select);
+    const QSizeF a4 = e->pageSizePoints();
+    const QRectF shown(QPointF(0, 0), e->pageBox());
+    PageOverlay picture(OverlayKind::image);
+    picture.rect = QRectF(100 / a4.width(), 200 / a4.height(), 50 / a4.width(), 40 / a4.height());
+    e->placeOverlay(picture);
+    e->setDirty(false);
+    const auto topLeftPoints = [&] {
+        const QRectF r = e->selectedOverlay()->rect;
+        return QPointF(r.left() * a4.width(), r.top() * a4.height());
+    };
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QPointF to; // points
+    } presses[] = {
+        {Qt::Key_Right, Qt::NoModifier, {101, 200}},
+        {Qt::Key_Down, Qt::ShiftModifier, {101, 210}},
+        {Qt::Key_Left, Qt::ShiftModifier | Qt::KeypadModifier, {91, 210}},
+        {Qt::Key_Up, Qt::NoModifier, {91, 209}},
+    };
+    for (const auto &p : presses) {
+        EXPECT_TRUE(e->pageKey(p.key, p.modifiers.toInt(), shown));
+        const QPointF at = topLeftPoints();
+        EXPECT_NEAR(at.x(), p.to.x(), 1e-6) << p.key;
+        EXPECT_NEAR(at.y(), p.to.y(), 1e-6) << p.key;
+    }
+    EXPECT_TRUE(e->dirty());
+    EXPECT_FALSE(e->pageKey(Qt::Key_Right, Qt::ControlModifier, shown)) << "Control+arrow is not a move";
+
+    // The run of presses is one step: undo puts the mark back where the keys found it.
+    e->undo();
+    ASSERT_EQ(e->currentOverlays().size(), 1);
+    EXPECT_NEAR(e->currentOverlays().first().rect.left() * a4.width(), 100, 1e-6);
+    EXPECT_TRUE(e->canUndo()) << "the placing step stays";
+    EXPECT_FALSE(e->pageKey(Qt::Key_Right, Qt::NoModifier, shown)) << "nothing selected after the undo";
+
+    // At the edges: Shift moves only as far as the paper goes, then nothing moves.
+    PageOverlay corner(OverlayKind::image);
+    corner.rect = QRectF(3 / a4.width(), (a4.height() - 40 - 4) / a4.height(), 50 / a4.width(), 40 / a4.height());
+    e->placeOverlay(corner);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(e->pageKey(Qt::Key_Left, Qt::ShiftModifier, shown));
+        EXPECT_TRUE(e->pageKey(Qt::Key_Down, Qt::ShiftModifier, shown));
+    }
+    EXPECT_NEAR(e->selectedOverlay()->rect.left(), 0, 1e-9);
+    EXPECT_NEAR(e->selectedOverlay()->rect.bottom(), 1, 1e-9);
+
+    // A text mark is kept on the page by what it shows, not by its anchor.
+    e->selectTool(EditorTool::text);
+    e->pageKey(Qt::Key_Return, Qt::NoModifier, shown);
+    e->placing()->answerText("A line that runs on");
+    const QRectF textBounds = overlayBounds(*e->selectedOverlay(), a4);
+    for (int i = 0; i < 100; ++i)
+        e->pageKey(Qt::Key_Down, Qt::ShiftModifier, shown);
+    EXPECT_NEAR(overlayBounds(*e->selectedOverlay(), a4).bottom(), a4.height(), 1e-6);
+    EXPECT_NEAR(overlayBounds(*e->selectedOverlay(), a4).height(), textBounds.height(), 1e-6);
+
+    // Delete is the screen's key: the page leaves it, and it removes the mark.
+    EXPECT_FALSE(e->pageKey(Qt::Key_Delete, Qt::NoModifier, shown));
+    EXPECT_TRUE(e->handleKey(Qt::Key_Delete, Qt::NoModifier));
+    ASSERT_EQ(e->currentOverlays().size(), 2);
+    EXPECT_EQ(e->currentOverlays().last().id, corner.id);
 }

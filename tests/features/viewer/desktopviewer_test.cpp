@@ -353,3 +353,30 @@ TEST_F(DesktopViewerTest, TheToolsPanelDocksBesideThePagesAfterANarrowWindowWide
         << "panel " << box(panel).left() << ".." << box(panel).right() << ", pages " << box(pages).left() << ".."
         << box(pages).right() << ", window " << window->width();
 }
+
+// Scrolled up bit by bit, the column makes the upper thumbnails last, so as
+// children they come after the lower ones: Tab still goes in page order and
+// leaves the column at either end.
+TEST_F(DesktopViewerTest, TabGoesThroughTheThumbnailsInPageOrderAfterTheColumnScrolledUp)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("long.pdf", fixtures::simple(30)), 30);
+    ASSERT_NE(viewer, nullptr);
+    QQuickItem *column = find("deskThumbnails");
+    viewer->goToPageText("30");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("deskThumbButton-30") != nullptr; }, 3000));
+    for (qreal y = column->property("contentY").toReal(); y > -20; y -= 40) {
+        column->setProperty("contentY", std::max(y, -10.0));
+        QCoreApplication::processEvents();
+    }
+    QQuickItem *first = find("deskThumbButton-1");
+    ASSERT_NE(first, nullptr);
+    QTest::keyClick(window, Qt::Key_Tab); // the keyboard is in use
+    first->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), find("deskThumbButton-2"));
+    QTest::keyClick(window, Qt::Key_Backtab);
+    EXPECT_EQ(window->activeFocusItem(), first);
+    QTest::keyClick(window, Qt::Key_Backtab);
+    ASSERT_NE(window->activeFocusItem(), nullptr);
+    EXPECT_FALSE(column->isAncestorOf(window->activeFocusItem())) << "out at the top";
+}

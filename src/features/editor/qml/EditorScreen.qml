@@ -30,6 +30,7 @@ FocusScope {
     Connections {
         target: editor
         function onLeaveConfirmRequested() { leaveDialog.ask() }
+        function onPageFocusRequested() { page.forceActiveFocus() }
     }
     EditorLeaveDialog {
         id: leaveDialog
@@ -368,6 +369,30 @@ FocusScope {
         PinchHandler {
             target: null
             onActiveScaleChanged: if (active) editor.pinchUpdate(activeScale)
+        }
+
+        // The page for the keyboard: the part of the page box on screen, in
+        // the Tab order after the tools, so the focus ring shows what Enter
+        // places in the middle of. The keys it leaves go up to the screen.
+        Item {
+            id: page
+            objectName: "editorPage"
+            readonly property real boxLeft: pageBox.x - flick.contentX
+            readonly property real boxTop: pageBox.y - flick.contentY
+            x: Math.max(0, boxLeft)
+            y: Math.max(0, boxTop)
+            width: Math.max(0, Math.min(area.width, boxLeft + pageBox.width) - x)
+            height: Math.max(0, Math.min(area.height, boxTop + pageBox.height) - y)
+            visible: editor.ready
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Canvas
+            Accessible.name: editor.pageLabel
+            Accessible.description: L10n.editorPageKeys
+            Accessible.focusable: true
+            Keys.onPressed: (event) => {
+                event.accepted = editor.pageKey(event.key, event.modifiers,
+                                                page.mapToItem(pageBox, 0, 0, page.width, page.height))
+            }
         }
 
         Column {

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Zuvo
 
-// One thumbnail per page, built as the column scrolls; tapping goes there.
+// One thumbnail per page, built as the column scrolls; a tap, or Enter or
+// Space on one reached by Tab, goes there.
 // It does not follow the current page while the pages scroll, only a jump.
 ListView {
     id: list
@@ -22,63 +23,98 @@ ListView {
         function onPageJumped(page) { list.positionViewAtIndex(page - 1, ListView.Contain) }
     }
 
+    // Tab goes through the thumbnails in page order, then out of the column:
+    // delegates are made as the column scrolls, so neither the next one nor
+    // the children's order can be left to the focus chain.
+    function stepFocus(index, forward) {
+        const next = index + (forward ? 1 : -1)
+        if (next < 0 || next >= count) {
+            UiKit.focusPast(list, forward)
+            return
+        }
+        positionViewAtIndex(next, ListView.Contain)
+        const neighbour = itemAtIndex(next)
+        if (neighbour)
+            neighbour.button.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+
     delegate: Column {
         id: item
         required property int index
         readonly property int page: index + 1
         readonly property bool current: page === list.viewer.currentPage
         readonly property size pageSize: list.sizes[index]
+        readonly property Item button: thumb
         width: list.width
         spacing: 6
 
-        Rectangle {
-            objectName: "deskThumbFrame-" + item.page
+        // A button for the keyboard and screen readers: Tab reaches it, it
+        // reads "Page n", and Enter or Space goes there as a click does.
+        AbstractButton {
+            id: thumb
+            objectName: "deskThumbButton-" + item.page
             anchors.horizontalCenter: parent.horizontalCenter
             readonly property real boxWidth: list.width - 48
             width: boxWidth + 8
             height: boxWidth * item.pageSize.height / Math.max(1, item.pageSize.width) + 8
-            radius: 6
-            color: "transparent"
-            border.width: 2
-            border.color: item.current ? AppTheme.colors.primary : "transparent"
+            // Tab only: a click leaves the keys with the pages.
+            focusPolicy: Qt.TabFocus
+            // languageCode: read again in a new language.
+            Accessible.name: L10n.languageCode ? L10n.ocrPage(item.page) : ""
+            onClicked: list.viewer.goToPage(item.page)
+            // Control+Tab and its like go on to the screen's shortcuts.
+            Keys.onTabPressed: (event) => {
+                event.accepted = event.modifiers === Qt.NoModifier
+                if (event.accepted)
+                    list.stepFocus(item.index, true)
+            }
+            Keys.onBacktabPressed: (event) => {
+                event.accepted = (event.modifiers & ~Qt.ShiftModifier) === Qt.NoModifier
+                if (event.accepted)
+                    list.stepFocus(item.index, false)
+            }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
 
-            // A soft shadow under the page: black at 12 %, 2 px down.
-            Rectangle {
-                x: 4 - 1
-                y: 4 + 2 - 1
-                width: parent.width - 8 + 2
-                height: parent.height - 8 + 2
-                radius: 3
-                color: Qt.rgba(0, 0, 0, 0.06)
-            }
-            Rectangle {
-                x: 4
-                y: 4 + 1
-                width: parent.width - 8
-                height: parent.height - 8
-                radius: 2
-                color: Qt.rgba(0, 0, 0, 0.08)
-            }
-            Rectangle {
-                x: 4
-                y: 4
-                width: parent.width - 8
-                height: parent.height - 8
-                color: "white"
-                PdfThumbnail {
-                    objectName: "deskThumb-" + item.page
-                    anchors.fill: parent
-                    path: list.viewer.sourcePath
-                    bytes: list.viewer.sourceBytes
-                    sourceName: list.viewer.displayName
-                    page: item.page
-                    dpiCap: 96
+            background: Rectangle {
+                objectName: "deskThumbFrame-" + item.page
+                radius: 6
+                color: "transparent"
+                border.width: 2
+                border.color: item.current ? AppTheme.colors.primary : "transparent"
+
+                // A soft shadow under the page: black at 12 %, 2 px down.
+                Rectangle {
+                    x: 4 - 1
+                    y: 4 + 2 - 1
+                    width: parent.width - 8 + 2
+                    height: parent.height - 8 + 2
+                    radius: 3
+                    color: Qt.rgba(0, 0, 0, 0.06)
                 }
-            }
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: list.viewer.goToPage(item.page)
+                Rectangle {
+                    x: 4
+                    y: 4 + 1
+                    width: parent.width - 8
+                    height: parent.height - 8
+                    radius: 2
+                    color: Qt.rgba(0, 0, 0, 0.08)
+                }
+                Rectangle {
+                    x: 4
+                    y: 4
+                    width: parent.width - 8
+                    height: parent.height - 8
+                    color: "white"
+                    PdfThumbnail {
+                        objectName: "deskThumb-" + item.page
+                        anchors.fill: parent
+                        path: list.viewer.sourcePath
+                        bytes: list.viewer.sourceBytes
+                        sourceName: list.viewer.displayName
+                        page: item.page
+                        dpiCap: 96
+                    }
+                }
             }
         }
         Rectangle {
