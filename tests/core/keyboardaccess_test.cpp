@@ -248,7 +248,7 @@ TEST_F(KeyboardTest, TheFocusRingStandsOutFromEveryFillItSurroundsInBothThemes)
     open("/compress");
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }, 10000));
     EXPECT_EQ(tabTo("toolActionButton"), QStringList{});
-    auto *ring = window->findChild<QQuickItem *>("focusRing");
+    auto *ring = window->findChild<QQuickItem *>("focusRingOutline");
     auto *halo = window->findChild<QQuickItem *>("focusRingHalo");
     ASSERT_TRUE(ring && halo && ring->isVisible() && halo->isVisible());
     for (const bool dark : {false, true}) {

@@ -159,9 +159,7 @@ protected:
             return false;
         const QRectF shown = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
         const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        // The ring's outline lies just outside the box.
-        return shown.contains(box) && (box.topLeft() - shown.topLeft()).manhattanLength() < 8
-               && shown.width() - box.width() < 6;
+        return (shown.topLeft() - box.topLeft()).manhattanLength() < 2 && std::abs(shown.width() - box.width()) < 2;
     }
 
     FakeFileDialogs *dialogs = nullptr;

@@ -64,29 +64,34 @@ ApplicationWindow {
         ringParent: focusRing.parent
         fence: overlays.modalLayer
     }
-    Rectangle {
+    // Laid on the control's box; the outline lies just outside it and the
+    // inner edge on its rim, so the ring covers no more of the control than
+    // a single outline did.
+    Item {
         id: focusRing
         objectName: "focusRing"
         parent: root.Overlay.overlay
         z: 1000
-        visible: keyboardFocus.target !== null && keyboardFocus.ring.width > 0
-        // The outline just outside the control, the inner edge on its rim:
-        // it covers no more of the control than a single outline did.
-        x: keyboardFocus.ring.x - 2
-        y: keyboardFocus.ring.y - 2
-        width: keyboardFocus.ring.width + 4
-        height: keyboardFocus.ring.height + 4
-        radius: keyboardFocus.ringRadius > 0 ? keyboardFocus.ringRadius + 2 : 0
-        color: "transparent"
-        border.width: 2
-        border.color: AppTheme.colors.info
+        visible: keyboardFocus.target !== null && width > 0
+        x: keyboardFocus.ring.x
+        y: keyboardFocus.ring.y
+        width: keyboardFocus.ring.width
+        height: keyboardFocus.ring.height
         Accessible.ignored: true
 
         Rectangle {
+            objectName: "focusRingOutline"
+            anchors.fill: parent
+            anchors.margins: -2
+            radius: keyboardFocus.ringRadius > 0 ? keyboardFocus.ringRadius + 2 : 0
+            color: "transparent"
+            border.width: 2
+            border.color: AppTheme.colors.info
+        }
+        Rectangle {
             objectName: "focusRingHalo"
             anchors.fill: parent
-            anchors.margins: 2
-            radius: Math.max(0, parent.radius - 2)
+            radius: keyboardFocus.ringRadius
             color: "transparent"
             border.width: 2
             border.color: AppTheme.focusHalo
