@@ -4,6 +4,13 @@
 
 namespace zuvo {
 
+QColor AppTheme::focusHalo() const
+{
+    const QColor light(Qt::white);
+    const QColor dark = ZuvoColors::dark().background;
+    return ZuvoColors::contrast(m_colors.info, light) >= ZuvoColors::contrast(m_colors.info, dark) ? light : dark;
+}
+
 AppTheme::AppTheme()
 {
     m_animation.setDuration(kThemeAnimationMs);

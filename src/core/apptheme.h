@@ -19,6 +19,10 @@ class AppTheme : public QObject {
     QML_SINGLETON
     Q_PROPERTY(zuvo::ZuvoColors colors READ colors NOTIFY colorsChanged)
     Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
+    // The focus ring's inner edge inside its `info` outline: white or near
+    // black, whichever stands out more from `info`. One of the two edges
+    // stands out from any fill the ring surrounds, the red ones too.
+    Q_PROPERTY(QColor focusHalo READ focusHalo NOTIFY colorsChanged)
     // Text styles: pixel sizes and weights.
     Q_PROPERTY(int headlineSize MEMBER m_headlineSize CONSTANT)
     Q_PROPERTY(int titleLargeSize MEMBER m_titleLargeSize CONSTANT)
@@ -32,6 +36,7 @@ public:
 
     const ZuvoColors &colors() const { return m_colors; }
     bool dark() const { return m_dark; }
+    QColor focusHalo() const;
 
     // Switches to the dark or light palette; animated unless `animate` is false.
     void setDark(bool dark, bool animate);

@@ -39,6 +39,9 @@ public:
     ZuvoColors lerp(const ZuvoColors &other, double t) const;
 
     bool operator==(const ZuvoColors &other) const;
+
+    // The contrast ratio of two opaque colours, 1 to 21, as WCAG counts it.
+    static double contrast(const QColor &a, const QColor &b);
 };
 
 } // namespace zuvo

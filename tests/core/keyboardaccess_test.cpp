@@ -1,7 +1,9 @@
+#include "core/apptheme.h"
 #include "core/filedialogservice.h"
 #include "features/shell/openactions.h"
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "support/appwindowtest.h"
+#include "support/colorcontrast.h"
 #include "support/fakefiledialogs.h"
 #include "support/fixtures.h"
 #include "support/qtprinters.h"
@@ -9,6 +11,7 @@
 #include <QAbstractItemModel>
 #include <QQmlContext>
 #include <QQmlExpression>
+#include <QQmlProperty>
 
 using namespace zuvo;
 
@@ -234,4 +237,48 @@ TEST_F(KeyboardTest, EveryInteractiveElementOfEachScreenHasAName)
     ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(2)));
     ASSERT_TRUE(waitForPages(viewer, 2));
     EXPECT_EQ(unnamedUnder(window->contentItem()), QStringList{}) << "/viewer";
+}
+
+// The ring has two edges, `info` and an inner one; on every fill it may
+// surround, in both themes, one of them stands out at least 3:1 (on the red
+// buttons and the File menu `info` alone does not).
+TEST_F(KeyboardTest, TheFocusRingStandsOutFromEveryFillItSurroundsInBothThemes)
+{
+    ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
+    open("/compress");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }, 10000));
+    EXPECT_EQ(tabTo("toolActionButton"), QStringList{});
+    auto *ring = window->findChild<QQuickItem *>("focusRingOutline");
+    auto *halo = window->findChild<QQuickItem *>("focusRingHalo");
+    ASSERT_TRUE(ring && halo && ring->isVisible() && halo->isVisible());
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::instance().setDark(dark, false);
+        const ZuvoColors c = AppTheme::instance().colors();
+        const QColor outer = QQmlProperty::read(ring, "border.color").value<QColor>();
+        const QColor inner = QQmlProperty::read(halo, "border.color").value<QColor>();
+        EXPECT_GE(test::contrast(outer, inner), 3.0) << "the two edges tell apart";
+        const QColor button = test::over(find("primaryButtonFill")->property("color").value<QColor>(), c.surface);
+        const struct {
+            const char *what;
+            QColor fill;
+        } fills[] = {
+            {"the primary button it rings", button},
+            {"the File menu", c.primary},
+            {"a hovered File menu row", test::over(QColor(255, 255, 255, 20), c.primary)},
+            {"a hovered button", c.primaryHover},
+            {"a pressed button", c.primaryPressed},
+            {"a delete button", c.error},
+            {"a soft chip", c.primarySoft},
+            {"the page", c.background},
+            {"a card", c.surface},
+            {"a sidebar", c.surfaceAlt},
+            {"a segmented track", c.surfaceVariant},
+        };
+        for (const auto &f : fills) {
+            EXPECT_GE(std::max(test::contrast(outer, f.fill), test::contrast(inner, f.fill)), 3.0)
+                << f.what << " " << f.fill.name().toStdString();
+        }
+    }
+    AppTheme::instance().setDark(false, false);
 }

@@ -7,8 +7,11 @@
 #include "support/appwindowtest.h"
 #include "support/fakefiledialogs.h"
 #include "support/fixtures.h"
+#include "support/imagefixtures.h"
+#include "support/tools.h"
 
 #include <QAccessible>
+#include <functional>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtTest/qtestaccessible.h>
 #include <qpa/qplatformaccessibility.h>
@@ -286,33 +289,45 @@ TEST_F(ScreenReaderTest, SlidersReadThePrintedNumberAndStepByOne)
     EXPECT_NEAR(numbers->property("size").toDouble(), 0.035, 1e-9) << "held within the range";
 }
 
-TEST_F(ScreenReaderTest, TheTourHoldsTabAndHidesThePagesAndEscapeEndsIt)
+TEST_F(ScreenReaderTest, ModalLayersHoldTabAndHideThePagesAndEscapeEndsThem)
 {
-    open("/settings", "settingsScreen");
-    press(find("tourButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("tourNext") != nullptr && find("tourNext")->hasActiveFocus(); }, 5000));
-    QQuickItem *tour = find("tourOverlay");
-    for (int i = 0; i < 6; ++i) {
-        QTest::keyClick(window, i % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
-        ASSERT_TRUE(tour->isAncestorOf(window->activeFocusItem()))
-            << "press " << i << " left the tour for " << window->activeFocusItem()->objectName().toStdString();
-    }
-    // What a reader can reach is the tour's own card, nothing of the pages.
-    for (QAccessibleInterface *node : shownNodes(readerOf(window))) {
-        auto *item = qobject_cast<QQuickItem *>(node->object());
-        if (isInteractive(node->role()) && item) {
-            EXPECT_TRUE(tour->isAncestorOf(item)) << describe(node).toStdString();
-        }
-    }
-    QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return find("tourOverlay") == nullptr; }, 2000));
+    const struct {
+        const char *layer;
+        std::function<void()> show;
+        const char *focused; // what has the keys once it is up
+    } layers[] = {
+        {"tourOverlay", [&] { open("/settings", "settingsScreen"); press(find("tourButton")); }, "tourNext"},
+        {"onboardingScreen",
+         [&] { static_cast<FlagNotifier *>(AppState::instance().onboardingDone())->set(false); },
+         "onboardingScreen"},
+    };
     const auto reachable = [&] {
         int count = 0;
         for (QAccessibleInterface *node : shownNodes(readerOf(window)))
             count += isInteractive(node->role()) ? 1 : 0;
         return count;
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reachable() > 5; }, 2000)) << "the pages come back for readers";
+    for (const auto &l : layers) {
+        SCOPED_TRACE(l.layer);
+        l.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(l.focused) != nullptr && find(l.focused)->hasActiveFocus(); }, 5000));
+        QQuickItem *layer = find(l.layer);
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(window, i % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+            ASSERT_TRUE(layer->isAncestorOf(window->activeFocusItem()))
+                << "press " << i << " left the layer for " << window->activeFocusItem()->objectName().toStdString();
+        }
+        // What a reader can reach is the layer's own controls, nothing of the pages.
+        for (QAccessibleInterface *node : shownNodes(readerOf(window))) {
+            auto *item = qobject_cast<QQuickItem *>(node->object());
+            if (isInteractive(node->role()) && item) {
+                EXPECT_TRUE(layer->isAncestorOf(item)) << describe(node).toStdString();
+            }
+        }
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return find(l.layer) == nullptr; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reachable() > 5; }, 2000)) << "the pages come back for readers";
+    }
 }
 
 TEST_F(ScreenReaderTest, NoticesAndResultsAreAnnouncedAndDialogsNamedWithTheirMessage)
@@ -362,6 +377,142 @@ TEST_F(ScreenReaderTest, NoticesAndResultsAreAnnouncedAndDialogsNamedWithTheirMe
     EXPECT_TRUE(focus == first || focus == find("keepEditingButton")) << "Tab stays in the dialog";
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return find("startNewOneButton") == nullptr; }, 2000));
+}
+
+TEST_F(ScreenReaderTest, EachDialogIsNamedWithItsHeadingAndMessageAndStartsOnItsFieldOrMainButton)
+{
+    ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(2)));
+    ASSERT_TRUE(waitForPages(viewer, 2));
+    QObject *dialogs = find("viewerFileDialogs");
+    ASSERT_NE(dialogs, nullptr);
+    const struct {
+        const char *dialog;
+        QVariantMap input;
+        const char *name; // what a reader hears as the focus enters
+        const char *first;
+    } cases[] = {
+        {"goToPage", {{"text", "1"}, {"hint", "1 – 2"}}, "Go to page. 1 – 2", "goToPageField"},
+        {"rename", {{"text", "a"}}, "Rename", "renameField"},
+        {"wordCount", {{"text", "12 words"}}, "Word count. 12 words", "wordCountDone"},
+        {"bookmarks", {{"entries", QVariantList{}}}, "Bookmarks. This document has no bookmarks.", "bookmarksClose"},
+        {"delete", {{"name", "a.pdf"}}, "Delete this file?", "deleteFileCancel"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dialog);
+        QMetaObject::invokeMethod(dialogs, "openDialog", Q_ARG(QVariant, QString(c.dialog)), Q_ARG(QVariant, c.input));
+        QQuickItem *first = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (first = find(c.first)) && first->hasActiveFocus(); }, 2000))
+            << "the focus starts on " << c.first;
+        QAccessibleInterface *dialog = readerOf(first)->parent();
+        while (dialog && dialog->role() != QAccessible::Dialog)
+            dialog = dialog->parent();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->text(QAccessible::Name).startsWith(QString::fromUtf8(c.name)))
+            << dialog->text(QAccessible::Name).toStdString();
+        EXPECT_FALSE(readerOf(first)->text(QAccessible::Name).isEmpty()) << "the first control is named too";
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(c.first) == nullptr; }, 2000));
+    }
+}
+
+// What changes as the user types is told once the typing pauses, once, and
+// no notification ever reads empty.
+TEST_F(ScreenReaderTest, TypingIsToldOnceItPausesAndNeverAsAnEmptyNotification)
+{
+    // How often `text` appeared as a notification; a notification shown
+    // empty, or renamed while shown, is a fault (a reader speaks both).
+    const auto notifications = [](const QString &text) {
+        int count = 0;
+        QHash<QObject *, QString> shown; // by the name each was shown with
+        for (const QAccessibleEvent *event : QTestAccessibility::events()) {
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(event->object());
+            if (!node || node->role() != QAccessible::Notification)
+                continue;
+            if (event->type() == QAccessible::ObjectShow) {
+                const QString name = node->text(QAccessible::Name);
+                EXPECT_FALSE(name.isEmpty()) << "an empty notification";
+                count += name == text ? 1 : 0;
+                shown.insert(event->object(), name);
+            } else if (event->type() == QAccessible::ObjectHide) {
+                shown.remove(event->object());
+            } else if (event->type() == QAccessible::NameChanged) {
+                EXPECT_FALSE(shown.contains(event->object()))
+                    << "the shown \"" << shown.value(event->object()).toStdString() << "\" was renamed";
+            }
+        }
+        return count;
+    };
+    const auto type = [&](const char *field, const QString &text) {
+        find(field)->forceActiveFocus(Qt::TabFocusReason);
+        for (const QChar c : text) {
+            QTest::keyClick(window, c.toLatin1());
+            QTest::qWait(10); // the searcher and the bindings run between keys
+        }
+    };
+    const struct {
+        const char *why;
+        std::function<void()> show;
+        std::function<void()> typing;
+        const char *told;
+    } cases[] = {
+        {"the viewer's match count",
+         [&] {
+             ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(2)));
+             ASSERT_TRUE(waitForPages(viewer, 2));
+         },
+         [&] { type("deskSearchField", "words"); }, "No matches"},
+        {"protect's repeated password",
+         [&] {
+             ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
+             open("/protect", "protectScreen");
+             ASSERT_TRUE(QTest::qWaitFor([&] { return find("protectPasswordInput") != nullptr; }, 10000));
+         },
+         [&] {
+             type("protectPasswordInput", "secret");
+             type("protectRepeatInput", "secre");
+         },
+         "The passwords do not match."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        c.show();
+        QTestAccessibility::clearEvents();
+        c.typing();
+        EXPECT_EQ(notifications(c.told), 0) << "not while typing";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notifications(c.told) > 0; }, 3000));
+        QTest::qWait(100);
+        EXPECT_EQ(notifications(c.told), 1);
+    }
+}
+
+// Buttons that repeat on a screen say what they act on, and a choice's
+// options say which choice they belong to, as a reader hears each alone.
+TEST_F(ScreenReaderTest, RepeatedButtonsAndChoicesCarryWhatTheyBelongTo)
+{
+    for (int i = 1; i <= 2; ++i)
+        dialogs->openAnswer << QUrl::fromLocalFile(tools::writeFile(
+            dir, QStringLiteral("photo%1.jpg").arg(i), test::encodedImage(QImage(40, 30, QImage::Format_RGB32), "jpeg")));
+    open("/scan", "scanScreen");
+    press(find("scanChooseImages"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("scanPage1") != nullptr; }, 10000));
+    for (int i = 0; i < 2; ++i) {
+        const QString page = QStringLiteral("Page %1 of 2").arg(i + 1);
+        QQuickItem *tile = find(QStringLiteral("scanPage%1").arg(i));
+        EXPECT_EQ(readerOf(tile->findChild<QQuickItem *>("scanPageRemove"))->text(QAccessible::Name), "Remove: " + page);
+        EXPECT_EQ(readerOf(tile->findChild<QQuickItem *>("scanPageRotate"))->text(QAccessible::Name),
+                  "Rotate: " + page);
+    }
+
+    ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
+    open("/ocr", "ocrScreen");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findUnder("ocrLanguages", "choiceChip") != nullptr; }, 10000));
+    QStringList names;
+    for (QQuickItem *chip : find("ocrLanguages")->childItems())
+        if (chip->objectName() == "choiceChip")
+            names << readerOf(chip)->text(QAccessible::Name);
+    EXPECT_EQ(names.first(), "Text language: Automatic");
+    for (const QString &name : names)
+        EXPECT_TRUE(name.startsWith("Text language: ")) << name.toStdString();
 }
 
 TEST_F(ScreenReaderTest, TabReachesTheViewersThumbnailsWhichReadTheirPageAndEnterGoesThere)

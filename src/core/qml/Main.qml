@@ -56,14 +56,18 @@ ApplicationWindow {
     }
 
     // The theme's focus ring: a 2 px `info` outline on the control the
-    // keyboard moved to, above pages and popups alike.
+    // keyboard moved to, above pages and popups alike, with a 2 px inner
+    // edge that stands out where `info` does not (on the red fills).
     KeyboardFocus {
         id: keyboardFocus
         window: root
         ringParent: focusRing.parent
         fence: overlays.modalLayer
     }
-    Rectangle {
+    // Laid on the control's box; the outline lies just outside it and the
+    // inner edge on its rim, so the ring covers no more of the control than
+    // a single outline did.
+    Item {
         id: focusRing
         objectName: "focusRing"
         parent: root.Overlay.overlay
@@ -73,10 +77,24 @@ ApplicationWindow {
         y: keyboardFocus.ring.y
         width: keyboardFocus.ring.width
         height: keyboardFocus.ring.height
-        radius: keyboardFocus.ringRadius
-        color: "transparent"
-        border.width: 2
-        border.color: AppTheme.colors.info
         Accessible.ignored: true
+
+        Rectangle {
+            objectName: "focusRingOutline"
+            anchors.fill: parent
+            anchors.margins: -2
+            radius: keyboardFocus.ringRadius > 0 ? keyboardFocus.ringRadius + 2 : 0
+            color: "transparent"
+            border.width: 2
+            border.color: AppTheme.colors.info
+        }
+        Rectangle {
+            objectName: "focusRingHalo"
+            anchors.fill: parent
+            radius: keyboardFocus.ringRadius
+            color: "transparent"
+            border.width: 2
+            border.color: AppTheme.focusHalo
+        }
     }
 }

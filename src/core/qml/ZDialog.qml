@@ -14,8 +14,12 @@ Dialog {
     parent: Overlay.overlay
     modal: true
     focus: true // keys and Tab stay inside until it closes; the focus then goes back
-    // The title names the dialog for readers; each dialog draws its own heading.
-    title: [heading, message].filter(function(part) { return part !== "" }).join(". ")
+    // The title names the dialog for readers; each dialog draws its own
+    // heading. A heading that ends a sentence ("Delete this file?") takes no
+    // second stop.
+    title: heading === "" ? message
+         : message === "" ? heading
+         : heading + (/[.?!:…]$/.test(heading) ? " " : ". ") + message
     header: null
     onOpened: if (initialFocus) initialFocus.forceActiveFocus(Qt.TabFocusReason)
     scale: UiMetrics.scale

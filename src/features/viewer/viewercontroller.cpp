@@ -221,6 +221,11 @@ QString ViewerController::searchCounter() const
     return searching ? counter + QStringLiteral("…") : counter;
 }
 
+QString ViewerController::searchResult() const
+{
+    return m_searcher && m_searcher->isSearching() ? QString() : searchCounter();
+}
+
 bool ViewerController::canStepMatches() const { return m_searcher && m_searcher->matchCount() > 0; }
 
 void ViewerController::resetSearch()

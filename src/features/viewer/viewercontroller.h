@@ -55,6 +55,9 @@ class ViewerController : public QObject {
     // The counter after the search field: empty, "…", "3 of 12…" while more
     // pages are searched, "3 of 12" or "No matches".
     Q_PROPERTY(QString searchCounter READ searchCounter NOTIFY searchStateChanged)
+    // The counter once the search is through, for screen readers; empty
+    // while it runs and without search text.
+    Q_PROPERTY(QString searchResult READ searchResult NOTIFY searchStateChanged)
     Q_PROPERTY(bool canStepMatches READ canStepMatches NOTIFY searchStateChanged)
 
     Q_PROPERTY(bool fullScreen READ fullScreen WRITE setFullScreen NOTIFY fullScreenChanged)
@@ -124,6 +127,7 @@ public:
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     QString searchCounter() const;
+    QString searchResult() const;
     bool canStepMatches() const;
 
     bool fullScreen() const { return m_fullScreen; }

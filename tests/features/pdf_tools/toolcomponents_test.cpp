@@ -1,6 +1,7 @@
 #include "applocalizations.h"
 #include "core/apptheme.h"
 #include "core/startup.h"
+#include "support/colorcontrast.h"
 #include "support/quickfind.h"
 
 #include <QQmlComponent>
@@ -80,29 +81,6 @@ TEST_F(ToolComponentTest, ActionPanelWithoutAnActionShowsItsIdleLabelDisabled)
     EXPECT_EQ(find("toolActionDetail")->property("text").toString(), "Processing 1 of 2…");
 }
 
-namespace {
-
-// `top` laid over `under` by its alpha.
-QColor over(const QColor &top, const QColor &under)
-{
-    const double a = top.alphaF();
-    return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a), top.greenF() * a + under.greenF() * (1 - a),
-                            top.blueF() * a + under.blueF() * (1 - a));
-}
-
-// The contrast ratio of two opaque colours, 1 to 21.
-double contrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-} // namespace
-
 // A disabled action button must not read as enabled: its label stands out
 // from its fill clearly less than an enabled one's, in both themes.
 TEST_F(ToolComponentTest, ADisabledActionButtonLooksDisabledInBothThemes)
@@ -117,9 +95,9 @@ TEST_F(ToolComponentTest, ADisabledActionButtonLooksDisabledInBothThemes)
             QQuickItem *button = find("toolActionButton");
             ASSERT_NE(button, nullptr);
             ASSERT_EQ(button->isEnabled(), enabled);
-            const QColor fill = over(find("primaryButtonFill")->property("color").value<QColor>(), surface);
-            const QColor label = over(find("primaryButtonLabel")->property("color").value<QColor>(), fill);
-            ratio[enabled] = contrast(label, fill);
+            const QColor fill = test::over(find("primaryButtonFill")->property("color").value<QColor>(), surface);
+            const QColor label = test::over(find("primaryButtonLabel")->property("color").value<QColor>(), fill);
+            ratio[enabled] = test::contrast(label, fill);
             delete window;
             window = nullptr;
         }

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "support/appwindowtest.h"
@@ -147,11 +149,10 @@ TEST_F(FileMenuViewTest, MenuHoldsTheKeyboardAndGivesItBackOnClosing)
     // The viewer's shortcuts do not reach the pages under the menu.
     QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
     QTest::keyClick(window, Qt::Key_F11);
-    QTest::keyClick(window, Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_EQ(find("goToPageField"), nullptr);
     EXPECT_FALSE(viewer->fullScreen());
-    EXPECT_TRUE(viewer->fileMenuOpen()) << "Escape is not bound to the menu";
+    EXPECT_TRUE(viewer->fileMenuOpen());
 
     // Tab moves among the menu's own controls, never into the viewer below.
     const auto focusInMenu = [&] {
@@ -177,4 +178,40 @@ TEST_F(FileMenuViewTest, MenuHoldsTheKeyboardAndGivesItBackOnClosing)
     ASSERT_FALSE(viewer->fileMenuOpen());
     QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return find("goToPageField") != nullptr; }, 2000));
+}
+
+// Escape backs out of the File menu and of a pop-up menu, and the keyboard
+// goes back to the button that opened each, not to the viewer as a whole.
+TEST_F(FileMenuViewTest, EscapeClosesTheFileMenuAndAPopUpMenuAndRefocusesTheOpener)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("keys.pdf", fixtures::simple(3)));
+    ASSERT_NE(viewer, nullptr);
+    const struct {
+        const char *opener;
+        bool byMouse;
+        std::function<bool()> isOpen;
+    } cases[] = {
+        {"ribbonFile", false, [&] { return viewer->fileMenuOpen(); }},
+        {"ribbonFile", true, [&] { return viewer->fileMenuOpen(); }},
+        {"deskShare", false, [&] { return find("deskShare-share") != nullptr; }},
+        {"deskShare", true, [&] { return find("deskShare-share") != nullptr; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.opener) + (c.byMouse ? " clicked" : " from the keyboard"));
+        QQuickItem *opener = find(c.opener);
+        ASSERT_NE(opener, nullptr);
+        if (c.byMouse) {
+            click(opener);
+        } else {
+            opener->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(window, Qt::Key_Space);
+        }
+        ASSERT_TRUE(QTest::qWaitFor(c.isOpen, 2000)) << "it opens";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->activeFocusItem() != opener; }, 2000)) << "it takes the keys";
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !c.isOpen(); }, 2000)) << "Escape closes it";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->activeFocusItem() == opener; }, 2000))
+            << "the focus is on " << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString() : "nothing");
+    }
+    EXPECT_EQ(AppRouter::instance().path(), "/viewer") << "Escape went no further than the menu";
 }

@@ -32,6 +32,9 @@ Item {
         readonly property real room: parent ? parent.width / scale - 32 : 460
         readonly property real roomHigh: parent ? parent.height / scale - 32 : 700
         closePolicy: Popup.NoAutoClose
+        heading: ctl ? (ctl.creating ? L10n.accountTitleCreate : L10n.accountTitleSignIn) : ""
+        message: ctl && !ctl.creating ? L10n.accountSubtitleSignIn : ""
+        initialFocus: form.item ? form.item.firstFocus : null
         padding: 0
         width: Math.min(wideLayout ? 940 : 460, room)
         height: Math.min(wideLayout ? 640 : 700, roomHigh)

@@ -8,6 +8,9 @@ import Zuvo
 ColumnLayout {
     id: form
     required property AccountDialogController ctl
+    // Where the keyboard starts: the first field of the e-mail form, else
+    // the e-mail button.
+    readonly property Item firstFocus: !ctl.emailForm ? continueEmail : ctl.creating ? nameField : emailField
     spacing: 14
 
     component Field: TextField {
@@ -144,6 +147,7 @@ ColumnLayout {
         }
     }
     ZButton {
+        id: continueEmail
         objectName: "accountContinueEmail"
         visible: !form.ctl.emailForm
         Layout.fillWidth: true
@@ -168,6 +172,7 @@ ColumnLayout {
             onClicked: form.ctl.showChoice()
         }
         Field {
+            id: nameField
             objectName: "accountNameField"
             enabled: !form.ctl.busy
             visible: form.ctl.creating
@@ -176,6 +181,7 @@ ColumnLayout {
             onTextEdited: form.ctl.name = text
         }
         Field {
+            id: emailField
             objectName: "accountEmailField"
             enabled: !form.ctl.busy
             placeholderText: L10n.accountEmail

@@ -26,6 +26,9 @@ Item {
         width: Math.min(400, (parent ? parent.width / scale : 400) - 32)
         padding: 22
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+        heading: ctl && ctl.displayName !== "" ? ctl.displayName : L10n.accountMyAccount
+        message: ctl ? ctl.email : ""
+        initialFocus: entries.count > 0 ? entries.itemAt(0) : null
         background: Rectangle {
             color: AppTheme.colors.surface
             radius: 22
@@ -58,7 +61,7 @@ Item {
                     Text {
                         objectName: "profileTitle"
                         Layout.fillWidth: true
-                        text: dialog.ctl && dialog.ctl.displayName !== "" ? dialog.ctl.displayName : L10n.accountMyAccount
+                        text: dialog.heading
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         color: AppTheme.colors.text
@@ -68,7 +71,7 @@ Item {
                     Text {
                         Layout.fillWidth: true
                         visible: text !== ""
-                        text: dialog.ctl ? dialog.ctl.email : ""
+                        text: dialog.message
                         elide: Text.ElideRight
                         color: AppTheme.colors.textMuted
                         font.pixelSize: AppTheme.bodySmallSize
@@ -95,6 +98,7 @@ Item {
             }
             Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.colors.border }
             Repeater {
+                id: entries
                 model: [
                     { name: "profileSettingsEntry", icon: "settings", label: L10n.profileSettings, danger: false },
                     { name: "profilePrivacyEntry", icon: "privacy_tip", label: L10n.accountPrivacy, danger: false },
@@ -157,6 +161,9 @@ Item {
     ZDialog {
         id: confirm
         objectName: "deleteAccountConfirm"
+        heading: L10n.accountDeleteTitle
+        message: L10n.accountDeleteText
+        initialFocus: deleteCancel
         width: Math.min(400, (parent ? parent.width / scale : 400) - 32)
         padding: 22
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
@@ -168,7 +175,7 @@ Item {
             spacing: 12
             Text {
                 Layout.fillWidth: true
-                text: L10n.accountDeleteTitle
+                text: confirm.heading
                 wrapMode: Text.Wrap
                 color: AppTheme.colors.text
                 font.pixelSize: AppTheme.titleLargeSize
@@ -176,7 +183,7 @@ Item {
             }
             Text {
                 Layout.fillWidth: true
-                text: L10n.accountDeleteText
+                text: confirm.message
                 wrapMode: Text.Wrap
                 color: AppTheme.colors.textMuted
                 font.pixelSize: AppTheme.bodySize
@@ -186,6 +193,7 @@ Item {
                 Layout.topMargin: 6
                 spacing: 8
                 ZButton {
+                    id: deleteCancel
                     objectName: "deleteAccountCancel"
                     variant: "text"
                     text: L10n.cancel

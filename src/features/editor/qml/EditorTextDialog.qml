@@ -16,7 +16,7 @@ ZDialog {
     signal cancelled()
 
     function ask(title, hint, minLines, maxLines) {
-        dialog.title = title
+        dialog.heading = title
         dialog.hint = hint
         dialog.minLines = minLines
         dialog.maxLines = maxLines
@@ -25,14 +25,15 @@ ZDialog {
         open()
     }
 
+    message: hint
+    initialFocus: field
     width: Math.min(480, (parent ? parent.width / scale : 480) - 40)
     padding: 24
     topPadding: 16
-    onOpened: field.forceActiveFocus()
     onClosed: done ? answered(field.text) : cancelled()
 
     header: Text {
-        text: dialog.title
+        text: dialog.heading
         color: AppTheme.colors.text
         font.pixelSize: AppTheme.titleLargeSize
         font.weight: Font.Bold

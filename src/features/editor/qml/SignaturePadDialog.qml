@@ -33,11 +33,15 @@ ZDialog {
 
     readonly property real available: (parent ? parent.width / scale : 560) - 40
     width: Math.min(available, 520 + 2 * padding)
+    heading: L10n.signatureTitle
+    message: L10n.signatureHint
+    // "Use signature" waits for a drawing, and the pad takes no keys.
+    initialFocus: cancel
     padding: 20
     onClosed: png && png.byteLength > 0 ? answered(png) : cancelled()
 
     header: Text {
-        text: L10n.signatureTitle
+        text: dialog.heading
         color: AppTheme.colors.text
         font.pixelSize: AppTheme.titleLargeSize
         font.weight: Font.Bold
@@ -62,7 +66,7 @@ ZDialog {
             Text {
                 anchors.centerIn: parent
                 visible: !dialog.pad || dialog.pad.empty
-                text: L10n.signatureHint
+                text: dialog.message
                 color: "#8A8A93"
                 font.pixelSize: AppTheme.bodySize
             }
@@ -89,6 +93,7 @@ ZDialog {
         }
         Item { Layout.fillWidth: true }
         ZButton {
+            id: cancel
             objectName: "signatureCancel"
             variant: "text"
             text: L10n.cancel

@@ -51,6 +51,7 @@ Item {
                 title: L10n.ocrLanguageTitle
                 ChoiceWrap {
                     objectName: "ocrLanguages"
+                    label: L10n.ocrLanguageTitle
                     Layout.fillWidth: true
                     enabled: !ocr.busy
                     opacity: enabled ? 1 : 0.6

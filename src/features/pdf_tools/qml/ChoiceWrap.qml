@@ -4,11 +4,13 @@ import Zuvo
 
 // One chip per option ({value, label}) in a wrapping row; the chip whose
 // value equals `selected` is filled. Every tap calls back, also on the
-// selected chip; there is no way to deselect.
+// selected chip; there is no way to deselect. `label` names the choice for
+// screen readers, before each chip's own label.
 Flow {
     id: wrap
     property var selected
     property var options: []
+    property string label
     property var onSelect: null // called with the tapped value
     property int labelWeight: Font.Medium
 
@@ -26,7 +28,7 @@ Flow {
             focusPolicy: Qt.StrongFocus
             checked: isSelected // read by screen readers; a tap only calls back
             readonly property int readerRole: Accessible.RadioButton
-            Accessible.name: modelData.label
+            Accessible.name: wrap.label !== "" ? wrap.label + ": " + modelData.label : modelData.label
             onClicked: if (typeof wrap.onSelect === "function") wrap.onSelect(modelData.value)
             background: Rectangle {
                 radius: 18

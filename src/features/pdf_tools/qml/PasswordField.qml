@@ -30,7 +30,7 @@ ColumnLayout {
     Item {
         Layout.fillWidth: true
         implicitHeight: 44
-        Announcement { text: field.error }
+        Announcement { text: field.error; afterTyping: true }
         TextField {
             id: input
             objectName: field.objectName + "Input"

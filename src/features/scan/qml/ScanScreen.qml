@@ -174,12 +174,14 @@ Item {
                 objectName: "scanPageRotate"
                 glyph: "rotate_right"
                 tip: L10n.scanRotate
+                page: tile.position
                 onClicked: scan.turnPage(tile.index)
             }
             TileButton {
                 objectName: "scanPageRemove"
                 glyph: "close"
                 tip: L10n.scanRemove
+                page: tile.position
                 onClicked: scan.removePage(tile.index)
             }
         }
@@ -189,6 +191,7 @@ Item {
         id: button
         property string glyph
         property string tip
+        property int page
         enabled: !scan.busy
         implicitWidth: 30
         implicitHeight: 30
@@ -200,7 +203,8 @@ Item {
             border.width: button.visualFocus ? 2 : 0
             border.color: AppTheme.colors.info
         }
-        Accessible.name: tip
+        // Every tile has one: the reader hears which page it acts on.
+        Accessible.name: tip + ": " + L10n.viewerPageOf(page, scan.pageCount)
         ZToolTip { visible: button.hovered; text: button.tip }
     }
 }

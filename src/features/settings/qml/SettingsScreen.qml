@@ -174,10 +174,12 @@ Item {
         id: confirm
         objectName: "clearRecentsDialog"
         width: 400
-        title: settings.clearTitle
+        heading: settings.clearTitle
+        message: settings.clearText
+        initialFocus: clearCancel
         padding: 24
         header: Text {
-            text: settings.clearTitle
+            text: confirm.heading
             color: AppTheme.colors.text
             font.pixelSize: AppTheme.titleLargeSize
             font.weight: Font.Bold
@@ -186,7 +188,7 @@ Item {
             bottomPadding: 0
         }
         contentItem: Text {
-            text: settings.clearText
+            text: confirm.message
             color: AppTheme.colors.textMuted
             font.pixelSize: AppTheme.bodySize
             wrapMode: Text.Wrap
@@ -195,6 +197,7 @@ Item {
             spacing: 8
             Item { Layout.fillWidth: true }
             ZButton {
+                id: clearCancel
                 objectName: "clearCancel"
                 variant: "text"
                 text: settings.clearCancel

@@ -17,11 +17,14 @@ ZDialog {
         open()
     }
 
+    heading: L10n.bookmarksTitle
+    message: entries.length === 0 ? L10n.noBookmarks : ""
+    initialFocus: closeButton
     padding: 16
     onClosed: answered(reply)
 
     header: Text {
-        text: L10n.bookmarksTitle
+        text: dialog.heading
         color: AppTheme.colors.text
         font.pixelSize: AppTheme.titleLargeSize
         font.weight: Font.Bold
@@ -35,7 +38,7 @@ ZDialog {
         Text {
             anchors.centerIn: parent
             visible: dialog.entries.length === 0
-            text: L10n.noBookmarks
+            text: dialog.message
             color: AppTheme.colors.textMuted
             font.pixelSize: AppTheme.bodySize
         }
@@ -80,6 +83,8 @@ ZDialog {
     footer: RowLayout {
         Item { Layout.fillWidth: true }
         ZButton {
+            id: closeButton
+            objectName: "bookmarksClose"
             variant: "text"
             text: L10n.dialogClose
             Layout.rightMargin: 16

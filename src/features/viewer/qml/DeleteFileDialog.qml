@@ -44,6 +44,7 @@ ZDialog {
         Item { Layout.fillWidth: true }
         ZButton {
             id: cancel
+            objectName: "deleteFileCancel"
             variant: "text"
             text: L10n.cancel
             onClicked: { dialog.reply = false; dialog.close() }

@@ -21,6 +21,8 @@ SearchField {
     onTextEdited: viewer.searchText = text
     onAccepted: viewer.nextMatch()
 
+    Announcement { text: field.viewer.searchResult; afterTyping: true }
+
     Row {
         id: tail
         anchors.right: parent.right

@@ -16,9 +16,11 @@ Rectangle {
 
     color: AppTheme.colors.background
     // Typing reaches the filter box and Tab moves between the menu's own
-    // controls (the viewer below is disabled meanwhile); no other key reaches
-    // the viewer, and Escape is not bound to the menu.
+    // controls (the viewer below is disabled meanwhile); Escape closes the
+    // menu as Back does, and no other key reaches the viewer.
     Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Escape && event.modifiers === Qt.NoModifier)
+            overlay.close()
         event.accepted = !(event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
                          || (event.modifiers & Qt.ControlModifier)
     }

@@ -18,13 +18,16 @@ ZDialog {
         open()
     }
 
+    heading: L10n.goToPageTitle
+    message: field.placeholderText // the pages there are, "1 – 3"
+    initialFocus: field
     width: 360
     padding: 24
-    onOpened: { field.forceActiveFocus(); field.selectAll() }
+    onOpened: field.selectAll()
     onClosed: answered(reply)
 
     header: Text {
-        text: L10n.goToPageTitle
+        text: dialog.heading
         color: AppTheme.colors.text
         font.pixelSize: AppTheme.titleLargeSize
         font.weight: Font.Bold
@@ -34,6 +37,7 @@ ZDialog {
     contentItem: TextField {
         id: field
         objectName: "goToPageField"
+        Accessible.name: dialog.heading
         inputMethodHints: Qt.ImhDigitsOnly
         color: AppTheme.colors.text
         placeholderTextColor: AppTheme.colors.textFaint

@@ -16,13 +16,15 @@ ZDialog {
         open()
     }
 
+    heading: L10n.renameTitle
+    initialFocus: field
     width: 420
     padding: 24
-    onOpened: { field.forceActiveFocus(); field.selectAll() }
+    onOpened: field.selectAll()
     onClosed: answered(reply)
 
     header: Text {
-        text: L10n.renameTitle
+        text: dialog.heading
         color: AppTheme.colors.text
         font.pixelSize: AppTheme.titleLargeSize
         font.weight: Font.Bold
@@ -34,6 +36,7 @@ ZDialog {
         TextField {
             id: field
             objectName: "renameField"
+            Accessible.name: dialog.heading
             Layout.fillWidth: true
             color: AppTheme.colors.text
             font.pixelSize: AppTheme.bodySize

@@ -92,16 +92,40 @@ FocusScope {
         anchors.fill: parent
     }
 
+    // The control that had the keyboard before the File menu opened: the
+    // menu gives it back on closing. Changes while the menu is open (the
+    // viewer below turns disabled) or going (its loader keeps the focus a
+    // moment) are not the user's.
+    property Item focusBeforeMenu: null
+    Connections {
+        target: screen.Window
+        function onActiveFocusItemChanged() {
+            const item = screen.Window.activeFocusItem
+            if (!viewer.fileMenuOpen && item && item !== menuLoader)
+                screen.focusBeforeMenu = item
+        }
+    }
+    function refocusAfterMenu() {
+        const item = focusBeforeMenu
+        if (item && item.visible && item.enabled)
+            item.forceActiveFocus(Qt.OtherFocusReason)
+        else
+            screen.forceActiveFocus()
+    }
+
     // The File menu covers the whole screen while it is open; each opening
-    // starts afresh. It holds the keyboard meanwhile, and gives it back to the
-    // screen on closing, as the item that had it goes with the menu.
+    // starts afresh. It holds the keyboard meanwhile, and gives it back on
+    // closing to the control that opened it, or to the screen, as the item
+    // that had it goes with the menu.
     Loader {
+        id: menuLoader
         objectName: "fileMenuLoader"
         anchors.fill: parent
         z: 10
         active: viewer.fileMenuOpen
         onLoaded: item.forceActiveFocus()
-        onActiveChanged: if (!active) screen.forceActiveFocus()
+        // Once the viewer below is enabled again.
+        onActiveChanged: if (!active) Qt.callLater(screen.refocusAfterMenu)
         sourceComponent: FileMenuOverlay {
             actions: viewer
             info: viewer.documentInfo

@@ -23,6 +23,8 @@ RowLayout {
         text: row.viewer.searchText
         onTextEdited: row.viewer.searchText = text
         onAccepted: row.viewer.nextMatch()
+        // Inside the field: the row would make room for it while it shows.
+        Announcement { text: row.viewer.searchResult; afterTyping: true }
     }
     Text {
         objectName: "viewerSearchCounter"

@@ -15,12 +15,15 @@ ZDialog {
         open()
     }
 
+    heading: L10n.wordCountTitle
+    message: line
+    initialFocus: done
     width: 420
     padding: 24
     onClosed: answered()
 
     header: Text {
-        text: L10n.wordCountTitle
+        text: dialog.heading
         color: AppTheme.colors.text
         font.pixelSize: AppTheme.titleLargeSize
         font.weight: Font.Bold
@@ -29,7 +32,7 @@ ZDialog {
     }
     contentItem: Text {
         objectName: "wordCountLine"
-        text: dialog.line
+        text: dialog.message
         color: AppTheme.colors.text
         font.pixelSize: AppTheme.bodySize
         wrapMode: Text.Wrap
@@ -37,6 +40,8 @@ ZDialog {
     footer: RowLayout {
         Item { Layout.fillWidth: true }
         ZButton {
+            id: done
+            objectName: "wordCountDone"
             text: L10n.dialogDone
             Layout.rightMargin: 16
             Layout.bottomMargin: 16
