@@ -208,6 +208,10 @@ TEST_F(FileMenuViewTest, EscapeClosesTheFileMenuAndAPopUpMenuAndRefocusesTheOpen
         }
         ASSERT_TRUE(QTest::qWaitFor(c.isOpen, 2000)) << "it opens";
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->activeFocusItem() != opener; }, 2000)) << "it takes the keys";
+        if (std::string_view(c.opener) == "ribbonFile") {
+            QQuickItem *first = window->activeFocusItem();
+            EXPECT_EQ(first ? first->objectName() : QString(), "fileMenuOpen") << "a named command, not the bare layer";
+        }
         QTest::keyClick(window, Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !c.isOpen(); }, 2000)) << "Escape closes it";
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->activeFocusItem() == opener; }, 2000))

@@ -33,6 +33,10 @@ Rectangle {
     }
     component Gap: Item { width: 1; height: 6 }
 
+    // The keyboard starts on the first command, so a reader names where it
+    // is at once, as a menu does (the layer itself has no name to read).
+    function takeFocus() { firstCommand.forceActiveFocus(Qt.OtherFocusReason) }
+
     function has(member) { return overlay.actions.fileActions.indexOf(member) >= 0 }
     function run(member) {
         const actions = overlay.actions // the menu may be gone once closed
@@ -94,6 +98,7 @@ Rectangle {
                 }
 
                 FileMenuItem {
+                    id: firstCommand
                     objectName: "fileMenuOpen"
                     text: L10n.openPdf; iconName: "folder_open"
                     selected: menuState.pane === FileMenuState.Open

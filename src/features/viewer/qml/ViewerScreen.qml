@@ -123,7 +123,7 @@ FocusScope {
         anchors.fill: parent
         z: 10
         active: viewer.fileMenuOpen
-        onLoaded: item.forceActiveFocus()
+        onLoaded: item.takeFocus()
         // Once the viewer below is enabled again.
         onActiveChanged: if (!active) Qt.callLater(screen.refocusAfterMenu)
         sourceComponent: FileMenuOverlay {
