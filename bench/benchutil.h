@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace bench {
@@ -78,13 +79,23 @@ inline QString multiPagePdf(int argc, char **argv, const QString &dir)
     std::exit(0);
 }
 
-// The process's peak resident memory so far, in MiB.
-inline double peakRssMb()
+// A kB figure of this process from /proc/self/status ("VmRSS", "VmHWM").
+inline long statusKb(const QByteArray &field)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read /proc/self/status");
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLong();
+    }
+    throw std::runtime_error("no " + field.toStdString() + " in /proc/self/status");
 }
+
+// The process's peak resident memory so far, in MiB. From VmHWM, not
+// getrusage: a child started by fork and exec keeps its parent's ru_maxrss,
+// so a measuring child would report the bench's own peak.
+inline double peakRssMb() { return statusKb("VmHWM") / 1024.0; }
 
 inline QByteArray readAll(const QString &path)
 {

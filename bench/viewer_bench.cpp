@@ -15,16 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/resource.h>
-
 namespace {
-
-long peakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // Waits, running the event loop, until `done` holds; returns the milliseconds taken.
 template <class Done>
@@ -56,7 +47,7 @@ void runOn(QQuickWindow &window, const QString &input, const QString &dir, int p
         bench::runTool("qpdf", args);
     }
     const int jumpPage = pages / 2;
-    const long baseKb = peakRssKb();
+    const long baseKb = bench::statusKb("VmHWM");
 
     auto *view = new zuvo::PdfView(window.contentItem());
     view->setSize(QSizeF(1280, 820));
@@ -85,7 +76,7 @@ void runOn(QQuickWindow &window, const QString &input, const QString &dir, int p
     timer.restart();
     controller.goToPage(jumpPage);
     const double jumpMs = msUntil(timer, [&] { return view->currentPage() == jumpPage && pageReady(jumpPage - 1); });
-    const long peakKb = peakRssKb();
+    const long peakKb = bench::statusKb("VmHWM");
 
     const QString dpi = QString::number(scale * 72, 'f', 2);
     const QString out = QDir(dir).filePath("peer");
