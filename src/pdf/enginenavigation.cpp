@@ -36,6 +36,10 @@ fz_rect displayedBox(fz_context *ctx, pdf_obj *page)
     return fz_transform_rect(box, ctm);
 }
 
+// Bounds on what one page's pictures are read through.
+constexpr int kPictureFormDepth = 4;
+constexpr size_t kMaxPageXObjects = 512;
+
 // One walk of the page tree, in page order, reading each page's displayed
 // box from its dictionary without loading the page.
 struct PageWalk {
@@ -80,6 +84,36 @@ int walkPageTree(fz_context *ctx, pdf_obj *node, PageWalk *walk, int depth)
         }
     }
     return pages;
+}
+
+// Adds the pixels of the images in `resources`' XObjects to the walk's,
+// entering forms down to `depth` levels; the walk holds the objects counted
+// on this page, so a form or image named twice counts once.
+// Engine calls only; throws through the engine.
+struct PictureWalk {
+    pdf_obj **seen; // kMaxPageXObjects slots, made outside the fz block
+    size_t seenCount;
+    qint64 pixels;
+};
+
+void addPicturePixels(fz_context *ctx, pdf_obj *resources, int depth, PictureWalk &walk)
+{
+    pdf_obj *xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+    const int n = pdf_dict_len(ctx, xobjects);
+    for (int i = 0; i < n && walk.seenCount < kMaxPageXObjects; ++i) {
+        pdf_obj *x = pdf_resolve_indirect(ctx, pdf_dict_get_val(ctx, xobjects, i)); // one pointer per object
+        if (!pdf_is_dict(ctx, x) || std::find(walk.seen, walk.seen + walk.seenCount, x) != walk.seen + walk.seenCount)
+            continue;
+        walk.seen[walk.seenCount++] = x;
+        pdf_obj *subtype = pdf_dict_get(ctx, x, PDF_NAME(Subtype));
+        if (pdf_name_eq(ctx, subtype, PDF_NAME(Image))) {
+            const qint64 w = std::clamp(pdf_dict_get_int(ctx, x, PDF_NAME(Width)), 0, 1 << 20);
+            const qint64 h = std::clamp(pdf_dict_get_int(ctx, x, PDF_NAME(Height)), 0, 1 << 20);
+            walk.pixels += w * h;
+        } else if (pdf_name_eq(ctx, subtype, PDF_NAME(Form)) && depth > 0) {
+            addPicturePixels(ctx, pdf_dict_get(ctx, x, PDF_NAME(Resources)), depth - 1, walk);
+        }
+    }
 }
 
 } // namespace
@@ -168,6 +202,39 @@ QList<QSizeF> loadFirstPageSizes(const EngineDocument &doc, int count)
     for (const fz_rect &b : boxes)
         sizes.append(QSizeF(b.x1 - b.x0, b.y1 - b.y0));
     return sizes;
+}
+
+QList<qint64> loadPagePicturePixels(const EngineDocument &doc)
+{
+    requireEngineThread("page pictures");
+    const int count = doc.pageCount();
+    auto &impl = doc.impl();
+    fz_context *ctx = impl.ctx();
+    std::vector<qint64> pixels(size_t(std::max(count, 0)), 0); // made outside the fz block
+    std::vector<pdf_obj *> seen(kMaxPageXObjects);
+    detail::Caught caught;
+    int treeLoaded = 0;
+    fz_var(treeLoaded);
+    fz_try(ctx)
+    {
+        pdf_load_page_tree(ctx, impl.doc); // each lookup below at once, not a walk
+        treeLoaded = 1;
+        for (int i = 0; i < count; ++i) {
+            PictureWalk walk{seen.data(), 0, 0};
+            pdf_obj *page = pdf_lookup_page_obj(ctx, impl.doc, i);
+            addPicturePixels(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), kPictureFormDepth, walk);
+            pixels[size_t(i)] = walk.pixels;
+        }
+    }
+    fz_always(ctx)
+    {
+        if (treeLoaded)
+            pdf_drop_page_tree(ctx, impl.doc);
+    }
+    fz_catch(ctx) { caught.record(ctx); }
+    if (caught)
+        detail::throwCaught(caught, "page pictures");
+    return QList<qint64>(pixels.begin(), pixels.end());
 }
 
 } // namespace zuvo::pdf

@@ -30,4 +30,10 @@ QList<QSizeF> loadPageSizes(const EngineDocument &doc);
 // fewer), each looked up as page loading does. Throws EngineError.
 QList<QSizeF> loadFirstPageSizes(const EngineDocument &doc, int count);
 
+// Every page's pictures in pixels: the sum of width x height of the image
+// objects its resources name, and those of the forms it names (a few levels
+// down), each counted once per page; read from the dictionaries without
+// decoding. What drawing the page may decode. Throws EngineError.
+QList<qint64> loadPagePicturePixels(const EngineDocument &doc);
+
 } // namespace zuvo::pdf

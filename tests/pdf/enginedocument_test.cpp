@@ -197,6 +197,52 @@ TEST(EngineDocument, PageSizesFromTheTreeAreTheLoadedPagesSizes)
     }
 }
 
+// What drawing each page may decode, read from its dictionaries: images by
+// their stated size, through forms, inherited resources, each once a page,
+// and a form that names itself ends.
+TEST(EngineDocument, PagePicturesAreCountedFromTheirDictionaries)
+{
+    PdfBuilder pdf;
+    const QByteArray pixel("\0\0\0", 3);
+    const int photo = pdf.addStream("/Type /XObject /Subtype /Image /Width 300 /Height 200 /ColorSpace /DeviceRGB "
+                                    "/BitsPerComponent 8",
+                                    pixel);
+    const int small = pdf.addStream("/Type /XObject /Subtype /Image /Width 10 /Height 10 /ColorSpace /DeviceRGB "
+                                    "/BitsPerComponent 8",
+                                    pixel);
+    const int loop = pdf.reserve();
+    pdf.setStream(loop, "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /Me " + ref(loop) +
+                            " /S " + ref(small) + " >> >>",
+                  "");
+    const int form = pdf.addStream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /P " +
+                                       ref(photo) + " /L " + ref(loop) + " >> >>",
+                                   "");
+    const struct {
+        QByteArray resources;
+        qint64 pixels;
+    } pages[] = {
+        {"<< /XObject << /A " + ref(photo) + " /B " + ref(small) + " >> >>", 60000 + 100},
+        {"<< /XObject << /A " + ref(photo) + " /Again " + ref(photo) + " >> >>", 60000},
+        {"<< /XObject << /F " + ref(form) + " /A " + ref(photo) + " >> >>", 60000 + 100},
+        {"<< /Font << >> >>", 0},
+        {"", 100}, // inherited from the tree
+    };
+    const int tree = pdf.reserve();
+    QByteArray kids;
+    for (const auto &page : pages) {
+        const QByteArray resources = page.resources.isEmpty() ? QByteArray() : " /Resources " + page.resources;
+        kids += ref(pdf.add("<< /Type /Page /Parent " + ref(tree) + resources + " >>")) + " ";
+    }
+    pdf.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count 5 /MediaBox [0 0 200 200] /Resources << /XObject << "
+                  "/S " + ref(small) + " >> >> >>");
+    const int root = pdf.add("<< /Type /Catalog /Pages " + ref(tree) + " >>");
+    const EngineDocument doc = EngineDocument::openBytes(ctx(), pdf.build(root), "pictures.pdf");
+    const QList<qint64> counted = loadPagePicturePixels(doc);
+    ASSERT_EQ(counted.size(), 5);
+    for (qsizetype i = 0; i < counted.size(); ++i)
+        EXPECT_EQ(counted[i], pages[i].pixels) << "page " << i + 1;
+}
+
 // The page count a file states is held against its page tree at open, or,
 // when the open leaves it for later, on checkPageCount(); a claim beyond
 // what the file could hold is checked at once all the same.

@@ -7,10 +7,13 @@
 #include "pdf/background.h"
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
+#include "pdf/enginenavigation.h"
+#include "pdf/engineerror.h"
 #include "stamping.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -24,24 +27,40 @@ using pdf::EngineContext;
 namespace {
 
 // Each page worker holds its own open document, its engine cache and the
-// page it draws (pixels, and their copy on the way to JPEG): measured at
-// scale 2 on an encrypted manual, ~14 MB a worker over ~46 MB for one.
-// Workers are added only while their pages' pixels fit in this, so that the
-// peak stays within about 1.5x of one worker's.
-constexpr double kCompressPixelBudget = 40.0 * 1024 * 1024;
+// page it draws: the pixels and their copy on the way to JPEG, and the
+// pictures the page decodes (measured at scale 2 on an encrypted manual,
+// ~14 MB a worker over ~46 MB for one; a photo page adds its photo). The
+// peak should stay within about 1.5x of one worker's, so workers are added
+// while the costliest pages together fit in 36 MB, or, past the first, in
+// half of one worker's own peak: the process, the file and one page. The
+// second counts for files of large photos, whose single worker already holds
+// much.
+constexpr double kCompressPixelBudget = 36.0 * 1024 * 1024;
 constexpr double kWorkerOverheadBytes = 4.0 * 1024 * 1024;
+constexpr double kPictureBytesPerPixel = 4; // decoded, CMYK at most
+constexpr double kProcessFloorBytes = 25.0 * 1024 * 1024;
 
-int compressWorkers(const std::vector<PageSize> &sizes, double scale)
+int compressWorkers(const std::vector<PageSize> &sizes, const QList<qint64> &pictures, double scale,
+                    qint64 fileBytes)
 {
     if (sizes.empty())
         return 1;
-    std::vector<double> areas;
-    areas.reserve(sizes.size());
-    for (const PageSize &size : sizes)
-        areas.push_back(size.width * size.height);
-    std::nth_element(areas.begin(), areas.begin() + areas.size() / 2, areas.end());
-    const double pagePixels = areas[areas.size() / 2] * scale * scale * 4 * 2;
-    return std::max(1, int(kCompressPixelBudget / (pagePixels + kWorkerOverheadBytes)));
+    std::vector<double> costs;
+    costs.reserve(sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const double pagePixels = sizes[i].width * sizes[i].height * scale * scale * 4 * 2;
+        const double picture = i < size_t(pictures.size()) ? double(pictures[qsizetype(i)]) * kPictureBytesPerPixel : 0;
+        costs.push_back(pagePixels + picture + kWorkerOverheadBytes);
+    }
+    std::sort(costs.begin(), costs.end(), std::greater<>());
+    const auto fitting = [&](double budget) {
+        int n = 0;
+        for (double held = 0; n < int(costs.size()) && held + costs[size_t(n)] <= budget; ++n)
+            held += costs[size_t(n)];
+        return n;
+    };
+    const double oneWorkerPeak = kProcessFloorBytes + double(fileBytes) + costs.front();
+    return std::max({1, fitting(kCompressPixelBudget), 1 + fitting(oneWorkerPeak / 2)});
 }
 
 } // namespace
@@ -57,7 +76,19 @@ CompressResult compressPdf(EngineContext &context, const PdfSource &source,
                            const std::function<void(int, int)> &onProgress, int jpegQuality,
                            double scale)
 {
-    const std::vector<PageSize> sizes = readPageSizes(context, source);
+    std::vector<PageSize> sizes;
+    QList<qint64> pictures;
+    _blaming(source, [&] {
+        const pdf::EngineDocument doc = _open(context, source);
+        for (const QSizeF &size : pdf::loadPageSizes(doc)) // one walk of the page tree
+            sizes.push_back({size.height(), size.width()});
+        try {
+            pictures = pdf::loadPagePicturePixels(doc);
+        } catch (const pdf::EngineError &) {
+            // Only a guess at the workers' memory: a tree the lookup cannot
+            // read is weighed by its pages, and the pages fail later if at all.
+        }
+    });
     const int count = int(sizes.size());
     if (!std::isfinite(scale) || scale <= 0)
         throw std::invalid_argument("scale must be a positive number");
@@ -89,7 +120,7 @@ CompressResult compressPdf(EngineContext &context, const PdfSource &source,
             if (onProgress)
                 onProgress(page, count);
         },
-        [&isCancelled] { return isCancelled && isCancelled(); }, compressWorkers(sizes, scale));
+        [&isCancelled] { return isCancelled && isCancelled(); }, compressWorkers(sizes, pictures, scale, source.bytes.size()));
 
     CompressResult result;
     result.inputSize = source.bytes.size();
