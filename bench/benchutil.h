@@ -97,6 +97,15 @@ inline long statusKb(const QByteArray &field)
 // so a measuring child would report the bench's own peak.
 inline double peakRssMb() { return statusKb("VmHWM") / 1024.0; }
 
+// Starts the peak over from the memory held now (Linux clear_refs 5), so
+// that a later peakRssMb() is this step's, not an earlier one's.
+inline void resetPeakRss()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        throw std::runtime_error("cannot reset the peak memory");
+}
+
 inline QByteArray readAll(const QString &path)
 {
     QFile file(path);

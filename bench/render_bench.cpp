@@ -107,6 +107,7 @@ int main(int argc, char **argv)
     const int workers = zuvo::pdf::WorkerPool::pages().maxThreadCount();
 
     std::printf("%s: %d pages, %d page workers\n", qPrintable(path), pages, workers);
+    bench::resetPeakRss(); // the photo export above peaked higher
     const double startMb = bench::peakRssMb();
     const double ours = bench::medianMs(3, [&] {
         zuvo::renderPdfPages(context, source, all, zuvo::PageImageFormat::jpg, 2.0);
