@@ -513,6 +513,24 @@ TEST_F(ScreenReaderTest, RepeatedButtonsAndChoicesCarryWhatTheyBelongTo)
     EXPECT_EQ(names.first(), "Text language: Automatic");
     for (const QString &name : names)
         EXPECT_TRUE(name.startsWith("Text language: ")) << name.toStdString();
+
+    ViewerController *viewer = showViewer(ViewerArgs::fromBytes("report.pdf", fixtures::simple(1)));
+    ASSERT_TRUE(waitForPages(viewer, 1));
+    const struct {
+        const char *item;
+        const char *name;
+    } viewerNames[] = {
+        {"deskTabClose", "Close: report.pdf"},
+        {"deskLeftHide", "Hide panel: Pages"},
+        {"deskToolsHide", "Hide panel: PDF tools"},
+    };
+    for (const auto &c : viewerNames) {
+        QQuickItem *item = find(c.item);
+        ASSERT_NE(item, nullptr) << c.item;
+        EXPECT_EQ(readerOf(item)->text(QAccessible::Name), c.name);
+    }
+    // The ribbon's "Comment" opens a row of commands; the tools panel's runs one.
+    EXPECT_EQ(readerOf(find("ribbonTab-2"))->role(), QAccessible::PageTab);
 }
 
 TEST_F(ScreenReaderTest, TabReachesTheViewersThumbnailsWhichReadTheirPageAndEnterGoesThere)

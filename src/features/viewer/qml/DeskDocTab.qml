@@ -44,7 +44,7 @@ AbstractButton {
             objectName: "deskTabClose"
             implicitWidth: 20
             implicitHeight: 20
-            Accessible.name: L10n.closeDocument
+            Accessible.name: L10n.closeDocument + ": " + document.name
             contentItem: Icon { icon: "close"; size: 16; color: AppTheme.colors.textMuted }
             onClicked: tab.closed()
         }

@@ -40,7 +40,8 @@ Rectangle {
             ToolButton {
                 objectName: "deskLeftHide"
                 contentItem: Icon { icon: "chevron_left"; size: 20; color: AppTheme.colors.textMuted }
-                Accessible.name: L10n.panelHide
+                // Both side panels hide: the name says which.
+                Accessible.name: L10n.panelHide + ": " + (panel.onBookmarks ? L10n.deskBookmarks : L10n.deskPages)
                 ZToolTip { visible: parent.hovered; text: L10n.panelHide }
                 onClicked: panel.viewer.leftPanelOpen = false
             }

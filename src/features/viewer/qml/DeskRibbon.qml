@@ -78,6 +78,8 @@ Rectangle {
                             bottomPadding: 6
                             Accessible.name: entry.modelData.label
                             Accessible.selected: entry.isSelected
+                            // A tab, not a command: "Comentar" here opens a row, the tool does the work.
+                            readonly property int readerRole: Accessible.PageTab
                             contentItem: Text {
                                 text: entry.modelData.label
                                 font.pixelSize: 14

@@ -31,7 +31,7 @@ Rectangle {
             ToolButton {
                 objectName: "deskToolsHide"
                 contentItem: Icon { icon: "chevron_right"; size: 20; color: AppTheme.colors.textMuted }
-                Accessible.name: L10n.panelHide
+                Accessible.name: L10n.panelHide + ": " + L10n.panelPdfTools
                 ZToolTip { visible: parent.hovered; text: L10n.panelHide }
                 onClicked: panel.viewer.hideToolsPanel()
             }
