@@ -5,6 +5,7 @@
 // /usr/share/doc (real text in embedded fonts, several pages each), and where
 // those are too few, text documents our own writer makes.
 
+#include "benchmemory.h"
 #include "benchsupport.h"
 #include "benchtextpdf.h"
 
@@ -68,32 +69,16 @@ QFileInfoList docFiles(const QString &pattern, qint64 minSize, qint64 maxSize)
     return found;
 }
 
-// A field of /proc/self/status in kB ("VmHWM", "VmRSS").
-long statusKb(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read /proc/self/status");
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toLong();
-    }
-    throw std::runtime_error("no " + field.toStdString() + " in /proc/self/status");
-}
-
 // How far this process's resident memory rises above where it stood while
 // `work` runs, in kB: the peak is reset first (Linux clear_refs 5).
 // glibc-specific, as the bench machines are.
 long peakGrowthKb(const std::function<void()> &work)
 {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-        throw std::runtime_error("cannot reset the peak memory");
-    clear.close();
+    bench::resetPeakRss();
     malloc_trim(0); // what earlier work freed does not count as room
-    const long before = statusKb("VmRSS");
+    const long before = bench::statusKb("VmRSS");
     work();
-    return statusKb("VmHWM") - before;
+    return bench::statusKb("VmHWM") - before;
 }
 
 // A peer tool's own peak resident memory in kB, from its process's usage.
