@@ -446,7 +446,7 @@ TEST_F(ScreenReaderTest, TypingIsToldOnceItPausesAndNeverAsAnEmptyNotification)
         find(field)->forceActiveFocus(Qt::TabFocusReason);
         for (const QChar c : text) {
             QTest::keyClick(window, c.toLatin1());
-            QTest::qWait(10); // the searcher and the bindings run between keys
+            QCoreApplication::processEvents(); // the searcher and the bindings run between keys
         }
     };
     const struct {
@@ -480,7 +480,7 @@ TEST_F(ScreenReaderTest, TypingIsToldOnceItPausesAndNeverAsAnEmptyNotification)
         c.typing();
         EXPECT_EQ(notifications(c.told), 0) << "not while typing";
         EXPECT_TRUE(QTest::qWaitFor([&] { return notifications(c.told) > 0; }, 3000));
-        QTest::qWait(100);
+        QCoreApplication::processEvents(); // a second one queued with the first
         EXPECT_EQ(notifications(c.told), 1);
     }
 }
