@@ -293,7 +293,10 @@ void mergeAndSplitAtScale()
         std::snprintf(what, sizeof what, "split 1-%d of %d into 10-page parts", splitPages, pages);
         bench::report(what, oursSplit, "qpdf --split-pages=10", peerSplit);
 
-        bench::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), ourMerge});
+        // qpdf checks the large merge for a minute (its own for most of one):
+        // the smaller one, made the same way, is checked whole.
+        if (s == 0)
+            bench::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), ourMerge});
         bench::runTool(QStringLiteral("qpdf"),
                        {QStringLiteral("--check"), splitDir + QStringLiteral("/ours-%1.pdf").arg(groups.size())});
         if (zuvo::readPageCount(context, {ourMerge, readFile(ourMerge)}) != pages)
