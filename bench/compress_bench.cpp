@@ -6,6 +6,7 @@
 #include "benchutil.h"
 
 #include "compression.h"
+#include "core/deviceprofile.h"
 #include "pdf/background.h"
 #include "pdf/enginecontext.h"
 #include "pdf/outputdocument.h"
@@ -132,13 +133,13 @@ void compareCompression(zuvo::pdf::EngineContext &context, const char *label, co
                                  .arg(kb(result.bytes.size()));
         bench::report(qPrintable(what), ours, "gs", peer);
         // Peak memory of one run in a process of its own, on the page
-        // workers and on one of them: one open document, the floor the
-        // spread is weighed against.
+        // workers the machine's budget allows and on one of them: one open
+        // document, the floor the spread is weighed against.
         const int threads = zuvo::pdf::WorkerPool::pages().maxThreadCount();
         const double spread = peakOfRun(input, level.quality, level.scale, threads);
         const double oneOpen = peakOfRun(input, level.quality, level.scale, 1);
-        std::printf("    peak memory %.0f MB on %d page workers, %.0f MB on one, ratio %.2f\n", spread, threads,
-                    oneOpen, spread / oneOpen);
+        std::printf("    peak memory %.0f MB on up to %d page workers (budget %lld MB), %.0f MB on one\n", spread,
+                    threads, zuvo::DeviceProfile::current().pageWorkerBudgetBytes() / (1024 * 1024), oneOpen);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace zuvo {
 
 // What kind of machine we run on, measured once per process.
@@ -20,6 +22,12 @@ public:
 
     // The viewer's budget for cached page images.
     qint64 pageCacheBytes() const { return isLowEnd() ? 41943040 : 104857600; }
+
+    // What page workers may hold at once (compress, render): an eighth of the
+    // machine's memory, at least 256 MiB. A desktop gives a few hundred
+    // megabytes for a few seconds; a 4 GiB laptop stays near 512 MiB.
+    qint64 pageWorkerBudgetBytes() const { return std::max<qint64>(qint64(m_ramMb) * 1024 * 1024 / 8, kMinPageWorkerBudget); }
+    static constexpr qint64 kMinPageWorkerBudget = 256LL * 1024 * 1024;
 
     // Total memory in MiB from a /proc/meminfo text; 0 when it is not there.
     static int parseMemInfoMb(const QByteArray &meminfo);

@@ -1,5 +1,7 @@
 #include "compression.h"
 
+#include "core/deviceprofile.h"
+
 #include "documentaccess.h"
 #include "pageassembly.h"
 #include "pagerendering.h"
@@ -29,19 +31,14 @@ namespace {
 // Each page worker holds its own open document, its engine cache and the
 // page it draws: the pixels and their copy on the way to JPEG, and the
 // pictures the page decodes (measured at scale 2 on an encrypted manual,
-// ~14 MB a worker over ~46 MB for one; a photo page adds its photo). The
-// peak should stay within about 1.5x of one worker's, so workers are added
-// while the costliest pages together fit in 36 MB, or, past the first, in
-// half of one worker's own peak: the process, the file and one page. The
-// second counts for files of large photos, whose single worker already holds
-// much.
-constexpr double kCompressPixelBudget = 36.0 * 1024 * 1024;
+// ~14 MB a worker; a photo page adds its decoded photo).
 constexpr double kWorkerOverheadBytes = 4.0 * 1024 * 1024;
 constexpr double kPictureBytesPerPixel = 4; // decoded, CMYK at most
-constexpr double kProcessFloorBytes = 25.0 * 1024 * 1024;
 
-int compressWorkers(const std::vector<PageSize> &sizes, const QList<qint64> &pictures, double scale,
-                    qint64 fileBytes)
+} // namespace
+
+int _compressWorkers(const std::vector<PageSize> &sizes, const QList<qint64> &pictures, double scale,
+                     qint64 budgetBytes)
 {
     if (sizes.empty())
         return 1;
@@ -52,18 +49,14 @@ int compressWorkers(const std::vector<PageSize> &sizes, const QList<qint64> &pic
         const double picture = i < size_t(pictures.size()) ? double(pictures[qsizetype(i)]) * kPictureBytesPerPixel : 0;
         costs.push_back(pagePixels + picture + kWorkerOverheadBytes);
     }
+    // As many workers as the costliest pages that fit together: any set of
+    // pages in flight at once then fits too.
     std::sort(costs.begin(), costs.end(), std::greater<>());
-    const auto fitting = [&](double budget) {
-        int n = 0;
-        for (double held = 0; n < int(costs.size()) && held + costs[size_t(n)] <= budget; ++n)
-            held += costs[size_t(n)];
-        return n;
-    };
-    const double oneWorkerPeak = kProcessFloorBytes + double(fileBytes) + costs.front();
-    return std::max({1, fitting(kCompressPixelBudget), 1 + fitting(oneWorkerPeak / 2)});
+    int workers = 0;
+    for (double held = 0; workers < int(costs.size()) && held + costs[size_t(workers)] <= double(budgetBytes); ++workers)
+        held += costs[size_t(workers)];
+    return std::max(1, workers);
 }
-
-} // namespace
 
 bool _worthReplacing(qint64 jpegSize, qint64 pageSize)
 {
@@ -120,7 +113,7 @@ CompressResult compressPdf(EngineContext &context, const PdfSource &source,
             if (onProgress)
                 onProgress(page, count);
         },
-        [&isCancelled] { return isCancelled && isCancelled(); }, compressWorkers(sizes, pictures, scale, source.bytes.size()));
+        [&isCancelled] { return isCancelled && isCancelled(); }, _compressWorkers(sizes, pictures, scale, DeviceProfile::current().pageWorkerBudgetBytes()));
 
     CompressResult result;
     result.inputSize = source.bytes.size();

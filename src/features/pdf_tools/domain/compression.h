@@ -5,14 +5,18 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QList>
 
 #include <functional>
+#include <vector>
 
 namespace zuvo::pdf {
 class EngineContext;
 }
 
 namespace zuvo {
+
+struct PageSize;
 
 struct CompressResult {
     QByteArray bytes;      // the output; the input's own bytes when nothing was gained
@@ -24,6 +28,12 @@ struct CompressResult {
 // Whether a page picture of `jpegSize` bytes is worth more than the page's
 // own one-page PDF of `pageSize` bytes: under 85 % of it.
 bool _worthReplacing(qint64 jpegSize, qint64 pageSize);
+
+// How many page workers compress may run: as many as the costliest pages
+// (drawn at `scale`, plus the decoded pixels their pictures state) fit in
+// `budgetBytes` together, and at least one.
+int _compressWorkers(const std::vector<PageSize> &sizes, const QList<qint64> &pictures, double scale,
+                     qint64 budgetBytes);
 
 // Replaces every page whose JPEG picture (at `scale` pixels per point and
 // `jpegQuality`) is under 85 % of the page as a one-page PDF, and keeps the

@@ -1,5 +1,7 @@
 #include "compression.h"
 
+#include "core/deviceprofile.h"
+
 #include "documentaccess.h"
 #include "pagerendering.h"
 #include "pdf/enginecontext.h"
@@ -37,6 +39,30 @@ TEST(Compression, EightyFivePercentRule)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.jpeg) + " of " + std::to_string(c.page));
         EXPECT_EQ(_worthReplacing(c.jpeg, c.page), c.replaced);
+    }
+}
+
+TEST(Compression, PageWorkersFitTheMachinesBudget)
+{
+    const qint64 mb = 1024 * 1024;
+    const std::vector<PageSize> a4(20, PageSize{842, 595});
+    const QList<qint64> photos(20, 12'000'000); // a 12 MP photo a page: ~68 MB a worker at scale 2
+    struct {
+        const char *why;
+        QList<qint64> pictures;
+        int ramMb;
+        int workers;
+    } cases[] = {
+        {"a 4 GB laptop keeps photo pages near 512 MB", photos, 4096, 7},
+        {"unknown memory gets the 256 MB floor", photos, 0, 3},
+        {"a large machine runs every page at once", photos, 64 * 1024, 20},
+        {"text pages are cheap", {}, 4096, 20},
+        {"one page costlier than the whole budget still gets a worker", QList<qint64>(20, 200'000'000), 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const qint64 budget = DeviceProfile(8, c.ramMb).pageWorkerBudgetBytes();
+        EXPECT_EQ(_compressWorkers(a4, c.pictures, 2, budget), c.workers) << budget / mb << " MB";
     }
 }
 
