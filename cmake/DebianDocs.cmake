@@ -1,7 +1,8 @@
 # What Debian asks of a package besides the programs: the copyright of
 # everything inside, a changelog, manual pages, and Built-Using naming the
-# exact engine package linked in, so a security fix to it can be traced to
-# the packages that need a rebuild. Made at configure time from dpkg.
+# exact engine package linked in and the font packages built into it, so a
+# security or licence fix to any of them can be traced to the packages that
+# need a rebuild. Made at configure time from dpkg.
 include(GNUInstallDirs)
 set(ZUVO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
 set(ZUVO_DEBIAN_OUT ${PROJECT_BINARY_DIR}/debian)
@@ -18,7 +19,11 @@ if(ZUVO_DPKG_QUERY)
         string(REGEX REPLACE "[:,].*" "" ZUVO_ENGINE_PACKAGE "${_owner}")
         execute_process(COMMAND ${ZUVO_DPKG_QUERY} --show "--showformat=\${source:Package} (= \${source:Version})"
                                 ${ZUVO_ENGINE_PACKAGE}
-                        OUTPUT_VARIABLE ZUVO_ENGINE_BUILT_USING OUTPUT_STRIP_TRAILING_WHITESPACE
+                        OUTPUT_VARIABLE ZUVO_ENGINE_SOURCE OUTPUT_STRIP_TRAILING_WHITESPACE
+                        COMMAND_ERROR_IS_FATAL ANY)
+        # The engine's own Built-Using: the font packages Debian built into it.
+        execute_process(COMMAND ${ZUVO_DPKG_QUERY} --show "--showformat=\${Built-Using}" ${ZUVO_ENGINE_PACKAGE}
+                        OUTPUT_VARIABLE ZUVO_ENGINE_FONTS_BUILT_USING OUTPUT_STRIP_TRAILING_WHITESPACE
                         COMMAND_ERROR_IS_FATAL ANY)
     endif()
 endif()
@@ -26,38 +31,78 @@ if(NOT ZUVO_ENGINE_PACKAGE)
     message(WARNING "${MUPDF_LIBRARY} comes from no Debian package: the package will lack Built-Using and "
                     "the engine's copyright")
 else()
-    message(STATUS "Engine package: ${ZUVO_ENGINE_PACKAGE}, Built-Using: ${ZUVO_ENGINE_BUILT_USING}")
+    # The engine's source, then what is built into it (the source too, were
+    # it ever listed there: named once).
+    string(REGEX REPLACE " .*" "" _engine_source_name "${ZUVO_ENGINE_SOURCE}")
+    set(ZUVO_BUILT_USING "${ZUVO_ENGINE_SOURCE}")
+    set(ZUVO_ENGINE_FONT_SOURCES "")
+    string(REPLACE "," ";" _built_into "${ZUVO_ENGINE_FONTS_BUILT_USING}")
+    foreach(_entry IN LISTS _built_into)
+        string(STRIP "${_entry}" _entry)
+        string(REGEX REPLACE " .*" "" _name "${_entry}")
+        if(_entry AND NOT _name STREQUAL _engine_source_name)
+            string(APPEND ZUVO_BUILT_USING ", ${_entry}")
+            list(APPEND ZUVO_ENGINE_FONT_SOURCES ${_name})
+        endif()
+    endforeach()
+    message(STATUS "Engine package: ${ZUVO_ENGINE_PACKAGE}, Built-Using: ${ZUVO_BUILT_USING}")
     # CPack 3.25 has no Built-Using variable; the field goes on a line of its
     # own after the Source field, which CPack writes as given.
-    set(CPACK_DEBIAN_PACKAGE_SOURCE "${CPACK_PACKAGE_NAME}\nBuilt-Using: ${ZUVO_ENGINE_BUILT_USING}")
+    set(CPACK_DEBIAN_PACKAGE_SOURCE "${CPACK_PACKAGE_NAME}\nBuilt-Using: ${ZUVO_BUILT_USING}")
 endif()
 
 # copyright: ours, then the engine package's own file, its paragraphs' file
 # patterns under mupdf/ (our "Files: *" would otherwise claim them). Its
-# stand-alone licence paragraphs, AGPL-3+ among them, serve ours too.
+# stand-alone licence paragraphs, AGPL-3+ among them, serve ours too. Then
+# the fonts Debian built into the engine in place of the upstream ones: the
+# font packages' copyright files are rarely installed where we build, so their
+# copyright and licences are kept in engine-fonts.copyright, one paragraph
+# naming each package.
 set(ZUVO_COPYRIGHT ${ZUVO_DEBIAN_OUT}/copyright)
 set(ZUVO_ENGINE_COPYRIGHT /usr/share/doc/${ZUVO_ENGINE_PACKAGE}/copyright)
+set(ZUVO_ENGINE_FONTS_COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/engine-fonts.copyright)
+set(_fonts_note "")
+if(ZUVO_ENGINE_FONT_SOURCES)
+    set(_fonts_note ", and then the\n fonts Debian built into it from the font packages in Built-Using")
+endif()
 file(WRITE ${ZUVO_COPYRIGHT} "\
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: Zuvo PDF Desk
 Upstream-Contact: ${ZUVO_PACKAGE_MAINTAINER}
 Source: ${ZUVO_WEB_BASE}
 Comment: The programs link MuPDF statically, as the Debian package
- ${ZUVO_ENGINE_PACKAGE} (source ${ZUVO_ENGINE_BUILT_USING}) provides it; its
- copyright file follows ours, its file patterns under mupdf/. All other
+ ${ZUVO_ENGINE_PACKAGE} (source ${ZUVO_ENGINE_SOURCE}) provides it; its
+ copyright file follows ours, its file patterns under mupdf/${_fonts_note}. All other
  libraries are Debian's shared libraries, each with its own copyright file.
 
 Files: *
 Copyright: 2026 Brontell Labs
 License: AGPL-3+
 ")
+find_program(ZUVO_AWK awk REQUIRED)
 if(ZUVO_ENGINE_PACKAGE AND EXISTS ${ZUVO_ENGINE_COPYRIGHT})
-    find_program(ZUVO_AWK awk REQUIRED)
     execute_process(COMMAND ${ZUVO_AWK} -f ${PROJECT_SOURCE_DIR}/cmake/prefix-copyright.awk -v prefix=mupdf/
                             ${ZUVO_ENGINE_COPYRIGHT}
                     OUTPUT_VARIABLE _engine_copyright COMMAND_ERROR_IS_FATAL ANY)
     file(APPEND ${ZUVO_COPYRIGHT} "\n${_engine_copyright}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZUVO_ENGINE_COPYRIGHT})
+endif()
+if(ZUVO_ENGINE_FONT_SOURCES)
+    execute_process(COMMAND ${ZUVO_AWK} -f ${PROJECT_SOURCE_DIR}/cmake/prefix-copyright.awk -v prefix=mupdf/
+                            -v header=0 ${ZUVO_ENGINE_FONTS_COPYRIGHT}
+                    OUTPUT_VARIABLE _fonts_copyright COMMAND_ERROR_IS_FATAL ANY)
+    string(STRIP "${_fonts_copyright}" _fonts_copyright)
+    file(APPEND ${ZUVO_COPYRIGHT} "\n${_fonts_copyright}\n")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZUVO_ENGINE_FONTS_COPYRIGHT})
+    # A font package the engine gained since: its fonts would fall under the
+    # engine's own licence until a paragraph names it.
+    foreach(_source IN LISTS ZUVO_ENGINE_FONT_SOURCES)
+        string(REGEX REPLACE "([.+])" "\\\\\\1" _source_pattern "${_source}")
+        if(NOT _fonts_copyright MATCHES "Debian's[ \n]+${_source_pattern}[ ,;:.)\n]")
+            message(WARNING "${ZUVO_ENGINE_PACKAGE} is built using ${_source}, which no paragraph of "
+                            "cmake/engine-fonts.copyright names: the package's copyright file lacks its fonts")
+        endif()
+    endforeach()
 endif()
 install(FILES ${ZUVO_COPYRIGHT} DESTINATION ${ZUVO_DOC_DIR})
 

@@ -1,6 +1,9 @@
-# A machine-readable Debian copyright file without its header paragraph,
-# each pattern of its Files fields put under `prefix`.
-BEGIN { header = 1 }
+# A machine-readable Debian copyright file without its header paragraph
+# (none to drop with -v header=0), each pattern of its Files fields put under
+# `prefix`. Lines starting with '#' are comments, as in other Debian control
+# files, and are dropped.
+BEGIN { if (header == "") header = 1 }
+/^#/ { next }
 header { if ($0 == "") header = 0; next }
 /^Files:/ {
     files = 1

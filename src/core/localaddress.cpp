@@ -37,14 +37,20 @@ quint32 ipv4At(const Q_IPV6ADDR &bytes, int offset)
            | quint32(bytes[offset + 3]);
 }
 
-// The IPv4 address an IPv6 one carries and is routed to: IPv4-compatible
-// (::a.b.c.d), NAT64 (64:ff9b::a.b.c.d) or 6to4 (2002:aabb:ccdd::).
+// The IPv4 address an IPv6 one carries and is routed to: IPv4-mapped
+// (::ffff:a.b.c.d), IPv4-translated for SIIT (::ffff:0:a.b.c.d),
+// IPv4-compatible (::a.b.c.d), NAT64 (64:ff9b::a.b.c.d) or 6to4 (2002:aabb:ccdd::).
 std::optional<quint32> embeddedIPv4(const Q_IPV6ADDR &bytes)
 {
-    static constexpr quint8 kNat64[12] = {0x00, 0x64, 0xff, 0x9b};
-    static constexpr quint8 kCompatible[12] = {};
-    if (std::equal(kCompatible, kCompatible + 12, bytes.c) || std::equal(kNat64, kNat64 + 12, bytes.c))
-        return ipv4At(bytes, 12);
+    static constexpr quint8 kPrefixes[][12] = {
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff}, // mapped
+        {0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0, 0}, // translated
+        {},                                         // compatible
+        {0x00, 0x64, 0xff, 0x9b},                   // NAT64
+    };
+    for (const auto &prefix : kPrefixes)
+        if (std::equal(prefix, prefix + 12, bytes.c))
+            return ipv4At(bytes, 12);
     if (bytes[0] == 0x20 && bytes[1] == 0x02)
         return ipv4At(bytes, 2);
     return std::nullopt;
@@ -54,10 +60,8 @@ std::optional<quint32> embeddedIPv4(const Q_IPV6ADDR &bytes)
 
 bool isLocalAddress(const QHostAddress &address)
 {
-    bool mapped = false;
-    const quint32 v4 = address.toIPv4Address(&mapped); // also ::ffff:a.b.c.d
-    if (mapped)
-        return isLocalIPv4(v4);
+    if (address.protocol() == QAbstractSocket::IPv4Protocol)
+        return isLocalIPv4(address.toIPv4Address());
     if (address.protocol() != QAbstractSocket::IPv6Protocol)
         return true; // not an IP address at all: nothing to allow
     static const QList<QPair<QHostAddress, int>> localNets{

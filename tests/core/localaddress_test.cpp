@@ -22,8 +22,10 @@ TEST(LocalAddress, TellsThisMachineAndItsNetworksFromTheInternet)
         {"::", true},               {"fe80::1", true},       {"fe80::1%lo", true},
         {"fd12:3456::1", true},     {"ff02::1", true},       {"::ffff:127.0.0.1", true}, // mapped
         {"::ffff:10.0.0.1", true},  {"::ffff:8.8.8.8", false}, {"2606:4700::1111", false},
-        // An IPv4 address inside IPv6 counts as itself: IPv4-compatible,
-        // NAT64 and 6to4 reach it.
+        // An IPv4 address inside IPv6 counts as itself: IPv4-translated
+        // (SIIT), IPv4-compatible, NAT64 and 6to4 reach it.
+        {"::ffff:0:127.0.0.1", true}, {"::ffff:0:192.168.1.1", true}, {"::ffff:0:a9fe:a9fe", true},
+        {"::ffff:0:8.8.8.8", false},
         {"::127.0.0.1", true},      {"::10.1.2.3", true},    {"::8.8.8.8", false},
         {"64:ff9b::127.0.0.1", true}, {"64:ff9b::a9fe:a9fe", true}, {"64:ff9b::8.8.8.8", false},
         {"64:ff9b:1::1", true}, // NAT64 for local use

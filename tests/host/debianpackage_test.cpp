@@ -199,6 +199,46 @@ QList<QMap<QString, QString>> copyrightParagraphs(const QString &path)
     return paragraphs;
 }
 
+// Whether a Files pattern of a copyright file matches `path`: `*` stands for
+// any run of characters, slashes too, and `?` for one.
+bool filesPatternMatches(const QString &pattern, const QString &path)
+{
+    QString expression;
+    for (const QChar c : pattern)
+        expression += c == '*' ? QStringLiteral(".*") : c == '?' ? QStringLiteral(".") : QRegularExpression::escape(c);
+    return QRegularExpression(QRegularExpression::anchoredPattern(expression)).match(path).hasMatch();
+}
+
+// The fonts built into the engine archive, by family (their folder in the
+// engine's tree): each member `<file>.o` that defines
+// `_binary_resources_fonts_<family>_..._start` is the font
+// resources/fonts/<family>/<file>, given here under mupdf/ as the copyright
+// file has it.
+QMap<QString, QStringList> engineFonts()
+{
+    const tools::Run symbols = tools::run("nm", {"--defined-only", ZUVO_ENGINE_ARCHIVE});
+    EXPECT_EQ(symbols.exitCode, 0) << symbols.err.constData();
+    const QRegularExpression fontSymbol(R"( _binary_resources_fonts_([A-Za-z0-9]+)_\S*_start$)");
+    QMap<QString, QStringList> fonts;
+    QString member;
+    for (const QString &line : QString::fromUtf8(symbols.out).split('\n', Qt::SkipEmptyParts)) {
+        if (line.endsWith(QLatin1String(".o:")))
+            member = line.chopped(3);
+        else if (const QRegularExpressionMatch font = fontSymbol.match(line); font.hasMatch())
+            fonts[font.captured(1)].append("mupdf/resources/fonts/" + font.captured(1) + '/' + member);
+    }
+    return fonts;
+}
+
+// The source package names of a Built-Using field, in order.
+QStringList sourcesNamed(const QString &builtUsing)
+{
+    QStringList names;
+    for (const QString &entry : builtUsing.split(',', Qt::SkipEmptyParts))
+        names.append(entry.trimmed().section(' ', 0, 0));
+    return names;
+}
+
 // `gzip -dc`: the text of a compressed file, or "" when it is not one.
 QByteArray gunzip(const QString &path)
 {
@@ -210,7 +250,7 @@ QByteArray gunzip(const QString &path)
 QStringList missingTools()
 {
     QStringList missing;
-    for (const char *tool : {"dpkg", "dpkg-deb", "dpkg-shlibdeps", "file", "desktop-file-validate", "appstreamcli"})
+    for (const char *tool : {"dpkg", "dpkg-deb", "dpkg-shlibdeps", "file", "nm", "desktop-file-validate", "appstreamcli"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             missing.append(QString::fromLatin1(tool));
     QProcess cpack;
@@ -249,14 +289,23 @@ TEST(DebianPackage, HoldsWhatTheInstalledProgramNeeds)
     EXPECT_EQ(control["Package"], "zuvo-pdf-desk");
     // The "-1" revision: a packaged version, with a changelog.Debian.gz.
     EXPECT_EQ(control["Version"], zuvo::UiKit::version() + '+' + QString::number(zuvo::UiKit::buildNumber()) + "-1");
-    // Built-Using: the source package and exact version of the engine linked in.
+    // Built-Using: the source package and exact version of the engine linked
+    // in, then what Debian built into the engine (its fonts) as the engine
+    // package's own Built-Using lists it.
     const QString engineOwner = QString::fromUtf8(
         tools::run("dpkg-query", {"--search", QFileInfo(ZUVO_ENGINE_ARCHIVE).canonicalFilePath()}).out).section(':', 0, 0);
     ASSERT_FALSE(engineOwner.isEmpty());
     const QString engineSource = QString::fromUtf8(
         tools::run("dpkg-query", {"--show", "--showformat=${source:Package} (= ${source:Version})", engineOwner}).out);
     EXPECT_TRUE(engineSource.contains(QRegularExpression(R"(^\S+ \(= \S+\)$)"))) << engineSource.toStdString();
-    EXPECT_EQ(control["Built-Using"], engineSource);
+    const QString builtIntoEngine =
+        QString::fromUtf8(tools::run("dpkg-query", {"--show", "--showformat=${Built-Using}", engineOwner}).out);
+    QStringList builtUsing{engineSource};
+    for (const QString &entry : builtIntoEngine.split(',', Qt::SkipEmptyParts))
+        if (entry.trimmed().section(' ', 0, 0) != engineSource.section(' ', 0, 0))
+            builtUsing.append(entry.trimmed());
+    EXPECT_EQ(control["Built-Using"], builtUsing.join(", "));
+    const QStringList fontSources = sourcesNamed(builtUsing.mid(1).join(','));
     EXPECT_EQ(control["Architecture"], QString::fromUtf8(tools::run("dpkg", {"--print-architecture"}).out.trimmed()));
     const QSet<QString> depends = packagesNamed(control["Depends"]);
     const QSet<QString> recommends = packagesNamed(control["Recommends"]);
@@ -354,6 +403,95 @@ TEST(DebianPackage, HoldsWhatTheInstalledProgramNeeds)
     for (const QString &licence : named)
         EXPECT_TRUE(spelledOut.contains(licence) || QFileInfo::exists("/usr/share/common-licenses/" + licence))
             << licence.toStdString() << " is named but its text is not in the file";
+    // ...and every licence text the file holds is one a paragraph refers to
+    // ("X or Y", "X with Z exception" refer to X).
+    QSet<QString> referred;
+    for (const auto &paragraph : copyright.mid(1))
+        if (paragraph.contains("Files"))
+            for (const QString &part : paragraph["License"].section('\n', 0, 0).split(
+                     QRegularExpression(R"(\s+(or|and)\s+|,\s*)"), Qt::SkipEmptyParts))
+                referred.insert(part.section(QLatin1String(" with "), 0, 0).trimmed());
+    for (const QString &licence : spelledOut)
+        EXPECT_TRUE(referred.contains(licence)) << "the text of " << licence.toStdString() << " serves no paragraph";
+
+    // The fonts built into the engine: each family falls under paragraphs
+    // (the last that matches, as the format reads) that name a font package
+    // of Built-Using and a licence whose text is in the file. A paragraph of
+    // fonts governs some font, so none outlives the engine's fonts.
+    const QMap<QString, QStringList> fonts = engineFonts();
+    EXPECT_GE(fonts.size(), 5) << "font families found in " << ZUVO_ENGINE_ARCHIVE;
+    EXPECT_FALSE(fontSources.isEmpty()) << "the engine's Built-Using names no font package";
+    const QRegularExpression fromPackage(R"(Debian's\s+([a-z0-9][a-z0-9.+-]+))");
+    const auto packageOf = [&](const QMap<QString, QString> &paragraph) {
+        const QString named = fromPackage.match(paragraph["Comment"]).captured(1);
+        return fontSources.contains(named) ? named : QString();
+    };
+    QMap<qsizetype, int> fontsUnder; // paragraph -> fonts it governs
+    for (auto family = fonts.cbegin(); family != fonts.cend(); ++family) {
+        QSet<QString> failures;
+        for (const QString &font : *family) {
+            qsizetype governing = -1;
+            for (qsizetype i = 1; i < copyright.size(); ++i)
+                for (const QString &pattern : copyright[i]["Files"].split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+                    if (filesPatternMatches(pattern, font))
+                        governing = i;
+            if (governing < 0) {
+                failures.insert(font + " falls under no paragraph");
+                continue;
+            }
+            ++fontsUnder[governing];
+            const QMap<QString, QString> &paragraph = copyright[governing];
+            const QString licence = paragraph["License"].section('\n', 0, 0);
+            if (packageOf(paragraph).isEmpty())
+                failures.insert(font + " falls under " + paragraph["Files"] + " (" + licence
+                                + "), which names no font package of Built-Using");
+            else if (!paragraph["License"].contains('\n') && !spelledOut.contains(licence)
+                     && !QFileInfo::exists("/usr/share/common-licenses/" + licence))
+                failures.insert(font + ": the text of " + licence + " is not in the file");
+        }
+        EXPECT_TRUE(failures.isEmpty()) << "font family " << family.key().toStdString() << ":\n"
+                                        << QStringList(failures.values()).join('\n').toStdString();
+    }
+    QSet<QString> sourcesWithFonts;
+    for (qsizetype i = 1; i < copyright.size(); ++i) {
+        const bool governs = fontsUnder.value(i) > 0;
+        if (governs && !packageOf(copyright[i]).isEmpty())
+            sourcesWithFonts.insert(packageOf(copyright[i]));
+        if (fromPackage.match(copyright[i]["Comment"]).hasMatch()) {
+            EXPECT_TRUE(governs && !packageOf(copyright[i]).isEmpty())
+                << copyright[i]["Files"].toStdString() << " is a paragraph of no font of the engine";
+        }
+    }
+    for (const QString &source : fontSources)
+        EXPECT_TRUE(sourcesWithFonts.contains(source)) << "no font of Built-Using's " << source.toStdString()
+                                                       << " is named in the copyright file";
+
+    // Where a font package is installed here, its own copyright file agrees:
+    // the licence of its fonts is ours, by name or in our paragraph's comment.
+    const tools::Run installed =
+        tools::run("dpkg-query", {"--show", "--showformat=${source:Package} ${Package} ${db:Status-Status}\n"});
+    for (const QString &line : QString::fromUtf8(installed.out).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(' ');
+        if (fields.size() != 3 || fields[2] != "installed" || !fontSources.contains(fields[0]))
+            continue;
+        const QString theirFile = "/usr/share/doc/" + fields[1] + "/copyright";
+        if (!QFileInfo::exists(theirFile))
+            continue;
+        QString theirLicence;
+        for (const auto &paragraph : copyrightParagraphs(theirFile))
+            if (paragraph["Files"] == "*")
+                theirLicence = paragraph["License"].section('\n', 0, 0);
+        if (theirLicence.isEmpty())
+            continue; // not machine-readable
+        for (qsizetype i = 1; i < copyright.size(); ++i) {
+            if (packageOf(copyright[i]) == fields[0]) {
+                EXPECT_TRUE(copyright[i]["License"].section('\n', 0, 0) == theirLicence
+                            || copyright[i]["Comment"].contains("names this licence " + theirLicence))
+                    << copyright[i]["Files"].toStdString() << ": " << theirFile.toStdString() << " says "
+                    << theirLicence.toStdString();
+            }
+        }
+    }
 
     // The changelog is of this version; the manual pages are real pages.
     EXPECT_TRUE(gunzip(tree.filePath("usr/share/doc/zuvo-pdf-desk/changelog.Debian.gz"))

@@ -20,9 +20,11 @@ public:
     static constexpr qint64 kMaxFileBytes = 83'886'080; // 80 MiB; larger files are not copied
     static constexpr int kKeptFiles = 25;
 
-    // `supportFolder` answers the application-support folder, or none.
+    // `supportFolder` answers the application-support folder, or none. The
+    // folder above it is the organisation's, made private like it.
     explicit RecentCache(std::function<std::optional<QString>()> supportFolder = defaultSupportFolder);
 
+    // The application's data folder; none while the organisation is unnamed.
     static std::optional<QString> defaultSupportFolder();
 
     // SHA-1, in lower-case hex, of one byte per UTF-16 code unit of `path`

@@ -526,14 +526,17 @@ TEST(RecentCacheFolders, PrivateWhateverTheUmaskAndNoLinkIsFollowed)
     const QString support = QDir(root.path()).filePath("share/Brontell Labs/Zuvo PDF Desk");
     const RecentCache cache([&] { return std::optional<QString>(support); });
 
+    const QString organisation = QDir(root.path()).filePath("share/Brontell Labs");
+
     // Made fresh: every folder it creates is private.
     ASSERT_EQ(cache.folder(), QDir(support).filePath("recent_cache"));
-    for (const QString &made : {QDir(root.path()).filePath("share"), support, *cache.folder()})
+    for (const QString &made : {QDir(root.path()).filePath("share"), organisation, support, *cache.folder()})
         EXPECT_EQ(modeOf(made), 0700u) << made.toStdString();
 
     // Another user's link at the cache, into the victim's files (more than the
     // cache keeps, so a prune through the link would delete some).
-    ASSERT_TRUE(::chmod(QFile::encodeName(support).constData(), 0777) == 0); // as an older run left it
+    for (const QString &open : {organisation, support}) // as an older run left them
+        ASSERT_TRUE(::chmod(QFile::encodeName(open).constData(), 0777) == 0);
     ASSERT_TRUE(QDir(*cache.folder()).removeRecursively());
     ASSERT_TRUE(::chmod(QFile::encodeName(victim.path()).constData(), 0755) == 0);
     for (int i = 0; i < RecentCache::kKeptFiles + 5; ++i)
@@ -547,6 +550,7 @@ TEST(RecentCacheFolders, PrivateWhateverTheUmaskAndNoLinkIsFollowed)
 
     EXPECT_EQ(modeOf(victim.path()), 0755u);
     EXPECT_EQ(QDir(victim.path()).entryList(QDir::Files), victimFiles);
+    EXPECT_EQ(modeOf(organisation), 0700u);
     EXPECT_EQ(modeOf(support), 0700u);
     const QFileInfo replaced(QDir(support).filePath("recent_cache"));
     EXPECT_TRUE(replaced.isDir() && !replaced.isSymLink());
@@ -554,15 +558,26 @@ TEST(RecentCacheFolders, PrivateWhateverTheUmaskAndNoLinkIsFollowed)
     EXPECT_EQ(modeOf(replaced.filePath() + "/" + RecentCache::cacheFileName(pdf)), 0600u);
     EXPECT_EQ(cache.read(pdf), QByteArray("%PDF a"));
 
-    // A link at the data folder itself may be the user's own: refused, untouched.
-    const QString linkedSupport = QDir(root.path()).filePath("linked");
-    ASSERT_TRUE(QFile::link(victim.path(), linkedSupport));
-    const RecentCache linked([&] { return std::optional<QString>(linkedSupport); });
-    EXPECT_EQ(linked.folder(), std::nullopt);
-    linked.storeNow(pdf);
-    EXPECT_EQ(modeOf(victim.path()), 0755u);
-    EXPECT_EQ(QDir(victim.path()).entryList(QDir::Files), victimFiles);
-    EXPECT_FALSE(QFileInfo::exists(victim.filePath("recent_cache")));
+    // A link at the data folder itself or at the organisation's folder above
+    // it may be the user's own: refused, and nothing made or changed through it.
+    const QStringList victimEntries = QDir(victim.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const struct {
+        const char *linkAt;
+        QString link;
+        QString support;
+    } links[] = {
+        {"the data folder", QDir(root.path()).filePath("linked"), QDir(root.path()).filePath("linked")},
+        {"the organisation's folder", QDir(root.path()).filePath("Linked Labs"),
+         QDir(root.path()).filePath("Linked Labs/Zuvo PDF Desk")},
+    };
+    for (const auto &l : links) {
+        ASSERT_TRUE(QFile::link(victim.path(), l.link)) << l.linkAt;
+        const RecentCache linked([&] { return std::optional<QString>(l.support); });
+        EXPECT_EQ(linked.folder(), std::nullopt) << l.linkAt;
+        linked.storeNow(pdf);
+        EXPECT_EQ(modeOf(victim.path()), 0755u) << l.linkAt;
+        EXPECT_EQ(QDir(victim.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), victimEntries) << l.linkAt;
+    }
 }
 
 TEST_F(FileActionsTest, NewDocumentIsOneA4PageNamedInTheActiveLanguage)
