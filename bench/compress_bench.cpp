@@ -6,8 +6,8 @@
 #include "benchutil.h"
 
 #include "compression.h"
+#include "concurrency/workerpool.h"
 #include "core/deviceprofile.h"
-#include "pdf/background.h"
 #include "pdf/enginecontext.h"
 #include "pdf/outputdocument.h"
 #include "unlocking.h"
@@ -88,7 +88,7 @@ double peakOfRun(const QString &input, int quality, double scale, int threads)
 // The child's side of peakOfRun.
 int measurePeak(char **argv)
 {
-    zuvo::pdf::WorkerPool::pages().setMaxThreadCount(QByteArray(argv[5]).toInt());
+    zuvo::WorkerPool::pages().setMaxThreadCount(QByteArray(argv[5]).toInt());
     const zuvo::PdfSource source{QStringLiteral("in.pdf"), bench::readAll(QString::fromLocal8Bit(argv[2]))};
     zuvo::compressPdf(zuvo::pdf::EngineContext::forThisThread(), source, [] { return false; }, [](int, int) {},
                       QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toDouble());
@@ -135,7 +135,7 @@ void compareCompression(zuvo::pdf::EngineContext &context, const char *label, co
         // Peak memory of one run in a process of its own, on the page
         // workers the machine's budget allows and on one of them: one open
         // document, the floor the spread is weighed against.
-        const int threads = zuvo::pdf::WorkerPool::pages().maxThreadCount();
+        const int threads = zuvo::WorkerPool::pages().maxThreadCount();
         const double spread = peakOfRun(input, level.quality, level.scale, threads);
         const double oneOpen = peakOfRun(input, level.quality, level.scale, 1);
         std::printf("    peak memory %.0f MB on up to %d page workers (budget %lld MB), %.0f MB on one\n", spread,

@@ -5,7 +5,7 @@
 
 #include "compression.h"
 #include "documentaccess.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 #include "pdf/enginecontext.h"
 
 #include <QGuiApplication>
@@ -22,7 +22,7 @@ int main(int argc, char **argv)
     const auto progress = [](int, int) {};
 
     std::printf("%s: %d pages, %d page workers\n", qPrintable(path), pages,
-                zuvo::pdf::WorkerPool::pages().maxThreadCount());
+                zuvo::WorkerPool::pages().maxThreadCount());
     const double ours = bench::medianMs(3, [&] { zuvo::flattenPdf(context, source, progress); });
     QTemporaryDir dir;
     const double peer = bench::medianMs(3, [&] {

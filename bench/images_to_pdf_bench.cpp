@@ -12,7 +12,7 @@
 #include "core/imagecodec.h"
 #include "features/converter/domain/imageconversion.h"
 #include "features/pdf_tools/domain/pagerendering.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -93,12 +93,12 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     zuvo::useImageAllocationLimit();
     QTemporaryDir dir;
-    const int threads = zuvo::pdf::WorkerPool::codec().maxThreadCount();
+    const int threads = zuvo::WorkerPool::codec().maxThreadCount();
 
     std::printf("making %d photos of %d x %d...\n", kPhotos, kPhotoSize.width(), kPhotoSize.height());
     QList<zuvo::WorkerFuture<QByteArray>> making;
     for (int i = 0; i < kPhotos; ++i)
-        making << zuvo::pdf::runInBackground(zuvo::pdf::WorkerPool::jobs(), [i] { return photo(i + 1); });
+        making << zuvo::runInBackground(zuvo::WorkerPool::jobs(), [i] { return photo(i + 1); });
     zuvo::ImagesToPdfRequest request;
     QStringList paths;
     qint64 inputBytes = 0;

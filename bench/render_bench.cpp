@@ -11,7 +11,7 @@
 
 #include "documentaccess.h"
 #include "pagerendering.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 #include "pdf/enginecontext.h"
 
 #include <QFile>
@@ -104,7 +104,7 @@ int main(int argc, char **argv)
     QList<int> all;
     for (int p = 1; p <= pages; ++p)
         all.append(p);
-    const int workers = zuvo::pdf::WorkerPool::pages().maxThreadCount();
+    const int workers = zuvo::WorkerPool::pages().maxThreadCount();
 
     std::printf("%s: %d pages, %d page workers\n", qPrintable(path), pages, workers);
     bench::resetPeakRss(); // the photo export above peaked higher
@@ -119,11 +119,11 @@ int main(int argc, char **argv)
     bench::report("render all pages, 144 dpi, JPEG q90", ours, "pdftoppm", peer);
     std::printf("peak memory: %.1f MiB (%.1f MiB above start)\n", peakMb, peakMb - startMb);
 
-    zuvo::pdf::WorkerPool::pages().setMaxThreadCount(1);
+    zuvo::WorkerPool::pages().setMaxThreadCount(1);
     const double serial = bench::medianMs(1, [&] {
         zuvo::renderPdfPages(context, source, all, zuvo::PageImageFormat::jpg, 2.0);
     });
-    zuvo::pdf::WorkerPool::pages().setMaxThreadCount(workers);
+    zuvo::WorkerPool::pages().setMaxThreadCount(workers);
     bench::report("render all pages, 1 worker", serial, "pdftoppm", peer);
 
     QList<int> first40;

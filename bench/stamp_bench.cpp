@@ -8,7 +8,7 @@
 
 #include "documentaccess.h"
 #include "features/pdf_tools/singlefile/stamppainters.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 #include "pdf/enginecontext.h"
 #include "stamping.h"
 
@@ -31,7 +31,7 @@ int main(int argc, char **argv)
     };
 
     std::printf("%s: %d pages, %d page workers\n", qPrintable(path), pages,
-                zuvo::pdf::WorkerPool::pages().maxThreadCount());
+                zuvo::WorkerPool::pages().maxThreadCount());
     const double ours = bench::medianMs(3, [&] { zuvo::stampPages(context, source, painter); });
     QTemporaryDir dir;
     const double peer = bench::medianMs(3, [&] {
@@ -39,10 +39,10 @@ int main(int argc, char **argv)
     });
     bench::report("stamp all pages, scale 2.2, JPEG q90", ours, "pdftoppm", peer);
 
-    const int workers = zuvo::pdf::WorkerPool::pages().maxThreadCount();
-    zuvo::pdf::WorkerPool::pages().setMaxThreadCount(1);
+    const int workers = zuvo::WorkerPool::pages().maxThreadCount();
+    zuvo::WorkerPool::pages().setMaxThreadCount(1);
     const double serial = bench::medianMs(3, [&] { zuvo::stampPages(context, source, painter); });
-    zuvo::pdf::WorkerPool::pages().setMaxThreadCount(workers);
+    zuvo::WorkerPool::pages().setMaxThreadCount(workers);
     bench::report("stamp all pages, 1 worker", serial, "pdftoppm", peer);
 
     const auto gray = [](QPainter &canvas, QSizeF size, int, int) { zuvo::paintGrayscale(canvas, size); };

@@ -2,8 +2,8 @@
 
 #include "applocalizations.h"
 #include "filechooser.h"
-#include "futurecontext.h"
-#include "pdf/background.h"
+#include "concurrency/futurecontext.h"
+#include "concurrency/workerpool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,7 +82,7 @@ WorkerFuture<SaveOutcome> writeAfter(QFuture<Chosen> choosing, Write write)
     auto promise = std::make_shared<QPromise<SaveOutcome>>();
     promise->start();
     auto onChosen = [promise, write = std::move(write)](QFuture<Chosen> chosen) {
-        pdf::WorkerPool::jobs().start([promise, write, chosen]() mutable {
+        WorkerPool::jobs().start([promise, write, chosen]() mutable {
             try {
                 if (std::optional<Chosen> got = resultOf(chosen))
                     promise->addResult(write(*got));

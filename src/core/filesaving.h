@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filedialogservice.h"
-#include "workerfuture.h"
+#include "concurrency/workerfuture.h"
 
 #include <QByteArray>
 #include <QFuture>

@@ -1,7 +1,7 @@
 #include "imagethumbnail.h"
 
-#include "core/futurecontext.h"
-#include "pdf/background.h"
+#include "concurrency/futurecontext.h"
+#include "concurrency/workerpool.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -152,8 +152,8 @@ void ImageThumbnail::updatePolish()
     m_decodedFor = target;
     const quint64 generation = ++m_generation;
     setStatus(Status::Loading);
-    WorkerFuture<std::optional<QImage>> decoded = pdf::runInBackground(
-        pdf::WorkerPool::codec(), [bytes = m_bytes, target = *target] { return decodeImage(bytes, target); });
+    WorkerFuture<std::optional<QImage>> decoded = runInBackground(
+        WorkerPool::codec(), [bytes = m_bytes, target = *target] { return decodeImage(bytes, target); });
     onContext(this, decoded).then(this, [this, generation](QFuture<std::optional<QImage>> done) {
         if (generation != m_generation)
             return; // something newer was given meanwhile

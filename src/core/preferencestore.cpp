@@ -9,7 +9,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 namespace zuvo {
 namespace {
@@ -17,9 +17,9 @@ namespace {
 QString stored(const QString &key) { return QLatin1String(PreferenceStore::kKeyPrefix) + key; }
 
 // One writer thread keeps the writes in the order they were made.
-pdf::WorkerPool &writerPool()
+WorkerPool &writerPool()
 {
-    static auto *pool = new pdf::WorkerPool(1); // lives for the process; one thread keeps the writes in order
+    static auto *pool = new WorkerPool(1); // lives for the process; one thread keeps the writes in order
     return *pool;
 }
 
@@ -125,7 +125,7 @@ WorkerFuture<bool> PreferenceStore::remove(const QString &key)
 WorkerFuture<bool> PreferenceStore::write()
 {
     const QByteArray json = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
-    return pdf::runInBackground(writerPool(),
+    return runInBackground(writerPool(),
                                 [path = m_filePath, json] { return writeFile(path, json); });
 }
 

@@ -1,5 +1,5 @@
 #include "startup.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 
 #include "appfonts.h"
 #include "appframe.h"
@@ -29,7 +29,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QWindow>
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <cstdio>
 
@@ -74,7 +74,7 @@ namespace {
 // and browser profiles (a conversion never lasts a quarter of an hour).
 void removeLeftovers()
 {
-    (void)pdf::runInBackground(pdf::WorkerPool::jobs(), [] {
+    (void)runInBackground(WorkerPool::jobs(), [] {
         const QDateTime now = QDateTime::currentDateTime();
         desktopshare::removeStaleShareCopies(QDir::tempPath(), now.addSecs(-3600));
         ChromiumPdfConverter::removeStaleProfiles(QDir::tempPath(), now.addSecs(-15 * 60));
@@ -164,7 +164,7 @@ void stopApplication()
     pdf::PdfWorker::shutdown();
     // A save still being written must reach the disk: the pools outlive
     // main(), and nothing would wait for them at exit.
-    pdf::WorkerPool::waitForIdle();
+    WorkerPool::waitForIdle();
     PreferenceStore::waitForWrites();
 }
 

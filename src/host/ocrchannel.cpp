@@ -1,6 +1,6 @@
 #include "ocrchannel.h"
 
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 
 #include <QPromise>
 

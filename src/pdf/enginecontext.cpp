@@ -1,6 +1,6 @@
 #include "enginecontext.h"
 
-#include "background.h"
+#include "concurrency/workerpool.h"
 #include "detail/fz.h"
 #include "enginethreadguard.h"
 

@@ -23,7 +23,7 @@ PdfWorker::PdfWorker() : m_impl(std::make_unique<Impl>())
     m_impl->receiver = new QObject;
     m_impl->receiver->moveToThread(&m_impl->thread);
     QObject::connect(&m_impl->thread, &QThread::started, m_impl->receiver,
-                     [] { zuvo::detail::t_workerRank = kRank; }, Qt::DirectConnection);
+                     [] { zuvo::detail::t_workerRank = WorkerRank::PdfWorker; }, Qt::DirectConnection);
     QObject::connect(&m_impl->thread, &QThread::finished, m_impl->receiver, &QObject::deleteLater);
     m_impl->thread.start();
 }

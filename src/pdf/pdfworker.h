@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/workerfuture.h"
+#include "concurrency/workerfuture.h"
+#include "concurrency/workerrank.h"
 #include "enginecontext.h"
 
 #include <QFuture>
@@ -14,7 +15,8 @@ namespace zuvo::pdf {
 
 // The one PDF worker: a thread that owns an engine context and runs jobs one
 // at a time, in submission order. Viewer renders, form jobs and document
-// operations that must not interleave with them go here.
+// operations that must not interleave with them go here. It ranks above
+// every pool (WorkerRank::PdfWorker).
 class PdfWorker {
 public:
     // The process-wide worker, started on first use. Any thread.
@@ -23,10 +25,6 @@ public:
     // Stops the worker after the jobs already queued; the next instance()
     // starts a new one. Call before the application object goes away.
     static void shutdown();
-
-    // The worker ranks above every pool (see background.h): its jobs may
-    // wait for pool work, no pool job may wait for it.
-    static constexpr int kRank = 4;
 
     // Queues `job`, called on the worker thread with its context. The future
     // carries the result, or the exception the job threw (rethrown by
@@ -50,7 +48,7 @@ public:
             }
             promise->finish();
         });
-        return zuvo::detail::WorkerFutureAccess::make(std::move(future), kRank);
+        return zuvo::detail::WorkerFutureAccess::make(std::move(future), WorkerRank::PdfWorker);
     }
 
     ~PdfWorker();

@@ -1,6 +1,6 @@
 #include "pdfwriterdocument.h"
 
-#include "background.h"
+#include "concurrency/workerpool.h"
 #include "jpeginfo.h"
 #include "detail/pdfwriterimpl.h"
 #include "pdfwriterpage.h"

@@ -1,6 +1,6 @@
 #include "pdftextsearcher.h"
 
-#include "pdf/background.h"
+#include "pdf/owncontextjobs.h"
 #include "pdfview.h"
 #include "pdfviewercontroller.h"
 

@@ -1,6 +1,6 @@
 #include "thumbnaildocument.h"
 
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "core/imagethumbnail.h"
 #include "core/startup.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include "support/imagefixtures.h"
 
@@ -125,7 +125,7 @@ TEST_F(ImageThumbnailTest, TheLastGivenWinsAndThePictureStaysWhileTheNextDecodes
     later.fill(Qt::yellow);
     item->setImage(later);
     // Let the decode finish and its answer arrive: it must not replace the image.
-    zuvo::pdf::WorkerPool::codec().waitForDone();
+    zuvo::WorkerPool::codec().waitForDone();
     for (int i = 0; i < 3; ++i) // the answer hops back through queued calls
         QCoreApplication::processEvents();
     EXPECT_EQ(item->image(), later);

@@ -1,5 +1,5 @@
 #include "restaccount.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 
 #include "signinbridge.h"
 

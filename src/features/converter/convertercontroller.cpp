@@ -2,10 +2,10 @@
 
 #include "applocalizations.h"
 #include "core/droppedfiles.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "core/imagecodec.h"
 #include "core/uncaughterror.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -532,7 +532,7 @@ void ConverterController::finishJob(const std::shared_ptr<Run> &run, int i, QFut
     // The worker answers PNG for WebP: the real encoder is asked here, and
     // the PNG stays when it answers nothing.
     const QByteArray png = *result.bytes;
-    WorkerFuture<QByteArray> encoding = pdf::runInBackground(pdf::WorkerPool::codec(), [png, quality = run->quality, webp = m_webp] {
+    WorkerFuture<QByteArray> encoding = runInBackground(WorkerPool::codec(), [png, quality = run->quality, webp = m_webp] {
         const std::optional<QImage> image = decodeImage(png);
         if (!image)
             return QByteArray();

@@ -3,7 +3,7 @@
 #include "applocalizations.h"
 #include "core/filesaving.h"
 #include "core/framecallback.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "domain/editorsaving.h"
 #include "domain/overlaygeometry.h"

@@ -2,13 +2,13 @@
 
 #include "applocalizations.h"
 #include "core/filechooser.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "editorcontroller.h"
 #include "editorservices.h"
 #include "signaturenotifier.h"
 
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <stdexcept>
 
@@ -206,7 +206,7 @@ void EditorPlacer::pickImage(QPointF at, double width)
         }
         setPending(Pending::placing);
         // An unreadable file and one that is no picture end alike: none.
-        placeWhenDecoded(pdf::runInBackground(pdf::WorkerPool::codec(), [file = *file]() -> std::optional<PlacedPicture> {
+        placeWhenDecoded(runInBackground(WorkerPool::codec(), [file = *file]() -> std::optional<PlacedPicture> {
                              QByteArray bytes;
                              try {
                                  bytes = file.readBytes();
@@ -222,7 +222,7 @@ void EditorPlacer::pickImage(QPointF at, double width)
 void EditorPlacer::placeSignature(const QByteArray &png, QPointF at)
 {
     setPending(Pending::placing);
-    placeWhenDecoded(pdf::runInBackground(pdf::WorkerPool::codec(), [png] { return decodePlacedPicture(png); }), at, kSignatureWidth, std::nullopt);
+    placeWhenDecoded(runInBackground(WorkerPool::codec(), [png] { return decodePlacedPicture(png); }), at, kSignatureWidth, std::nullopt);
 }
 
 void EditorPlacer::placeWhenDecoded(WorkerFuture<std::optional<PlacedPicture>> decoding, QPointF at, double width,

@@ -8,7 +8,7 @@
 #include "signaturenotifier.h"
 
 #include <QFile>
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <stdexcept>
 
@@ -19,7 +19,7 @@ class AppEditorServices final : public EditorServices {
 public:
     WorkerFuture<QByteArray> readFile(const QString &path) override
     {
-        return pdf::runInBackground(pdf::WorkerPool::jobs(), [path] {
+        return runInBackground(WorkerPool::jobs(), [path] {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 throw std::runtime_error("cannot read the document");

@@ -1,7 +1,7 @@
 #include "edittexttool.h"
 
 #include "applocalizations.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "domain/overlaygeometry.h"
 #include "domain/overlaypainting.h"

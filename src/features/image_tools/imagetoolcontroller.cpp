@@ -4,10 +4,10 @@
 #include "core/droppedfiles.h"
 #include "core/formatting.h"
 #include "core/framecallback.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "core/imagecodec.h"
 #include "core/uncaughterror.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <QFileInfo>
 
@@ -332,7 +332,7 @@ void ImageToolController::load(const QString &name, const QByteArray &bytes)
 
 void ImageToolController::loadNumbered(int number, const QString &name, const QByteArray &bytes)
 {
-    WorkerFuture<std::optional<Decoded>> decoding = pdf::runInBackground(pdf::WorkerPool::codec(), [bytes] {
+    WorkerFuture<std::optional<Decoded>> decoding = runInBackground(WorkerPool::codec(), [bytes] {
         std::optional<Decoded> decoded;
         if (std::optional<QImage> full = _decodePixels(DecodeRequest{bytes, kDecodeMaxSide}))
             decoded = Decoded{*full, downscale(*full)};
@@ -375,14 +375,14 @@ void ImageToolController::recompute() { m_debounce.start(); }
 
 WorkerFuture<QImage> ImageToolController::process(ImageToolMode mode, const ImageToolOptions &options, const QImage &image)
 {
-    return pdf::runInBackground(pdf::WorkerPool::codec(),
+    return runInBackground(WorkerPool::codec(),
                                 [mode, options, image] { return applyImageTool(mode, options, image); });
 }
 
 WorkerFuture<ExportResult> ImageToolController::processAndExport(ImageToolMode mode, const ImageToolOptions &options,
                                                             const QImage &image, ExportFormat format, int quality)
 {
-    return pdf::runInBackground(pdf::WorkerPool::codec(), [mode, options, image, format, quality, webp = m_webp] {
+    return runInBackground(WorkerPool::codec(), [mode, options, image, format, quality, webp = m_webp] {
         return exportImage(applyImageTool(mode, options, image), format, quality, webp);
     });
 }

@@ -3,7 +3,7 @@
 #include "applocalizations.h"
 #include "core/droppedfiles.h"
 #include "core/formatting.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "host/ocrbackend.h"
 #include "host/zuvoocr.h"
@@ -13,7 +13,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <algorithm>
 #include <utility>
@@ -164,7 +164,7 @@ QFuture<LoadProbe> OcrController::probe(const PdfSource &source)
     auto promise = std::make_shared<QPromise<LoadProbe>>();
     promise->start();
     WorkerFuture<std::optional<OcrPicture>> preparing =
-        pdf::runInBackground(pdf::WorkerPool::codec(), [bytes = source.bytes] { return prepareOcrPicture(bytes); });
+        runInBackground(WorkerPool::codec(), [bytes = source.bytes] { return prepareOcrPicture(bytes); });
     whenFinished(this, preparing, [this, promise, mine, name = source.name](QFuture<std::optional<OcrPicture>> done) {
         std::optional<OcrPicture> picture;
         try {

@@ -1,6 +1,6 @@
 #include "ocrrun.h"
 
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "core/imagecodec.h"
 #include "pagerendering.h"
 

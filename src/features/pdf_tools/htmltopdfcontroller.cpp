@@ -2,7 +2,7 @@
 
 #include "applocalizations.h"
 #include "core/filesaving.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>

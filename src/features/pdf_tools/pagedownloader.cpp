@@ -1,6 +1,6 @@
 #include "pagedownloader.h"
 
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "core/httprequest.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "applocalizations.h"
 #include "core/formatting.h"
-#include "core/futurecontext.h"
-#include "pdf/background.h"
+#include "concurrency/futurecontext.h"
+#include "concurrency/workerpool.h"
 #include "core/uncaughterror.h"
 #include "pdftoolerrormessage.h"
 #include "pdftoolexception.h"

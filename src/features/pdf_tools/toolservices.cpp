@@ -2,7 +2,7 @@
 
 #include "applocalizations.h"
 #include "core/approuter.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "core/notices.h"
 #include "core/saveddialogcontroller.h"
@@ -14,7 +14,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QGuiApplication>
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 namespace zuvo {
 namespace {
@@ -37,7 +37,7 @@ public:
     }
     WorkerFuture<QByteArray> readFile(const PickedFile &file) override
     {
-        return pdf::runInBackground(pdf::WorkerPool::jobs(), [file] { return file.readBytes(); });
+        return runInBackground(WorkerPool::jobs(), [file] { return file.readBytes(); });
     }
 
     WorkerFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override { return zuvo::saveFiles(std::move(files)); }

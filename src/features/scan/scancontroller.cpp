@@ -2,10 +2,10 @@
 
 #include "applocalizations.h"
 #include "core/framecallback.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "features/converter/domain/imageconversion.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <QCoreApplication>
 
@@ -174,7 +174,7 @@ void ScanController::prepareNext(const std::shared_ptr<Run> &run)
     const ScanPage &page = run->pages.at(run->prepared.size());
     WorkerFuture<std::optional<QByteArray>> preparing;
     try {
-        preparing = pdf::runInBackground(pdf::WorkerPool::codec(), [request = ScanRequest{page.bytes, run->filter,
+        preparing = runInBackground(WorkerPool::codec(), [request = ScanRequest{page.bytes, run->filter,
                                                                                   page.quarterTurns}] {
             return prepareScanPage(request);
         });

@@ -1,5 +1,5 @@
 #include "updateservice.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 
 #include "core/httprequest.h"
 #include "core/privatefolder.h"
@@ -18,7 +18,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QUrlQuery>
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <algorithm>
 
@@ -298,7 +298,7 @@ QFuture<QString> UpdateService::download(const UpdateInfo &info, std::function<v
 QFuture<void> UpdateService::launchInstaller(const QString &file, const QString &sha256)
 {
     QPointer<UpdateService> self(this);
-    return onContext(this, pdf::runInBackground(pdf::WorkerPool::jobs(), [file] { return hashFile(file); }))
+    return onContext(this, runInBackground(WorkerPool::jobs(), [file] { return hashFile(file); }))
         .then(this, [self, file, sha256](const std::pair<QString, QString> &hashed) {
             if (hashed.first.isEmpty())
                 throw UpdateException(UpdateFailure::install, hashed.second);

@@ -1,5 +1,5 @@
 #include "documentopener.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 
 #include "applocalizations.h"
 #include "core/approuter.h"

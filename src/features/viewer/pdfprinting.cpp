@@ -11,8 +11,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPromise>
-#include "core/futurecontext.h"
-#include "pdf/background.h"
+#include "concurrency/futurecontext.h"
+#include "concurrency/workerpool.h"
 
 #include <cups/cups.h>
 
@@ -119,7 +119,7 @@ void showPrintDialog(const QString &jobName, const QByteArray &pdf, int pageCoun
         }
         // The printer belongs to the worker from here on; the promise
         // carries the outcome, so no future of the worker is kept.
-        pdf::WorkerPool::jobs().start([promise, printer, jobName, pdf] {
+        WorkerPool::jobs().start([promise, printer, jobName, pdf] {
             try {
                 sendToPrinter(*printer, jobName, pdf);
             } catch (...) {

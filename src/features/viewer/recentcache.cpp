@@ -8,7 +8,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include "core/privatefolder.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 namespace zuvo {
 
@@ -58,7 +58,7 @@ std::optional<QString> RecentCache::folder() const
 
 WorkerFuture<void> RecentCache::store(const QString &path) const
 {
-    return pdf::runInBackground(pdf::WorkerPool::jobs(), [cache = *this, path] { cache.storeNow(path); });
+    return runInBackground(WorkerPool::jobs(), [cache = *this, path] { cache.storeNow(path); });
 }
 
 void RecentCache::storeNow(const QString &path) const

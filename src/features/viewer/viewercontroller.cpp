@@ -2,11 +2,11 @@
 
 #include "features/editor/editorargs.h"
 #include "applocalizations.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "viewerpagelayouts.h"
 
 #include <QFileInfo>
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -375,7 +375,7 @@ void ViewerController::loadFileInfo()
         return;
     }
     const QString key = viewerKey(m_args);
-    onContext(this, pdf::runInBackground(pdf::WorkerPool::jobs(), [path = m_args.pathText()] {
+    onContext(this, runInBackground(WorkerPool::jobs(), [path = m_args.pathText()] {
                   const QFileInfo info(path);
                   return FileFacts{info.exists(), info.size(), info.lastModified()};
               }))

@@ -1,7 +1,7 @@
 #include "viewercontroller.h"
 
 #include "applocalizations.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "core/formatting.h"
 #include "desktopshare.h"
 #include "features/pdf_tools/domain/pagetext.h"
@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <algorithm>
 #include <functional>
@@ -128,7 +128,7 @@ void ViewerController::share()
             .then(this,
                   [this, name](const QByteArray &bytes) {
                       // Written and synced to disk on a worker, not in the window's thread.
-                      return onContext(this, pdf::runInBackground(pdf::WorkerPool::jobs(), [name, bytes] {
+                      return onContext(this, runInBackground(WorkerPool::jobs(), [name, bytes] {
                                          return desktopshare::writeShareCopy(name, bytes);
                                      }));
                   })
@@ -185,7 +185,7 @@ void ViewerController::relocate(const ViewerArgs &document, const QString &newPa
     // Off the interface thread: across file systems the rename copies the
     // whole file. QFile::rename refuses an existing target itself; the test
     // before it only picks the message.
-    onContext(this, pdf::runInBackground(pdf::WorkerPool::jobs(), [oldPath, newPath] {
+    onContext(this, runInBackground(WorkerPool::jobs(), [oldPath, newPath] {
                   if (entryExists(newPath))
                       return Outcome::exists;
                   if (QFile::rename(oldPath, newPath))

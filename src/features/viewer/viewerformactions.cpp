@@ -1,7 +1,7 @@
 #include "viewercontroller.h"
 
 #include "applocalizations.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 
 #include <QFileInfo>
 #include <QQmlEngine>

@@ -16,7 +16,7 @@
 #include <QFile>
 #include <QPromise>
 #include <QQuickItem>
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <stdexcept>
 
@@ -87,7 +87,7 @@ public:
 
     WorkerFuture<QByteArray> readFile(const QString &path) override
     {
-        return pdf::runInBackground(pdf::WorkerPool::jobs(), [path] {
+        return runInBackground(WorkerPool::jobs(), [path] {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 throw std::runtime_error("cannot read the document");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/workerfuture.h"
+#include "concurrency/workerfuture.h"
 
 #include <QObject>
 #include <QVariantList>

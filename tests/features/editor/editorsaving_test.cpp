@@ -1,4 +1,4 @@
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 #include "applocalizations.h"
 #include "features/editor/domain/editorsaving.h"
 #include "features/editor/editorcontroller.h"
@@ -226,7 +226,7 @@ TEST_F(EditorSavingTest, AnEditorClosedDuringTheSaveWritesNothing)
     e->save();
     e.reset();
     QTest::qWait(500);
-    zuvo::pdf::WorkerPool::waitForIdle();
+    zuvo::WorkerPool::waitForIdle();
     QCoreApplication::processEvents();
     EXPECT_EQ(*saves, 0);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 #include "core/filesaving.h"
 #include "features/pdf_tools/toolservices.h"
 #include "support/fakefiledialogs.h"
@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QHash>
 #include <QPromise>
-#include "pdf/background.h"
 
 #include <memory>
 #include <stdexcept>
@@ -64,7 +63,7 @@ public:
             reads.insert(file.name, promise);
             return promise->future();
         }
-        return pdf::runInBackground(pdf::WorkerPool::jobs(), [file] { return file.readBytes(); });
+        return runInBackground(WorkerPool::jobs(), [file] { return file.readBytes(); });
     }
     // Lets a held read finish with `bytes`.
     void finishRead(const QString &name, const QByteArray &bytes)
@@ -108,7 +107,7 @@ public:
 inline void settle(int rounds = 6)
 {
     for (int i = 0; i < rounds; ++i) {
-        zuvo::pdf::WorkerPool::waitForIdle();
+        zuvo::WorkerPool::waitForIdle();
         QCoreApplication::processEvents();
         QThread::msleep(5);
         QCoreApplication::processEvents();

@@ -1,5 +1,5 @@
 #include "applocalizations.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "features/pdf_tools/faketoolservices.h"
 #include "features/pdf_tools/htmltopdfcontroller.h"
 #include "features/pdf_tools/pagedownloader.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 #include "applocalizations.h"
 #include "features/viewer/viewercontroller.h"
 #include "features/viewer/viewerservices.h"
@@ -135,7 +135,7 @@ public:
 inline void settle()
 {
     for (int i = 0; i < 5; ++i) {
-        zuvo::pdf::WorkerPool::waitForIdle();
+        zuvo::WorkerPool::waitForIdle();
         QCoreApplication::processEvents();
     }
 }

@@ -1,4 +1,4 @@
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 #include "applocalizations.h"
 #include "core/approuter.h"
 #include "core/notices.h"
@@ -191,7 +191,7 @@ protected:
 
     // Copies into the recent cache run on the global pool and are not
     // awaited by the opener: none may outlive the fixture it reads.
-    void TearDown() override { zuvo::pdf::WorkerPool::waitForIdle(); }
+    void TearDown() override { zuvo::WorkerPool::waitForIdle(); }
 
     QString file(const QString &name) const { return QDir(dir.path()).filePath(name); }
     QStringList recentPaths() const

@@ -5,7 +5,7 @@
 #include "gifencoder.h"
 #include "jpegtranscode.h"
 #include "pagerendering.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 #include "pdf/pdfwriterdocument.h"
 #include "pdf/pdfwriterpage.h"
 
@@ -255,11 +255,11 @@ std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *un
     // A window of pages in flight: every codec thread busy, few pictures
     // decoded at once, pages added in order. The next page starts as soon as
     // the oldest is taken, not once a whole batch is done.
-    const qsizetype window = std::max(1, pdf::WorkerPool::codec().maxThreadCount());
+    const qsizetype window = std::max(1, WorkerPool::codec().maxThreadCount());
     QList<WorkerFuture<QByteArray>> jobs; // in page order
     qsizetype next = 0;
     const auto startNext = [&] {
-        jobs.append(pdf::runInBackground(pdf::WorkerPool::codec(), [file = request.images[next]] { return pageJpeg(file); }));
+        jobs.append(runInBackground(WorkerPool::codec(), [file = request.images[next]] { return pageJpeg(file); }));
         ++next;
     };
     try {
@@ -280,7 +280,7 @@ std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *un
     } catch (const std::exception &e) {
         // All or nothing; no job may outlive the call.
         for (WorkerFuture<QByteArray> &job : jobs)
-            pdf::waitQuietly(job);
+            waitQuietly(job);
         qInfo("Images to PDF failed: %s", e.what());
         return std::nullopt;
     }
@@ -291,18 +291,18 @@ std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *un
 
 WorkerFuture<ConversionResult> convertImageInBackground(ConversionRequest request)
 {
-    return pdf::runInBackground(pdf::WorkerPool::codec(), [request = std::move(request)] { return convertImage(request); });
+    return runInBackground(WorkerPool::codec(), [request = std::move(request)] { return convertImage(request); });
 }
 
 WorkerFuture<std::optional<EditResult>> editImageInBackground(EditRequest request)
 {
-    return pdf::runInBackground(pdf::WorkerPool::codec(), [request = std::move(request)] { return editImage(request); });
+    return runInBackground(WorkerPool::codec(), [request = std::move(request)] { return editImage(request); });
 }
 
 WorkerFuture<ImagesToPdfResult> imagesToPdfInBackground(ImagesToPdfRequest request)
 {
     // The job pool: imagesToPdf waits for jobs of the codec pool.
-    return pdf::runInBackground(pdf::WorkerPool::jobs(), [request = std::move(request)] {
+    return runInBackground(WorkerPool::jobs(), [request = std::move(request)] {
         ImagesToPdfResult result;
         result.pdf = imagesToPdf(request, &result.unreadable);
         return result;

@@ -2,7 +2,7 @@
 
 #include "core/imagecodec.h"
 #include "pagerendering.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <QPainter>
 
@@ -75,7 +75,7 @@ ExportResult exportImage(const QImage &image, ExportFormat format, int quality, 
 
 WorkerFuture<ExportResult> exportImageInBackground(QImage image, ExportFormat format, int quality)
 {
-    return pdf::runInBackground(pdf::WorkerPool::codec(), [image = std::move(image), format, quality] {
+    return runInBackground(WorkerPool::codec(), [image = std::move(image), format, quality] {
         return exportImage(image, format, quality);
     });
 }

@@ -1,7 +1,7 @@
 #include "imageoperations.h"
 
 #include "core/imagecodec.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -48,7 +48,7 @@ std::optional<QImage> _decodePixels(const DecodeRequest &request)
 
 WorkerFuture<std::optional<QImage>> decodeToUi(QByteArray bytes)
 {
-    return pdf::runInBackground(pdf::WorkerPool::codec(), [request = DecodeRequest{std::move(bytes)}] {
+    return runInBackground(WorkerPool::codec(), [request = DecodeRequest{std::move(bytes)}] {
         return _decodePixels(request);
     });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/workerfuture.h"
+#include "concurrency/workerfuture.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -15,8 +15,8 @@ class QPainter;
 // The pixel work of the image tools. An image here is a QImage in
 // Format_ARGB32_Premultiplied (what decodeImage answers); every operation
 // leaves its source alone and answers a new image. The operations are pure
-// functions of their arguments: call them on a worker (pdf::runInBackground
-// with pdf::WorkerPool::codec()), never on the interface thread, where a blur of a
+// functions of their arguments: call them on a worker (runInBackground
+// with WorkerPool::codec()), never on the interface thread, where a blur of a
 // 6000-pixel photo would freeze the window. Fractions are of the width or
 // height of the image they apply to; x grows right, y down.
 namespace zuvo {

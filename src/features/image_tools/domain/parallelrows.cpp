@@ -1,6 +1,6 @@
 #include "parallelrows.h"
 
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <QMutex>
 #include <QThread>
@@ -44,7 +44,7 @@ void parallelRows(int rows, const std::function<void(int, int)> &work, int band)
         }
     };
     for (int i = 0; i < helpers; ++i)
-        pdf::WorkerPool::codec().start(takeBands);
+        WorkerPool::codec().start(takeBands);
     takeBands();
     QMutexLocker lock(&shared->mutex);
     while (shared->done.load() < bands)

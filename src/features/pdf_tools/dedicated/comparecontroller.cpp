@@ -3,11 +3,11 @@
 #include "applocalizations.h"
 #include "core/formatting.h"
 #include "core/framecallback.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "features/pdf_tools/pdftoolerrormessage.h"
 #include "features/pdf_tools/progressrelay.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 #include "pdftoolexception.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "applocalizations.h"
 #include "core/formatting.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "features/pdf_tools/tooloutputname.h"
 

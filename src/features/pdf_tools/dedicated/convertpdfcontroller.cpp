@@ -2,11 +2,11 @@
 
 #include "applocalizations.h"
 #include "core/framecallback.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "documentaccess.h"
 #include "pagerendering.h"
 #include "pagetext.h"
-#include "pdf/background.h"
+#include "pdf/owncontextjobs.h"
 
 #include <stdexcept>
 

@@ -1,5 +1,5 @@
 #include "mergecontroller.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 
 #include "applocalizations.h"
 #include "features/pdf_tools/tooloutputname.h"

@@ -3,10 +3,10 @@
 #include "applocalizations.h"
 #include "core/droppedfiles.h"
 #include "core/formatting.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "officeimport.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <QFileInfo>
 
@@ -81,7 +81,7 @@ QFuture<QList<NamedBytes>> OfficeToPdfController::operate(const RunInput &input)
     // Reading and layout run on the calling thread: start them on a worker,
     // which waits for the writer's save (a pool below its own).
     WorkerFuture<QByteArray> converting =
-        pdf::runInBackground(pdf::WorkerPool::jobs(), [file] { return officeToPdf(file).result(); });
+        runInBackground(WorkerPool::jobs(), [file] { return officeToPdf(file).result(); });
     return onContext(this, converting).then(this, [this, name, source = file.name](QFuture<QByteArray> done) {
         try {
             done.waitForFinished();

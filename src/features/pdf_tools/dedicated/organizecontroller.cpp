@@ -1,5 +1,5 @@
 #include "organizecontroller.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 
 #include "applocalizations.h"
 #include "documentaccess.h"

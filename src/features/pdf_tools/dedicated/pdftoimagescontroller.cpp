@@ -1,6 +1,6 @@
 #include "pdftoimagescontroller.h"
 
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 
 #include "applocalizations.h"
 #include "core/framecallback.h"

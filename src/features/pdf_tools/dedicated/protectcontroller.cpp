@@ -1,5 +1,5 @@
 #include "protectcontroller.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 
 #include "applocalizations.h"
 #include "protection.h"

@@ -1,5 +1,5 @@
 #include "splitcontroller.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 
 #include "applocalizations.h"
 #include "features/pdf_tools/tooloutputname.h"

@@ -6,7 +6,7 @@
 #include "pageassembly.h"
 #include "pagerendering.h"
 #include "pageworkers.h"
-#include "pdf/background.h"
+#include "pdf/owncontextjobs.h"
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "pdf/enginenavigation.h"

@@ -1,6 +1,6 @@
 #include "officeimport.h"
 
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 #include "pdf/pdflayout.h"
 
 #include <QLoggingCategory>
@@ -396,7 +396,7 @@ WorkerFuture<QByteArray> _finish(pdf::PdfWriterDocument document)
     // (onFailed) attached while the job may be finishing on its pool thread
     // can run twice in Qt 6.4, the second time on a moved-from promise.
     auto shared = std::make_shared<pdf::PdfWriterDocument>(std::move(document));
-    return pdf::runInBackground(pdf::WorkerPool::codec(), [shared]() -> QByteArray {
+    return runInBackground(WorkerPool::codec(), [shared]() -> QByteArray {
         try {
             return shared->save();
         } catch (const std::exception &error) {

@@ -3,7 +3,8 @@
 #include "argumentchecks.h"
 #include "documentaccess.h"
 #include "pagerendering.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
+#include "pdf/owncontextjobs.h"
 #include "pdf/enginecontext.h"
 
 #include <QBuffer>
@@ -133,7 +134,7 @@ QList<PageDifference> comparePdfs(EngineContext &context, const PdfSource &first
     std::deque<Pending> inFlight;
     double bytesInFlight = 0;
     int nextToStart = 1;
-    const int maxInFlight = pdf::WorkerPool::pages().maxThreadCount();
+    const int maxInFlight = WorkerPool::pages().maxThreadCount();
 
     QList<PageDifference> results;
     try {
@@ -144,7 +145,7 @@ QList<PageDifference> comparePdfs(EngineContext &context, const PdfSource &first
                 if (!inFlight.empty() && bytesInFlight + bytes > kInFlightBytes)
                     break;
                 const int page = nextToStart++;
-                inFlight.push_back({pdf::runInBackground(pdf::WorkerPool::pages(),
+                inFlight.push_back({runInBackground(WorkerPool::pages(),
                                                          [first, second, page] {
                                                              return comparePage(first, second, page);
                                                          }),
@@ -165,7 +166,7 @@ QList<PageDifference> comparePdfs(EngineContext &context, const PdfSource &first
     } catch (...) {
         // Leave nothing running: the workers hold documents and copies.
         for (Pending &pending : inFlight)
-            pdf::waitQuietly(pending.future);
+            waitQuietly(pending.future);
         throw;
     }
     return results;

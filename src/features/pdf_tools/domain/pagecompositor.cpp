@@ -3,7 +3,7 @@
 #include "pagerendering.h"
 
 #include "core/imagecodec.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <QImageWriter>
 #include <QPainter>
@@ -97,7 +97,7 @@ QByteArray compositeWithPainter(const RenderedPage &page, const CanvasPainter &p
 WorkerFuture<QByteArray> compositeWithPainterInBackground(RenderedPage page, CanvasPainter painter,
                                                      int quality, std::optional<QRectF> crop)
 {
-    return pdf::runInBackground(pdf::WorkerPool::codec(), [page = std::move(page),
+    return runInBackground(WorkerPool::codec(), [page = std::move(page),
                                                    painter = std::move(painter), quality, crop] {
         return compositeWithPainter(page, painter, quality, crop);
     });

@@ -6,7 +6,7 @@
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "pdf/engineerror.h"
-#include "pdf/background.h"
+#include "pdf/owncontextjobs.h"
 #include "pdf/pdfworker.h"
 
 #include <QBuffer>

@@ -2,7 +2,8 @@
 
 #include "argumentchecks.h"
 #include "documentaccess.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
+#include "pdf/owncontextjobs.h"
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "pdf/engineerror.h"
@@ -493,7 +494,7 @@ void forEachPage(const EngineDocument &doc, const PdfSource &source, const PerPa
 {
     using Result = std::invoke_result_t<const PerPage &, const EngineDocument &, int>;
     const int count = countOf(doc, source);
-    const int workers = std::min(pdf::WorkerPool::pages().maxThreadCount(), count / kPagesPerWorker);
+    const int workers = std::min(WorkerPool::pages().maxThreadCount(), count / kPagesPerWorker);
     if (workers < 2) {
         for (int i = 0; i < count; ++i)
             take(i, perPage(doc, i));
@@ -531,7 +532,7 @@ void forEachPage(const EngineDocument &doc, const PdfSource &source, const PerPa
     };
     std::vector<WorkerFuture<void>> running;
     for (int w = 0; w < workers; ++w) {
-        running.push_back(pdf::runInBackground(pdf::WorkerPool::pages(), [shared, source, perPage, count, read] {
+        running.push_back(runInBackground(WorkerPool::pages(), [shared, source, perPage, count, read] {
             // Opened before a page is taken: a page never waits for an open.
             // One that fails leaves the pages to the others and the caller.
             std::optional<EngineDocument> own;
@@ -580,7 +581,7 @@ void forEachPage(const EngineDocument &doc, const PdfSource &source, const PerPa
     } catch (...) {
         shared->stop = true;
         for (auto &future : running)
-            pdf::waitQuietly(future);
+            waitQuietly(future);
         throw;
     }
     for (auto &future : running)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "documentaccess.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 
 #include <condition_variable>
 #include <exception>
@@ -41,13 +41,13 @@ void forPagesInOrder(const std::vector<int> &pages, const std::vector<PageSize> 
     const size_t count = pages.size();
     if (count == 0)
         return;
-    pdf::WorkerPool::mayWaitFor(pdf::WorkerPool::pages());
+    WorkerPool::mayWaitFor(WorkerPool::pages());
     std::vector<double> bytes(count);
     for (size_t i = 0; i < count; ++i) {
         const PageSize &size = sizes[size_t(pages[i] - 1)];
         bytes[i] = size.width * scale * size.height * scale * 4 * 2;
     }
-    int poolWorkers = std::max(1, pdf::WorkerPool::pages().maxThreadCount());
+    int poolWorkers = std::max(1, WorkerPool::pages().maxThreadCount());
     if (maxWorkers > 0)
         poolWorkers = std::min(poolWorkers, maxWorkers);
     const int workers = int(std::min<size_t>(size_t(poolWorkers), count));
@@ -118,7 +118,7 @@ void forPagesInOrder(const std::vector<int> &pages, const std::vector<PageSize> 
         shared->changed.notify_all();
     };
     for (int i = 0; i < workers; ++i)
-        pdf::WorkerPool::pages().start(work);
+        WorkerPool::pages().start(work);
 
     const auto finish = [&shared] {
         std::unique_lock lock(shared->mutex);

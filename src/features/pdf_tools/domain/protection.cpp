@@ -3,7 +3,7 @@
 #include "aesv2encryption.h"
 #include "documentaccess.h"
 #include "pagerendering.h"
-#include "pdf/background.h"
+#include "pdf/owncontextjobs.h"
 #include "pdf/pdfwriterdocument.h"
 #include "pdf/pdfwriterpage.h"
 

@@ -1,6 +1,6 @@
 #include "searchablepdf.h"
 
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 #include "pdf/pdfwriterdocument.h"
 #include "pdf/pdfwriterpage.h"
 

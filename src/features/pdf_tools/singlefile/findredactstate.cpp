@@ -1,7 +1,7 @@
 #include "findredactstate.h"
 
 #include "applocalizations.h"
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "pagetext.h"
 #include "stamping.h"
 

@@ -1,6 +1,6 @@
 #include "stamppreview.h"
 
-#include "core/futurecontext.h"
+#include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "pagecompositor.h"
 #include "documentaccess.h"

@@ -5,7 +5,7 @@
 #include "features/pdf_tools/domain/pdfsource.h"
 
 #include <QByteArray>
-#include "core/workerfuture.h"
+#include "concurrency/workerfuture.h"
 
 #include <QFuture>
 #include <QObject>

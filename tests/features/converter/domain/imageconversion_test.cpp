@@ -3,7 +3,7 @@
 
 #include "core/exifblock.h"
 #include "core/imagecodec.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 #include "support/imagefixtures.h"
 #include "support/pdftools.h"
 #include "support/tools.h"
@@ -278,7 +278,7 @@ TEST(ImageConversion, OnlyPlainJpegsAreTranscodedRowByRow)
 TEST(ImageConversion, ImagesToPdfKeepsTheOrderBeyondTheDecodeWindow)
 {
     // More pages than codec threads: later pages start while earlier ones are added.
-    const int count = 3 * pdf::WorkerPool::codec().maxThreadCount() + 1;
+    const int count = 3 * WorkerPool::codec().maxThreadCount() + 1;
     QList<QByteArray> images;
     for (int i = 0; i < count; ++i)
         images << flatPng({4 * (i + 1), 8});

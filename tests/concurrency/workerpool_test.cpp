@@ -11,7 +11,7 @@
 #include "features/pdf_tools/singlefile/stamppainters.h"
 #include "host/ocrbackend.h"
 #include "host/ocrchannel.h"
-#include "pdf/background.h"
+#include "concurrency/workerpool.h"
 #include "pdf/enginedocument.h"
 #include "pdf/pdfworker.h"
 #include "pdf/viewer/viewerdocument.h"
@@ -165,23 +165,23 @@ protected:
     void SetUp() override
     {
         m_global = QThreadPool::globalInstance()->maxThreadCount();
-        m_jobs = pdf::WorkerPool::jobs().maxThreadCount();
-        m_pages = pdf::WorkerPool::pages().maxThreadCount();
-        m_codec = pdf::WorkerPool::codec().maxThreadCount();
+        m_jobs = WorkerPool::jobs().maxThreadCount();
+        m_pages = WorkerPool::pages().maxThreadCount();
+        m_codec = WorkerPool::codec().maxThreadCount();
     }
     void TearDown() override
     {
         QThreadPool::globalInstance()->setMaxThreadCount(m_global);
-        pdf::WorkerPool::jobs().setMaxThreadCount(m_jobs);
-        pdf::WorkerPool::pages().setMaxThreadCount(m_pages);
-        pdf::WorkerPool::codec().setMaxThreadCount(m_codec);
+        WorkerPool::jobs().setMaxThreadCount(m_jobs);
+        WorkerPool::pages().setMaxThreadCount(m_pages);
+        WorkerPool::codec().setMaxThreadCount(m_codec);
     }
     static void squeeze(int threads)
     {
         QThreadPool::globalInstance()->setMaxThreadCount(threads);
-        pdf::WorkerPool::jobs().setMaxThreadCount(threads);
-        pdf::WorkerPool::pages().setMaxThreadCount(threads);
-        pdf::WorkerPool::codec().setMaxThreadCount(threads);
+        WorkerPool::jobs().setMaxThreadCount(threads);
+        WorkerPool::pages().setMaxThreadCount(threads);
+        WorkerPool::codec().setMaxThreadCount(threads);
     }
 
 private:
@@ -225,10 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The rule the pools keep: a job waits only for work of a pool below its own.
 TEST(WorkerPoolRanks, AJobWaitsOnlyForPoolsBelowItsOwn)
 {
-    const auto waitsFor = [](pdf::WorkerPool &outer, pdf::WorkerPool &inner) {
-        return pdf::runInBackground(outer, [&inner] {
+    const auto waitsFor = [](WorkerPool &outer, WorkerPool &inner) {
+        return runInBackground(outer, [&inner] {
                    try {
-                       pdf::runInBackground(inner, [] { return 1; }).result();
+                       runInBackground(inner, [] { return 1; }).result();
                        return true;
                    } catch (const std::logic_error &) {
                        return false;
@@ -238,21 +238,21 @@ TEST(WorkerPoolRanks, AJobWaitsOnlyForPoolsBelowItsOwn)
     };
     struct Case {
         const char *why;
-        pdf::WorkerPool &outer;
-        pdf::WorkerPool &inner;
+        WorkerPool &outer;
+        WorkerPool &inner;
         bool allowed;
     } cases[] = {
-        {"a whole operation waits for its pages", pdf::WorkerPool::jobs(), pdf::WorkerPool::pages(), true},
-        {"a page waits for its encoding", pdf::WorkerPool::pages(), pdf::WorkerPool::codec(), true},
-        {"a job never waits for another job", pdf::WorkerPool::jobs(), pdf::WorkerPool::jobs(), false},
-        {"a page never waits for a whole operation", pdf::WorkerPool::pages(), pdf::WorkerPool::jobs(), false},
-        {"encoding waits for nothing of ours", pdf::WorkerPool::codec(), pdf::WorkerPool::codec(), false},
+        {"a whole operation waits for its pages", WorkerPool::jobs(), WorkerPool::pages(), true},
+        {"a page waits for its encoding", WorkerPool::pages(), WorkerPool::codec(), true},
+        {"a job never waits for another job", WorkerPool::jobs(), WorkerPool::jobs(), false},
+        {"a page never waits for a whole operation", WorkerPool::pages(), WorkerPool::jobs(), false},
+        {"encoding waits for nothing of ours", WorkerPool::codec(), WorkerPool::codec(), false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(waitsFor(c.outer, c.inner), c.allowed) << c.why;
 
     // The PDF worker ranks above every pool; no pool job may wait for it.
-    const bool jobWaitedForWorker = pdf::runInBackground(pdf::WorkerPool::jobs(), [] {
+    const bool jobWaitedForWorker = runInBackground(WorkerPool::jobs(), [] {
                                         try {
                                             pdf::PdfWorker::instance().submit([](pdf::EngineContext &) { return 1; }).result();
                                             return true;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/workerfuture.h"
-#include "enginecontext.h"
+#include "workerfuture.h"
+#include "workerrank.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -12,14 +12,10 @@
 #include <memory>
 #include <type_traits>
 
-namespace zuvo::pdf {
+namespace zuvo {
 
-// Our worker pools, and the one rule that keeps them moving: a job may wait
-// only for work of a pool ranked below its own.
-//
-//   jobs (3)   whole operations: they wait for page and codec work
-//   pages (2)  page-by-page engine work, spread over threads
-//   codec (1)  pixel encoding and decoding; waits for nothing of ours
+// Our worker pools: jobs, pages and codec, ranked so that a job waits only
+// for work of a pool below its own (workerrank.h).
 //
 // None of our work runs on QThreadPool::globalInstance(): Qt paints, scales
 // and converts images there and waits for it, so a job of ours that waits on
@@ -32,9 +28,9 @@ public:
     static WorkerPool &pages();
     static WorkerPool &codec();
 
-    // A pool of one's own, whose jobs wait for nothing: a rank-1 leaf (the
-    // preference writer, one thread, in order).
-    explicit WorkerPool(int maxThreads, int rank = 1);
+    // A pool of one's own, whose jobs wait for nothing: a leaf, ranked with
+    // the codec pool (the preference writer, one thread, in order).
+    explicit WorkerPool(int maxThreads, WorkerRank rank = WorkerRank::Codec);
 
     // Runs `task` on a thread of this pool, ranked as this pool while it runs.
     // Any thread.
@@ -43,7 +39,7 @@ public:
     // Tests squeeze every pool to one thread.
     void setMaxThreadCount(int count) { m_pool.setMaxThreadCount(count); }
     bool contains(const QThread *thread) const { return m_pool.contains(thread); }
-    int rank() const { return m_rank; }
+    WorkerRank rank() const { return m_rank; }
     // Blocks until the pool is idle: for tests and for shutdown.
     void waitForDone() { m_pool.waitForDone(); }
     // The same for the three shared pools, jobs first (they start the others).
@@ -55,7 +51,7 @@ public:
 
 private:
     QThreadPool m_pool;
-    int m_rank;
+    WorkerRank m_rank;
 };
 
 // Runs `job` on `pool` and returns its future. Unlike QtConcurrent::run, the
@@ -78,39 +74,7 @@ auto runInBackground(WorkerPool &pool, Job job) -> WorkerFuture<std::invoke_resu
         }
         promise->finish();
     });
-    return zuvo::detail::WorkerFutureAccess::make(std::move(future), pool.rank());
-}
-
-// Runs `job(context)` on the job pool with that thread's own independent
-// engine context (documents are opened from bytes there, never shared).
-template <class Job>
-auto runWithOwnContext(Job job)
-{
-    return runInBackground(WorkerPool::jobs(),
-                           [job = std::move(job)]() mutable { return job(EngineContext::forThisThread()); });
-}
-
-// Runs `job(context, promise)` on the job pool with that thread's own engine
-// context, for work that hands out results as it goes: the job adds them to
-// `promise` (a QFutureWatcher hears each batch on its own thread, see watch())
-// and should stop once promise.isCanceled(). The future fails with the job's
-// exception and finishes when the job returns.
-template <class T, class Job>
-WorkerFuture<T> streamWithOwnContext(Job job)
-{
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    WorkerPool &pool = WorkerPool::jobs();
-    pool.start([promise, job = std::move(job)]() mutable {
-        try {
-            job(EngineContext::forThisThread(), *promise);
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return zuvo::detail::WorkerFutureAccess::make(std::move(future), pool.rank());
+    return detail::WorkerFutureAccess::make(std::move(future), pool.rank());
 }
 
 // Waits for a job and drops its failure: for error paths that must leave no
@@ -125,4 +89,4 @@ void waitQuietly(WorkerFuture<T> &future) noexcept
     }
 }
 
-} // namespace zuvo::pdf
+} // namespace zuvo

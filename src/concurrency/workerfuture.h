@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workerrank.h"
+
 #include <QFuture>
 #include <QFutureWatcher>
 
@@ -14,15 +16,14 @@ template <class T> class WorkerFuture;
 
 namespace detail {
 
-// The rank of the worker pool whose job runs on this thread; 0 on any other
-// thread (the interface thread, Qt's own pool). See pdf/background.h.
-inline thread_local int t_workerRank = 0;
+// The rank of the worker whose job runs on this thread (see workerrank.h).
+inline thread_local WorkerRank t_workerRank = WorkerRank::Unranked;
 
-// Throws unless this thread may wait for work of a pool of `rank`.
-inline void requireMayWaitFor(int rank)
+// Throws unless this thread may wait for work of a worker of `rank`.
+inline void requireMayWaitFor(WorkerRank rank)
 {
-    const int here = t_workerRank;
-    if (here != 0 && rank >= here)
+    const WorkerRank here = t_workerRank;
+    if (here != WorkerRank::Unranked && rank >= here)
         throw std::logic_error("a worker waited for work of its own pool or one above it");
 }
 
@@ -30,7 +31,7 @@ inline void requireMayWaitFor(int rank)
 // (the pools, the PDF worker) or hear their end on a receiving thread
 // (onContext, whenFinished, watch). Nowhere else.
 struct WorkerFutureAccess {
-    template <class T> static WorkerFuture<T> make(QFuture<T> future, int rank)
+    template <class T> static WorkerFuture<T> make(QFuture<T> future, WorkerRank rank)
     {
         return WorkerFuture<T>(std::move(future), rank);
     }
@@ -42,10 +43,10 @@ struct WorkerFutureAccess {
 // The outcome of work a worker thread finishes. It has no then(): Qt 6.4 runs
 // a continuation that is attached while another thread finishes the future
 // twice, the second time on an emptied promise (seen crashing). The ways on
-// are onContext() and whenFinished() (core/futurecontext.h), which hear the
+// are onContext() and whenFinished() (futurecontext.h), which hear the
 // end through a QFutureWatcher on the receiving thread, and watch(); a
-// worker may also wait, but only for work of a pool below its own
-// (pdf/background.h), else it throws std::logic_error instead of risking a
+// worker may also wait, but only for work ranked below its own
+// (workerrank.h), else it throws std::logic_error instead of risking a
 // pool whose every thread waits.
 template <class T> class WorkerFuture {
 public:
@@ -78,12 +79,12 @@ public:
 
 private:
     friend struct detail::WorkerFutureAccess;
-    WorkerFuture(QFuture<T> future, int rank) : m_future(std::move(future)), m_rank(rank) {}
+    WorkerFuture(QFuture<T> future, WorkerRank rank) : m_future(std::move(future)), m_rank(rank) {}
 
     void checkMayWait() const { detail::requireMayWaitFor(m_rank); }
 
     mutable QFuture<T> m_future; // its waits are not const
-    int m_rank = 0; // of the pool that finishes it; 0: nobody waits on a pool
+    WorkerRank m_rank = WorkerRank::Unranked; // of the worker that finishes it; Unranked: nobody waits on a worker
 };
 
 // `watcher` (on the receiving thread) follows `work`: for results handed out

@@ -1,5 +1,5 @@
-#include "pdf/background.h"
-#include "core/futurecontext.h"
+#include "concurrency/workerpool.h"
+#include "concurrency/futurecontext.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>
@@ -21,7 +21,7 @@ struct Gate {
     std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
     WorkerFuture<int> run(int value)
     {
-        return pdf::runInBackground(pdf::WorkerPool::jobs(), [gate = gate, value] {
+        return runInBackground(WorkerPool::jobs(), [gate = gate, value] {
             gate->acquire();
             return value;
         });
@@ -46,7 +46,7 @@ TEST(OnContext, DeliversResultsAndFailuresOnTheContextThread)
     EXPECT_EQ(seenOn, QThread::currentThreadId());
 
     bool failed = false;
-    onContext(&context, pdf::runInBackground(pdf::WorkerPool::jobs(), []() -> int {
+    onContext(&context, runInBackground(WorkerPool::jobs(), []() -> int {
         throw std::runtime_error("unreadable");
     }))
         .then(&context, [](int) { ADD_FAILURE() << "a failed job gave a result"; })
@@ -80,7 +80,7 @@ TEST(OnContext, NothingRunsOnceTheContextIsGone)
         delete context;
         QCoreApplication::processEvents();
     }
-    zuvo::pdf::WorkerPool::waitForIdle();
+    zuvo::WorkerPool::waitForIdle();
     QCoreApplication::processEvents();
     EXPECT_EQ(ran.load(), 0);
 }
