@@ -241,6 +241,7 @@ TEST_F(KeyboardTest, ARowOfChoicesIsOneTabStopAndTheArrowsChoose)
     } screens[] = {
         {"/settings", {}, "themeChoice", "segment_", 2},
         {"/page-numbers", {{"a.pdf", fixtures::simple(2)}}, "choiceChip", "choiceChip", 2},
+        {"/compress", {{"a.pdf", fixtures::simple(1)}}, "compressLevel1", "compressLevel", 1},
     };
     for (const auto &s : screens) {
         SCOPED_TRACE(s.route);
