@@ -61,11 +61,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Tab or Shift+Tab, where the window's own chain would go wrong: in a
-    // modal layer, from a page that holds the focus, out of or into a group.
+    // Tab or Shift+Tab where the window's own chain would go wrong (in a
+    // modal layer, from a page that holds the focus, out of or into a
+    // group); false leaves the key to the window.
     bool tabbed(bool forward);
-    // An arrow key (or Home, End) on a member of a group.
+    // An arrow key (or Home, End) on a member of a group; false when the
+    // focus is on none.
     bool walked(int key);
+    // Space pressed and released on `button`; the click may delete it.
     static void click(QQuickItem *button);
     void focusMoved();
     void updateRing();
