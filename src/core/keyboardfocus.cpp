@@ -1,5 +1,7 @@
 #include "keyboardfocus.h"
 
+#include "focusgroup.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQuickWindow>
@@ -55,9 +57,14 @@ void KeyboardFocus::setFence(QQuickItem *fence)
     emit fenceChanged();
 }
 
-QQuickItem *KeyboardFocus::nextInside(QQuickItem *fence, QQuickItem *from, bool forward)
+QQuickItem *KeyboardFocus::nextStop(QQuickItem *from, bool forward, QQuickItem *fence)
 {
-    QQuickItem *start = from && fence->isAncestorOf(from) ? from : fence;
+    QQuickItem *start = fence && !(from && fence->isAncestorOf(from)) ? fence : from;
+    if (!start)
+        return nullptr;
+    // A group is left in one step: its other members are passed over.
+    const FocusGroup *own = FocusGroup::of(from);
+    const QQuickItem *passed = own ? own->container() : nullptr;
     QQuickItem *item = start;
     // The chain runs through the whole window and wraps; a bound keeps a
     // broken chain from looping.
@@ -65,21 +72,16 @@ QQuickItem *KeyboardFocus::nextInside(QQuickItem *fence, QQuickItem *from, bool 
         item = item->nextItemInFocusChain(forward);
         if (!item || item == start)
             break;
-        if (fence->isAncestorOf(item) && item->activeFocusOnTab() && item->isVisible() && item->isEnabled())
-            return item;
-    }
-    return nullptr;
-}
-
-QQuickItem *KeyboardFocus::nextPast(QQuickItem *scope, bool forward)
-{
-    QQuickItem *item = scope;
-    for (int i = 0; i < 2000; ++i) {
-        item = item->nextItemInFocusChain(forward);
-        if (!item || item == scope)
-            break;
-        if (!scope->isAncestorOf(item) && item->activeFocusOnTab() && item->isVisible() && item->isEnabled())
-            return item;
+        if ((passed && passed->isAncestorOf(item)) || (fence && !fence->isAncestorOf(item)))
+            continue;
+        if (!item->activeFocusOnTab() || !item->isVisible() || !item->isEnabled())
+            continue;
+        // Into a group: onto its stop, wherever the chain came in.
+        if (FocusGroup *group = FocusGroup::of(item)) {
+            if (QQuickItem *stop = group->stop())
+                return stop;
+        }
+        return item;
     }
     return nullptr;
 }
@@ -99,36 +101,15 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
         if (tab)
             m_fromKeyboard = true;
-        if (tab && m_fence && m_fence->isVisible() && m_window && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
-            // A modal layer keeps the focus: nothing behind it can be reached.
-            const bool forward = key->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier);
-            if (QQuickItem *next = nextInside(m_fence, m_window->activeFocusItem(), forward))
-                next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        if (tab && m_window && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier
+            && tabbed(key->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier)))
             return true;
-        }
-        if (tab && m_window && m_window->activeFocusItem() && !m_window->activeFocusItem()->activeFocusOnTab()
-            && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
-            // From a page that holds the focus, Tab goes on from the page
-            // itself (its first control), not from where the window's own
-            // search starts; between controls Qt's chain (and a screen's
-            // own KeyNavigation) go on as they are.
-            const bool forward = key->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier);
-            QQuickItem *next = m_window->activeFocusItem()->nextItemInFocusChain(forward);
-            if (next && next != m_window->activeFocusItem())
-                next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        if (modifiers == Qt::NoModifier && walked(key->key()))
             return true;
-        }
         if (enter && modifiers == Qt::NoModifier && m_window && actsOnEnter(m_window->activeFocusItem())) {
             // Buttons of the controls act on Space only; Enter acts as Space does.
-            if (!key->isAutoRepeat()) {
-                QQuickItem *button = m_window->activeFocusItem();
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-                QCoreApplication::sendEvent(button, &press);
-                QPointer<QQuickItem> still(button); // a click may close its page
-                if (still)
-                    QCoreApplication::sendEvent(still, &release);
-            }
+            if (!key->isAutoRepeat())
+                click(m_window->activeFocusItem());
             return true;
         }
         break;
@@ -151,6 +132,63 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool KeyboardFocus::tabbed(bool forward)
+{
+    QQuickItem *from = m_window->activeFocusItem();
+    const bool fenced = m_fence && m_fence->isVisible();
+    if (!fenced) {
+        if (!from)
+            return false;
+        // Between plain controls the window's own chain goes on (and a
+        // screen's own KeyNavigation); only a group needs more.
+        if (from->activeFocusOnTab() && !FocusGroup::of(from)) {
+            QQuickItem *next = from->nextItemInFocusChain(forward);
+            if (!next || !FocusGroup::of(next))
+                return false;
+        }
+    }
+    // A modal layer keeps the focus: nothing behind it can be reached. From
+    // a page that holds the focus, Tab goes on from the page itself (its
+    // first control), not from where the window's own search starts.
+    QQuickItem *next = nextStop(from, forward, fenced ? m_fence.data() : nullptr);
+    if (next && next != from)
+        next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool KeyboardFocus::walked(int key)
+{
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down
+        && key != Qt::Key_Home && key != Qt::Key_End)
+        return false;
+    QQuickItem *from = m_window ? m_window->activeFocusItem() : nullptr;
+    FocusGroup *group = FocusGroup::of(from);
+    if (!group)
+        return false;
+    QQuickItem *to = group->memberFor(from, key);
+    if (!to || to == from)
+        return true; // at an end the key stays with the group
+    const int index = group->indexOf(to);
+    group->setRoamed(index);
+    m_fromKeyboard = true;
+    const bool back = key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Home;
+    to->forceActiveFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    // A row of choices chooses as the focus moves, as radio buttons and tabs do.
+    if (group->selects() && index != group->current())
+        click(to);
+    return true;
+}
+
+void KeyboardFocus::click(QQuickItem *button)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QPointer<QQuickItem> still(button); // a click may close its page
+    QCoreApplication::sendEvent(button, &press);
+    if (still)
+        QCoreApplication::sendEvent(still, &release);
 }
 
 void KeyboardFocus::focusMoved()

@@ -11,10 +11,11 @@
 namespace zuvo {
 
 // The keyboard half of every control, once for the window: Enter acts on a
-// focused button as Space does, a control reached from the keyboard is
-// scrolled into view, and `target`/`ring` say where the theme's focus ring
-// goes (only after keys moved the focus, never after a press). Interface
-// thread.
+// focused button as Space does, a list or a row of choices is one Tab stop
+// walked with the arrow keys (FocusGroup), a control reached from the
+// keyboard is scrolled into view, and `target`/`ring` say where the theme's
+// focus ring goes (only after keys moved the focus, never after a press).
+// Interface thread.
 class KeyboardFocus : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -41,15 +42,11 @@ public:
     QQuickItem *fence() const { return m_fence; }
     void setFence(QQuickItem *fence);
 
-    // The control Tab (or Shift+Tab) reaches from `from` without leaving
-    // `fence`: the first (or last) one inside when `from` is outside; null
-    // when the fence holds none.
-    static QQuickItem *nextInside(QQuickItem *fence, QQuickItem *from, bool forward);
-
-    // The control Tab (or Shift+Tab) reaches past everything inside `scope`,
-    // or null: the way out of a list whose delegates are made as it scrolls,
-    // so their order among its children is not the list's.
-    static QQuickItem *nextPast(QQuickItem *scope, bool forward);
+    // The control Tab (or Shift+Tab) reaches from `from`: past the rest of
+    // `from`'s focus group, onto a group's stop (FocusGroup), and without
+    // leaving `fence` when one is given (the first or last control inside
+    // when `from` is outside). Null when there is none.
+    static QQuickItem *nextStop(QQuickItem *from, bool forward, QQuickItem *fence = nullptr);
 
     // Whether `item` takes Enter as a click: a button of the controls.
     static bool actsOnEnter(const QQuickItem *item);
@@ -64,6 +61,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Tab or Shift+Tab where the window's own chain would go wrong (in a
+    // modal layer, from a page that holds the focus, out of or into a
+    // group); false leaves the key to the window.
+    bool tabbed(bool forward);
+    // An arrow key (or Home, End) on a member of a group; false when the
+    // focus is on none.
+    bool walked(int key);
+    // Space pressed and released on `button`; the click may delete it.
+    static void click(QQuickItem *button);
     void focusMoved();
     void updateRing();
     void scrollIntoView(QQuickItem *item);

@@ -1,6 +1,5 @@
 #include "uikit.h"
 
-#include "keyboardfocus.h"
 #include "toolcatalogtable.h"
 
 #include <QHash>
@@ -90,14 +89,6 @@ void UiKit::setTextScale(qreal scale)
 QUrl UiKit::artSource(const QString &art)
 {
     return QUrl(QStringLiteral("qrc:/assets/images/tools/") + art + QStringLiteral(".png"));
-}
-
-bool UiKit::focusPast(QQuickItem *scope, bool forward)
-{
-    QQuickItem *next = scope ? KeyboardFocus::nextPast(scope, forward) : nullptr;
-    if (next)
-        next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return next != nullptr;
 }
 
 } // namespace zuvo

@@ -9,7 +9,6 @@
 
 class QQmlEngine;
 class QJSEngine;
-class QQuickItem;
 
 namespace zuvo {
 
@@ -62,9 +61,6 @@ public:
     Q_INVOKABLE static qreal promptMinHeight(qreal viewHeight) { return uploadPromptMinHeight(viewHeight); }
     // Plain text made safe inside styled text.
     Q_INVOKABLE static QString escapeHtml(const QString &text) { return text.toHtmlEscaped(); }
-    // Tab (or Shift+Tab) out of `scope`: the focus goes to the control past
-    // it (KeyboardFocus::nextPast); false when there is none.
-    Q_INVOKABLE static bool focusPast(QQuickItem *scope, bool forward);
 
 signals:
     void textScaleChanged();

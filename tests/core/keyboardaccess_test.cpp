@@ -1,5 +1,7 @@
+#include "applocalizations.h"
 #include "core/apptheme.h"
 #include "core/filedialogservice.h"
+#include "core/focusgroup.h"
 #include "features/shell/openactions.h"
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "support/appwindowtest.h"
@@ -222,6 +224,66 @@ TEST_F(KeyboardTest, EscapeLeavesAToolScreenAndCtrlArrowsMoveTheFocusedMergeRow)
     // The grid lays the moved tile out on its next pass; the focus goes with it.
     EXPECT_TRUE(QTest::qWaitFor([&] { return accessibleName(focused()).startsWith("2 of 3. Page 1"); }, 2000))
         << accessibleName(focused()).toStdString();
+}
+
+// A row of choices is one Tab stop, the chosen one: the next Tab leaves the
+// row, Shift+Tab comes back on it, and the arrows, Home and End choose as
+// they move. The language row rebuilds its segments on a choice; the chosen
+// one keeps the focus.
+TEST_F(KeyboardTest, ARowOfChoicesIsOneTabStopAndTheArrowsChoose)
+{
+    const struct {
+        const char *route;
+        QList<NamedBytes> inputs;
+        const char *ready;  // there once the screen shows its rows
+        const char *member; // the start of its members' objectName
+        int rows;           // how many such rows come one after another
+    } screens[] = {
+        {"/settings", {}, "themeChoice", "segment_", 2},
+        {"/page-numbers", {{"a.pdf", fixtures::simple(2)}}, "choiceChip", "choiceChip", 2},
+        {"/compress", {{"a.pdf", fixtures::simple(1)}}, "compressLevel1", "compressLevel", 1},
+    };
+    for (const auto &s : screens) {
+        SCOPED_TRACE(s.route);
+        if (!s.inputs.isEmpty())
+            ToolInputNotifier::instance().set(s.inputs.first());
+        open(s.route);
+        const auto member = [&] { return focused() && focused()->objectName().startsWith(s.member); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(s.ready) != nullptr; }, 10000));
+        for (int i = 0; i < 60 && !member(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        for (int row = 0; row < s.rows; ++row) {
+            SCOPED_TRACE(row);
+            ASSERT_TRUE(member()) << describe(focused()).toStdString();
+            FocusGroup *group = FocusGroup::of(focused());
+            ASSERT_NE(group, nullptr);
+            const auto chosen = [&] { return group->indexOf(focused()) == group->current(); };
+            EXPECT_TRUE(chosen()) << "Tab lands on the chosen one";
+            const struct {
+                Qt::Key key;
+                int chosen; // -1: the last
+            } walk[] = {{Qt::Key_Home, 0}, {Qt::Key_Right, 1}, {Qt::Key_Down, 2}, {Qt::Key_Left, 1},
+                        {Qt::Key_Up, 0}, {Qt::Key_Left, 0}, {Qt::Key_End, -1}};
+            for (const auto &step : walk) {
+                QTest::keyClick(window, step.key);
+                EXPECT_TRUE(QTest::qWaitFor([&] {
+                    return member() && chosen() && (step.chosen < 0 ? group->current() >= 2 : group->current() == step.chosen);
+                }, 2000)) << step.key << " to " << step.chosen << ": " << describe(focused()).toStdString();
+            }
+
+            QQuickItem *stop = focused();
+            QTest::keyClick(window, Qt::Key_Tab);
+            EXPECT_FALSE(group->container()->isAncestorOf(focused())) << describe(focused()).toStdString();
+            QTest::keyClick(window, Qt::Key_Backtab);
+            EXPECT_EQ(focused(), stop);
+            // On to the next row, in one press.
+            QTest::keyClick(window, Qt::Key_Tab);
+            if (row + 1 < s.rows) {
+                EXPECT_NE(FocusGroup::of(focused()), group);
+            }
+        }
+        L10n::instance().setLanguage("en");
+    }
 }
 
 TEST_F(KeyboardTest, EveryInteractiveElementOfEachScreenHasAName)

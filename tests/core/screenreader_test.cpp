@@ -533,15 +533,19 @@ TEST_F(ScreenReaderTest, RepeatedButtonsAndChoicesCarryWhatTheyBelongTo)
     EXPECT_EQ(readerOf(find("ribbonTab-2"))->role(), QAccessible::PageTab);
 }
 
-TEST_F(ScreenReaderTest, TabReachesTheViewersThumbnailsWhichReadTheirPageAndEnterGoesThere)
+TEST_F(ScreenReaderTest, TabReachesTheViewersThumbnailsTheArrowsWalkThemAndEnterGoesThere)
 {
     ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(6)));
     ASSERT_TRUE(waitForPages(viewer, 6));
-    QQuickItem *fifth = nullptr;
     QTestAccessibility::clearEvents();
-    // Made as the column scrolls: the fifth is there once Tab has come near it.
-    for (int i = 0; i < 80 && !((fifth = find("deskThumbButton-5")) && window->activeFocusItem() == fifth); ++i)
+    // The column is one stop, on the page shown; the arrows walk on to the fifth.
+    QQuickItem *column = find("deskThumbnails");
+    for (int i = 0; i < 80 && !(window->activeFocusItem() && column->isAncestorOf(window->activeFocusItem())); ++i)
         QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem(), find("deskThumbButton-1"));
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(window, Qt::Key_Down);
+    QQuickItem *fifth = find("deskThumbButton-5");
     ASSERT_TRUE(fifth);
     ASSERT_EQ(window->activeFocusItem(), fifth);
     QAccessibleInterface *node = readerOf(fifth);
@@ -552,16 +556,16 @@ TEST_F(ScreenReaderTest, TabReachesTheViewersThumbnailsWhichReadTheirPageAndEnte
 
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 5; }, 3000));
-    QTest::keyClick(window, Qt::Key_Backtab);
+    QTest::keyClick(window, Qt::Key_Up);
     QTest::keyClick(window, Qt::Key_Space);
     EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 4; }, 3000)) << "Space as well";
-    // In page order to the last, then out of the column.
-    QTest::keyClick(window, Qt::Key_Tab);
-    QTest::keyClick(window, Qt::Key_Tab);
+    // In page order to the last, then out of the column in one press.
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Down);
     EXPECT_EQ(window->activeFocusItem(), find("deskThumbButton-6"));
     QTest::keyClick(window, Qt::Key_Tab);
     ASSERT_NE(window->activeFocusItem(), nullptr);
-    EXPECT_FALSE(find("deskThumbnails")->isAncestorOf(window->activeFocusItem()))
+    EXPECT_FALSE(column->isAncestorOf(window->activeFocusItem()))
         << window->activeFocusItem()->objectName().toStdString();
 
     L10n::instance().setLanguage("es");

@@ -399,10 +399,12 @@ TEST_F(DesktopViewerTest, TheToolsPanelDocksBesideThePagesAfterANarrowWindowWide
         << box(pages).right() << ", window " << window->width();
 }
 
-// Scrolled up bit by bit, the column makes the upper thumbnails last, so as
-// children they come after the lower ones: Tab still goes in page order and
-// leaves the column at either end.
-TEST_F(DesktopViewerTest, TabGoesThroughTheThumbnailsInPageOrderAfterTheColumnScrolledUp)
+// The column is one Tab stop, the page shown: from page 5's thumbnail one Tab
+// reaches the next control and Shift+Tab comes back. The arrow keys walk the
+// thumbnails in page order, also after the column scrolled up bit by bit
+// (the upper thumbnails are then made last, so as children they come after
+// the lower ones) and onto one not made yet; the page stays until Enter.
+TEST_F(DesktopViewerTest, TheThumbnailColumnIsOneTabStopWalkedByTheArrows)
 {
     ViewerController *viewer = open(ViewerArgs::fromBytes("long.pdf", fixtures::simple(30)), 30);
     ASSERT_NE(viewer, nullptr);
@@ -413,15 +415,76 @@ TEST_F(DesktopViewerTest, TabGoesThroughTheThumbnailsInPageOrderAfterTheColumnSc
         column->setProperty("contentY", std::max(y, -10.0));
         QCoreApplication::processEvents();
     }
-    QQuickItem *first = find("deskThumbButton-1");
-    ASSERT_NE(first, nullptr);
+    viewer->goToPageText("5");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 5; }, 3000));
+    const auto focused = [this] { return window->activeFocusItem(); };
+    const auto thumb = [this](int page) { return find(QStringLiteral("deskThumbButton-%1").arg(page)); };
+
     QTest::keyClick(window, Qt::Key_Tab); // the keyboard is in use
-    first->forceActiveFocus(Qt::TabFocusReason);
+    thumb(5)->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window, Qt::Key_Tab);
-    EXPECT_EQ(window->activeFocusItem(), find("deskThumbButton-2"));
+    QQuickItem *after = focused();
+    ASSERT_NE(after, nullptr);
+    EXPECT_FALSE(column->isAncestorOf(after)) << "one Tab leaves the column: " << after->objectName().toStdString();
     QTest::keyClick(window, Qt::Key_Backtab);
-    EXPECT_EQ(window->activeFocusItem(), first);
+    EXPECT_EQ(focused(), thumb(5)) << "and Shift+Tab comes back on the page shown";
     QTest::keyClick(window, Qt::Key_Backtab);
-    ASSERT_NE(window->activeFocusItem(), nullptr);
-    EXPECT_FALSE(column->isAncestorOf(window->activeFocusItem())) << "out at the top";
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_FALSE(column->isAncestorOf(focused())) << "out at the top in one press too";
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(focused(), thumb(5));
+
+    const struct {
+        Qt::Key key;
+        int page;
+    } walk[] = {{Qt::Key_Down, 6}, {Qt::Key_Up, 5}, {Qt::Key_Left, 4}, {Qt::Key_Home, 1}, {Qt::Key_Up, 1},
+                {Qt::Key_Right, 2}, {Qt::Key_Down, 3}, {Qt::Key_End, 30}};
+    for (const auto &step : walk) {
+        QTest::keyClick(window, step.key);
+        ASSERT_NE(thumb(step.page), nullptr) << step.page;
+        EXPECT_EQ(focused(), thumb(step.page)) << "to " << step.page;
+    }
+    EXPECT_TRUE(find("focusRing")->isVisible()) << "the ring follows the arrows";
+    EXPECT_EQ(viewer->currentPage(), 5) << "walking is not going";
+    // Tab comes back where the arrows left the focus.
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(focused(), after);
+    QTest::keyClick(window, Qt::Key_Backtab);
+    EXPECT_EQ(focused(), thumb(30));
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 30; }, 3000));
+}
+
+// The ribbon's tab labels are one Tab stop, the selected tab; the arrows,
+// Home and End select another, as a tab bar does.
+TEST_F(DesktopViewerTest, TheRibbonTabsAreOneTabStopAndTheArrowsSelect)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("ribbon.pdf", fixtures::simple(2)), 2);
+    ASSERT_NE(viewer, nullptr);
+    const auto focused = [this] { return window->activeFocusItem(); };
+    QTest::keyClick(window, Qt::Key_Tab); // the keyboard is in use
+    find("ribbonFile")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(focused(), find("ribbonTab-0"));
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(focused(), find("ribbonCollapse")) << "past the other nine in one press";
+
+    QTest::keyClick(window, Qt::Key_Backtab);
+    QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_EQ(focused(), find("ribbonTab-1"));
+    EXPECT_EQ(viewer->ribbonTab(), 1);
+    EXPECT_TRUE(viewer->ribbonOpen());
+    QTest::keyClick(window, Qt::Key_End);
+    EXPECT_EQ(focused(), find("ribbonTab-9"));
+    EXPECT_EQ(viewer->ribbonTab(), 9);
+    QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_EQ(viewer->ribbonTab(), 9) << "no way on past the last";
+    EXPECT_TRUE(viewer->ribbonOpen()) << "nor a tap on the selected one";
+    QTest::keyClick(window, Qt::Key_Left);
+    EXPECT_EQ(viewer->ribbonTab(), 8);
+
+    QTest::keyClick(window, Qt::Key_Backtab);
+    EXPECT_EQ(focused(), find("ribbonFile"));
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(focused(), find("ribbonTab-8")) << "Tab comes back on the selected tab";
 }

@@ -10,6 +10,8 @@ Grid {
     property var converter
     columns: 3
     spacing: 8
+    FocusGroup.current: converter.chosenTile
+    FocusGroup.selects: true
     readonly property real tileWidth: (width - 2 * spacing) / 3
 
     Repeater {

@@ -205,6 +205,8 @@ FocusScope {
                     Row {
                         objectName: "editorPalette"
                         visible: editor.showPalette
+                        FocusGroup.current: editor.palette.findIndex(colour => Qt.colorEqual(editor.color, colour))
+                        FocusGroup.selects: true
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
                         Repeater {

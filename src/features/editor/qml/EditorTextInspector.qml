@@ -186,6 +186,8 @@ Item {
             Row {
                 objectName: "editorTextColors"
                 height: 40
+                FocusGroup.current: inspector.tool.swatches.findIndex(swatch => Qt.colorEqual(inspector.tool.color, swatch.color))
+                FocusGroup.selects: true
                 spacing: 8
                 Repeater {
                     model: inspector.tool.swatches

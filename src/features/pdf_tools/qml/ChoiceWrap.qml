@@ -5,7 +5,8 @@ import Zuvo
 // One chip per option ({value, label}) in a wrapping row; the chip whose
 // value equals `selected` is filled. Every tap calls back, also on the
 // selected chip; there is no way to deselect. `label` names the choice for
-// screen readers, before each chip's own label.
+// screen readers, before each chip's own label. One Tab stop, the selected
+// chip; the arrow keys select another.
 Flow {
     id: wrap
     property var selected
@@ -15,6 +16,8 @@ Flow {
     property int labelWeight: Font.Medium
 
     spacing: 8
+    FocusGroup.current: options.findIndex(option => option.value === selected)
+    FocusGroup.selects: true
 
     Repeater {
         model: wrap.options

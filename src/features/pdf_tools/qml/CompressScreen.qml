@@ -24,7 +24,10 @@ Item {
             spacing: 20
             OptionCard {
                 width: parent.width
+                FocusGroup.current: levels.model.findIndex(choice => choice.level === compress.level)
+                FocusGroup.selects: true
                 Repeater {
+                    id: levels
                     model: [
                         { level: CompressController.High, title: L10n.compressLevelHigh, text: L10n.compressLevelHighText },
                         { level: CompressController.Balanced, title: L10n.compressLevelBalanced, text: L10n.compressLevelBalancedText },

@@ -28,6 +28,8 @@ Item {
             Flow {
                 id: tiles
                 objectName: "convertTargets"
+                FocusGroup.current: convert.targets.findIndex(target => target.value === convert.target)
+                FocusGroup.selects: true
                 Layout.fillWidth: true
                 spacing: 10
                 readonly property int columns: width >= 620 ? 3 : (width >= 380 ? 2 : 1)

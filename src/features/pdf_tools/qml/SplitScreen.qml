@@ -32,7 +32,10 @@ Item {
         fileChangeable: false
         content: OptionCard {
             title: L10n.splitModeTitle
+            FocusGroup.current: modes.model.findIndex(choice => choice.mode === split.mode)
+            FocusGroup.selects: true
             Repeater {
+                id: modes
                 model: [
                     { mode: SplitController.Each, title: L10n.splitEach, text: L10n.splitEachText },
                     { mode: SplitController.Ranges, title: L10n.splitRanges, text: L10n.splitRangesText },

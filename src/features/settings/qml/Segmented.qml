@@ -5,7 +5,8 @@ import Zuvo
 
 // A one-of-several choice as wide as its parent. `options` is a list of
 // {value, label}; choosing another segment emits `chosen`. `label` names
-// the choice for screen readers, before each segment's own label.
+// the choice for screen readers, before each segment's own label. One Tab
+// stop, the chosen segment; the arrow keys choose another.
 Rectangle {
     id: segmented
     property var value
@@ -25,6 +26,8 @@ Rectangle {
     radius: 12
     color: AppTheme.colors.surfaceVariant
     clip: true
+    FocusGroup.current: options.findIndex(option => option.value === value)
+    FocusGroup.selects: true
 
     RowLayout {
         anchors.fill: parent

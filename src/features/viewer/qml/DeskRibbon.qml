@@ -51,9 +51,12 @@ Rectangle {
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            // One Tab stop, the selected tab; the arrow keys select another.
             Row {
                 id: labels
                 height: parent.height
+                FocusGroup.current: ribbon.selected
+                FocusGroup.selects: true
                 Repeater {
                     model: table.tabs
                     delegate: Row {

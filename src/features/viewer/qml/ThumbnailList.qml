@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Zuvo
 
 // One thumbnail per page, built as the column scrolls; a tap, or Enter or
-// Space on one reached by Tab, goes there.
+// Space on one reached from the keyboard, goes there. The column is one Tab
+// stop, the page shown; the arrow keys walk the thumbnails.
 // It does not follow the current page while the pages scroll, only a jump.
 ListView {
     id: list
@@ -17,25 +18,11 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     model: sizes.length
     ScrollBar.vertical: ScrollBar {}
+    FocusGroup.current: viewer.currentPage - 1
 
     Connections {
         target: list.viewer
         function onPageJumped(page) { list.positionViewAtIndex(page - 1, ListView.Contain) }
-    }
-
-    // Tab goes through the thumbnails in page order, then out of the column:
-    // delegates are made as the column scrolls, so neither the next one nor
-    // the children's order can be left to the focus chain.
-    function stepFocus(index, forward) {
-        const next = index + (forward ? 1 : -1)
-        if (next < 0 || next >= count) {
-            UiKit.focusPast(list, forward)
-            return
-        }
-        positionViewAtIndex(next, ListView.Contain)
-        const neighbour = itemAtIndex(next)
-        if (neighbour)
-            neighbour.button.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
 
     delegate: Column {
@@ -44,11 +31,10 @@ ListView {
         readonly property int page: index + 1
         readonly property bool current: page === list.viewer.currentPage
         readonly property size pageSize: list.sizes[index]
-        readonly property Item button: thumb
         width: list.width
         spacing: 6
 
-        // A button for the keyboard and screen readers: Tab reaches it, it
+        // A button for the keyboard and screen readers: the keys reach it, it
         // reads "Page n", and Enter or Space goes there as a click does.
         AbstractButton {
             id: thumb
@@ -62,17 +48,6 @@ ListView {
             // languageCode: read again in a new language.
             Accessible.name: L10n.languageCode ? L10n.ocrPage(item.page) : ""
             onClicked: list.viewer.goToPage(item.page)
-            // Control+Tab and its like go on to the screen's shortcuts.
-            Keys.onTabPressed: (event) => {
-                event.accepted = event.modifiers === Qt.NoModifier
-                if (event.accepted)
-                    list.stepFocus(item.index, true)
-            }
-            Keys.onBacktabPressed: (event) => {
-                event.accepted = (event.modifiers & ~Qt.ShiftModifier) === Qt.NoModifier
-                if (event.accepted)
-                    list.stepFocus(item.index, false)
-            }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
 
             background: Rectangle {
