@@ -62,8 +62,12 @@ void useImageAllocationLimit();
 // for a picture whose header gives no size or one over kMaxImagePixels or
 // kMaxImageSide (refused from its header, before any pixel is allocated; for a
 // GIF or WebP the largest width and height of its screen or canvas and of
-// every frame), for a GIF whose file is too small to hold that many pixels
-// (more than 2048 x 2048), for a PNG with a chunk that runs past the end of
+// every frame), for a picture of more than 2048 x 2048 pixels that its coded
+// data cannot hold (a GIF's image data at 2,731 pixels a byte, each frame at
+// most its own; a JPEG's first scan at a bit a block; a run-length BMP whose
+// runs code under a quarter of its pixels), for an animated WebP, a
+// run-length BMP or an arithmetic-coded JPEG over 4096 x 4096 pixels (these
+// code an empty canvas in a few bytes), for a PNG with a chunk that runs past the end of
 // the file or a critical chunk that does not match its CRC, or that ends
 // before IEND, for a JPEG without its end marker or a BMP cut short (Qt would
 // show a grey part), and when the result cannot be allocated. Never throws.
