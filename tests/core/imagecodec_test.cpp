@@ -535,3 +535,29 @@ TEST(ImageCodec, LargeRealPicturesAndAnimationsStillDecode)
         }
     }
 }
+
+// A preview is read at its size where the decoder can: a JPEG by its scaled
+// decode, an opaque PNG row by row. Read whole, each held 240-400 MB.
+TEST(ImageCodec, PreviewsOfLargePhotosAndScansAreReadAtTheirSize)
+{
+    const struct {
+        QByteArray bytes;
+        QSize preview;
+        QColor colour;
+        const char *why;
+    } cases[] = {
+        {greyJpeg({10000, 10000}), {220, 220}, QColor(128, 128, 128), "a JPEG photo of 100 MP"},
+        {flatPng({10000, 6000}, Qt::red), {220, 132}, Qt::red, "a PNG scan of 60 MP"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        std::optional<QImage> image;
+        const std::optional<qint64> growth = peakGrowthMb([&] { image = decodeImage(c.bytes, ImageTarget::width(220)); });
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), c.preview);
+        EXPECT_TRUE(nearColour(image->pixel(110, 60), c.colour, 8)) << std::hex << image->pixel(110, 60);
+        if (growth) {
+            EXPECT_LT(*growth, 100) << "MB at the peak";
+        }
+    }
+}
