@@ -125,6 +125,13 @@ inline void pdftoppmJpeg(const QString &path, const QString &dpi, int quality, c
                                 QStringLiteral("quality=%1").arg(quality), path, prefix});
 }
 
+// ImageMagick's convert: the real binary, not a shell wrapper in front of it.
+inline QString convertProgram()
+{
+    return QFileInfo::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
+                                                                 : QStringLiteral("convert");
+}
+
 inline void report(const char *what, double oursMs, const char *peer, double peerMs)
 {
     std::printf("%-40s ours %9.1f ms   %-10s %9.1f ms   ratio %.2f\n", what, oursMs, peer, peerMs,

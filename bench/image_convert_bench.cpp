@@ -128,8 +128,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     zuvo::useImageAllocationLimit();
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 24;
-    const QString convert = QFileInfo::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
-                                                                                 : QStringLiteral("convert");
+    const QString convert = bench::convertProgram();
     QTemporaryDir dir;
     QList<QByteArray> photos;
     QStringList inputs;

@@ -32,6 +32,8 @@
 
 namespace {
 
+using bench::convertProgram;
+
 QImage photoLikePicture(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -61,13 +63,6 @@ QImage photoLikePicture(QSize size)
         }
     }
     return image;
-}
-
-QString convertProgram()
-{
-    // The real binary, not a shell wrapper in front of it.
-    return QFileInfo::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
-                                                                 : QStringLiteral("convert");
 }
 
 struct Pair {

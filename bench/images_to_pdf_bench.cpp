@@ -27,6 +27,8 @@
 
 namespace {
 
+using bench::convertProgram;
+
 constexpr int kPhotos = 20;
 const QSize kPhotoSize(4000, 3000); // 12 MP
 
@@ -49,13 +51,6 @@ QByteArray photo(int seed)
     painter.end();
     bench::addGrain(image, random);
     return zuvo::encodeImage(image, "jpeg", 90);
-}
-
-QString convertProgram()
-{
-    // The real binary, not a shell wrapper in front of it.
-    return QFileInfo::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
-                                                                 : QStringLiteral("convert");
 }
 
 // Runs one command per argument list, at most `parallel` at once; exits on a failure.

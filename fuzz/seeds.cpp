@@ -82,8 +82,9 @@ int main(int argc, char **argv)
         ok = write(root + "/office", name, bytes) && ok;
 
     // Small pictures of every format the decoder reads, some turned by EXIF,
-    // animations, and the hostile headers of the tests (large GIF screens and
-    // WebP canvases among them).
+    // animations, pictures coded as tightly as their formats allow, and the
+    // hostile headers of the tests (large GIF screens and WebP canvases,
+    // run-length BMPs and JPEGs whose data ends at once among them).
     using zuvo::test::encodedImage;
     const QImage picture = zuvo::test::halvesImage({24, 16}, Qt::red, Qt::blue);
     QImage translucent(12, 8, QImage::Format_ARGB32);
@@ -116,6 +117,15 @@ int main(int argc, char **argv)
         {"gif-claiming", fixtures::gifClaiming({8200, 18254})},
         {"webp-animated", zuvo::test::animatedWebp({40, 30}, encodedImage(translucent, "webp", 100), {4, 6})},
         {"webp-large-canvas", fixtures::webpLargeCanvas({9, 16252937})},
+        {"webp-animated-huge-canvas", fixtures::webpLargeCanvas({14142, 14142})},
+        {"gif-padded-screen", fixtures::gifPaddedScreen({14142, 14142}, 75'000)},
+        {"bmp-rle8", zuvo::test::runLengthBmp({40, 30}, 8)},
+        {"bmp-rle4", zuvo::test::runLengthBmp({40, 30}, 4)},
+        {"bmp-rle8-ends-at-once", zuvo::test::runLengthBmp({16383, 12207}, 8, false)},
+        {"jpeg-tight", zuvo::test::greyJpeg({64, 48})},
+        {"jpeg-tight-progressive", zuvo::test::greyJpeg({64, 48}, true)},
+        {"jpeg-empty-scan", zuvo::test::greyJpeg({14000, 14000}, false, 0)},
+        {"jpeg-progressive-empty-scans", zuvo::test::greyJpeg({14000, 14000}, true, 0)},
     };
     for (const auto &[name, bytes] : images) {
         ok = write(root + "/image", name, bytes) && ok;

@@ -8,6 +8,10 @@ namespace zuvo {
 
 namespace {
 
+// An LZW code is at most 12 bits and stands for at most 4,096 pixels, so a
+// GIF's image data holds at most 4096 x 8 / 12 pixels a byte.
+constexpr qint64 kGifPixelsPerByte = 2731;
+
 const uchar *dataOf(const QByteArray &bytes) { return reinterpret_cast<const uchar *>(bytes.constData()); }
 
 quint32 le24(const uchar *at) { return quint32(at[0]) | quint32(at[1]) << 8 | quint32(at[2]) << 16; }
@@ -64,16 +68,18 @@ std::optional<CanvasHeader> readGifCanvas(const QByteArray &bytes)
         pos += 3 * (qsizetype(2) << (data[10] & 0x07)); // the global colour table
 
     // Sub-blocks (a length byte, then that many bytes) up to an empty one;
-    // false when the bytes end first.
-    const auto skipSubBlocks = [&] {
+    // false when the bytes end first. `carried` counts the bytes held.
+    const auto skipSubBlocks = [&](qint64 &carried) {
         while (pos < size) {
             const int length = data[pos];
+            carried += std::min<qint64>(length, size - pos - 1);
             pos += 1 + length;
             if (length == 0)
                 return true;
         }
         return false;
     };
+    header.mostPixelsCoded = 0;
     while (pos < size) {
         const uchar introducer = data[pos++];
         if (introducer == 0x2C) { // image descriptor
@@ -96,11 +102,15 @@ std::optional<CanvasHeader> readGifCanvas(const QByteArray &bytes)
             if (flags & 0x80)
                 pos += 3 * (qsizetype(2) << (flags & 0x07)); // a local colour table
             ++pos;                                           // the LZW code size
-            if (!skipSubBlocks())
+            qint64 imageData = 0;
+            const bool whole = skipSubBlocks(imageData);
+            header.mostPixelsCoded += std::min(qint64(width) * height, imageData * kGifPixelsPerByte);
+            if (!whole)
                 break;
         } else if (introducer == 0x21) { // extension: its label, then sub-blocks
             ++pos;
-            if (!skipSubBlocks())
+            qint64 ignored = 0;
+            if (!skipSubBlocks(ignored))
                 break;
         } else {
             break; // the trailer, or bytes no decoder reads on from
@@ -128,9 +138,11 @@ std::optional<CanvasHeader> readWebpCanvas(const QByteArray &bytes)
         const quint64 available = quint64(end - pos - 8);
         const uchar *payload = data + pos + 8;
         if (fourcc == "VP8X" && length >= 10 && available >= 10) {
+            header.animated = header.animated || (payload[0] & 0x02);
             canvas = QSize(int(le24(payload + 4)) + 1, int(le24(payload + 7)) + 1);
             include(header, canvas.width(), canvas.height());
         } else if (fourcc == "ANMF" && length >= 16 && available >= 16) {
+            header.animated = true;
             const qint64 x = 2 * qint64(le24(payload));
             const qint64 y = 2 * qint64(le24(payload + 3));
             include(header, x + le24(payload + 6) + 1, y + le24(payload + 9) + 1);

@@ -36,19 +36,25 @@ bool tooLarge(qint64 width, qint64 height)
     return width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels;
 }
 
-// An LZW code is at most 12 bits and stands for at most 4,096 pixels, so a
-// GIF's data holds at most 4096 x 8 / 12 pixels a byte. Qt allocates and
-// fills the whole screen whatever the frames hold: a screen larger than the
-// file could fill is refused, past the size any picture costs anyway. (WebP
-// has no such bound: a lossless image of one colour costs no bits a pixel, a
-// prefix code of one symbol; its canvas is held to the caps alone.)
-constexpr qint64 kGifPixelsPerByte = 2731;
+// The cost of a picture is decided before decoding: a header may state any
+// size, and Qt allocates and fills all of it whatever the data holds (a GIF's
+// whole screen, an animated WebP's whole canvas, a JPEG or BMP whose data
+// ends at once as a grey or blank picture). So a picture may not state more
+// pixels than its coded data can hold, counted from the bytes that carry
+// pixels only (GIF image data, a JPEG's first scan, a run-length BMP's runs);
+// pictures that cost little anyway are let through.
 constexpr qint64 kPixelsAlwaysAllowed = 2048 * 2048;
 
-bool gifCouldHold(qint64 fileSize, qint64 width, qint64 height)
+// Formats that code an empty canvas honestly in a few bytes have no such
+// bound: a WebP frame's lossless code can spend no bits on a pixel, a
+// run-length BMP skips a row in two bytes, an arithmetic-coded JPEG spends a
+// tiny fraction of a bit on a block. Their canvas is held to the size such
+// pictures have in life (animations, screenshots, old clip art).
+constexpr qint64 kCheapCanvasPixels = 4096 * 4096;
+
+bool gifCouldHold(qint64 pixels, qint64 canHold)
 {
-    const qint64 pixels = width * height;
-    return pixels <= kPixelsAlwaysAllowed || pixels <= fileSize * kGifPixelsPerByte;
+    return pixels <= kPixelsAlwaysAllowed || pixels <= canHold;
 }
 
 // Qt decodes a JPEG cut short as a success with a grey lower part. Markers
@@ -84,6 +90,107 @@ bool jpegEndsItsImage(const QByteArray &bytes)
         pos += length;
     }
     return false;
+}
+
+// A JPEG's first scan, as its markers give it.
+struct JpegScan {
+    qint64 blocks = 0;       // the 8 x 8 blocks it codes
+    qint64 codedBytes = 0;   // its entropy-coded data, up to the next marker
+    bool arithmetic = false; // coded by the arithmetic coder, not Huffman's
+};
+
+// Every block of a Huffman-coded scan spends at least one bit (a DC
+// difference code, or a refinement bit), so a scan of fewer bits than blocks
+// stops short, and libjpeg fills the rest grey without an error. A
+// progressive file must start with such a DC scan; one that does not is held
+// to the same count. Nothing when no frame header comes before the first
+// scan (Qt reads no such file).
+std::optional<JpegScan> readJpegFirstScan(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    struct Component {
+        int id = 0;
+        int h = 1;
+        int v = 1;
+    };
+    QList<Component> components;
+    qint64 width = 0;
+    qint64 height = 0;
+    bool arithmetic = false;
+    qsizetype pos = 2; // after the start-of-image marker
+    while (pos + 1 < size) {
+        if (data[pos] != 0xFF)
+            return std::nullopt;
+        while (pos + 1 < size && data[pos + 1] == 0xFF)
+            ++pos; // fill bytes
+        if (pos + 1 >= size)
+            return std::nullopt;
+        const uchar marker = data[pos + 1];
+        pos += 2;
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // no length follows
+        if (marker == 0xD9 || pos + 2 > size)
+            return std::nullopt;
+        const int length = qFromBigEndian<quint16>(data + pos);
+        if (length < 2 || pos + length > size)
+            return std::nullopt;
+        const uchar *segment = data + pos + 2;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && length >= 8) {
+            height = qFromBigEndian<quint16>(segment + 1);
+            width = qFromBigEndian<quint16>(segment + 3);
+            arithmetic = marker >= 0xC9;
+            components.clear();
+            for (int i = 0; i < segment[5] && 8 + 3 * (i + 1) <= length; ++i) {
+                const uchar sampling = segment[6 + 3 * i + 1];
+                components.append({segment[6 + 3 * i], std::max(1, sampling >> 4), std::max(1, sampling & 0x0F)});
+            }
+        } else if (marker == 0xDA) {
+            if (components.isEmpty() || length < 3)
+                return std::nullopt;
+            int hMax = 1;
+            int vMax = 1;
+            for (const Component &c : components) {
+                hMax = std::max(hMax, c.h);
+                vMax = std::max(vMax, c.v);
+            }
+            JpegScan scan;
+            scan.arithmetic = arithmetic;
+            for (int i = 0; i < segment[0] && 3 + 2 * (i + 1) <= length; ++i) {
+                for (const Component &c : components) {
+                    if (c.id != segment[1 + 2 * i])
+                        continue;
+                    const qint64 columns = (width * c.h + hMax - 1) / hMax;
+                    const qint64 rows = (height * c.v + vMax - 1) / vMax;
+                    scan.blocks += ((columns + 7) / 8) * ((rows + 7) / 8);
+                    break;
+                }
+            }
+            // In coded data an FF byte is followed by 00 (a stuffed FF) or a
+            // restart marker; any other marker ends the scan.
+            const qsizetype start = pos + length;
+            qsizetype end = start;
+            for (;;) {
+                const void *ff = std::memchr(data + end, 0xFF, size_t(size - end));
+                if (!ff) {
+                    end = size;
+                    break;
+                }
+                end = static_cast<const uchar *>(ff) - data;
+                if (end + 1 >= size)
+                    break;
+                const uchar next = data[end + 1];
+                if (next != 0x00 && (next < 0xD0 || next > 0xD7))
+                    break;
+                end += 2;
+            }
+            scan.codedBytes = end - start;
+            return scan;
+        }
+        pos += length;
+    }
+    return std::nullopt;
 }
 
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
@@ -134,6 +241,14 @@ std::optional<QByteArray> pngForReading(const QByteArray &bytes, QString *whyNot
         return bytes; // no text: no copy
     kept.append(QByteArrayView(bytes).sliced(copiedTo));
     return kept;
+}
+
+// A PNG without an alpha channel or a transparent colour (a "tRNS" found
+// anywhere counts as one: a false match only costs a whole read).
+bool pngIsOpaque(const QByteArray &bytes)
+{
+    const int colourType = bytes.size() > 25 ? uchar(bytes[25]) : 6; // in IHDR, the first chunk
+    return (colourType == 0 || colourType == 2 || colourType == 3) && !bytes.contains("tRNS");
 }
 
 // What a BMP's header says, from our own reading: Qt reports a top-down
@@ -187,6 +302,41 @@ bool bmpHoldsItsRows(const BmpHeader &header, qint64 fileSize)
     const quint64 rowBytes = (quint64(header.bitsPerPixel) * quint64(header.width) + 31) / 32 * 4;
     return quint64(fileSize) >= quint64(header.dataOffset) + rowBytes * quint64(header.height);
 }
+
+bool isRunLength(const BmpHeader &header) { return header.compression == 1 || header.compression == 2; }
+
+// The pixels a run-length BMP's stream codes, walked to its end-of-bitmap
+// (or its last whole pair): repeated runs and literal runs. An end of line
+// or a delta skips pixels without coding them, and Qt leaves them blank.
+qint64 runLengthCodedPixels(const QByteArray &bytes, const BmpHeader &header)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    const bool fourBits = header.compression == 2;
+    qint64 coded = 0;
+    for (qsizetype pos = qsizetype(std::min<qint64>(header.dataOffset, size)); size - pos >= 2;) {
+        const int count = data[pos];
+        const int code = data[pos + 1];
+        pos += 2;
+        if (count > 0) {
+            coded += count;
+        } else if (code == 1) {
+            break; // end of bitmap
+        } else if (code == 2) {
+            pos += 2; // a delta: right and down
+        } else if (code >= 3) {
+            const qsizetype literal = fourBits ? (code + 1) / 2 : code;
+            const qsizetype padded = (literal + 1) & ~qsizetype(1); // to 16 bits
+            coded += std::min<qint64>(code, fourBits ? 2 * (size - pos) : size - pos);
+            pos += padded;
+        } // code 0: end of line
+    }
+    return coded;
+}
+
+// A run-length stream that codes less than this share of the pixels its
+// header states is no picture; real encoders code every pixel.
+constexpr qint64 kRunLengthCodedShare = 4; // one in four
 
 // Qt's handler turns by EXIF for JPEG (and by the TIFF tag) itself; for the
 // other formats that carry an EXIF block the turn is read here.
@@ -286,6 +436,15 @@ struct OpenedReader {
                 width = bmp->width;
                 height = bmp->height;
             }
+            if (bmp && isRunLength(*bmp)) {
+                const qint64 stated = width * height;
+                if (stated > kCheapCanvasPixels)
+                    return fail(QStringLiteral("run-length BMP too large: %1 x %2 pixels").arg(width).arg(height));
+                if (stated > kPixelsAlwaysAllowed && runLengthCodedPixels(bytes, *bmp) * kRunLengthCodedShare < stated)
+                    return fail(QStringLiteral("damaged BMP: its runs code far fewer than %1 x %2 pixels")
+                                    .arg(width)
+                                    .arg(height));
+            }
         } else if (format == "gif" || format == "webp") {
             // Qt answers the first frame's size but paints the whole canvas
             // (its WebP reader allocates it before it answers): sized and
@@ -297,9 +456,13 @@ struct OpenedReader {
                     return fail(QStringLiteral("picture too large: %1 x %2 pixels")
                                     .arg(canvas->widest)
                                     .arg(canvas->tallest));
-                if (format == "gif" && !gifCouldHold(bytes.size(), canvas->widest, canvas->tallest))
-                    return fail(QStringLiteral("damaged GIF: %1 bytes cannot hold %2 x %3 pixels")
-                                    .arg(bytes.size())
+                const qint64 stated = canvas->widest * canvas->tallest;
+                if (format == "gif" && !gifCouldHold(stated, canvas->mostPixelsCoded))
+                    return fail(QStringLiteral("damaged GIF: its image data cannot hold %1 x %2 pixels")
+                                    .arg(canvas->widest)
+                                    .arg(canvas->tallest));
+                if (canvas->animated && stated > kCheapCanvasPixels)
+                    return fail(QStringLiteral("animation too large: %1 x %2 pixels")
                                     .arg(canvas->widest)
                                     .arg(canvas->tallest));
                 width = canvas->painted.width();
@@ -308,6 +471,18 @@ struct OpenedReader {
         } else if (const QSize size = reader.size(); size.isValid()) {
             width = size.width();
             height = size.height();
+        }
+        if (format == "jpeg" && width > 0 && height > 0) {
+            const std::optional<JpegScan> scan = readJpegFirstScan(bytes);
+            if (!scan)
+                return fail(QStringLiteral("damaged JPEG: no scan follows its frame header"));
+            const qint64 stated = width * height;
+            if (scan->arithmetic && stated > kCheapCanvasPixels)
+                return fail(QStringLiteral("arithmetic-coded JPEG too large: %1 x %2 pixels").arg(width).arg(height));
+            if (!scan->arithmetic && stated > kPixelsAlwaysAllowed && scan->codedBytes * 8 < scan->blocks)
+                return fail(QStringLiteral("damaged JPEG: a first scan of %1 bytes cannot hold %2 blocks")
+                                .arg(scan->codedBytes)
+                                .arg(scan->blocks));
         }
         // A size that was not checked is never decoded: Qt would make up one
         // from whatever the data says.
@@ -381,9 +556,13 @@ std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, Q
         const QSize wanted = targetSize(opened.upright, target);
         // The size before the turn: the turn comes last.
         const QSize wantedAsStored = opened.quarterTurned() ? wanted.transposed() : wanted;
-        // JPEG scales while it decodes (then averages to the exact size), so a
-        // large photo is never held at full size.
-        if (opened.format == "jpeg" && wanted.isValid() && wanted != opened.upright)
+        // JPEG scales while it decodes (then averages to the exact size), and
+        // Qt reads an opaque PNG row by row into the smaller size: a large
+        // photo or scan is never held at full size (a 60 MP PNG's preview
+        // took 250 MB, now 18). Qt's PNG scaler averages colours without
+        // their alpha, so a PNG with transparency is read whole.
+        const bool scalesWhileReading = opened.format == "jpeg" || (opened.format == "png" && pngIsOpaque(bytes));
+        if (scalesWhileReading && wanted.isValid() && wanted != opened.upright)
             reader.setScaledSize(wantedAsStored);
 
         QImage image;

@@ -54,18 +54,23 @@ void useImageAllocationLimit();
 // content, never by a file name, at the size the decoder paints it (a GIF's
 // logical screen, an animated WebP's canvas): turned upright by its EXIF
 // orientation (the EXIF block of a JPEG, PNG or WebP; a TIFF's own orientation
-// tag) and, for a target other than full, read at targetSize (JPEG scales
-// while it decodes) with box averaging. The answer is
+// tag) and, for a target other than full, read at targetSize (a JPEG
+// scales while it decodes, an opaque PNG is scaled row by row as it is read)
+// with box averaging. The answer is
 // Format_ARGB32_Premultiplied, 8 bits a channel, and carries no text (PNG
 // chunks, comments): saving it never leaks a file's metadata. Answers nothing
 // (and a reason in `whyNot`, for logs) for bytes that are no picture Qt reads,
 // for a picture whose header gives no size or one over kMaxImagePixels or
 // kMaxImageSide (refused from its header, before any pixel is allocated; for a
 // GIF or WebP the largest width and height of its screen or canvas and of
-// every frame), for a GIF whose file is too small to hold that many pixels
-// (more than 2048 x 2048), for a PNG with a chunk that runs past the end of
-// the file or a critical chunk that does not match its CRC, or that ends
-// before IEND, for a JPEG without its end marker or a BMP cut short (Qt would
+// every frame), for a picture of more than 2048 x 2048 pixels that its coded
+// data cannot hold (a GIF's image data at 2,731 pixels a byte, each frame at
+// most its own; a JPEG's first scan at a bit a block; a run-length BMP whose
+// runs code under a quarter of its pixels), for an animated WebP, a
+// run-length BMP or an arithmetic-coded JPEG over 4096 x 4096 pixels (these
+// code an empty canvas in a few bytes), for a PNG with a chunk that runs
+// past the end of the file or a critical chunk that does not match its CRC,
+// or that ends before IEND, for a JPEG without its end marker or a BMP cut short (Qt would
 // show a grey part), and when the result cannot be allocated. Never throws.
 std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target = {},
                                   QString *whyNot = nullptr);

@@ -445,27 +445,74 @@ TEST(ImageCodec, AnimationsAreCappedByTheirScreenCanvasAndFramesBeforeDecoding)
     }
 }
 
+// A header may state any size, and Qt fills all of it whatever the data
+// holds: each of these cost 0.4-1.5 GB to open or to add to the converter.
+// Now a picture may not state more pixels than its coded data can hold
+// (counted from the bytes that carry pixels only), and where a format codes
+// an empty canvas in a few bytes its canvas is held to a format-sized cap.
+TEST(ImageCodec, PicturesStatingMorePixelsThanTheirDataHoldAreRefusedBeforeDecoding)
+{
+    const struct {
+        QByteArray bytes;
+        const char *reason;
+        const char *why;
+    } cases[] = {
+        {fixtures::gifPaddedScreen({14142, 14142}, 75'000), "image data cannot hold 14142 x 14142",
+         "GIF: a 1 x 1 frame on a 200 MP screen, padded to 75 KB with a comment"},
+        {runLengthBmp({16383, 12207}, 8, false), "run-length BMP too large", "RLE8 BMP of 200 MP ending at once"},
+        {runLengthBmp({16383, 12207}, 4, false), "run-length BMP too large", "RLE4 BMP of 200 MP ending at once"},
+        {runLengthBmp({4000, 3000}, 8, false), "runs code far fewer", "RLE8 BMP of 12 MP ending at once"},
+        {runLengthBmp({4000, 3000}, 4, false), "runs code far fewer", "RLE4 BMP of 12 MP ending at once"},
+        {greyJpeg({14000, 14000}, false, 0), "a first scan of 0 bytes", "JPEG of 196 MP, an empty scan, then its end"},
+        {greyJpeg({14000, 14000}, false, 1000), "a first scan of 1000 bytes", "JPEG of 196 MP, a scan of 1 KB"},
+        {greyJpeg({3000, 3000}, true, 17'000), "cannot hold 140625 blocks",
+         "progressive JPEG of 9 MP, its DC scan 4,625 bits short of a bit a block"},
+        {greyJpeg({14000, 14000}, true, 0), "a first scan of 0 bytes", "progressive JPEG of 196 MP, empty scans"},
+        {fixtures::webpLargeCanvas({14142, 14142}), "animation too large: 14142 x 14142",
+         "WebP: one 9 x 9 frame on a 200 MP canvas"},
+        {fixtures::webpLargeCanvas({5000, 4000}), "animation too large: 5000 x 4000",
+         "WebP: one 9 x 9 frame on a 20 MP canvas"},
+    };
+    const std::optional<qint64> growth = peakGrowthMb([&] {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.why);
+            for (const ImageTarget target : {ImageTarget::full(), ImageTarget::width(220)}) {
+                QString whyNot;
+                EXPECT_FALSE(decodeImage(c.bytes, target, &whyNot));
+                EXPECT_TRUE(whyNot.contains(QLatin1String(c.reason))) << whyNot.toStdString();
+            }
+            EXPECT_FALSE(readImageSize(c.bytes).isValid());
+        }
+    });
+    if (growth) {
+        EXPECT_LT(*growth, 50) << "MB at the peak, for all cases together";
+    }
+}
+
 // What the rules above must let through: large real pictures, and
 // animations that keep to their screen, sized as the decoder paints them.
+// The JPEGs and run-length BMPs are coded as tightly as their formats allow.
 TEST(ImageCodec, LargeRealPicturesAndAnimationsStillDecode)
 {
     QImage sticker(20, 10, QImage::Format_ARGB32);
     sticker.fill(Qt::red);
-    const QByteArray jpeg = encodedImage(halvesImage({64, 48}, Qt::white, Qt::black), "jpeg", 80);
-    QByteArray photoHeader = jpeg; // a 100 MP photo as far as its header goes
-    const qsizetype sof = photoHeader.indexOf("\xFF\xC0");
-    ASSERT_GT(sof, 0);
-    qToBigEndian<quint16>(10000, photoHeader.data() + sof + 5);
-    qToBigEndian<quint16>(10000, photoHeader.data() + sof + 7);
-    EXPECT_EQ(readImageSize(photoHeader), QSize(10000, 10000)) << "a 100 MP photo is sized, not refused";
-
+    const QColor grey(128, 128, 128);
     const struct {
         QByteArray bytes;
         QSize size;
         QPoint red; // a pixel of the picture that is red (giflib keeps 5 bits a channel), if any
         const char *why;
+        ImageTarget target = ImageTarget::full();
+        QColor colour = Qt::red; // at `red`
     } cases[] = {
         {flatPng({10000, 6000}, Qt::red), {10000, 6000}, {5000, 3000}, "a 60 MP scan"},
+        {greyJpeg({10000, 10000}), {10000, 10000}, {500, 500}, "a 100 MP photo, read at a preview's size",
+         ImageTarget::longestSide(1000), grey},
+        {greyJpeg({3000, 2000}, true), {3000, 2000}, {1500, 1000}, "a progressive photo of 6 MP", {}, grey},
+        {greyJpeg({3000, 3000}, true), {3000, 3000}, {1500, 1500}, "a progressive JPEG of exactly a bit a block",
+         {}, grey},
+        {runLengthBmp({4096, 4096}, 8), {4096, 4096}, {4000, 100}, "an RLE8 BMP at the cap", {}, Qt::white},
+        {runLengthBmp({1000, 700}, 4), {1000, 700}, {999, 699}, "an RLE4 BMP", {}, Qt::white},
         {zuvo::encodeGif(halvesImage({2400, 1800}, Qt::red, Qt::red)), {2400, 1800}, {1200, 900},
          "a GIF of one colour, as tightly as giflib packs it"},
         {fixtures::gifLargeScreen({2048, 2048}), {2048, 2048}, {}, "a small frame on a screen that costs little"},
@@ -473,16 +520,44 @@ TEST(ImageCodec, LargeRealPicturesAndAnimationsStillDecode)
         {gifPicture({0, 0}, {QRect(5, 4, 20, 10)}), {25, 14}, {}, "a GIF without a screen: up to its frame's far edges"},
         {animatedWebp({40, 30}, encodedImage(sticker, "webp", 100), {4, 6}), {40, 30}, {10, 11},
          "an animated WebP, its frame in place"},
+        {animatedWebp({3840, 2160}, encodedImage(sticker, "webp", 100), {1000, 500}), {3840, 2160}, {1010, 505},
+         "an animated WebP of 4K video's size"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(readImageSize(c.bytes), c.size);
         QString whyNot;
-        const std::optional<QImage> image = decodeImage(c.bytes, {}, &whyNot);
+        const std::optional<QImage> image = decodeImage(c.bytes, c.target, &whyNot);
         ASSERT_TRUE(image) << whyNot.toStdString();
-        EXPECT_EQ(image->size(), c.size);
+        EXPECT_EQ(image->size(), targetSize(c.size, c.target));
         if (!c.red.isNull()) {
-            EXPECT_TRUE(nearColour(image->pixel(c.red), Qt::red, 8)) << std::hex << image->pixel(c.red);
+            EXPECT_TRUE(nearColour(image->pixel(c.red), c.colour, 8)) << std::hex << image->pixel(c.red);
+        }
+    }
+}
+
+// A preview is read at its size where the decoder can: a JPEG by its scaled
+// decode, an opaque PNG row by row. Read whole, each held 240-400 MB.
+TEST(ImageCodec, PreviewsOfLargePhotosAndScansAreReadAtTheirSize)
+{
+    const struct {
+        QByteArray bytes;
+        QSize preview;
+        QColor colour;
+        const char *why;
+    } cases[] = {
+        {greyJpeg({10000, 10000}), {220, 220}, QColor(128, 128, 128), "a JPEG photo of 100 MP"},
+        {flatPng({10000, 6000}, Qt::red), {220, 132}, Qt::red, "a PNG scan of 60 MP"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        std::optional<QImage> image;
+        const std::optional<qint64> growth = peakGrowthMb([&] { image = decodeImage(c.bytes, ImageTarget::width(220)); });
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), c.preview);
+        EXPECT_TRUE(nearColour(image->pixel(110, 60), c.colour, 8)) << std::hex << image->pixel(110, 60);
+        if (growth) {
+            EXPECT_LT(*growth, 100) << "MB at the peak";
         }
     }
 }

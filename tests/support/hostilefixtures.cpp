@@ -120,6 +120,21 @@ QByteArray coarsePattern() { return pattern("10"); }
 
 QByteArray gifLargeScreen(QSize screen) { return zuvo::test::gifPicture(screen, {QRect(0, 0, 3, 3)}); }
 
+QByteArray gifPaddedScreen(QSize screen, qsizetype fileSize)
+{
+    const QByteArray gif = zuvo::test::gifPicture(screen, {QRect(0, 0, 1, 1)});
+    QByteArray comment("\x21\xFE", 2);
+    for (qsizetype left = fileSize - gif.size() - 3; left >= 2;) {
+        const qsizetype block = std::min<qsizetype>(left - 1, 255);
+        comment += char(block);
+        comment += QByteArray(block, 'x');
+        left -= block + 1;
+    }
+    comment += char(0);
+    const qsizetype frame = gif.indexOf('\x2C', 19); // after the header and its two colours
+    return gif.left(frame) + comment + gif.mid(frame);
+}
+
 QByteArray gifClaiming(QSize size) { return zuvo::test::gifPicture(size, {QRect(QPoint(), size)}, 4); }
 
 QByteArray webpLargeCanvas(QSize canvas)

@@ -29,6 +29,9 @@ QByteArray gifLargeScreen(QSize screen);
 // A GIF of a few dozen bytes whose screen and one frame state `size`; its
 // data codes four pixels.
 QByteArray gifClaiming(QSize size);
+// A GIF of `fileSize` bytes whose logical screen is `screen`, holding one
+// 1 x 1 frame and a comment that pads the file (codes no pixel).
+QByteArray gifPaddedScreen(QSize screen, qsizetype fileSize);
 // An animated WebP of a few hundred bytes: one 9 x 9 frame on a `canvas`
 // canvas, which the decoder allocates whole before it reads a frame.
 QByteArray webpLargeCanvas(QSize canvas);

@@ -196,6 +196,77 @@ QByteArray flatPng(QSize size, QColor colour)
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk(ihdr) + pngChunk(idat) + pngChunk("IEND");
 }
 
+QByteArray greyJpeg(QSize size, bool progressive, qint64 scanBytes)
+{
+    const auto segment = [](char marker, const QByteArray &body) {
+        QByteArray out("\xFF");
+        out += marker;
+        out += char((body.size() + 2) >> 8);
+        out += char((body.size() + 2) & 0xFF);
+        return out + body;
+    };
+    // One code, one bit long ("0"), for symbol 0: a DC difference of 0, or
+    // the end of a block.
+    const auto table = [&](char classAndId) {
+        QByteArray body(1, classAndId);
+        body += QByteArray("\x01", 1) + QByteArray(15, '\0'); // codes of each length
+        body += char(0);
+        return segment(char(0xC4), body);
+    };
+    const auto scan = [&](char first, char last, qint64 bits) {
+        QByteArray out = segment(char(0xDA), QByteArray("\x01\x01\x00", 3) + first + last + char(0));
+        return out + QByteArray(scanBytes >= 0 ? scanBytes : (bits + 7) / 8, '\0'); // codes of "0"
+    };
+    QByteArray frame(1, char(8));
+    for (const int side : {size.height(), size.width()}) {
+        frame += char(side >> 8);
+        frame += char(side & 0xFF);
+    }
+    frame += QByteArray("\x01\x01\x11\x00", 4); // one component, 1 x 1 sampling, table 0
+    const qint64 blocks = qint64((size.width() + 7) / 8) * ((size.height() + 7) / 8);
+    QByteArray jpeg("\xFF\xD8", 2);
+    jpeg += segment(char(0xDB), QByteArray(1, '\0') + QByteArray(64, '\x01'));
+    jpeg += segment(progressive ? char(0xC2) : char(0xC0), frame);
+    jpeg += table(0x00) + table(0x10);
+    if (progressive)
+        jpeg += scan(0, 0, blocks) + scan(1, 63, blocks);
+    else
+        jpeg += scan(0, 63, 2 * blocks);
+    return jpeg + QByteArray("\xFF\xD9", 2);
+}
+
+QByteArray runLengthBmp(QSize size, int bitsPerPixel, bool coded)
+{
+    QByteArray stream;
+    if (coded) {
+        const char white = bitsPerPixel == 4 ? char(0x11) : char(1); // RLE4 alternates two nibbles
+        for (int y = 0; y < size.height(); ++y) {
+            for (int left = size.width(); left > 0; left -= 255) {
+                stream += char(std::min(left, 255));
+                stream += white;
+            }
+            stream += QByteArray(2, '\0'); // end of line
+        }
+    }
+    stream += QByteArray("\0\x01", 2); // end of bitmap
+    const quint32 offset = 14 + 40 + 2 * 4;
+    QByteArray bmp(offset, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    qToLittleEndian<quint32>(offset + quint32(stream.size()), bmp.data() + 2);
+    qToLittleEndian<quint32>(offset, bmp.data() + 10);
+    qToLittleEndian<quint32>(40, bmp.data() + 14);
+    qToLittleEndian<qint32>(size.width(), bmp.data() + 18);
+    qToLittleEndian<qint32>(size.height(), bmp.data() + 22);
+    qToLittleEndian<quint16>(1, bmp.data() + 26);
+    qToLittleEndian<quint16>(quint16(bitsPerPixel), bmp.data() + 28);
+    qToLittleEndian<quint32>(bitsPerPixel == 4 ? 2 : 1, bmp.data() + 30);
+    qToLittleEndian<quint32>(quint32(stream.size()), bmp.data() + 34);
+    qToLittleEndian<quint32>(2, bmp.data() + 46); // colours used
+    qToLittleEndian<quint32>(0xFFFFFF, bmp.data() + 58); // black, then white
+    return bmp + stream;
+}
+
 QImage halvesImage(QSize size, QColor left, QColor right)
 {
     QImage image(size, QImage::Format_RGB32);

@@ -34,6 +34,19 @@ QByteArray animatedWebp(QSize canvas, const QByteArray &still, QPoint offset = {
 // than the frame holds is a frame whose data stops short.
 QByteArray gifPicture(QSize screen, const QList<QRect> &frames, qint64 codedPixels = -1);
 
+// A grey JPEG of `size` pixels, one component, coded as tightly as the format
+// allows: each block's codes are one bit long. Baseline: one scan of two bits
+// a block (DC, end of block); progressive: a DC scan and an AC scan of one
+// bit a block each. With `scanBytes` >= 0 each scan holds that many bytes
+// instead (a scan that stops short; libjpeg fills the rest grey).
+QByteArray greyJpeg(QSize size, bool progressive = false, qint64 scanBytes = -1);
+
+// A run-length BMP (RLE8 for `bitsPerPixel` 8, RLE4 for 4) of `size` with a
+// palette of black and white, every row coded by runs of white up to its end
+// of line, then the end of bitmap; or, when `coded` is false, a stream that
+// ends its bitmap at once (a blank picture in two bytes).
+QByteArray runLengthBmp(QSize size, int bitsPerPixel, bool coded = true);
+
 // A PNG of `size` pixels of one opaque colour, its rows deflated as they are
 // made: a 60-megapixel picture costs a few hundred KB and no image in memory.
 QByteArray flatPng(QSize size, QColor colour);
