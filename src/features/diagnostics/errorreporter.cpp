@@ -1,5 +1,7 @@
 #include "errorreporter.h"
 
+#include "concurrency/futurecontext.h"
+#include "concurrency/workerpool.h"
 #include "core/httprequest.h"
 #include "core/language.h"
 #include "core/preferencestore.h"
@@ -102,13 +104,24 @@ void writeQueue(const QList<ErrorReport> &reports)
     store.setStringList(ErrorReporter::kPendingKey, texts); // unwaited: memory holds it at once
 }
 
-void captureUnguarded(const QString &kind, const QString &message, const QString &stack)
+// One thread: reports are queued in the order they were captured.
+WorkerPool &scrubbingPool()
+{
+    static auto *pool = new WorkerPool(1); // lives for the process
+    return *pool;
+}
+
+struct ScrubbedError {
+    QString message;
+    QString stack;
+};
+
+// Interface thread: the scrubbed error becomes a queued report.
+void queueReport(const QString &kind, const QString &text, const QString &trace)
 {
     ReporterState &s = state();
-    if (ErrorReporter::mode() == ErrorReportMode::never)
+    if (ErrorReporter::mode() == ErrorReportMode::never) // chosen while it was scrubbed
         return;
-    const QString text = scrubPersonalData(message);
-    const QString trace = scrubPersonalData(stack);
     QString firstLine;
     for (const QString &line : trace.split(QLatin1Char('\n')))
         if (!line.trimmed().isEmpty()) {
@@ -276,18 +289,42 @@ QList<ErrorReport> ErrorReporter::pending()
     return reports;
 }
 
-void ErrorReporter::capture(const QString &kind, const QString &message, const QString &stack)
+QFuture<void> ErrorReporter::capture(const QString &kind, const QString &message, const QString &stack)
 {
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    const QFuture<void> future = done->future();
     ReporterState &s = state();
-    if (!s.store || s.capturing)
-        return;
-    s.capturing = true;
-    try {
-        captureUnguarded(kind, message, stack);
-    } catch (...) {
-        // A report that cannot be stored is dropped; the app goes on.
+    if (!s.store || s.capturing) {
+        done->finish();
+        return future;
     }
-    s.capturing = false;
+    try {
+        if (mode() == ErrorReportMode::never) {
+            done->finish();
+            return future;
+        }
+        auto scrubbing = runInBackground(scrubbingPool(), [message, stack] {
+            return ScrubbedError{scrubPersonalData(message), scrubPersonalData(stack)};
+        });
+        // Gone with the context at uninstall: then nothing is queued, and the
+        // promise, dropped unfinished, cancels the future.
+        whenFinished(s.context, scrubbing, [kind, done](QFuture<ScrubbedError> scrubbed) {
+            ReporterState &s = state();
+            s.capturing = true;
+            try {
+                if (const std::optional<ScrubbedError> error = resultOf(scrubbed))
+                    queueReport(kind, error->message, error->stack);
+            } catch (...) {
+                // A report that cannot be stored is dropped; the app goes on.
+            }
+            s.capturing = false;
+            done->finish();
+        });
+    } catch (...) {
+        done->finish(); // a capture that cannot start is dropped
+    }
+    return future;
 }
 
 QString ErrorReporter::describe(std::exception_ptr error)

@@ -47,9 +47,13 @@ public:
 
     // Queues one report unless the reporter is not installed, the mode is
     // never, this error (message and first stack line) was captured before
-    // in this run, or five were. Auto mode then sends. Never throws, never
-    // shows anything; a capture from inside a capture is ignored.
-    static void capture(const QString &kind, const QString &message, const QString &stack);
+    // in this run, or five were. Auto mode then sends. The texts are
+    // scrubbed on a worker, so a long one cannot freeze the window; the
+    // report is queued back on this thread, in the order of the captures,
+    // and the future finishes then (cancelled when the reporter was
+    // uninstalled meanwhile). Never throws, never shows anything; a capture
+    // from inside a capture is ignored.
+    static QFuture<void> capture(const QString &kind, const QString &message, const QString &stack);
     // The text of an exception for a report (a PdfToolException without its
     // file name).
     static QString describe(std::exception_ptr error);

@@ -37,9 +37,14 @@ protected:
         ErrorReporter::uninstall();
         ErrorReporter::install(*store);
     }
+    // Captures, and waits until the report is queued or dropped.
     static void capture(const QString &message, const QString &stack = {})
     {
-        ErrorReporter::capture("platform", message, stack);
+        settle(ErrorReporter::capture("platform", message, stack));
+    }
+    static void settle(QFuture<void> captured)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return captured.isFinished(); }, 30000));
     }
     static QStringList messages()
     {
@@ -87,7 +92,7 @@ TEST_F(ErrorReporterTest, AReportHoldsTheScrubbedErrorAndTheApp)
     const QString prefix(200, 'm');
     capture(prefix + QString(1400, 'a') + "/home/ana/x.pdf", "file:///home/ana/Main.qml:4:2\nmore");
     capture(prefix + "different after 200 characters", "file:///home/ana/Main.qml:4:2\nother");
-    ErrorReporter::capture("qt", "TypeError: x", "");
+    settle(ErrorReporter::capture("qt", "TypeError: x", ""));
 
     const QList<ErrorReport> reports = ErrorReporter::pending();
     ASSERT_EQ(reports.size(), 2) << "the key is the first 200 characters and the first stack line";
@@ -111,6 +116,35 @@ TEST_F(ErrorReporterTest, AReportHoldsTheScrubbedErrorAndTheApp)
     EXPECT_EQ(text, "PdfToolException(PdfToolFailure.unreadable, <file>)");
     EXPECT_EQ(ErrorReporter::describe(std::make_exception_ptr(std::runtime_error("boom"))),
               "std::runtime_error: boom");
+}
+
+TEST_F(ErrorReporterTest, ScrubsOffTheInterfaceThreadAndQueuesInCaptureOrder)
+{
+    // The interface thread only hands the texts over; the scrubbed report
+    // comes back to it.
+    QFuture<void> first = ErrorReporter::capture("platform", "cannot open /home/ana/Taxes/x.pdf: damaged", "");
+    QFuture<void> second = ErrorReporter::capture("platform", "no answer for ana@example.org", "at /home/ana/a.pdf");
+    EXPECT_TRUE(ErrorReporter::pending().isEmpty()) << "nothing is queued before the scrubbing is done";
+    settle(second);
+    EXPECT_TRUE(first.isFinished());
+    EXPECT_EQ(messages(), (QStringList{"cannot open <path>: damaged", "no answer for <email>"}));
+    EXPECT_EQ(ErrorReporter::pending().last().stack, "at <path>");
+
+    // Never, chosen while a report is scrubbed, keeps it out.
+    QFuture<void> declined = ErrorReporter::capture("platform", "after never", "");
+    ErrorReporter::setMode(ErrorReportMode::never);
+    settle(declined);
+    EXPECT_TRUE(ErrorReporter::pending().isEmpty());
+
+    // An uninstall meanwhile drops it.
+    ErrorReporter::setMode(ErrorReportMode::ask);
+    QFuture<void> dropped = ErrorReporter::capture("platform", "dropped", "");
+    ErrorReporter::uninstall();
+    settle(dropped);
+    EXPECT_TRUE(dropped.isCanceled());
+    ErrorReporter::install(*store);
+    QTest::qWait(20);
+    EXPECT_TRUE(ErrorReporter::pending().isEmpty());
 }
 
 TEST_F(ErrorReporterTest, SendsTheQueueAsOneJsonPost)

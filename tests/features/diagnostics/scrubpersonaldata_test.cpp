@@ -47,6 +47,8 @@ TEST(ScrubPersonalData, RemovesNamesPathsAndSecrets)
         {"served data", "cannot read /srv/contracts/deal 2024.pdf: damaged", "cannot read <path>: damaged"},
         {"installed elsewhere", "at /opt/acme/clients/Ana Ruiz.pdf", "at <path>"},
         {"the other temporary folder", "saved /var/tmp/offer.pdf", "saved <path>"},
+        {"a name with brackets", "open /home/ana/IMG_2024 (copy).jpg: unsupported format",
+         "open <path>: unsupported format"},
         {"a portal's document folder", "(/run/user/1000/doc/ab12/Contract.pdf)", "(<path>)"},
         {"a path from the home folder", "recent: ~/Documents/Taxes 2024.pdf", "recent: <path>"},
         {"a Windows drive path", R"(open D:\Contracts\secret deal.pdf)", "open <path>"},
@@ -96,6 +98,65 @@ TEST(ScrubPersonalData, RemovesNamesPathsAndSecrets)
         {"a five-part token", "t eyJhbGciOiJSU0EtT0FFUCJ9.ZW5j.aXY.Y2lwaGVy.dGFn end", "t <secret> end"},
         {"a five-part token with an empty part", "eyJhbGciOiJkaXIifQ..aXY.Y2lwaGVy.dGFn", "<secret>"},
         {"a lone code label is no secret", "error code: 5", "error code: 5"},
+    };
+    for (const ScrubCase &c : cases)
+        EXPECT_EQ(scrubPersonalData(c.in), c.out) << c.why;
+}
+
+// One row for each kind of personal data an earlier rule set let through.
+TEST(ScrubPersonalData, ClosesTheLeakClasses)
+{
+    const QList<ScrubCase> cases{
+        // Names with a comma or a colon in them run on to their end.
+        {"a file name with a comma", "cannot open /home/ana/Smith, John.pdf", "cannot open <path>"},
+        {"a file name with a colon", "saved /home/ana/Notes: 2024.pdf", "saved <path>"},
+        {"a colon before digits that are no line number", "at /home/ana/Call 10:30.pdf", "at <path>"},
+        {"a folder name with a comma, then the message", "open /home/ana/Smith, John/x.pdf: damaged",
+         "open <path>: damaged"},
+        // Paths where the earlier rules saw none.
+        {"a path right after a label's colon", "error:/home/ana/Taxes/x.pdf", "error:<path>"},
+        {"a file share URL", "copy smb://nas/ana/Taxes/x.pdf: denied", "copy <path>: denied"},
+        {"another user's home folder", "open ~ana/Taxes/x.pdf", "open <path>"},
+        {"a relative path", "cannot read Documents/Taxes/x.pdf: damaged", "cannot read <path>: damaged"},
+        {"an encoded line break inside a path", "file:///home/ana/Taxes%0ARuiz.pdf", "<path>"},
+        // Cookies and session ids, however they are written.
+        {"a cookie in JSON", R"({"Cookie":"sessionid=abc123"})", R"({"Cookie":"<secret>"})"},
+        {"a cookie as a name/value pair", R"({"name":"Set-Cookie","value":"id=x9; HttpOnly"})",
+         R"({"name":"Set-Cookie","value":"<secret>"})"},
+        {"a session id parameter", "PHPSESSID=abc123", "PHPSESSID=<secret>"},
+        {"a short session id", "?sid=abc123&x=1", "?sid=<secret>&x=1"},
+        // Tokens and signatures.
+        {"a JWT with a space after its brace", "t eyAiYWxnIjogIkhTMjU2IiB9.eyAic3ViIjogIjEiIH0.c2lnbmF0dXJl end",
+         "t <secret> end"},
+        {"an hmac and an auth parameter", "?hmac=9f8e7d&auth=abc", "?hmac=<secret>&auth=<secret>"},
+        // Addresses however they are written.
+        {"an address in Devanagari", "from राम@उदाहरण.भारत now", "from <email> now"},
+        {"an address in Thai", "from สมชาย@ตัวอย่าง.ไทย now", "from <email> now"},
+        {"a fullwidth at sign", "to ana＠example.com now", "to <email> now"},
+        {"a quoted local part", R"(to "ana maria"@example.com now)", "to <email> now"},
+        {"an address at a bare host", "to bob@localhost now", "to <email> now"},
+    };
+    for (const ScrubCase &c : cases)
+        EXPECT_EQ(scrubPersonalData(c.in), c.out) << c.why;
+}
+
+// What names nobody stays as the app wrote it.
+TEST(ScrubPersonalData, KeepsTheAppsOwnText)
+{
+    const QList<ScrubCase> cases{
+        {"a script's frame before its file", "onClicked@qrc:/Zuvo/features/home/qml/HomeScreen.qml:88",
+         "onClicked@qrc:/Zuvo/features/home/qml/HomeScreen.qml:88"},
+        {"resource paths", "at :/Zuvo/x.qml and qrc:///Zuvo/y.qml", "at :/Zuvo/x.qml and qrc:///Zuvo/y.qml"},
+        {"web addresses", "GET https://id.example/v1/accounts:lookup failed: 404",
+         "GET https://id.example/v1/accounts:lookup failed: 404"},
+        {"words with a slash", "image/png and/or text/plain, page 1/2", "image/png and/or text/plain, page 1/2"},
+        {"a file's message after its name", "cannot read /srv/x.pdf, page 3: damaged",
+         "cannot read <path>, page 3: damaged"},
+        {"a folder's message after its colon", "cannot create /home/ana/Zuvo PDF Desk: No space left on device",
+         "cannot create <path>: No space left on device"},
+        {"a remark in brackets after a file", "saved /tmp/out.pdf (3 pages)", "saved <path> (3 pages)"},
+        {"a short label is no secret", "auth: failed; session: started", "auth: failed; session: started"},
+        {"a dotted name is no token", "libQt6Core.so.6 v1.7.0", "libQt6Core.so.6 v1.7.0"},
     };
     for (const ScrubCase &c : cases)
         EXPECT_EQ(scrubPersonalData(c.in), c.out) << c.why;

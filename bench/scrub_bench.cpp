@@ -1,0 +1,90 @@
+// The error-report scrubber over 1 MB of hostile text in each of several
+// shapes (runs that kept earlier patterns backtracking: unclosed quoted
+// paths, names with spaces, clause marks, long dotted and hyphenated runs,
+// chains of at signs, secret names without values), and over 1 MB of them
+// mixed. Beside it, `sed -E` with a few rules of the same kind over the same
+// text, each starting at a fixed character so that sed stays linear too
+// (home folders, the host after an at sign, key=value): a floor for one pass
+// over the text. (With a whole address rule, [[:alnum:]._+-]+@..., sed took
+// 150 s on the mixed megabyte.) The goal: every shape in under a second.
+//
+// Arguments: [megabytes] (1 by default).
+#include "benchutil.h"
+
+#include "features/diagnostics/scrubpersonaldata.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Shape {
+    const char *name;
+    QString unit; // repeated to the size
+};
+
+QString repeated(const QString &unit, qsizetype size)
+{
+    QString text;
+    text.reserve(size + unit.size());
+    while (text.size() < size)
+        text += unit;
+    text.truncate(size);
+    return text;
+}
+
+const char *const kSedRules = R"(s#/home/[^/[:space:]"]+#/home/<user>#g;)"
+                              R"(s#@[[:alnum:]-]+(\.[[:alnum:]-]+)*#@<host>#g;)"
+                              R"(s#(token|password|key|sid)=[^&[:space:]]+#\1=<secret>#g)";
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const qsizetype size = qsizetype((argc > 1 ? std::atof(argv[1]) : 1.0) * 1024 * 1024);
+    const QList<Shape> shapes{
+        {"unclosed quoted paths", QStringLiteral("\"/home/a b ")},
+        {"quoted paths across lines", QStringLiteral("'/srv/a b\n")},
+        {"names with spaces and commas", QStringLiteral("/home/ana/Smith, John ")},
+        {"relative words", QStringLiteral("image/png and/or ")},
+        {"clause marks", QStringLiteral("x: y, z; (a) ")},
+        {"label colons", QStringLiteral("error:/a:/b ")},
+        {"hyphenated base64 run", QStringLiteral("eyJ-")},
+        {"dotted words", QStringLiteral("a.")},
+        {"chained at signs", QStringLiteral("a@b@")},
+        {"quoted local parts", QStringLiteral("\"x\"@\"y")},
+        {"names without values", QStringLiteral("token token: \"token\" ")},
+        {"JSON names", QStringLiteral("{\"name\":\"sid\",\"value\":")},
+        {"cookie words", QStringLiteral("cookie set-cookie ")},
+        {"backslashes", QStringLiteral("\\\\a")},
+        {"percent signs", QStringLiteral("%25%2")},
+        {"schemes", QStringLiteral("smb+x.y-z:")},
+    };
+    QString mixed;
+    for (const Shape &shape : shapes)
+        mixed += repeated(shape.unit, size / shapes.size());
+
+    QTemporaryDir dir;
+    double worst = 0;
+    const auto measure = [&](const char *name, const QString &text) {
+        const QString file = dir.filePath(QStringLiteral("input.txt"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0)
+            throw std::runtime_error("cannot write the input");
+        out.close();
+        qsizetype kept = 0;
+        const double ours = bench::medianMs(3, [&] { kept = zuvo::scrubPersonalData(text).size(); });
+        const QString sed = QStringLiteral("sed -E '%1' '%2' > /dev/null").arg(QLatin1String(kSedRules), file);
+        const double peer = bench::medianMs(3, [&] { bench::runTool(QStringLiteral("sh"), {"-c", sed}); });
+        worst = std::max(worst, ours);
+        bench::report(name, ours, "sed -E", peer);
+        std::printf("%40s %.0f MB/s, %lld of %lld characters out\n", "", double(text.size()) / 1e3 / ours,
+                    static_cast<long long>(kept), static_cast<long long>(text.size()));
+    };
+    for (const Shape &shape : shapes)
+        measure(shape.name, repeated(shape.unit, size));
+    measure("all shapes mixed", mixed);
+    std::printf("slowest shape: %.1f ms for %.1f MB (goal: under 1000 ms)\n", worst, double(size) / (1024 * 1024));
+    return worst < 1000 * double(size) / (1024 * 1024) ? 0 : 1;
+}

@@ -1,0 +1,359 @@
+#include "scrubpaths.h"
+
+#include "scrubtext.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace zuvo::scrub {
+namespace {
+
+bool isQuote(QChar c) { return c == u'"' || c == u'\'' || c == u'`'; }
+
+// Where a path may begin: the text's start, after white space, a quote, an
+// opening bracket, "=", "," or ";", or after a label's colon
+// ("error:/home/ana"). Not after "/" or a lone colon (URLs, ":/" resources),
+// nor after "qrc:", whose paths are the app's own files.
+bool mayStartPath(QStringView s, qsizetype i)
+{
+    if (i == 0)
+        return true;
+    const QChar c = s[i - 1];
+    if (c.isSpace() || isOneOf(c, u"\"'`([=,;"))
+        return true;
+    if (c != u':' || !isWordBefore(s, i - 1))
+        return false;
+    return !(hasAt(s, i - 4, u"qrc") && !isWordBefore(s, i - 4));
+}
+
+// Folders of the system, whose paths name no user: they stay.
+bool isSystemFolder(QStringView s, qsizetype i)
+{
+    static const QStringView names[] = {u"usr", u"lib", u"lib32", u"lib64", u"bin",
+                                        u"sbin", u"etc", u"proc",  u"sys",   u"dev"};
+    for (QStringView name : names) {
+        const qsizetype after = i + name.size();
+        if (s.sliced(i).startsWith(name)
+            && (after == s.size() || s[after] == u'/' || s[after].isSpace() || isQuote(s[after])))
+            return true;
+    }
+    return false;
+}
+
+// URLs that stay: web addresses (their secrets go by name) and the app's own
+// resources. Any other scheme with "//" names a place for files.
+bool isKeptScheme(QStringView scheme)
+{
+    static const QStringView schemes[] = {u"http", u"https", u"ws", u"wss", u"qrc"};
+    for (QStringView kept : schemes)
+        if (scheme.compare(kept, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The first characters of a path at `i`: where they end, and whether the
+// path is relative (then it is one only if it reads as one, see below).
+struct PathHead {
+    qsizetype end = -1;
+    bool relative = false;
+    explicit operator bool() const { return end >= 0; }
+};
+
+// Past the characters of a share's host name, which must end in `separator`;
+// -1 without one.
+qsizetype shareHostEnd(QStringView s, qsizetype i, QChar separator)
+{
+    const qsizetype start = i;
+    while (i < s.size() && !s[i].isSpace() && !isOneOf(s[i], u"/\\\"'"))
+        ++i;
+    return i > start && i < s.size() && s[i] == separator ? i + 1 : -1;
+}
+
+// After a slash that ends a path's head, a name must follow.
+bool nameFollows(QStringView s, qsizetype i) { return i < s.size() && !s[i].isSpace() && s[i] != u'/'; }
+
+PathHead pathHead(QStringView s, qsizetype i)
+{
+    const qsizetype n = s.size();
+    if (i >= n)
+        return {};
+    const QChar c = s[i];
+    // A URL: file: with any slashes, or scheme:// for a scheme that is not
+    // kept. Schemes are read from a word's start only.
+    if (isAsciiLetter(c) && !(isWordBefore(s, i) || (i > 0 && isOneOf(s[i - 1], u"+.-")))) {
+        qsizetype e = i + 1;
+        while (e < n && (isAsciiAlnum(s[e]) || isOneOf(s[e], u"+.-")))
+            ++e;
+        if (e + 1 < n && s[e] == u':' && s[e + 1] == u'/') {
+            const QStringView scheme = s.sliced(i, e - i);
+            if (scheme.compare(u"file", Qt::CaseInsensitive) == 0)
+                return {e + 1};
+            if (e + 2 < n && s[e + 2] == u'/' && !isKeptScheme(scheme))
+                return {e + 3};
+        }
+    }
+    // A drive, "D:\" or "D:/", not inside a word or a path.
+    if (isAsciiLetter(c) && i + 2 < n && s[i + 1] == u':' && isSlash(s[i + 2])
+        && !(isWordBefore(s, i) || (i > 0 && isSlash(s[i - 1]))))
+        return {i + 3};
+    // A UNC share, "\\server\".
+    if (c == u'\\' && i + 1 < n && s[i + 1] == u'\\' && !(isWordBefore(s, i) || (i > 0 && s[i - 1] == u'\\')))
+        return {shareHostEnd(s, i + 2, u'\\')};
+    if (!mayStartPath(s, i))
+        return {};
+    const bool afterLabel = i > 0 && s[i - 1] == u':';
+    if (c == u'/' && i + 1 < n && s[i + 1] == u'/') // a share, "//server/"; after a colon a URL
+        return {afterLabel ? -1 : shareHostEnd(s, i + 2, u'/')};
+    if (c == u'/')
+        return {nameFollows(s, i + 1) && !isSystemFolder(s, i + 1) ? i + 1 : -1};
+    if (c == u'~') { // from a home folder, ours or a named user's: "~/", "~ana/"
+        const qsizetype e = skipWord(s, i + 1, u".-");
+        return {e < n && s[e] == u'/' && nameFollows(s, e + 1) ? e + 1 : -1};
+    }
+    if (QChar::isLetter(codePointAt(s, i))) { // "Documents/...", a name no longer than a file name can be
+        const qsizetype e = skipWord(s, i, u".-");
+        if (e - i <= 255 && e < n && s[e] == u'/' && nameFollows(s, e + 1))
+            return {e + 1, true};
+    }
+    return {};
+}
+
+// Whether the text from `from` to `end` ends in an extension: up to eight
+// letters or digits after a dot that follows a name ("x.pdf", "report.v2").
+bool endsWithExtension(QStringView s, qsizetype from, qsizetype end)
+{
+    qsizetype i = end;
+    while (i > from && end - i < 8 && isAsciiAlnum(s[i - 1]))
+        --i;
+    if (i == end || (i > from && isAsciiAlnum(s[i - 1])))
+        return false;
+    return i - 1 > from && s[i - 1] == u'.' && !isSlash(s[i - 2]) && !s[i - 2].isSpace();
+}
+
+bool hasSlash(QStringView s, qsizetype from, qsizetype end)
+{
+    return std::any_of(s.begin() + from, s.begin() + end, [](QChar c) { return isSlash(c); });
+}
+
+// A relative path is one when it reads as one: its first word holds a
+// further folder or ends in an extension ("Documents/Taxes/x.pdf"), or its
+// first clause ends in one ("Documents/Taxes 2024.pdf: damaged").
+// "image/png and/or text/plain" stays.
+bool readsAsRelativePath(QStringView s, qsizetype headEnd, qsizetype clauseEnd)
+{
+    qsizetype wordEnd = headEnd;
+    while (wordEnd < clauseEnd && !s[wordEnd].isSpace())
+        ++wordEnd;
+    return hasSlash(s, headEnd, wordEnd) || endsWithExtension(s, headEnd, wordEnd)
+           || endsWithExtension(s, headEnd, clauseEnd);
+}
+
+enum class Stop { line, lineNumber, clause };
+
+// A place where an unquoted path may end: `at` is where the path would end,
+// `next` where the text after a clause mark begins, `mark` that mark.
+struct Boundary {
+    qsizetype at;
+    qsizetype next;
+    Stop kind;
+    QChar mark;
+};
+
+// The next boundary from `i`: the line's end (before a sentence's last full
+// stop), a line number (":12", ":12:5"), or a clause mark: ": ", ", ", "; ",
+// an opening bracket after a space, or a closing one before a space or a
+// mark.
+Boundary nextBoundary(QStringView s, qsizetype i)
+{
+    const qsizetype n = s.size();
+    for (qsizetype j = i;; ++j) {
+        if (j == n || isLineBreak(s[j]))
+            return {j > i && s[j - 1] == u'.' ? j - 1 : j, j, Stop::line, {}};
+        const QChar c = s[j];
+        const bool spaceAfter = j + 1 == n || s[j + 1].isSpace();
+        if (c == u':') {
+            if (spaceAfter)
+                return {j, skipBlanks(s, j + 1), Stop::clause, c};
+            qsizetype d = j + 1;
+            while (d < n && s[d] >= u'0' && s[d] <= u'9')
+                ++d;
+            if (d > j + 1 && (d == n || s[d].isSpace() || isOneOf(s[d], u":)],;")))
+                return {j, j, Stop::lineNumber, c};
+        } else if ((c == u',' || c == u';') && spaceAfter) {
+            return {j, skipBlanks(s, j + 1), Stop::clause, c};
+        } else if ((c == u')' || c == u']') && (spaceAfter || isOneOf(s[j + 1], u".,;:"))) {
+            return {j, skipBlanks(s, j + 1), Stop::clause, c};
+        } else if (c.isSpace() && j + 1 < n && (s[j + 1] == u'(' || s[j + 1] == u'[')) {
+            return {j, j + 1, Stop::clause, s[j + 1]};
+        }
+    }
+}
+
+// The boundaries of the text. The last answer is kept: it is the answer for
+// every position up to it, so the many heads of words in one long clause
+// ("image/png and/or ...") do not each read to its end.
+class Boundaries {
+public:
+    explicit Boundaries(QStringView s) : m_s(s) {}
+
+    Boundary from(qsizetype i)
+    {
+        if (i < m_from || i >= m_last.at) {
+            m_from = i;
+            m_last = nextBoundary(m_s, i);
+        }
+        return m_last;
+    }
+
+    // Where an unquoted path that begins at `start` ends, its first clause
+    // ending at `first`. Spaces and quotes belong to names, so it runs to its
+    // line's end or a line number, and on over a clause mark while what
+    // follows can still be part of it: when the part after the mark holds a
+    // slash or ends in an extension ("Notes: 2024.pdf"), or when the part
+    // before it has no extension and the mark is a comma, a semicolon or a
+    // bracket (a folder, or a name cut at its comma: "Smith, John"). After
+    // ": " with neither, a message follows ("/home/ana/x: No space left").
+    // Never into a new path (one that is relative may be the rest of a name:
+    // "Smith, John/x.pdf"), nor into nothing ("x.pdf, " at a line's end).
+    qsizetype pathEnd(qsizetype start, Boundary first)
+    {
+        Boundary b = first;
+        while (b.kind == Stop::clause) {
+            const Boundary after = from(b.next);
+            const PathHead next = pathHead(m_s, b.next);
+            if (after.at <= b.next || (next && !next.relative))
+                break;
+            const bool pathAfter = hasSlash(m_s, b.next, after.at) || endsWithExtension(m_s, b.next, after.at);
+            const bool folderBefore = b.mark != u':' && !endsWithExtension(m_s, start, b.at);
+            if (!pathAfter && !folderBefore)
+                break;
+            b = after;
+        }
+        return b.at;
+    }
+
+private:
+    QStringView m_s;
+    qsizetype m_from = -1;
+    Boundary m_last{-1, -1, Stop::line, {}};
+};
+
+// Closing quotes of one kind: the quote before white space, a mark, a
+// closing bracket or the text's end. The quoted paths ask in the order of
+// the text, and each scan's answer is kept until they pass it, so all the
+// answers together read the text about once.
+class ClosingQuotes {
+public:
+    ClosingQuotes(QStringView s, QChar quote) : m_s(s), m_quote(quote) {}
+
+    // The last closing quote from `from` on its line; else the first on a
+    // later line; else -1.
+    qsizetype find(qsizetype from)
+    {
+        const qsizetype n = m_s.size();
+        if (from < m_lineFrom || from > m_lineEnd) {
+            m_lineFrom = m_lineEnd = from;
+            m_lastOnLine = -1;
+            for (; m_lineEnd < n && !isLineBreak(m_s[m_lineEnd]); ++m_lineEnd)
+                if (closesAt(m_lineEnd))
+                    m_lastOnLine = m_lineEnd;
+        }
+        if (m_lastOnLine >= from)
+            return m_lastOnLine;
+        const qsizetype after = m_lineEnd;
+        if (after < m_nextFrom || (m_next >= 0 && after > m_next)) {
+            m_nextFrom = after;
+            m_next = -1;
+            for (qsizetype j = after; j < n && m_next < 0; ++j)
+                if (closesAt(j))
+                    m_next = j;
+        }
+        return m_next;
+    }
+
+private:
+    bool closesAt(qsizetype j) const
+    {
+        return m_s[j] == m_quote && (j + 1 == m_s.size() || m_s[j + 1].isSpace() || isOneOf(m_s[j + 1], u",;:)]}."));
+    }
+
+    QStringView m_s;
+    QChar m_quote;
+    qsizetype m_lineFrom = -1, m_lineEnd = -2, m_lastOnLine = -1; // the line scanned last
+    // The first closing quote from m_nextFrom.
+    qsizetype m_nextFrom = std::numeric_limits<qsizetype>::max(), m_next = -1;
+};
+
+// A profile folder alone keeps a placeholder that says what it was; any
+// path below it, or elsewhere, is "<path>" whole.
+QString placeholderFor(QStringView path)
+{
+    // One name, with or without a separator after it.
+    const auto isOneName = [](QStringView name, bool backslashToo) {
+        if (!name.isEmpty() && (name.back() == u'/' || (backslashToo && name.back() == u'\\')))
+            name.chop(1);
+        return !name.isEmpty() && !name.contains(u'/') && !(backslashToo && name.contains(u'\\'));
+    };
+    if (path.startsWith(u"/home/") && isOneName(path.sliced(6), false))
+        return QStringLiteral("/home/<user>");
+    if (path.startsWith(u"/Users/") && isOneName(path.sliced(7), false))
+        return QStringLiteral("/Users/<user>");
+    if (path.size() > 9 && isAsciiLetter(path[0]) && path[1] == u':' && isSlash(path[2]) && hasAt(path, 3, u"users")
+        && isSlash(path[8]) && isOneName(path.sliced(9), true))
+        return QStringLiteral(R"(C:\Users\<user>)");
+    return QStringLiteral("<path>");
+}
+
+} // namespace
+
+QString scrubPaths(const QString &text)
+{
+    const QStringView s(text);
+    const qsizetype n = s.size();
+    Boundaries boundaries(s);
+    ClosingQuotes doubleQuotes(s, u'"'), singleQuotes(s, u'\''), backQuotes(s, u'`');
+    const auto closers = [&](QChar quote) -> ClosingQuotes & {
+        return quote == u'"' ? doubleQuotes : quote == u'\'' ? singleQuotes : backQuotes;
+    };
+    QString out;
+    qsizetype copied = 0;
+    const auto replace = [&](qsizetype from, qsizetype to) {
+        if (out.isNull())
+            out.reserve(n);
+        out += s.sliced(copied, from - copied);
+        out += placeholderFor(s.sliced(from, to - from));
+        copied = to;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        // A quoted path runs to the last closing quote on its line, so quotes
+        // inside a name stay in it; without one there, to the next closing
+        // quote on a later line (a name with a line break).
+        if (isQuote(s[i]) && i + 1 < n) {
+            if (const PathHead head = pathHead(s, i + 1)) {
+                const qsizetype close = closers(s[i]).find(head.end);
+                if (close >= 0 && (!head.relative || readsAsRelativePath(s, head.end, close))) {
+                    replace(i + 1, close);
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        if (const PathHead head = pathHead(s, i)) {
+            const Boundary first = boundaries.from(head.end);
+            if (!head.relative || readsAsRelativePath(s, head.end, first.at)) {
+                const qsizetype end = boundaries.pathEnd(i, first);
+                replace(i, end);
+                i = end;
+                continue;
+            }
+        }
+        ++i;
+    }
+    if (out.isNull())
+        return text;
+    out += s.sliced(copied);
+    return out;
+}
+
+} // namespace zuvo::scrub
