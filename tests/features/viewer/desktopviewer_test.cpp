@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "support/appwindowtest.h"
@@ -122,6 +124,49 @@ TEST_F(DesktopViewerTest, TabsShareTheBarBeforeTheStripScrolls)
     resize(900);
     EXPECT_TRUE(QTest::qWaitFor([&] { return whole("c"); }, 2000)) << "strip " << strip->width() << " wide";
     EXPECT_GE(find("deskTab-" + stem + "c.pdf")->width(), 110);
+}
+
+// The new user's two manuals: in a wide window both names read whole; in
+// the narrowest desktop window the strip starts after the product mark, the
+// search gives way first and no tab is narrower than a readable least.
+TEST_F(DesktopViewerTest, TabsStartAfterTheProductMarkAndReadWholeWhileTheyFit)
+{
+    AppState::instance().openDocuments()->add(ViewerArgs::fromBytes("shared-mime-info-spec.pdf", fixtures::simple(1)));
+    ASSERT_NE(open(ViewerArgs::fromBytes("libtasn1.pdf", fixtures::simple(1)), 1), nullptr);
+    const auto names = [&] {
+        QList<QQuickItem *> found;
+        for (const char *tab : {"deskTab-libtasn1.pdf", "deskTab-shared-mime-info-spec.pdf"})
+            if (QQuickItem *item = find(tab))
+                found << item->findChild<QQuickItem *>("deskTabName");
+        return found;
+    };
+    const auto noneCut = [&] {
+        const QList<QQuickItem *> shown = names();
+        return shown.size() == 2
+               && std::none_of(shown.begin(), shown.end(), [](QQuickItem *t) { return t->property("truncated").toBool(); });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(noneCut, 2000)) << [&] {
+        std::string widths;
+        for (QQuickItem *t : names())
+            widths += t->property("text").toString().toStdString() + " " + std::to_string(t->width()) + " of "
+                      + std::to_string(t->implicitWidth()) + "; ";
+        return widths;
+    }();
+
+    resize(900);
+    QQuickItem *home = find("deskHome");
+    QQuickItem *strip = find("deskTabs");
+    const auto left = [](QQuickItem *item) { return item->mapToScene({0, 0}).x(); };
+    const auto right = [](QQuickItem *item) { return item->mapToScene({item->width(), 0}).x(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left(strip) >= right(home) && home->width() >= home->implicitWidth(); }, 2000))
+        << "strip at " << left(strip) << ", the mark ends at " << right(home);
+    for (const char *name : {"deskTab-libtasn1.pdf", "deskTab-shared-mime-info-spec.pdf"}) {
+        QQuickItem *tab = find(name);
+        ASSERT_NE(tab, nullptr) << name;
+        EXPECT_GE(tab->width(), 110) << name;
+    }
+    EXPECT_LT(find("deskSearchField")->width(), 340) << "the search gives way first";
+    EXPECT_LE(right(find("deskShare")), window->width() + 0.5);
 }
 
 // Each property label reads whole beside its value, in both languages.
