@@ -48,7 +48,7 @@ protected:
     void resize(int width, int height = 860)
     {
         window->resize(width, height);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(UiMetrics::instance().width() - width / 0.87) < 1; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(UiMetrics::instance().width() - UiMetrics::layoutSize(QSizeF(width, height)).width()) < 1; }, 2000));
         QCoreApplication::processEvents();
     }
 };
@@ -469,4 +469,32 @@ TEST_F(DesktopViewerTest, TabGoesThroughTheThumbnailsInPageOrderAfterTheColumnSc
     QTest::keyClick(window, Qt::Key_Backtab);
     ASSERT_NE(window->activeFocusItem(), nullptr);
     EXPECT_FALSE(column->isAncestorOf(window->activeFocusItem())) << "out at the top";
+}
+
+// The column shows the page shown, framed, after the window changes size:
+// wider or narrower thumbnails move every page, and the column is built
+// anew when the window comes back from the narrow layout.
+TEST_F(DesktopViewerTest, TheThumbnailsKeepTheCurrentPageInViewWhenTheWindowResizes)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("long.pdf", fixtures::simple(300)), 300);
+    ASSERT_NE(viewer, nullptr);
+    const auto framedInView = [&](int page) {
+        QQuickItem *column = find("deskThumbnails");
+        QQuickItem *frame = find("deskThumbFrame-" + QString::number(page));
+        if (!column || !frame || !frame->isVisible())
+            return false;
+        const QRectF box = frame->mapRectToItem(column, QRectF(0, 0, frame->width(), frame->height()));
+        return box.top() >= -0.5 && box.bottom() <= column->height() + 0.5
+               && frame->property("border").value<QObject *>()->property("color").value<QColor>().alpha() > 0;
+    };
+    viewer->goToPageText("300");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 300 && framedInView(300); }, 5000));
+    for (const int width : {1000, 1500, 800, 1300}) {
+        resize(width);
+        if (width < 900) // the narrow viewer has no column
+            continue;
+        // A taller view may show the last two pages, the one before the last counting as shown.
+        EXPECT_GE(viewer->currentPage(), 299) << "at " << width;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return framedInView(viewer->currentPage()); }, 3000)) << "at " << width;
+    }
 }
