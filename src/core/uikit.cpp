@@ -72,10 +72,19 @@ qreal UiKit::uploadPromptMinHeight(qreal viewHeight)
     return std::clamp(viewHeight - 330, qreal(340), qreal(640));
 }
 
-qreal UiKit::stripItemWidth(qreal room, int count, qreal spacing, qreal least)
+qreal UiKit::stripItemWidth(qreal room, const QList<qreal> &natural, qreal spacing, qreal least)
 {
-    const int n = std::max(count, 1);
-    return std::max(least, std::floor((room - spacing * (n - 1)) / n));
+    QList<qreal> widths = natural;
+    std::sort(widths.begin(), widths.end());
+    qreal left = room - spacing * std::max<qsizetype>(widths.size() - 1, 0);
+    // From the narrowest up: each that fits in an equal share of what is left keeps its width.
+    for (qsizetype i = 0; i < widths.size(); ++i) {
+        const qsizetype rest = widths.size() - i;
+        if (widths[i] * rest > left)
+            return std::max(least, std::floor(left / rest));
+        left -= widths[i];
+    }
+    return std::max(least, widths.isEmpty() ? room : widths.last());
 }
 
 void UiKit::setTextScale(qreal scale)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -44,10 +45,11 @@ public:
     static bool isWideLayout(qreal width);
     // The pick area's least height in a view `viewHeight` high.
     static qreal uploadPromptMinHeight(qreal viewHeight);
-    // The most each of `count` chips or tabs in a row may take so that all
-    // fit in `room`, `spacing` apart, but never under `least`: a strip
-    // narrows them to show a few whole before it scrolls.
-    Q_INVOKABLE static qreal stripItemWidth(qreal room, int count, qreal spacing, qreal least);
+    // The most any chip or tab in a row may take so that all fit in `room`,
+    // `spacing` apart, given the widths they would take (`natural`): the
+    // widest narrow first and the others keep theirs, never under `least`.
+    // When all fit it is the widest natural width, so nothing is cut.
+    Q_INVOKABLE static qreal stripItemWidth(qreal room, const QList<qreal> &natural, qreal spacing, qreal least);
 
     qreal textScale() const { return m_textScale; }
     qreal cappedTextScale() const { return capTextScale(m_textScale); }

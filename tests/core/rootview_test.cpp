@@ -9,6 +9,7 @@
 #include "core/saveddialogcontroller.h"
 #include "core/startup.h"
 #include "core/uimetrics.h"
+#include "features/shell/openactions.h"
 #include "features/viewer/viewerargs.h"
 
 #include "support/appharness.h"
@@ -384,5 +385,44 @@ TEST_F(RootViewTest, ShellFramesWideAndNarrow)
     EXPECT_EQ(grid->property("columns").toInt(), 3);
     EXPECT_EQ(grid->childItems().size() - 1, 40); // the tiles and their repeater
     window->resize(1280, 820);
+    AppRouter::instance().go("/");
+}
+
+// Short names stay whole beside long ones while the strip's share has room
+// for all; when it has not, only the longest are cut.
+TEST_F(RootViewTest, OpenDocumentChipsKeepWholeNamesWhileTheyFit)
+{
+    const auto chipNames = [this] {
+        QList<QQuickItem *> names, items{window->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i]->objectName() == QLatin1String("openDocChipName") && items[i]->isVisible())
+                names << items[i];
+            items += items[i]->childItems();
+        }
+        return names;
+    };
+    const auto truncated = [&](const QString &name) {
+        for (QQuickItem *text : chipNames())
+            if (text->property("text").toString() == name)
+                return text->property("truncated").toBool();
+        ADD_FAILURE() << "no chip for " << name.toStdString();
+        return true;
+    };
+    QList<ViewerArgs> open;
+    for (const char *name : {"a.pdf", "libtasn1.pdf", "b.pdf", "mime-info-spec.pdf"})
+        open << ViewerArgs::fromBytes(name, QByteArray("%PDF-1.4"));
+    OpenActions::instance().setOpenDocuments(open);
+    window->resize(1920, 1000);
+    AppRouter::instance().go("/merge");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chipNames().size() == 4; }, 2000));
+    for (const ViewerArgs &d : open)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !truncated(d.name()); }, 1000)) << d.name().toStdString();
+
+    // A narrower window: the long name gives way, the short ones stay whole.
+    window->resize(1280, 820);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return truncated("mime-info-spec.pdf"); }, 1000));
+    for (const char *name : {"a.pdf", "b.pdf"})
+        EXPECT_FALSE(truncated(name)) << name;
+    OpenActions::instance().setOpenDocuments({});
     AppRouter::instance().go("/");
 }

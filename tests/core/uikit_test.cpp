@@ -26,6 +26,25 @@ TEST(UiKit, LayoutTestTextScaleCapAndPromptHeight)
     EXPECT_EQ(UiKit::uploadPromptMinHeight(1200), 640);
 }
 
+// The widest chips narrow first; the others keep their natural widths.
+TEST(UiKit, StripItemsKeepTheirWidthWhileAllFitAndTheWidestNarrowFirst)
+{
+    const struct {
+        const char *why;
+        qreal room;
+        QList<qreal> natural;
+        qreal cap;
+    } cases[] = {
+        {"all fit: nothing is cut", 600, {100, 150, 100, 208}, 208},
+        {"two short keep theirs, the long two share the rest", 480, {100, 150, 100, 208}, 128},
+        {"a short one keeps its width beside one long", 300, {60, 400}, 232},
+        {"never under the least width, the strip scrolls", 200, {150, 150, 150}, 110},
+        {"no chips: the room", 300, {}, 300},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(UiKit::stripItemWidth(c.room, c.natural, 8, 110), c.cap) << c.why;
+}
+
 TEST(UiKit, EveryCatalogIconAndTheSidebarToolIconsHaveTheirPicture)
 {
     QSet<QString> pictures;

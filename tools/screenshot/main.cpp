@@ -64,6 +64,7 @@
 #include "core/deviceprofile.h"
 #include "core/servicesettings.h"
 #include "core/startup.h"
+#include "features/shell/openactions.h"
 #include "features/diagnostics/errorreporter.h"
 #include "features/diagnostics/errorreportnotifier.h"
 #include "features/update/updatenotifier.h"
@@ -581,6 +582,8 @@ int main(int argc, char **argv)
         const QString path = QFileInfo(file).absoluteFilePath();
         state.openDocuments()->add(zuvo::ViewerArgs::fromPath(QFileInfo(path).fileName(), path));
     }
+    // The shell's strip shows them too.
+    zuvo::OpenActions::instance().setOpenDocuments(state.openDocuments()->documents());
     if (parser.isSet(pdf)) {
         const QString path = QFileInfo(parser.value(pdf)).absoluteFilePath();
         zuvo::AppRouter::instance().push(

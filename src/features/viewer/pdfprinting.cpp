@@ -101,7 +101,7 @@ void printRendered(QPrinter &printer, const QString &jobName, const QByteArray &
 
 // Finishes `promise` once the dialog is dismissed or the job is sent.
 void showPrintDialog(const QString &jobName, const QByteArray &pdf, int pageCount,
-                     std::shared_ptr<QPromise<void>> promise)
+                     std::shared_ptr<QPromise<std::optional<QString>>> promise)
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(jobName);
@@ -114,6 +114,7 @@ void showPrintDialog(const QString &jobName, const QByteArray &pdf, int pageCoun
     dialog->setMinMax(1, pageCount);
     QObject::connect(dialog, &QDialog::finished, dialog, [promise, printer, jobName, pdf](int result) {
         if (result != QDialog::Accepted) {
+            promise->addResult(std::nullopt);
             promise->finish();
             return;
         }
@@ -121,7 +122,7 @@ void showPrintDialog(const QString &jobName, const QByteArray &pdf, int pageCoun
         // carries the outcome, so no future of the worker is kept.
         WorkerPool::jobs().start([promise, printer, jobName, pdf] {
             try {
-                sendToPrinter(*printer, jobName, pdf);
+                promise->addResult(sendToPrinter(*printer, jobName, pdf));
             } catch (...) {
                 promise->setException(std::current_exception());
             }
@@ -133,24 +134,25 @@ void showPrintDialog(const QString &jobName, const QByteArray &pdf, int pageCoun
 
 } // namespace
 
-void sendToPrinter(QPrinter &printer, const QString &jobName, const QByteArray &pdf)
+std::optional<QString> sendToPrinter(QPrinter &printer, const QString &jobName, const QByteArray &pdf)
 {
     if (printer.outputFormat() == QPrinter::PdfFormat) {
         if (printer.outputFileName().isEmpty())
             throw std::runtime_error("no file to print to");
         writeFileAtomically(printer.outputFileName(), pdf);
-        return;
+        return printer.outputFileName();
     }
     const QByteArray destination = printer.printerName().toUtf8();
     if (isCupsDestination(destination))
         printWithCups(printer, destination, jobName, pdf);
     else
         printRendered(printer, jobName, pdf);
+    return std::nullopt;
 }
 
-WorkerFuture<void> printPdf(const QString &jobName, const QByteArray &pdf)
+WorkerFuture<std::optional<QString>> printPdf(const QString &jobName, const QByteArray &pdf)
 {
-    auto promise = std::make_shared<QPromise<void>>();
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
     promise->start();
     // The dialog offers only the pages there are, so the count comes first.
     whenFinished(QCoreApplication::instance(), readPageCount(PdfSource{jobName, pdf}),
@@ -160,13 +162,14 @@ WorkerFuture<void> printPdf(const QString &jobName, const QByteArray &pdf)
                              showPrintDialog(jobName, pdf, *pageCount, promise);
                              return;
                          }
+                         promise->addResult(std::nullopt); // the count was stopped: nothing printed
                      } catch (...) {
                          promise->setException(std::current_exception());
                      }
                      promise->finish();
                  });
     // Finished here or by the worker that prints.
-    return WorkerFuture<void>(promise->future());
+    return WorkerFuture<std::optional<QString>>(promise->future());
 }
 
 } // namespace zuvo

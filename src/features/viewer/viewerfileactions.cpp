@@ -112,10 +112,20 @@ void ViewerController::print()
 {
     guarded([this] {
         return readBytes()
-            .then(this, [this, name = m_args.name()](const QByteArray &bytes) {
-                return onContext(this, m_services->print(name, bytes));
-            })
-            .unwrap();
+            .then(this,
+                  [this, name = m_args.name()](const QByteArray &bytes) {
+                      return onContext(this, m_services->print(name, bytes));
+                  })
+            .unwrap()
+            .then(this, [this](const std::optional<QString> &file) {
+                // A printer shows its own progress; a file is told as a save is.
+                if (!file)
+                    return;
+                const QFileInfo written(*file);
+                const SaveOutcome outcome{1, written.absoluteDir().dirName()};
+                m_services->showSaved(m_view, describeSave(messages(), outcome,
+                                                           L10n::instance().printedToFile(written.fileName())));
+            });
     });
 }
 

@@ -117,7 +117,10 @@ public:
             return url ? std::optional<QString>(url->toLocalFile()) : std::nullopt;
         });
     }
-    WorkerFuture<void> print(const QString &jobName, const QByteArray &pdf) override { return printPdf(jobName, pdf); }
+    WorkerFuture<std::optional<QString>> print(const QString &jobName, const QByteArray &pdf) override
+    {
+        return printPdf(jobName, pdf);
+    }
     void shareFile(const QString &how, const QString &path) override
     {
         if (how == QLatin1String("email"))

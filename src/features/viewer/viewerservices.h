@@ -51,8 +51,9 @@ public:
     virtual void showSaved(QQuickItem *view, const QString &message) = 0;
     // The chosen folder's path, or none.
     virtual QFuture<std::optional<QString>> pickFolder(const QString &title) = 0;
-    // The print dialog, then the job; completes once it is handed over.
-    virtual WorkerFuture<void> print(const QString &jobName, const QByteArray &pdf) = 0;
+    // The print dialog, then the job; completes once it is handed over, with
+    // the file written when the dialog printed to one.
+    virtual WorkerFuture<std::optional<QString>> print(const QString &jobName, const QByteArray &pdf) = 0;
     // One way of sharing the written file: "email", "folder" or "copy".
     // Throws when it cannot be done.
     virtual void shareFile(const QString &how, const QString &path) = 0;

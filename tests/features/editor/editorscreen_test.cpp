@@ -319,3 +319,38 @@ INSTANTIATE_TEST_SUITE_P(Fields, EditorTabTest,
                                            EditorTabCase{"note", "editorDialogField", "editorTextCancel"},
                                            EditorTabCase{"editText", "editorTextField", "editorSmallerText"}),
                          [](const auto &info) { return std::string(info.param.tool); });
+
+// The page stays where it is as the tools change, Edit text's inspector
+// included, and as an edit starts and its text grows to several lines.
+TEST_F(EditorScreenTest, ThePageStaysPutAsToolsChangeAndAnEditGrows)
+{
+    const QByteArray pdf = test::helveticaPages({{{72, 700, 18, "Quarterly report"}}});
+    EditorController *editor = openEditor("Steady.pdf", pdf, 1, "select");
+    ASSERT_TRUE(editor);
+    QQuickItem *box = find("editorPageBox");
+    ASSERT_TRUE(box);
+    const auto place = [&] { return box->mapRectToScene(QRectF(0, 0, box->width(), box->height())); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->width() > 100; }, 2000));
+    const QRectF start = place();
+    // Tools without settings, with a row of them, and Edit text with its inspector.
+    for (const char *tool : {"editText", "text", "ink", "redact", "image", "editText", "select"}) {
+        click(find(QStringLiteral("editorTool_") + tool));
+        ASSERT_EQ(editor->toolName(), tool);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(place(), start) << tool;
+    }
+
+    click(find("editorTool_editText"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->shownBlocks().isEmpty(); }, 10000));
+    const QRectF line = editor->shownBlocks().value(0);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      box->mapToScene(QPointF(box->width() * line.center().x(), box->height() * line.center().y())).toPoint());
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (field = find("editorTextField")) && field->hasActiveFocus(); }, 5000));
+    EXPECT_EQ(place(), start) << "an edit starts";
+    const qreal oneLine = field->height();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->height() > oneLine; }, 1000)) << "the field grows with its lines";
+    EXPECT_EQ(place(), start) << "lines typed";
+}

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "support/appwindowtest.h"
@@ -46,7 +48,7 @@ protected:
     void resize(int width, int height = 860)
     {
         window->resize(width, height);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(UiMetrics::instance().width() - width / 0.87) < 1; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(UiMetrics::instance().width() - UiMetrics::layoutSize(QSizeF(width, height)).width()) < 1; }, 2000));
         QCoreApplication::processEvents();
     }
 };
@@ -122,6 +124,49 @@ TEST_F(DesktopViewerTest, TabsShareTheBarBeforeTheStripScrolls)
     resize(900);
     EXPECT_TRUE(QTest::qWaitFor([&] { return whole("c"); }, 2000)) << "strip " << strip->width() << " wide";
     EXPECT_GE(find("deskTab-" + stem + "c.pdf")->width(), 110);
+}
+
+// The new user's two manuals: in a wide window both names read whole; in
+// the narrowest desktop window the strip starts after the product mark, the
+// search gives way first and no tab is narrower than a readable least.
+TEST_F(DesktopViewerTest, TabsStartAfterTheProductMarkAndReadWholeWhileTheyFit)
+{
+    AppState::instance().openDocuments()->add(ViewerArgs::fromBytes("shared-mime-info-spec.pdf", fixtures::simple(1)));
+    ASSERT_NE(open(ViewerArgs::fromBytes("libtasn1.pdf", fixtures::simple(1)), 1), nullptr);
+    const auto names = [&] {
+        QList<QQuickItem *> found;
+        for (const char *tab : {"deskTab-libtasn1.pdf", "deskTab-shared-mime-info-spec.pdf"})
+            if (QQuickItem *item = find(tab))
+                found << item->findChild<QQuickItem *>("deskTabName");
+        return found;
+    };
+    const auto noneCut = [&] {
+        const QList<QQuickItem *> shown = names();
+        return shown.size() == 2
+               && std::none_of(shown.begin(), shown.end(), [](QQuickItem *t) { return t->property("truncated").toBool(); });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(noneCut, 2000)) << [&] {
+        std::string widths;
+        for (QQuickItem *t : names())
+            widths += t->property("text").toString().toStdString() + " " + std::to_string(t->width()) + " of "
+                      + std::to_string(t->implicitWidth()) + "; ";
+        return widths;
+    }();
+
+    resize(900);
+    QQuickItem *home = find("deskHome");
+    QQuickItem *strip = find("deskTabs");
+    const auto left = [](QQuickItem *item) { return item->mapToScene({0, 0}).x(); };
+    const auto right = [](QQuickItem *item) { return item->mapToScene({item->width(), 0}).x(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left(strip) >= right(home) && home->width() >= home->implicitWidth(); }, 2000))
+        << "strip at " << left(strip) << ", the mark ends at " << right(home);
+    for (const char *name : {"deskTab-libtasn1.pdf", "deskTab-shared-mime-info-spec.pdf"}) {
+        QQuickItem *tab = find(name);
+        ASSERT_NE(tab, nullptr) << name;
+        EXPECT_GE(tab->width(), 110) << name;
+    }
+    EXPECT_LT(find("deskSearchField")->width(), 340) << "the search gives way first";
+    EXPECT_LE(right(find("deskShare")), window->width() + 0.5);
 }
 
 // Each property label reads whole beside its value, in both languages.
@@ -487,4 +532,32 @@ TEST_F(DesktopViewerTest, TheRibbonTabsAreOneTabStopAndTheArrowsSelect)
     EXPECT_EQ(focused(), find("ribbonFile"));
     QTest::keyClick(window, Qt::Key_Tab);
     EXPECT_EQ(focused(), find("ribbonTab-8")) << "Tab comes back on the selected tab";
+}
+
+// The column shows the page shown, framed, after the window changes size:
+// wider or narrower thumbnails move every page, and the column is built
+// anew when the window comes back from the narrow layout.
+TEST_F(DesktopViewerTest, TheThumbnailsKeepTheCurrentPageInViewWhenTheWindowResizes)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("long.pdf", fixtures::simple(300)), 300);
+    ASSERT_NE(viewer, nullptr);
+    const auto framedInView = [&](int page) {
+        QQuickItem *column = find("deskThumbnails");
+        QQuickItem *frame = find("deskThumbFrame-" + QString::number(page));
+        if (!column || !frame || !frame->isVisible())
+            return false;
+        const QRectF box = frame->mapRectToItem(column, QRectF(0, 0, frame->width(), frame->height()));
+        return box.top() >= -0.5 && box.bottom() <= column->height() + 0.5
+               && frame->property("border").value<QObject *>()->property("color").value<QColor>().alpha() > 0;
+    };
+    viewer->goToPageText("300");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 300 && framedInView(300); }, 5000));
+    for (const int width : {1000, 1500, 800, 1300}) {
+        resize(width);
+        if (width < 900) // the narrow viewer has no column
+            continue;
+        // A taller view may show the last two pages, the one before the last counting as shown.
+        EXPECT_GE(viewer->currentPage(), 299) << "at " << width;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return framedInView(viewer->currentPage()); }, 3000)) << "at " << width;
+    }
 }

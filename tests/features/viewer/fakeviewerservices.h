@@ -49,6 +49,7 @@ public:
     std::optional<QString> folderAnswer;
     QList<std::pair<QString, QByteArray>> prints;
     bool printFails = false;
+    std::optional<QString> printedFile; // what the dialog printed to; none: a printer or cancelled
     QList<std::pair<QString, QString>> shares;
     bool shareFails = false;
     QHash<QString, QVariant> answers;
@@ -110,12 +111,13 @@ public:
     }
     void showSaved(QQuickItem *, const QString &message) override { savedMessages << message; }
     QFuture<std::optional<QString>> pickFolder(const QString &) override { return QtFuture::makeReadyFuture(folderAnswer); }
-    WorkerFuture<void> print(const QString &jobName, const QByteArray &pdf) override
+    WorkerFuture<std::optional<QString>> print(const QString &jobName, const QByteArray &pdf) override
     {
         prints.append({jobName, pdf});
         if (printFails)
-            return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("no printer")));
-        return QtFuture::makeReadyFuture();
+            return QtFuture::makeExceptionalFuture<std::optional<QString>>(
+                std::make_exception_ptr(std::runtime_error("no printer")));
+        return QtFuture::makeReadyFuture(printedFile);
     }
     void shareFile(const QString &how, const QString &path) override
     {

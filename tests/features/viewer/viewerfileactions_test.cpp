@@ -236,6 +236,23 @@ TEST_F(FileActionsTest, PrintHandsTheBytesUnchangedUnderTheDisplayName)
     EXPECT_EQ(services->prints[0].first, "Report.pdf");
     EXPECT_EQ(services->prints[0].second, "%PDF from disk"); // read anew through the services
     EXPECT_FALSE(viewer->busy());
+    EXPECT_TRUE(services->savedMessages.isEmpty()) << "a printer, or a cancel, is not told as a save";
+}
+
+// Printing to a file is told as a save is: its name, then its folder.
+TEST_F(FileActionsTest, PrintingToAFileSaysWhereItWent)
+{
+    openOnDisk("Report.pdf");
+    services->printedFile = "/home/ana/Documents/Report-printed.pdf";
+    for (const char *language : {"en", "es"}) {
+        L10n::instance().setLanguage(language);
+        viewer->print();
+        settle();
+    }
+    EXPECT_EQ(services->savedMessages,
+              QStringList({"Printed to Report-printed.pdf.\nSaved to Documents",
+                           QString::fromUtf8("Impreso en Report-printed.pdf.\nGuardado en Documents")}));
+    L10n::instance().setLanguage("en");
 }
 
 TEST(PdfPrinting, PrintToFileWritesThePdfUnchanged)
@@ -245,7 +262,7 @@ TEST(PdfPrinting, PrintToFileWritesThePdfUnchanged)
     QPrinter printer;
     printer.setOutputFileName(dir.filePath("out.pdf")); // Qt turns this into print-to-file
     ASSERT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
-    sendToPrinter(printer, "Doc.pdf", pdf);
+    EXPECT_EQ(sendToPrinter(printer, "Doc.pdf", pdf), dir.filePath("out.pdf"));
     EXPECT_EQ(readBytes(dir.filePath("out.pdf")), pdf);
 
     printer.setOutputFileName(dir.filePath("no-such-folder/out.pdf"));
@@ -268,7 +285,7 @@ TEST(PdfPrinting, TheDialogDecidesAndTheJobFollows)
     };
 
     // The page range offers the document's pages and no others.
-    WorkerFuture<void> cancelled = printPdf("Doc.pdf", fixtures::simple(3));
+    WorkerFuture<std::optional<QString>> cancelled = printPdf("Doc.pdf", fixtures::simple(3));
     QPrintDialog *dialog = shownDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->printer()->docName(), "Doc.pdf");
@@ -278,19 +295,20 @@ TEST(PdfPrinting, TheDialogDecidesAndTheJobFollows)
     EXPECT_EQ(dialog->toPage(), 3);
     dialog->reject();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.isFinished(); }, 3000));
-    EXPECT_NO_THROW(cancelled.waitForFinished());
+    EXPECT_EQ(cancelled.result(), std::nullopt) << "nothing printed, nothing to tell";
 
     // Bytes the engine cannot open fail before any dialog.
-    WorkerFuture<void> broken = printPdf("Broken.pdf", "not a pdf");
+    WorkerFuture<std::optional<QString>> broken = printPdf("Broken.pdf", "not a pdf");
     ASSERT_TRUE(QTest::qWaitFor([&] { return broken.isFinished(); }, 3000));
     EXPECT_ANY_THROW(broken.waitForFinished());
 
-    WorkerFuture<void> printed = printPdf("Doc.pdf", pdf);
+    WorkerFuture<std::optional<QString>> printed = printPdf("Doc.pdf", pdf);
     dialog = shownDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->printer()->setOutputFileName(dir.filePath("printed.pdf"));
     dialog->done(QDialog::Accepted); // as accepted, without the form's own settings
     ASSERT_TRUE(QTest::qWaitFor([&] { return printed.isFinished(); }, 5000));
+    EXPECT_EQ(printed.result(), dir.filePath("printed.pdf"));
     EXPECT_EQ(readBytes(dir.filePath("printed.pdf")), pdf);
 }
 

@@ -134,6 +134,7 @@ FocusScope {
         id: toolbar
         anchors { left: parent.left; right: parent.right; top: header.bottom }
         height: toolColumn.height
+        z: 1 // a text field grown past the band lies over the canvas
         color: AppTheme.colors.surface
         Column {
             id: toolColumn
@@ -168,138 +169,142 @@ FocusScope {
                 }
             }
             Rectangle {
-                visible: editor.tool === "editText"
                 width: parent.width
                 height: 1
-                color: AppTheme.colors.border
+                color: editor.showSettingsRow || inspector.visible ? AppTheme.colors.border : "transparent"
             }
-            EditorTextInspector {
-                visible: editor.tool === "editText"
+            // One band for the options of every tool, Edit text's inspector
+            // included, one height for them all: choosing a tool, starting an
+            // edit or typing more lines never moves the page under the pointer.
+            Item {
+                id: optionBand
+                objectName: "editorOptionBand"
                 width: parent.width
-                tool: editor.editText
-                focusBack: screen
-            }
-            // The settings band keeps its height when a tool has no settings,
-            // so picking a tool does not shift the page under the pointer.
-            Rectangle {
-                width: parent.width
-                height: 1
-                color: editor.showSettingsRow ? AppTheme.colors.border : "transparent"
-            }
-            Flickable {
-                width: parent.width
-                height: 52
-                contentWidth: settingsRow.width + 32
-                interactive: settingsRow.visible && contentWidth > width
-                boundsBehavior: Flickable.StopAtBounds
-                flickableDirection: Flickable.HorizontalFlick
-                clip: true
-                Row {
-                    id: settingsRow
-                    objectName: "editorSettingsRow"
-                    visible: editor.showSettingsRow
-                    x: 16
-                    height: 52
-                    spacing: 20
+                height: Math.max(52, inspector.restingHeight)
 
+                EditorTextInspector {
+                    id: inspector
+                    visible: editor.tool === "editText"
+                    width: parent.width
+                    tool: editor.editText
+                    focusBack: screen
+                }
+                Flickable {
+                    visible: !inspector.visible
+                    width: parent.width
+                    height: 52
+                    contentWidth: settingsRow.width + 32
+                    interactive: settingsRow.visible && contentWidth > width
+                    boundsBehavior: Flickable.StopAtBounds
+                    flickableDirection: Flickable.HorizontalFlick
+                    clip: true
                     Row {
-                        objectName: "editorPalette"
-                        visible: editor.showPalette
-                        FocusGroup.current: editor.palette.findIndex(colour => Qt.colorEqual(editor.color, colour))
-                        FocusGroup.selects: true
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 8
-                        Repeater {
-                            model: editor.palette
-                            AbstractButton {
-                                id: swatch
-                                required property var modelData
-                                required property int index
-                                readonly property bool chosen: Qt.colorEqual(editor.color, modelData)
-                                width: 26
-                                height: 26
-                                focusPolicy: Qt.StrongFocus
-                                readonly property int readerRole: Accessible.RadioButton
-                                Accessible.name: editor.paletteNames[index] || L10n.editorColor
-                                checked: chosen
-                                onClicked: editor.setColor(modelData)
-                                background: Rectangle {
-                                    radius: 13
-                                    color: swatch.modelData
-                                    border.width: swatch.chosen ? 3 : 1
-                                    border.color: swatch.chosen || swatch.visualFocus ? AppTheme.colors.info : AppTheme.colors.border
+                        id: settingsRow
+                        objectName: "editorSettingsRow"
+                        visible: editor.showSettingsRow
+                        x: 16
+                        height: 52
+                        spacing: 20
+
+                        Row {
+                            objectName: "editorPalette"
+                            visible: editor.showPalette
+                            FocusGroup.current: editor.palette.findIndex(colour => Qt.colorEqual(editor.color, colour))
+                            FocusGroup.selects: true
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 8
+                            Repeater {
+                                model: editor.palette
+                                AbstractButton {
+                                    id: swatch
+                                    required property var modelData
+                                    required property int index
+                                    readonly property bool chosen: Qt.colorEqual(editor.color, modelData)
+                                    width: 26
+                                    height: 26
+                                    focusPolicy: Qt.StrongFocus
+                                    readonly property int readerRole: Accessible.RadioButton
+                                    Accessible.name: editor.paletteNames[index] || L10n.editorColor
+                                    checked: chosen
+                                    onClicked: editor.setColor(modelData)
+                                    background: Rectangle {
+                                        radius: 13
+                                        color: swatch.modelData
+                                        border.width: swatch.chosen ? 3 : 1
+                                        border.color: swatch.chosen || swatch.visualFocus ? AppTheme.colors.info : AppTheme.colors.border
+                                    }
                                 }
                             }
                         }
-                    }
-                    Row {
-                        objectName: "editorThickness"
-                        visible: editor.showThickness
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 8
-                        Text {
+                        Row {
+                            objectName: "editorThickness"
+                            visible: editor.showThickness
                             anchors.verticalCenter: parent.verticalCenter
-                            text: L10n.editorThickness
-                            color: AppTheme.colors.textMuted
-                            font.pixelSize: AppTheme.bodySmallSize
+                            spacing: 8
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: L10n.editorThickness
+                                color: AppTheme.colors.textMuted
+                                font.pixelSize: AppTheme.bodySmallSize
+                            }
+                            Slider {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 160
+                                from: 0.002
+                                to: 0.014
+                                value: editor.stroke
+                                Accessible.name: L10n.editorThickness
+                                onMoved: editor.setStroke(value)
+                            }
                         }
-                        Slider {
+                        ChoiceWrap {
+                            objectName: "editorTextSizes"
+                            visible: editor.showTextSize
                             anchors.verticalCenter: parent.verticalCenter
-                            width: 160
-                            from: 0.002
-                            to: 0.014
-                            value: editor.stroke
-                            Accessible.name: L10n.editorThickness
-                            onMoved: editor.setStroke(value)
+                            width: 360
+                            options: editor.textSizes
+                            selected: editor.textSize
+                            onSelect: (value) => editor.setTextSize(value)
                         }
-                    }
-                    ChoiceWrap {
-                        objectName: "editorTextSizes"
-                        visible: editor.showTextSize
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 360
-                        options: editor.textSizes
-                        selected: editor.textSize
-                        onSelect: (value) => editor.setTextSize(value)
-                    }
-                    ZButton {
-                        objectName: "editorUpload"
-                        visible: editor.showUpload
-                        anchors.verticalCenter: parent.verticalCenter
-                        variant: "outlined"
-                        iconName: "upload"
-                        text: L10n.editorUploadImage
-                        onClicked: editor.uploadImage()
-                    }
-                    Row {
-                        objectName: "editorImageWidth"
-                        visible: editor.showImageWidth
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 8
-                        Icon {
+                        ZButton {
+                            objectName: "editorUpload"
+                            visible: editor.showUpload
                             anchors.verticalCenter: parent.verticalCenter
-                            icon: "photo_size_select_large"
-                            size: 22
-                            color: AppTheme.colors.textMuted
+                            variant: "outlined"
+                            iconName: "upload"
+                            text: L10n.editorUploadImage
+                            onClicked: editor.uploadImage()
                         }
-                        Slider {
+                        Row {
+                            objectName: "editorImageWidth"
+                            visible: editor.showImageWidth
                             anchors.verticalCenter: parent.verticalCenter
-                            width: 200
-                            from: 0.04
-                            to: 1
-                            value: editor.imageWidth
-                            onPressedChanged: pressed ? editor.beginImageResize() : editor.endImageResize()
-                            onMoved: editor.resizeSelectedImage(value)
+                            spacing: 8
+                            Icon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                icon: "photo_size_select_large"
+                                size: 22
+                                color: AppTheme.colors.textMuted
+                            }
+                            Slider {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 200
+                                from: 0.04
+                                to: 1
+                                value: editor.imageWidth
+                                onPressedChanged: pressed ? editor.beginImageResize() : editor.endImageResize()
+                                onMoved: editor.resizeSelectedImage(value)
+                            }
                         }
-                    }
-                    ZButton {
-                        objectName: "editorChangeSignature"
-                        visible: editor.showChangeSignature
-                        anchors.verticalCenter: parent.verticalCenter
-                        variant: "outlined"
-                        iconName: "draw"
-                        text: L10n.editorChangeSignature
-                        onClicked: editor.changeSignature()
+                        ZButton {
+                            objectName: "editorChangeSignature"
+                            visible: editor.showChangeSignature
+                            anchors.verticalCenter: parent.verticalCenter
+                            variant: "outlined"
+                            iconName: "draw"
+                            text: L10n.editorChangeSignature
+                            onClicked: editor.changeSignature()
+                        }
                     }
                 }
             }

@@ -2,11 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import Zuvo
 
-// The text inspector of Edit text, under the tool row: without an edit the
-// block level and a hint; with one the replacement's text, size, weight,
-// family and colour, Restore and Done. EditTextTool holds the state. Both
-// states are laid out and the taller sets the height, so starting or ending
-// an edit does not move the page under the pointer.
+// The text inspector of Edit text, in the tool options band: without an
+// edit the block level and a hint; with one the replacement's text, size,
+// weight, family and colour, Restore and Done. EditTextTool holds the state.
+// Both states are laid out, so the band can take the taller at rest
+// (`restingHeight`, the text field at one line); lines typed past that grow
+// the field over the canvas rather than the band.
 Item {
     id: inspector
     objectName: "editorTextInspector"
@@ -14,9 +15,23 @@ Item {
     property Item focusBack: null   // takes the keys again when an edit ends
     readonly property bool editing: tool.editing
     readonly property real innerWidth: width - 32
+    readonly property real restingHeight: Math.max(idle.implicitHeight,
+                                                   active.implicitHeight - fieldBox.height + fieldBox.leastHeight)
 
     implicitHeight: Math.max(idle.implicitHeight, active.implicitHeight)
     height: implicitHeight
+
+    // Its own ground and edge, for the part that lies over the canvas.
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.colors.surface
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: AppTheme.colors.border
+        }
+    }
     onEditingChanged: if (!editing && field.activeFocus && focusBack) focusBack.forceActiveFocus()
 
     Connections {
@@ -32,13 +47,12 @@ Item {
         id: idle
         visible: !inspector.editing
         width: parent.width
-        topPadding: 10
-        bottomPadding: 10
+        topPadding: 8
+        bottomPadding: 8
         leftPadding: 16
         rightPadding: 16
-        spacing: 8
 
-        // --- no edit: the block level and the hint ---------------------------------
+        // --- no edit: the block level, the hint beside it where it fits -----------
         Flow {
             width: inspector.innerWidth
             spacing: 10
@@ -55,14 +69,17 @@ Item {
                 selected: inspector.tool.granularity
                 onSelect: (value) => inspector.tool.granularity = value
             }
-        }
-        Text {
-            objectName: "editorTextHint"
-            width: inspector.innerWidth
-            text: inspector.tool.hint
-            wrapMode: Text.Wrap
-            color: AppTheme.colors.textMuted
-            font.pixelSize: AppTheme.bodySmallSize
+            Text {
+                objectName: "editorTextHint"
+                width: Math.min(implicitWidth, inspector.innerWidth)
+                height: Math.max(36, implicitHeight)
+                verticalAlignment: Text.AlignVCenter
+                leftPadding: 8
+                text: inspector.tool.hint
+                wrapMode: Text.Wrap
+                color: AppTheme.colors.textMuted
+                font.pixelSize: AppTheme.bodySmallSize
+            }
         }
     }
 
@@ -70,8 +87,8 @@ Item {
         id: active
         visible: inspector.editing
         width: parent.width
-        topPadding: 10
-        bottomPadding: 10
+        topPadding: 8
+        bottomPadding: 8
         leftPadding: 16
         rightPadding: 16
         spacing: 8
@@ -81,7 +98,8 @@ Item {
             id: fieldBox
             width: inspector.innerWidth
             readonly property real lineHeight: field.font.pixelSize * 1.4
-            height: Math.min(Math.max(field.implicitHeight, lineHeight + 20), 5 * lineHeight + 20)
+            readonly property real leastHeight: lineHeight + 20
+            height: Math.min(Math.max(field.implicitHeight, leastHeight), 5 * lineHeight + 20)
             TextArea {
                 id: field
                 objectName: "editorTextField"
@@ -241,13 +259,15 @@ Item {
                     onClicked: inspector.tool.done()
                 }
             }
-        }
-        Text {
-            width: inspector.innerWidth
-            text: L10n.editorDragHint
-            wrapMode: Text.Wrap
-            color: AppTheme.colors.textMuted
-            font.pixelSize: AppTheme.bodySmallSize
+            Text {
+                width: Math.min(implicitWidth, inspector.innerWidth)
+                height: Math.max(40, implicitHeight)
+                verticalAlignment: Text.AlignVCenter
+                text: L10n.editorDragHint
+                wrapMode: Text.Wrap
+                color: AppTheme.colors.textMuted
+                font.pixelSize: AppTheme.bodySmallSize
+            }
         }
     }
 }

@@ -9,12 +9,17 @@ AbstractButton {
     objectName: "deskTab-" + document.name
     required property var document
     required property bool current
-    // The most the strip gives each tab.
+    // The strip measures every tab, shown or not: it sets the name's size
+    // and longest width, the width with the whole name, and the most it
+    // gives each tab.
+    required property int namePixels
+    required property real maxName
+    required property real naturalWidth
     property real widthCap: 280
     signal opened()
     signal closed()
 
-    width: Math.min(280, row.implicitWidth + 20, widthCap)
+    width: Math.min(280, naturalWidth, widthCap)
     Accessible.name: document.name
     Accessible.selected: current
     onClicked: if (!current) opened()
@@ -31,11 +36,12 @@ AbstractButton {
         spacing: 8
         PdfBadge { size: 20 }
         Text {
+            objectName: "deskTabName"
             Layout.fillWidth: true
-            Layout.maximumWidth: 280 - 20 - 20 - 16 - 16
+            Layout.maximumWidth: tab.maxName
             text: tab.document.name
             color: AppTheme.colors.text
-            font.pixelSize: 13
+            font.pixelSize: tab.namePixels
             font.weight: tab.current ? Font.DemiBold : Font.Normal
             elide: Text.ElideRight
             maximumLineCount: 1

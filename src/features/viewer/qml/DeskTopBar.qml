@@ -26,12 +26,14 @@ Rectangle {
     }
 
     RowLayout {
+        id: row
         anchors.fill: parent
         anchors.leftMargin: 8
         anchors.rightMargin: 12
         spacing: 8
 
         ToolButton {
+            id: back
             objectName: "deskBack"
             contentItem: Icon { icon: "arrow_back"; size: 22 }
             Accessible.name: L10n.closeDocument
@@ -39,6 +41,7 @@ Rectangle {
             onClicked: bar.viewer.closeDocument()
         }
         AbstractButton {
+            id: home
             objectName: "deskHome"
             Accessible.name: L10n.deskHome
             ZToolTip { visible: parent.hovered; text: L10n.deskHome }
@@ -60,13 +63,29 @@ Rectangle {
         ListView {
             id: tabs
             objectName: "deskTabs"
-            // What the bar leaves the tabs, the gap after the open button
-            // included: they narrow to share it before the strip scrolls.
-            readonly property real tabCap: UiKit.stripItemWidth(width + tabsGap.width, count, spacing, kMinTab)
+            // The most the bar can leave the tabs: all but the other controls
+            // at their own widths and the search at its least. The tabs keep
+            // their names while they fit in it; past that the longest narrow
+            // first, never under kMinTab, and then the strip scrolls.
+            readonly property real room: Math.max(kMinTab, row.width - row.spacing * (row.children.length - 1)
+                - back.implicitWidth - home.implicitWidth - openPdf.implicitWidth - search.Layout.minimumWidth
+                - toolsToggle.implicitWidth - version.implicitWidth - preferences.implicitWidth - share.implicitWidth)
+            readonly property real tabCap: UiKit.stripItemWidth(
+                room, model.map(d => naturalWidth(d, d.key === bar.viewer.args.key)), spacing, kMinTab)
             readonly property real kMinTab: 110
-            // As wide as its tabs, at most what is left over, but one whole tab.
+            readonly property int kNamePixels: 13
+            readonly property real kMaxName: 280 - 20 - 20 - 16 - 16
+            // Badge, close mark, gaps and padding around the name, and a little air.
+            function naturalWidth(document, current) {
+                const name = (current ? currentFont : otherFont).advanceWidth(document.name)
+                return Math.min(280, Math.ceil(Math.min(name, kMaxName)) + 20 + 8 + 8 + 20 + 18 + 4)
+            }
+            FontMetrics { id: currentFont; font.pixelSize: tabs.kNamePixels; font.weight: Font.DemiBold }
+            FontMetrics { id: otherFont; font.pixelSize: tabs.kNamePixels }
+            // As wide as its tabs up to the room, which the search gives way
+            // to: never less, so the tabs are not squeezed under the mark.
             Layout.fillWidth: true
-            Layout.minimumWidth: Math.min(contentWidth, kMinTab)
+            Layout.minimumWidth: Math.min(contentWidth, room)
             Layout.preferredWidth: contentWidth
             Layout.maximumWidth: contentWidth
             Layout.preferredHeight: 38
@@ -95,6 +114,9 @@ Rectangle {
                 document: modelData
                 current: modelData.key === bar.viewer.args.key
                 height: tabs.height
+                namePixels: tabs.kNamePixels
+                maxName: tabs.kMaxName
+                naturalWidth: tabs.naturalWidth(modelData, current)
                 widthCap: tabs.tabCap
                 onOpened: bar.viewer.switchTo(modelData)
                 onClosed: bar.viewer.closeTab(modelData, current)
@@ -102,6 +124,7 @@ Rectangle {
         }
         // Outside the strip, so it stays in reach however many tabs there are.
         ToolButton {
+            id: openPdf
             objectName: "deskOpenPdf"
             contentItem: Icon { icon: "add"; size: 20 }
             Accessible.name: L10n.openPdf
@@ -113,13 +136,19 @@ Rectangle {
             Layout.fillWidth: true
         }
 
+        // The one control that gives way when the bar is short, so the tabs
+        // keep readable widths.
         DeskSearchField {
             id: search
+            Layout.fillWidth: true
+            Layout.minimumWidth: 220
             Layout.preferredWidth: 340
+            Layout.maximumWidth: 340
             viewer: bar.viewer
         }
 
         ToolButton {
+            id: toolsToggle
             objectName: "deskToolsToggle"
             readonly property bool lit: bar.viewer.toolsPanelOpen || bar.viewer.toolsOverlayOpen
             contentItem: Icon {
@@ -131,8 +160,9 @@ Rectangle {
             ZToolTip { visible: parent.hovered; text: L10n.deskToolsPanel }
             onClicked: bar.viewer.toggleToolsPanel(bar.docked)
         }
-        VersionTag {}
+        VersionTag { id: version }
         ToolButton {
+            id: preferences
             objectName: "deskPreferences"
             contentItem: Icon { icon: "settings"; size: 22 }
             Accessible.name: L10n.deskPreferences

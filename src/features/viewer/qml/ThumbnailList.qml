@@ -5,7 +5,8 @@ import Zuvo
 // One thumbnail per page, built as the column scrolls; a tap, or Enter or
 // Space on one reached from the keyboard, goes there. The column is one Tab
 // stop, the page shown; the arrow keys walk the thumbnails.
-// It does not follow the current page while the pages scroll, only a jump.
+// It does not follow the current page while the pages scroll, only a jump
+// or a new size.
 ListView {
     id: list
     objectName: "deskThumbnails"
@@ -24,6 +25,15 @@ ListView {
         target: list.viewer
         function onPageJumped(page) { list.positionViewAtIndex(page - 1, ListView.Contain) }
     }
+    // Built anew (back from the narrow layout) or resized, the column starts
+    // over or every thumbnail moves: the page shown comes back into view.
+    function showCurrent() {
+        if (count > 0)
+            positionViewAtIndex(Math.min(viewer.currentPage, count) - 1, ListView.Contain)
+    }
+    onWidthChanged: Qt.callLater(showCurrent)
+    onHeightChanged: Qt.callLater(showCurrent)
+    onCountChanged: Qt.callLater(showCurrent)
 
     delegate: Column {
         id: item
