@@ -100,4 +100,17 @@ bool UiKit::focusPast(QQuickItem *scope, bool forward)
     return next != nullptr;
 }
 
+void UiKit::landFocus(QQuickItem *item)
+{
+    KeyboardFocus::land(item);
+}
+
+bool UiKit::landOn(QQuickItem *page)
+{
+    QQuickItem *landing = KeyboardFocus::landingOf(page);
+    if (landing)
+        KeyboardFocus::land(landing);
+    return landing != nullptr;
+}
+
 } // namespace zuvo

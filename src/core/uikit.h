@@ -65,6 +65,12 @@ public:
     // Tab (or Shift+Tab) out of `scope`: the focus goes to the control past
     // it (KeyboardFocus::nextPast); false when there is none.
     Q_INVOKABLE static bool focusPast(QQuickItem *scope, bool forward);
+    // The focus to `item` once the window is active (KeyboardFocus::land).
+    Q_INVOKABLE static void landFocus(QQuickItem *item);
+    // The focus to the heading or first control of `page`
+    // (KeyboardFocus::landingOf), as on a screen that opens; false when it
+    // has neither.
+    Q_INVOKABLE static bool landOn(QQuickItem *page);
 
 signals:
     void textScaleChanged();

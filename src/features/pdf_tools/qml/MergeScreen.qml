@@ -53,9 +53,21 @@ Item {
                 y: 8
                 width: parent.width
                 Repeater {
+                    id: rowRepeater
                     model: merge.entries
                     delegate: MergeRow { controller: merge }
                 }
+            }
+            // Files added go into the list: the focus goes to the first of
+            // them, which a reader reads with its place (the prompt's
+            // button it was on is gone once there are files).
+            property int knownCount: 0
+            readonly property int count: merge.count
+            onCountChanged: {
+                const first = knownCount
+                knownCount = count
+                if (count > first)
+                    Qt.callLater(function() { UiKit.landFocus(rowRepeater.itemAt(first)) })
             }
         }
     }

@@ -20,29 +20,17 @@ Rectangle {
     // A picture rather than a PDF (tools that take either).
     property bool picture: false
     readonly property bool chosen: fileName !== ""
-    // After a pick from the prompt the focus would stay on its hidden
-    // button: it goes to the file, which a screen reader then reads out.
-    // A reader heeds it only once the window is active again after the
-    // file dialog, so the move waits for that.
-    property bool focusFileWhenActive: false
-    onChosenChanged: {
+    // After a pick from the prompt, or "Change PDF", the focus goes to the
+    // new file, which a screen reader then reads out (the prompt's button it
+    // was on is hidden; on Change PDF it would say nothing new). It waits
+    // for the window to be active again after the file dialog.
+    onFileNameChanged: {
         for (let item = Window.activeFocusItem; chosen && item; item = item.parent) {
-            if (item === upload) {
-                focusFileWhenActive = true
+            if (item === card) {
+                UiKit.landFocus(summary)
                 break
             }
         }
-        focusFile()
-    }
-    function focusFile() {
-        if (!focusFileWhenActive || !Window.window || !Window.window.active)
-            return
-        focusFileWhenActive = false
-        summary.forceActiveFocus(Qt.TabFocusReason)
-    }
-    Connections {
-        target: card.Window.window
-        function onActiveChanged() { card.focusFile() }
     }
 
     implicitHeight: chosen ? fileRow.implicitHeight + 32 : upload.implicitHeight
