@@ -162,6 +162,21 @@ protected:
         return (shown.topLeft() - box.topLeft()).manhattanLength() < 2 && std::abs(shown.width() - box.width()) < 2;
     }
 
+    // Runs `act` while another window is active, as a file dialog is, then
+    // activates the app's window again.
+    void behindAnotherWindow(const std::function<void()> &act) const
+    {
+        QWindow other;
+        other.resize(200, 100);
+        other.show();
+        other.requestActivate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isActive(); }, 2000));
+        act();
+        other.hide();
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 2000));
+    }
+
     FakeFileDialogs *dialogs = nullptr;
 };
 
@@ -659,18 +674,12 @@ TEST_F(ScreenReaderTest, ANoticeIsToldOnceTheWindowIsActiveAndKeepsItsWordsForAL
 
     // Behind another window (a file dialog closing) nothing is told; once
     // the app's window is active again the notice is.
-    QWindow other;
-    other.resize(200, 100);
-    other.show();
-    other.requestActivate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isActive(); }, 2000));
-    QTestAccessibility::clearEvents();
-    Notices::instance().show(QStringLiteral("Could not read \"b.pdf\""));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(watch.told(), QStringList{}) << "not while another window is active";
-    other.hide();
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 2000));
+    behindAnotherWindow([&] {
+        QTestAccessibility::clearEvents();
+        Notices::instance().show(QStringLiteral("Could not read \"b.pdf\""));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(watch.told(), QStringList{}) << "not while another window is active";
+    });
     EXPECT_TRUE(QTest::qWaitFor([&] { return watch.told() == QStringList{"Could not read \"b.pdf\""}; }, 2000))
         << watch.told().join(" | ").toStdString();
 }
@@ -801,7 +810,12 @@ TEST_F(ScreenReaderTest, TheFocusLandsWhereTheUserArrives)
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("pdfFileCardChange") != nullptr; }, 10000));
     find("pdfFileCardChange")->forceActiveFocus(Qt::TabFocusReason);
     QTestAccessibility::clearEvents();
-    QTest::keyClick(window, Qt::Key_Space);
+    // As with the desktop's file dialog: the window is not active while
+    // the file comes in.
+    behindAnotherWindow([&] {
+        press(find("pdfFileCardChange"));
+        QTest::qWait(200);
+    });
     ASSERT_TRUE(landedOn("pdfFileCardSummary")) << roleAndName(window->activeFocusItem()).toStdString();
     EXPECT_TRUE(readerOf(window->activeFocusItem())->text(QAccessible::Name).startsWith("b.pdf"));
 
@@ -813,7 +827,10 @@ TEST_F(ScreenReaderTest, TheFocusLandsWhereTheUserArrives)
     ASSERT_NE(choose, nullptr);
     choose->forceActiveFocus(Qt::TabFocusReason);
     QTestAccessibility::clearEvents();
-    QTest::keyClick(window, Qt::Key_Space);
+    behindAnotherWindow([&] {
+        press(choose);
+        QTest::qWait(200);
+    });
     ASSERT_TRUE(landedOn("mergeRow0")) << roleAndName(window->activeFocusItem()).toStdString();
     EXPECT_TRUE(readerOf(window->activeFocusItem())->text(QAccessible::Name).contains("one.pdf"));
 }

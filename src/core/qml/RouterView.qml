@@ -15,8 +15,8 @@ Item {
         const top = pages.itemAt(view.stack.count - 1)
         if (!top || top.activeFocus)
             return
-        top.forceActiveFocus()
-        UiKit.landOn(top)
+        if (!UiKit.landOn(top))
+            top.forceActiveFocus()
     }
     Connections {
         target: view.stack
