@@ -2,9 +2,13 @@
 
 #include "focusgroup.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQuickWindow>
+
+#include <algorithm>
+#include <utility>
 
 namespace zuvo {
 namespace {
@@ -89,6 +93,48 @@ QQuickItem *KeyboardFocus::nextStop(QQuickItem *from, bool forward, QQuickItem *
 bool KeyboardFocus::actsOnEnter(const QQuickItem *item)
 {
     return item && item->inherits("QQuickAbstractButton") && item->isEnabled();
+}
+
+QQuickItem *KeyboardFocus::landingOf(QQuickItem *page)
+{
+    if (!page || !page->isVisible())
+        return nullptr;
+    // Depth first in the order of the item tree, which is the order of reading.
+    QList<QQuickItem *> stack = page->childItems();
+    std::reverse(stack.begin(), stack.end());
+    while (!stack.isEmpty()) {
+        QQuickItem *item = stack.takeLast();
+        if (!item->isVisible())
+            continue;
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(item);
+        if (node && node->role() == QAccessible::Heading)
+            return item;
+        const QList<QQuickItem *> children = item->childItems();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            stack << *child;
+    }
+    return nextStop(page, true, page);
+}
+
+void KeyboardFocus::land(QQuickItem *item)
+{
+    static QPointer<QQuickItem> waiting;
+    static QMetaObject::Connection activation;
+    QObject::disconnect(activation);
+    waiting = item;
+    QWindow *window = item ? item->window() : nullptr;
+    if (!window)
+        return;
+    const auto focus = [] {
+        if (!waiting || !waiting->window() || !waiting->window()->isActive())
+            return;
+        QObject::disconnect(activation);
+        QQuickItem *item = std::exchange(waiting, nullptr);
+        if (item->isVisible())
+            item->forceActiveFocus(Qt::OtherFocusReason);
+    };
+    activation = connect(window, &QWindow::activeChanged, item, focus);
+    focus();
 }
 
 bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)

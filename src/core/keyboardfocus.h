@@ -51,6 +51,15 @@ public:
     // Whether `item` takes Enter as a click: a button of the controls.
     static bool actsOnEnter(const QQuickItem *item);
 
+    // Where the keyboard lands on a page that opens, so a reader says where
+    // the user is: its first shown heading, else its first control; null
+    // when it has neither.
+    static QQuickItem *landingOf(QQuickItem *page);
+    // Gives `item` the focus at once when its window is active, else once
+    // it is: a reader heeds no focus in an inactive window (the app's own,
+    // while a file dialog closes). A later call replaces a waiting one.
+    static void land(QQuickItem *item);
+
 signals:
     void windowChanged();
     void targetChanged();

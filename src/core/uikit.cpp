@@ -100,4 +100,17 @@ QUrl UiKit::artSource(const QString &art)
     return QUrl(QStringLiteral("qrc:/assets/images/tools/") + art + QStringLiteral(".png"));
 }
 
+void UiKit::landFocus(QQuickItem *item)
+{
+    KeyboardFocus::land(item);
+}
+
+bool UiKit::landOn(QQuickItem *page)
+{
+    QQuickItem *landing = KeyboardFocus::landingOf(page);
+    if (landing)
+        KeyboardFocus::land(landing);
+    return landing != nullptr;
+}
+
 } // namespace zuvo

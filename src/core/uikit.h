@@ -63,6 +63,12 @@ public:
     Q_INVOKABLE static qreal promptMinHeight(qreal viewHeight) { return uploadPromptMinHeight(viewHeight); }
     // Plain text made safe inside styled text.
     Q_INVOKABLE static QString escapeHtml(const QString &text) { return text.toHtmlEscaped(); }
+    // The focus to `item` once the window is active (KeyboardFocus::land).
+    Q_INVOKABLE static void landFocus(QQuickItem *item);
+    // The focus to the heading or first control of `page`
+    // (KeyboardFocus::landingOf), as on a screen that opens; false when it
+    // has neither.
+    Q_INVOKABLE static bool landOn(QQuickItem *page);
 
 signals:
     void textScaleChanged();

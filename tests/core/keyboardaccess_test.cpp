@@ -2,6 +2,7 @@
 #include "core/apptheme.h"
 #include "core/filedialogservice.h"
 #include "core/focusgroup.h"
+#include "core/keyboardfocus.h"
 #include "features/shell/openactions.h"
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "support/appwindowtest.h"
@@ -94,9 +95,13 @@ protected:
         if (route != "/" && route != "/tools")
             AppRouter::instance().push(route);
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            // The page on top takes the focus once it has come in.
-            return AppRouter::instance().path() == route && focused() && focused()->isVisible()
-                   && QByteArray(focused()->metaObject()->className()).startsWith("PageFrame");
+            // The page on top takes the focus once it has come in, on its
+            // heading or first control.
+            QQuickItem *frame = focused();
+            while (frame && !QByteArray(frame->metaObject()->className()).startsWith("PageFrame"))
+                frame = frame->parentItem();
+            return AppRouter::instance().path() == route && frame && focused()->isVisible()
+                   && focused() == KeyboardFocus::landingOf(frame);
         }, 5000)) << route.toStdString() << " took no focus: " << describe(focused()).toStdString();
     }
     QQuickItem *focused() const { return window->activeFocusItem(); }

@@ -162,6 +162,21 @@ protected:
         return (shown.topLeft() - box.topLeft()).manhattanLength() < 2 && std::abs(shown.width() - box.width()) < 2;
     }
 
+    // Runs `act` while another window is active, as a file dialog is, then
+    // activates the app's window again.
+    void behindAnotherWindow(const std::function<void()> &act) const
+    {
+        QWindow other;
+        other.resize(200, 100);
+        other.show();
+        other.requestActivate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isActive(); }, 2000));
+        act();
+        other.hide();
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 2000));
+    }
+
     FakeFileDialogs *dialogs = nullptr;
 };
 
@@ -591,4 +606,290 @@ TEST_F(ScreenReaderTest, TheEditorsPageTakesTheFocusForAPlacingToolAndSaysWhichP
     EXPECT_TRUE(node->text(QAccessible::Description).contains("Arrow keys")) << "it says what the keys do";
     EXPECT_TRUE(node->state().focused);
     EXPECT_TRUE(QTest::qWaitFor([&] { return focusShown(page); }, 2000));
+}
+
+namespace screenreader {
+
+// The app's notifications, followed by pointer: an event about one that is
+// gone since can still be told apart without touching it.
+class NotificationWatch {
+public:
+    explicit NotificationWatch(QQuickWindow *window) { follow(window->contentItem()); }
+    // The names of the notifications shown since the events were cleared,
+    // as a reader reads them when it gets round to each show (seconds later
+    // when it is busy): the name each has now; a gone one reads "<gone>".
+    QStringList told() const
+    {
+        QStringList told;
+        for (const QAccessibleEvent *event : QTestAccessibility::events()) {
+            const auto known = m_items.find(event->object());
+            if (event->type() != QAccessible::ObjectShow || known == m_items.end())
+                continue;
+            told << (known->isNull() ? QStringLiteral("<gone>")
+                                     : QAccessible::queryAccessibleInterface(known->data())->text(QAccessible::Name));
+        }
+        return told;
+    }
+
+private:
+    void follow(QQuickItem *item)
+    {
+        if (QString(item->metaObject()->className()).startsWith("Announcement"))
+            m_items.insert(item, QPointer<QObject>(item));
+        for (QQuickItem *child : item->childItems())
+            follow(child);
+    }
+    QHash<const QObject *, QPointer<QObject>> m_items;
+};
+
+// Whether the reader was told that `item` took the focus.
+bool focusTold(QQuickItem *item)
+{
+    for (const QAccessibleEvent *event : QTestAccessibility::events()) {
+        if (event->type() == QAccessible::Focus && event->object() == item)
+            return true;
+    }
+    return false;
+}
+
+QString roleAndName(QQuickItem *item)
+{
+    QAccessibleInterface *node = item ? readerOf(item) : nullptr;
+    return node ? QStringLiteral("%1 \"%2\"").arg(int(node->role())).arg(node->text(QAccessible::Name)) : "nothing";
+}
+
+} // namespace screenreader
+
+// A notice is told with its words, while its window is active, and keeps
+// them: a reader that takes the show late reads them, never an empty name.
+TEST_F(ScreenReaderTest, ANoticeIsToldOnceTheWindowIsActiveAndKeepsItsWordsForALateReader)
+{
+    NotificationWatch watch(window);
+    QTestAccessibility::clearEvents();
+    Notices::instance().show(QStringLiteral("Could not read \"a.pdf\""));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.told().isEmpty(); }, 2000));
+    Notices::instance().dismiss();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watch.told(), QStringList{"Could not read \"a.pdf\""}) << "still its words once it went";
+    QTestAccessibility::clearEvents();
+    Notices::instance().show(QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watch.told(), QStringList{}) << "an empty notice is not told";
+
+    // Behind another window (a file dialog closing) nothing is told; once
+    // the app's window is active again the notice is.
+    behindAnotherWindow([&] {
+        QTestAccessibility::clearEvents();
+        Notices::instance().show(QStringLiteral("Could not read \"b.pdf\""));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(watch.told(), QStringList{}) << "not while another window is active";
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.told() == QStringList{"Could not read \"b.pdf\""}; }, 2000))
+        << watch.told().join(" | ").toStdString();
+}
+
+// Leaving a screen, or covering it, drops its notices untold: nothing is
+// told on the way out, nor when the screen shows again.
+TEST_F(ScreenReaderTest, LeavingAScreenTellsNoneOfItsNotices)
+{
+    const auto search = [&](ViewerController *viewer) {
+        viewer->setProperty("searchText", "no such words");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->property("searchResult").toString().isEmpty(); }, 10000));
+    };
+    const struct {
+        const char *why;
+        std::function<void()> show; // the screen, with its notice told
+        std::function<void()> leave;
+        const char *landed; // shown once the screen is left
+    } cases[] = {
+        {"the viewer after a search",
+         [&] {
+             ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(3)));
+             ASSERT_TRUE(waitForPages(viewer, 3));
+             search(viewer);
+         },
+         [&] { press(find("deskBack")); }, "homeScreen"},
+        {"Compress with its result",
+         [&] {
+             ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(2)});
+             open("/compress", "compressScreen");
+             ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }, 10000));
+             press(find("toolActionButton"));
+             QObject *compress = find("compressScreen")->findChild<QObject *>("toolState");
+             ASSERT_TRUE(QTest::qWaitFor([&] { return compress->property("hasResult").toBool(); }, 20000));
+         },
+         [&] { press(find("toolHeaderBack")); }, "toolsScreen"},
+        {"Remove password after its message",
+         [&] {
+             ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::encrypted(fixtures::simple(1), "right", "owner")});
+             open("/unlock", "unlockScreen");
+             QObject *unlock = nullptr;
+             ASSERT_TRUE(QTest::qWaitFor([&] {
+                 unlock = find("unlockScreen") ? find("unlockScreen")->findChild<QObject *>("toolState") : nullptr;
+                 return unlock && unlock->property("passwordProtected").toBool();
+             }, 10000));
+             unlock->setProperty("password", "wrong");
+             QMetaObject::invokeMethod(unlock, "unlock");
+             ASSERT_TRUE(QTest::qWaitFor([&] { return unlock->property("wrongPassword").toBool(); }, 20000));
+         },
+         [&] { press(find("toolHeaderBack")); }, "toolsScreen"},
+        {"the editor over a viewer that had told its count",
+         [&] {
+             ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(3)));
+             ASSERT_TRUE(waitForPages(viewer, 3));
+             search(viewer);
+             QTest::qWait(0);
+             viewer->openEditor("select");
+             ASSERT_TRUE(QTest::qWaitFor([&] { return find("editorPage") != nullptr; }, 10000));
+         },
+         [&] { press(find("editorBack")); }, "viewerScreen"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        c.show();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        NotificationWatch watch(window);
+        // Whatever the screen had to tell has been told.
+        QTest::qWait(800);
+        QTestAccessibility::clearEvents();
+        c.leave();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(c.landed) != nullptr; }, 5000));
+        QTest::qWait(800); // a notice waiting for the typing to pause
+        EXPECT_EQ(watch.told(), QStringList{});
+        AppRouter::instance().go("/");
+        ToolInputNotifier::instance().setSeeds({});
+    }
+}
+
+// A screen that opens takes the focus on its heading (or first control),
+// which the reader is told, so it says where the user landed.
+TEST_F(ScreenReaderTest, TheFocusLandsWhereTheUserArrives)
+{
+    const auto landedOn = [&](const QString &name) {
+        QQuickItem *item = nullptr;
+        return QTest::qWaitFor([&] {
+            item = window->activeFocusItem();
+            return item && item->objectName() == name && focusTold(item);
+        }, 5000);
+    };
+    const auto landedOnHeading = [&] {
+        return QTest::qWaitFor([&] {
+            QQuickItem *item = window->activeFocusItem();
+            return item && readerOf(item) && readerOf(item)->role() == QAccessible::Heading && focusTold(item);
+        }, 5000);
+    };
+    // Enter on a tool's tile of the home screen: the tool's title.
+    const auto focusedName = [&] {
+        QAccessibleInterface *node = window->activeFocusItem() ? readerOf(window->activeFocusItem()) : nullptr;
+        return node ? node->text(QAccessible::Name) : QString();
+    };
+    for (int i = 0; i < 80 && !focusedName().startsWith("Compress PDF"); ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_TRUE(focusedName().startsWith("Compress PDF"));
+    QTestAccessibility::clearEvents();
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("compressScreen") != nullptr; }, 5000));
+    ASSERT_TRUE(landedOn("toolHeaderTitle")) << roleAndName(window->activeFocusItem()).toStdString();
+    EXPECT_EQ(readerOf(window->activeFocusItem())->text(QAccessible::Name), "Compress PDF");
+    // Back on the page behind: its heading.
+    QTestAccessibility::clearEvents();
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("compressScreen") == nullptr; }, 5000));
+    EXPECT_TRUE(landedOnHeading()) << roleAndName(window->activeFocusItem()).toStdString();
+
+    // The tour closes: the page's heading.
+    open("/settings", "settingsScreen");
+    press(find("tourButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("tourNext") && find("tourNext")->hasActiveFocus(); }, 5000));
+    QTestAccessibility::clearEvents();
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("tourOverlay") == nullptr; }, 5000));
+    EXPECT_TRUE(landedOnHeading()) << roleAndName(window->activeFocusItem()).toStdString();
+
+    // "Change PDF": the new file.
+    dialogs->openAnswer = {QUrl::fromLocalFile(tools::writeFile(dir, "b.pdf", fixtures::simple(3)))};
+    ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(2)});
+    open("/compress", "compressScreen");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("pdfFileCardChange") != nullptr; }, 10000));
+    find("pdfFileCardChange")->forceActiveFocus(Qt::TabFocusReason);
+    QTestAccessibility::clearEvents();
+    // As with the desktop's file dialog: the window is not active while
+    // the file comes in.
+    behindAnotherWindow([&] {
+        press(find("pdfFileCardChange"));
+        QTest::qWait(200);
+    });
+    ASSERT_TRUE(landedOn("pdfFileCardSummary")) << roleAndName(window->activeFocusItem()).toStdString();
+    EXPECT_TRUE(readerOf(window->activeFocusItem())->text(QAccessible::Name).startsWith("b.pdf"));
+
+    // Merge: after a pick of two files, the first of them.
+    dialogs->openAnswer = {QUrl::fromLocalFile(tools::writeFile(dir, "one.pdf", fixtures::simple(1))),
+                           QUrl::fromLocalFile(tools::writeFile(dir, "two.pdf", fixtures::simple(1)))};
+    open("/merge", "mergeScreen");
+    QQuickItem *choose = findUnder("mergeList", "uploadPromptButton");
+    ASSERT_NE(choose, nullptr);
+    choose->forceActiveFocus(Qt::TabFocusReason);
+    QTestAccessibility::clearEvents();
+    behindAnotherWindow([&] {
+        press(choose);
+        QTest::qWait(200);
+    });
+    ASSERT_TRUE(landedOn("mergeRow0")) << roleAndName(window->activeFocusItem()).toStdString();
+    EXPECT_TRUE(readerOf(window->activeFocusItem())->text(QAccessible::Name).contains("one.pdf"));
+}
+
+// The editor tells what each change of the marks did, in the user's language.
+TEST_F(ScreenReaderTest, TheEditorSaysWhatHappenedToAMark)
+{
+    ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(1)));
+    ASSERT_TRUE(waitForPages(viewer, 1));
+    viewer->openEditor("rect");
+    QQuickItem *page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = find("editorPage")) && page->hasActiveFocus(); }, 10000));
+    NotificationWatch watch(window);
+    const auto says = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &told) {
+        QTestAccessibility::clearEvents();
+        QTest::keyClick(window, key, modifiers);
+        return QTest::qWaitFor([&] { return watch.told() == QStringList{told}; }, 3000);
+    };
+    EXPECT_TRUE(says(Qt::Key_Return, {}, "Rectangle placed")) << watch.told().join(" | ").toStdString();
+    // A run of moves is told once, when the keys pause.
+    QTestAccessibility::clearEvents();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !watch.told().isEmpty(); }, 3000));
+    QTest::qWait(100);
+    EXPECT_EQ(watch.told(), QStringList{"Rectangle moved"});
+    EXPECT_TRUE(says(Qt::Key_Left, Qt::ShiftModifier, "Rectangle moved")) << "the same words again";
+    EXPECT_TRUE(says(Qt::Key_Delete, {}, "Mark deleted")) << watch.told().join(" | ").toStdString();
+
+    L10n::instance().setLanguage("es");
+    QObject *editor = find("editorScreen")->property("controller").value<QObject *>();
+    QMetaObject::invokeMethod(editor, "selectTool", Q_ARG(QString, "arrow"));
+    page->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(says(Qt::Key_Return, {}, QString::fromUtf8("Se colocó la flecha"))) << watch.told().join(" | ").toStdString();
+    L10n::instance().setLanguage("en");
+}
+
+// What explains a screen is read as text: a tool's subtitle and its steps,
+// the editor's note on what saving does.
+TEST_F(ScreenReaderTest, ExplanatoryTextsAreInTheTreeAsText)
+{
+    const auto readAsText = [&](const QString &text) {
+        for (QAccessibleInterface *node : shownNodes(readerOf(window)))
+            if (node->role() == QAccessible::StaticText && node->text(QAccessible::Name).contains(text))
+                return true;
+        return false;
+    };
+    open("/compress", "compressScreen");
+    EXPECT_TRUE(readAsText(find("toolHeaderSubtitle")->property("text").toString()));
+    EXPECT_TRUE(readAsText("1. ")) << "the guide's steps";
+    EXPECT_TRUE(readAsText(L10n::instance().current().homePrivacyText()));
+
+    ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(1)));
+    ASSERT_TRUE(waitForPages(viewer, 1));
+    viewer->openEditor("rect");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("editorFooterNote") != nullptr; }, 10000));
+    EXPECT_TRUE(readAsText(L10n::instance().current().editorPagesNote()));
 }

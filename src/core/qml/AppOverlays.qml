@@ -34,6 +34,14 @@ Item {
         Accessible.role: Accessible.Pane
     }
     ModalWatch { id: anyDialog; overlay: tourLayer.parent }
+    // When the last layer goes (the tour closed, the first-run pages done)
+    // the keyboard lands on the page's heading or first control, as when a
+    // screen opens; the layer's control it was on is gone.
+    onModalLayerChanged: if (modalLayer === null) Qt.callLater(landOnPage)
+    function landOnPage() {
+        if (host.modalLayer === null && !anyDialog.open && !page.activeFocus)
+            UiKit.landOn(page)
+    }
     // The launch's update check waits for the first frame.
     Component.onCompleted: {
         Updates.checkOnLaunchAfterFirstFrame(host)

@@ -8,10 +8,14 @@ Item {
     property PageStackModel stack
     property bool topEntering: false
 
-    // The page on top takes the focus unless one of its own controls did.
+    // The page on top takes the focus unless one of its own controls did:
+    // on its heading, else its first control, so a reader says where the
+    // user landed (a bare page is read as nothing).
     function focusTop() {
         const top = pages.itemAt(view.stack.count - 1)
-        if (top && !top.activeFocus)
+        if (!top || top.activeFocus)
+            return
+        if (!UiKit.landOn(top))
             top.forceActiveFocus()
     }
     Connections {

@@ -96,6 +96,27 @@ bool isPlacingTool(EditorTool t)
     }
 }
 
+// A mark's kind as the user knows it.
+QString markName(const AppLocalizations &t, OverlayKind kind)
+{
+    switch (kind) {
+    case OverlayKind::text: return t.editorMarkText();
+    case OverlayKind::highlight: return t.editorMarkHighlight();
+    case OverlayKind::rect: return t.editorMarkRectangle();
+    case OverlayKind::ellipse: return t.editorMarkEllipse();
+    case OverlayKind::ink: return t.editorMarkDrawing();
+    case OverlayKind::image: return t.editorMarkImage();
+    case OverlayKind::redact: return t.editorMarkCover();
+    case OverlayKind::line: return t.editorMarkLine();
+    case OverlayKind::arrow: return t.editorMarkArrow();
+    case OverlayKind::underline: return t.editorMarkUnderline();
+    case OverlayKind::strikeout: return t.editorMarkStrikeout();
+    case OverlayKind::note: return t.editorMarkNote();
+    case OverlayKind::stamp: return t.editorMarkStamp();
+    }
+    return t.editorMarkRectangle();
+}
+
 QRectF spanned(QPointF a, QPointF b)
 {
     return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
@@ -461,6 +482,19 @@ void EditorController::placeOverlay(const PageOverlay &overlay)
     m_tool = EditorTool::select; // the new mark can be moved at once
     m_dirty = true;
     emit changed();
+    tell(Told::placed, overlay.kind);
+}
+
+void EditorController::tell(Told what, OverlayKind kind)
+{
+    const AppLocalizations &t = L10n::instance().current();
+    const QString text = what == Told::deleted ? t.editorMarkDeleted()
+                         : what == Told::placed ? t.editorMarkPlaced(markName(t, kind))
+                                                : t.editorMarkMoved(markName(t, kind));
+    m_told.clear();
+    emit toldChanged();
+    m_told = text;
+    emit toldChanged();
 }
 
 bool EditorController::updateOverlay(int id, const std::function<void(PageOverlay &)> &change)
@@ -516,6 +550,7 @@ void EditorController::deleteSelected(bool fromKeyboard)
     m_dirty = anyOverlays();
     emit changed();
     m_editText->forgetIfGone();
+    tell(Told::deleted);
 }
 
 void EditorController::back()
@@ -671,6 +706,7 @@ void EditorController::tapUp(QPointF p)
             m_selectedId.reset();
         m_dirty = true;
         emit changed();
+        tell(Told::deleted);
         return;
     }
     case EditorTool::text:
@@ -763,23 +799,30 @@ void EditorController::panEnd()
 {
     if (m_drawingId || m_moving || m_resizing)
         touched(); // a stroke begun before a save may end during it
+    std::optional<std::pair<Told, OverlayKind>> told;
     if (m_drawingId) {
         const PageOverlay *d = find(*m_drawingId);
         if (d && drawingKept(*d)) {
             m_dirty = true;
             if (m_tool != EditorTool::ink)
                 m_selectedId = d->id;
+            told.emplace(Told::placed, d->kind);
         } else if (d) {
             items().removeIf([id = *m_drawingId](const PageOverlay &o) { return o.id == id; });
         }
     } else if (m_moving || m_resizing) {
         m_dirty = true;
+        const PageOverlay *o = m_moving && m_selectedId ? find(*m_selectedId) : nullptr;
+        if (o)
+            told.emplace(Told::moved, o->kind);
     }
     m_drawingId.reset();
     m_dragStart.reset();
     m_moving = false;
     m_resizing = false;
     emit changed();
+    if (told)
+        tell(told->first, told->second);
 }
 
 // --- the screen's chrome -------------------------------------------------------------
@@ -1030,6 +1073,7 @@ void EditorController::drawShapeAt(QPointF centre)
     m_selectedId = shape.id; // the arrows move it at once, as after a drag
     m_dirty = true;
     emit changed();
+    tell(Told::placed, shape.kind);
 }
 
 bool EditorController::nudgeSelected(QPointF by)
@@ -1053,6 +1097,7 @@ bool EditorController::nudgeSelected(QPointF by)
     updateOverlay(selected->id, [&](PageOverlay &o) { o.translate(QPointF(dx / page.width(), dy / page.height())); });
     m_nudgedId = selected->id;
     m_nudgedAt = m_edits;
+    tell(Told::moved, selected->kind);
     return true;
 }
 

@@ -116,6 +116,10 @@ class EditorController : public QObject {
     Q_PROPERTY(zuvo::EditTextTool *editText READ editText CONSTANT)
     // The placing tools' dialogs, sheet and pad answer here.
     Q_PROPERTY(zuvo::EditorPlacer *placing READ placing CONSTANT)
+    // What the last change of the marks did, for a screen reader: "Text
+    // placed", "Rectangle moved", "Mark deleted". Emptied and set again for
+    // each change, so the same words are told again.
+    Q_PROPERTY(QString told READ told NOTIFY toldChanged)
 public:
     static constexpr double kMinZoom = 1;
     static constexpr double kMaxZoom = 6;
@@ -197,6 +201,7 @@ public:
     bool saving() const { return m_saving; }
     QString saveLabel() const;
     QString footerNote() const;
+    QString told() const { return m_told; }
 
     // --- for the editor's later pieces (saving, placing, replacing text) ---
     // The document as loaded; every save starts from these. None until ready.
@@ -306,6 +311,7 @@ signals:
     // A placing or shape tool was chosen (or the editor opened with one): the page
     // takes the keyboard focus, so Enter places at once.
     void pageFocusRequested();
+    void toldChanged();
 
 private:
     void load();
@@ -324,6 +330,9 @@ private:
     bool anyOverlays() const;
     void planRender();
     void startRender(int page, QSize pixels);
+    // Says what a change of the marks did (see `told`).
+    enum class Told { placed, moved, deleted };
+    void tell(Told what, OverlayKind kind = OverlayKind::rect);
     // Counts a change of the marks, so a save knows whether it wrote them all.
     void touched() { ++m_edits; }
     void leaveAfterFrame();
@@ -379,6 +388,7 @@ private:
     std::optional<int> m_nudgedId;
     quint64 m_nudgedAt = 0;
     EditTextTool *m_editText; // a child
+    QString m_told;
 
     // The pointer between press and release.
     std::optional<QPointF> m_pressAt;

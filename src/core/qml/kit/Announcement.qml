@@ -6,13 +6,23 @@ import Zuvo
 // no other announcement to it). Draws nothing.
 // With `afterTyping` a text that changes as the user types is told once the
 // typing pauses; an emptied text is never told.
+// A text is told only while its screen is shown and the window is active (a
+// reader passes over what appears behind a file dialog): it waits for the
+// window, and a screen that is left or covered drops it untold, so nothing
+// is told again when the screen comes back.
 Item {
     id: announcement
     property string text
     property bool afterTyping: false
-    // What the reader is told: changed only while hidden, so no name change
-    // of a shown notification (an empty one among them) is ever spoken.
+    // What the reader is told: changed only while hidden and kept once
+    // hidden. A reader takes a notification's name when it gets round to
+    // the show, seconds later when busy; by then it must still be the text
+    // that was shown, never empty.
     property string spoken
+    // A new text waits here to be shown.
+    property bool due: false
+    readonly property bool onScreen: parent !== null && parent.visible
+    readonly property bool windowActive: Window.active
 
     width: 1
     height: 1
@@ -20,15 +30,29 @@ Item {
     Accessible.role: Accessible.Notification
     Accessible.name: spoken
 
+    function tell() {
+        if (!onScreen)
+            due = false
+        if (!due || !windowActive)
+            return
+        due = false
+        visible = true
+    }
+    onOnScreenChanged: if (!onScreen) { visible = false; due = false }
+    onWindowActiveChanged: Qt.callLater(tell)
+
     SettledText {
         id: settler
         text: announcement.text
         delayMs: announcement.afterTyping ? 700 : 0
         onSettledChanged: {
             announcement.visible = false
+            announcement.due = settler.settled !== ""
+            if (!announcement.due)
+                return
             announcement.spoken = settler.settled
-            if (settler.settled !== "")
-                Qt.callLater(function() { announcement.visible = announcement.spoken !== "" })
+            // Shown after the name change has gone out, so the show reads it.
+            Qt.callLater(announcement.tell)
         }
     }
 }

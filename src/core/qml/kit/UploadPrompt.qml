@@ -56,6 +56,7 @@ Rectangle {
         }
         Item { width: 1; height: 22 }
         ZButton {
+            objectName: "uploadPromptButton"
             anchors.horizontalCenter: parent.horizontalCenter
             enabled: !prompt.busy
             text: prompt.buttonLabel

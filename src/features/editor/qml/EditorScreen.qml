@@ -22,8 +22,13 @@ FocusScope {
     Component.onCompleted: {
         editor.view = screen
         editor.args = screen.route.argument
+        // The keys come up to the screen from its heading, where a reader
+        // lands to hear which screen opened.
         screen.forceActiveFocus()
+        if (Window.activeFocusItem === screen) // the page may have taken it for its tool
+            UiKit.landOn(screen)
     }
+    Announcement { text: editor.told; afterTyping: true }
     // A focused text field has had the key first.
     Keys.onPressed: (event) => { event.accepted = editor.handleKey(event.key, event.modifiers) }
 
@@ -552,6 +557,8 @@ FocusScope {
                 Layout.fillWidth: true
                 Layout.bottomMargin: 2
                 text: editor.footerNote
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 horizontalAlignment: screen.wide ? Text.AlignLeft : Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: AppTheme.colors.textMuted

@@ -59,6 +59,8 @@ Column {
         objectName: "guideStepText"
         width: step.width
         text: step.text
+        Accessible.role: Accessible.StaticText
+        Accessible.name: step.number + ". " + step.text
         color: AppTheme.colors.text
         font.pixelSize: 12
         font.weight: Font.DemiBold

@@ -10,6 +10,12 @@ Item {
     property var route
 
     MergeController { id: merge; objectName: "toolState"; view: screen }
+    // Files a pick adds take the focus (see the list below).
+    property bool landOnAdded: false
+    function pick() {
+        landOnAdded = true
+        merge.pick()
+    }
 
     DedicatedToolScreen {
         anchors.fill: parent
@@ -26,7 +32,7 @@ Item {
             variant: "outlined"
             iconName: "add"
             text: L10n.mergeAddPdf
-            onClicked: merge.pick()
+            onClicked: screen.pick()
         }
         inputCard: Rectangle {
             id: card
@@ -45,7 +51,7 @@ Item {
                 subtitle: L10n.toolNoPdfChosen
                 buttonLabel: L10n.mergeChooseFiles
                 accentColor: "#7A55E0"
-                onPick: function() { merge.pick() }
+                onPick: function() { screen.pick() }
                 busy: merge.busy
             }
             Column {
@@ -53,9 +59,25 @@ Item {
                 y: 8
                 width: parent.width
                 Repeater {
+                    id: rowRepeater
                     model: merge.entries
                     delegate: MergeRow { controller: merge }
                 }
+            }
+            // Files a pick adds take the focus, the first of them, which a
+            // reader reads with its place (the prompt's button the focus was
+            // on is gone once there are files). Marked at the pick: while the
+            // file dialog is up the window has no focus item.
+            property int knownCount: 0
+            Component.onCompleted: knownCount = merge.count
+            readonly property int count: merge.count
+            onCountChanged: {
+                const first = knownCount
+                knownCount = count
+                if (count <= first || !screen.landOnAdded)
+                    return
+                screen.landOnAdded = false
+                Qt.callLater(function() { UiKit.landFocus(rowRepeater.itemAt(first)) })
             }
         }
     }

@@ -20,29 +20,22 @@ Rectangle {
     // A picture rather than a PDF (tools that take either).
     property bool picture: false
     readonly property bool chosen: fileName !== ""
-    // After a pick from the prompt the focus would stay on its hidden
-    // button: it goes to the file, which a screen reader then reads out.
-    // A reader heeds it only once the window is active again after the
-    // file dialog, so the move waits for that.
-    property bool focusFileWhenActive: false
-    onChosenChanged: {
-        for (let item = Window.activeFocusItem; chosen && item; item = item.parent) {
-            if (item === upload) {
-                focusFileWhenActive = true
-                break
-            }
-        }
-        focusFile()
+    // After a pick from the prompt, or "Change PDF", the focus goes to the
+    // new file, which a screen reader then reads out (the prompt's button it
+    // was on is hidden; on Change PDF it would say nothing new). Marked at
+    // the pick: while the file dialog is up the window has no focus item to
+    // tell where the keys were. It waits for the window to be active again.
+    property bool landOnFile: false
+    function pick() {
+        landOnFile = true
+        if (typeof onPick === "function")
+            onPick()
     }
-    function focusFile() {
-        if (!focusFileWhenActive || !Window.window || !Window.window.active)
+    onFileNameChanged: {
+        if (!landOnFile || !chosen)
             return
-        focusFileWhenActive = false
-        summary.forceActiveFocus(Qt.TabFocusReason)
-    }
-    Connections {
-        target: card.Window.window
-        function onActiveChanged() { card.focusFile() }
+        landOnFile = false
+        UiKit.landFocus(summary)
     }
 
     implicitHeight: chosen ? fileRow.implicitHeight + 32 : upload.implicitHeight
@@ -59,7 +52,7 @@ Rectangle {
         title: card.prompt
         subtitle: L10n.toolNoPdfChosen
         accentColor: card.accent
-        onPick: card.onPick
+        onPick: function() { card.pick() }
         highlighted: card.dragging
         busy: card.busy
     }
@@ -114,7 +107,7 @@ Rectangle {
             contentItem: Icon { icon: "swap_horiz"; size: 22; color: AppTheme.colors.accent; opacity: parent.enabled ? 1 : 0.4 }
             Accessible.name: card.picture ? L10n.toolChangeFile : L10n.toolChangePdf
             ZToolTip { visible: parent.hovered; text: card.picture ? L10n.toolChangeFile : L10n.toolChangePdf }
-            onClicked: if (typeof card.onPick === "function") card.onPick()
+            onClicked: card.pick()
         }
         ZButton {
             objectName: "pdfFileCardChange"
@@ -124,7 +117,7 @@ Rectangle {
             iconName: "swap_horiz"
             iconSize: 18
             text: card.picture ? L10n.toolChangeFile : L10n.toolChangePdf
-            onClicked: if (typeof card.onPick === "function") card.onPick()
+            onClicked: card.pick()
         }
     }
 }

@@ -34,6 +34,8 @@ Rectangle {
                 objectName: "toolActionStatus"
                 Layout.fillWidth: true
                 text: panel.status
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.colors.text
                 font.pixelSize: AppTheme.titleMediumSize
                 font.weight: Font.Medium
@@ -44,6 +46,8 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: panel.detail !== ""
                 text: panel.detail
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.colors.textMuted
                 font.pixelSize: AppTheme.bodySmallSize
                 wrapMode: Text.Wrap
@@ -75,6 +79,8 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: L10n.homePrivacyText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.colors.textMuted
                 font.pixelSize: AppTheme.bodySmallSize
                 wrapMode: Text.Wrap

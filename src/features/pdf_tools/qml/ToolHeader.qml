@@ -63,8 +63,11 @@ ColumnLayout {
         }
     }
     Text {
+        objectName: "toolHeaderSubtitle"
         Layout.fillWidth: true
         text: header.subtitle
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         color: AppTheme.colors.textMuted
         font.pixelSize: AppTheme.bodySize
         font.weight: Font.Medium
