@@ -1,5 +1,6 @@
 #include "uikit.h"
 
+#include "keyboardfocus.h"
 #include "toolcatalogtable.h"
 
 #include <QHash>
