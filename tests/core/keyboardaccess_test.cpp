@@ -7,6 +7,7 @@
 #include "support/fakefiledialogs.h"
 #include "support/fixtures.h"
 #include "support/qtprinters.h"
+#include "support/testing.h"
 
 #include <QAbstractItemModel>
 #include <QQmlContext>
@@ -91,11 +92,11 @@ protected:
         AppRouter::instance().go(route == "/" ? "/" : "/tools");
         if (route != "/" && route != "/tools")
             AppRouter::instance().push(route);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitFor([&] {
             // The page on top takes the focus once it has come in.
             return AppRouter::instance().path() == route && focused() && focused()->isVisible()
                    && QByteArray(focused()->metaObject()->className()).startsWith("PageFrame");
-        }, 5000)) << route.toStdString() << " took no focus: " << describe(focused()).toStdString();
+        })) << route.toStdString() << " took no focus: " << describe(focused()).toStdString();
     }
     QQuickItem *focused() const { return window->activeFocusItem(); }
     // Tabs until `target` has the focus (at most `limit` presses); every
@@ -141,7 +142,7 @@ TEST_F(KeyboardTest, TabReachesEachScreensControlsUpToItsMainActionAndEnterActs)
     QTest::keyClick(window, Qt::Key_Tab);
     ASSERT_TRUE(focused()->inherits("QQuickAbstractButton")) << describe(focused()).toStdString();
     QTest::keyClick(window, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([] { return AppRouter::instance().path() != "/tools"; }, 2000));
+    EXPECT_TRUE(waitFor([] { return AppRouter::instance().path() != "/tools"; }));
 
     const auto dialogsAsked = [this] { return int(dialogs->saveRequests.size() + dialogs->openRequests.size()); };
     const auto compressed = [this] { return find("compressScreen")->findChild<QObject *>("toolState")->property("hasResult").toBool(); };
@@ -164,10 +165,10 @@ TEST_F(KeyboardTest, TabReachesEachScreensControlsUpToItsMainActionAndEnterActs)
             ToolInputNotifier::instance().setSeeds(s.inputs.mid(1));
         }
         open(s.route);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find(s.action) && find(s.action)->isEnabled(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return find(s.action) && find(s.action)->isEnabled(); }));
         EXPECT_EQ(tabTo(s.action), QStringList{});
         QTest::keyClick(window, Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor(s.acted, 20000)) << "Enter on the main action runs it";
+        EXPECT_TRUE(waitFor(s.acted)) << "Enter on the main action runs it";
         ToolInputNotifier::instance().setSeeds({});
     }
 }
@@ -177,13 +178,13 @@ TEST_F(KeyboardTest, EscapeLeavesAToolScreenAndCtrlArrowsMoveTheFocusedMergeRow)
     open("/compress");
     ASSERT_EQ(AppRouter::instance().path(), "/compress");
     QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([] { return AppRouter::instance().path() == "/tools"; }, 2000));
+    EXPECT_TRUE(waitFor([] { return AppRouter::instance().path() == "/tools"; }));
 
     ToolInputNotifier::instance().set(NamedBytes{"first.pdf", fixtures::simple(1)});
     ToolInputNotifier::instance().setSeeds({NamedBytes{"second.pdf", fixtures::simple(2)},
                                             NamedBytes{"third.pdf", fixtures::simple(3)}});
     open("/merge");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("mergeRow2") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("mergeRow2") != nullptr; }));
     auto *entries = find("mergeScreen")->findChild<QObject *>("toolState")->property("entries").value<QAbstractItemModel *>();
     const auto names = [entries] {
         QStringList list;
@@ -207,7 +208,7 @@ TEST_F(KeyboardTest, EscapeLeavesAToolScreenAndCtrlArrowsMoveTheFocusedMergeRow)
     // Organize's pages move the same way, along the grid.
     ToolInputNotifier::instance().set(NamedBytes{"three.pdf", fixtures::simple(3)});
     open("/organize");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("pageTile-2") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("pageTile-2") != nullptr; }));
     auto *pages = find("organizeScreen")->findChild<QObject *>("toolState")->property("pageSlots").value<QAbstractItemModel *>();
     ASSERT_NE(pages, nullptr);
     const auto order = [pages] {
@@ -220,7 +221,7 @@ TEST_F(KeyboardTest, EscapeLeavesAToolScreenAndCtrlArrowsMoveTheFocusedMergeRow)
     QTest::keyClick(window, Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(order(), (QList<int>{2, 1, 3}));
     // The grid lays the moved tile out on its next pass; the focus goes with it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return accessibleName(focused()).startsWith("2 of 3. Page 1"); }, 2000))
+    EXPECT_TRUE(waitFor([&] { return accessibleName(focused()).startsWith("2 of 3. Page 1"); }))
         << accessibleName(focused()).toStdString();
 }
 
@@ -246,7 +247,7 @@ TEST_F(KeyboardTest, TheFocusRingStandsOutFromEveryFillItSurroundsInBothThemes)
 {
     ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
     open("/compress");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }));
     EXPECT_EQ(tabTo("toolActionButton"), QStringList{});
     auto *ring = window->findChild<QQuickItem *>("focusRingOutline");
     auto *halo = window->findChild<QQuickItem *>("focusRingHalo");

@@ -8,6 +8,7 @@
 #include "support/fakefiledialogs.h"
 #include "support/fixtures.h"
 #include "support/imagefixtures.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QAccessible>
@@ -131,7 +132,7 @@ protected:
         AppRouter::instance().go(route == "/" ? "/" : "/tools");
         if (route != "/" && route != "/tools")
             AppRouter::instance().push(route);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find(screen) != nullptr; }, 5000)) << route.toStdString();
+        ASSERT_TRUE(waitFor([&] { return find(screen) != nullptr; })) << route.toStdString();
     }
     // The named item under `parentName` (segments repeat their names per choice).
     QQuickItem *findUnder(const QString &parentName, const QString &name) const
@@ -194,7 +195,7 @@ TEST_F(ScreenReaderTest, EveryShownControlOfEachScreenIsNamedAndReadsItsEnabledS
             ToolInputNotifier::instance().setSeeds(s.inputs.mid(1));
         }
         open(s.route, s.screen);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find(s.ready) != nullptr; }, 10000)) << s.ready;
+        ASSERT_TRUE(waitFor([&] { return find(s.ready) != nullptr; })) << s.ready;
         EXPECT_EQ(readerFaults(window), QStringList{});
         ToolInputNotifier::instance().setSeeds({});
     }
@@ -217,18 +218,18 @@ TEST_F(ScreenReaderTest, ChoicesReadCheckedAndPressChoosesAlsoAfterTheViewRebuil
 
     // Spanish rebuilds every label, so the segments are made anew.
     press(findUnder("languageChoice", "segment_es"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findUnder("themeChoice", "segment_2") != dark; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return findUnder("themeChoice", "segment_2") != dark; }));
     EXPECT_TRUE(readsChecked(findUnder("themeChoice", "segment_2")));
     EXPECT_FALSE(readsChecked(findUnder("themeChoice", "segment_0")));
     EXPECT_TRUE(readsChecked(findUnder("languageChoice", "segment_es")));
     EXPECT_FALSE(readsChecked(findUnder("languageChoice", "segment_auto")));
     press(findUnder("languageChoice", "segment_en"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return readsChecked(findUnder("languageChoice", "segment_en")); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return readsChecked(findUnder("languageChoice", "segment_en")); }));
 
     // A tool's levels, and the chips of another screen.
     ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
     open("/compress", "compressScreen");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("compressLevel0") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("compressLevel0") != nullptr; }));
     QObject *compress = find("compressScreen")->findChild<QObject *>("toolState");
     const int balanced = compress->property("level").toInt();
     QQuickItem *chosen = find("compressLevel" + QString::number(balanced));
@@ -245,7 +246,7 @@ TEST_F(ScreenReaderTest, PressRunsAnEnabledButtonOnlyAndDisabledReadsDisabled)
 {
     ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
     open("/protect", "protectScreen");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("protectPasswordInput") != nullptr; }, 10000)) << "the file is in";
+    ASSERT_TRUE(waitFor([&] { return find("protectPasswordInput") != nullptr; })) << "the file is in";
     QObject *protect = find("protectScreen")->findChild<QObject *>("toolState");
     // Its password fields are named, which Qt alone drops for a password field.
     for (const auto &[field, name] : {std::pair{"protectPasswordInput", "Password"},
@@ -257,24 +258,24 @@ TEST_F(ScreenReaderTest, PressRunsAnEnabledButtonOnlyAndDisabledReadsDisabled)
     protect->setProperty("password", "secret");
     protect->setProperty("repeatedPassword", "other");
     QQuickItem *action = find("toolActionButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !action->isEnabled(); }, 2000)) << "a mismatch blocks the action";
+    ASSERT_TRUE(waitFor([&] { return !action->isEnabled(); })) << "a mismatch blocks the action";
     EXPECT_TRUE(readerOf(action)->state().disabled);
     press(action);
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialogs->saveRequests.isEmpty());
 
     protect->setProperty("repeatedPassword", "secret");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return action->isEnabled(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return action->isEnabled(); }));
     EXPECT_FALSE(readerOf(action)->state().disabled);
     press(action);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs->saveRequests.size() == 1; }, 20000)) << "Press runs the action";
+    EXPECT_TRUE(waitFor([&] { return dialogs->saveRequests.size() == 1; })) << "Press runs the action";
 }
 
 TEST_F(ScreenReaderTest, SlidersReadThePrintedNumberAndStepByOne)
 {
     ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
     open("/page-numbers", "pageNumbersScreen");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("labeledSlider") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("labeledSlider") != nullptr; }));
     QObject *numbers = find("pageNumbersScreen")->findChild<QObject *>("toolState");
     QAccessibleInterface *size = readerOf(find("labeledSlider"));
     ASSERT_NE(size->valueInterface(), nullptr);
@@ -310,7 +311,7 @@ TEST_F(ScreenReaderTest, ModalLayersHoldTabAndHideThePagesAndEscapeEndsThem)
     for (const auto &l : layers) {
         SCOPED_TRACE(l.layer);
         l.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find(l.focused) != nullptr && find(l.focused)->hasActiveFocus(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return find(l.focused) != nullptr && find(l.focused)->hasActiveFocus(); }));
         QQuickItem *layer = find(l.layer);
         for (int i = 0; i < 6; ++i) {
             QTest::keyClick(window, i % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
@@ -325,8 +326,8 @@ TEST_F(ScreenReaderTest, ModalLayersHoldTabAndHideThePagesAndEscapeEndsThem)
             }
         }
         QTest::keyClick(window, Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return find(l.layer) == nullptr; }, 2000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return reachable() > 5; }, 2000)) << "the pages come back for readers";
+        EXPECT_TRUE(waitFor([&] { return find(l.layer) == nullptr; }));
+        EXPECT_TRUE(waitFor([&] { return reachable() > 5; })) << "the pages come back for readers";
     }
 }
 
@@ -345,26 +346,26 @@ TEST_F(ScreenReaderTest, NoticesAndResultsAreAnnouncedAndDialogsNamedWithTheirMe
     };
     QTestAccessibility::clearEvents();
     Notices::instance().show(QStringLiteral("Could not read the file"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return announced("Could not read the file"); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return announced("Could not read the file"); }));
     QTestAccessibility::clearEvents();
     Notices::instance().dismiss();
     Notices::instance().show(QStringLiteral("Could not read the file"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return announced("Could not read the file"); }, 2000)) << "the same notice again";
+    EXPECT_TRUE(waitFor([&] { return announced("Could not read the file"); })) << "the same notice again";
 
     // The compress result, once it is there.
     ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(2)});
     open("/compress", "compressScreen");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }));
     QObject *compress = find("compressScreen")->findChild<QObject *>("toolState");
     QTestAccessibility::clearEvents();
     press(find("toolActionButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return compress->property("hasResult").toBool(); }, 20000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return announced(compress->property("savingText").toString()); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return compress->property("hasResult").toBool(); }));
+    EXPECT_TRUE(waitFor([&] { return announced(compress->property("savingText").toString()); }));
 
     // The done dialog: named with its message, the focus on its first button.
     SavedDialogController::instance().show(find("compressScreen"), QStringLiteral("Saved as a-compressed.pdf"));
     QQuickItem *first = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (first = find("startNewOneButton")) && first->hasActiveFocus(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return (first = find("startNewOneButton")) && first->hasActiveFocus(); }));
     QAccessibleInterface *dialog = readerOf(first)->parent();
     while (dialog && dialog->role() != QAccessible::Dialog)
         dialog = dialog->parent();
@@ -376,7 +377,7 @@ TEST_F(ScreenReaderTest, NoticesAndResultsAreAnnouncedAndDialogsNamedWithTheirMe
     QQuickItem *focus = window->activeFocusItem();
     EXPECT_TRUE(focus == first || focus == find("keepEditingButton")) << "Tab stays in the dialog";
     QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return find("startNewOneButton") == nullptr; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return find("startNewOneButton") == nullptr; }));
 }
 
 TEST_F(ScreenReaderTest, EachDialogIsNamedWithItsHeadingAndMessageAndStartsOnItsFieldOrMainButton)
@@ -401,7 +402,7 @@ TEST_F(ScreenReaderTest, EachDialogIsNamedWithItsHeadingAndMessageAndStartsOnIts
         SCOPED_TRACE(c.dialog);
         QMetaObject::invokeMethod(dialogs, "openDialog", Q_ARG(QVariant, QString(c.dialog)), Q_ARG(QVariant, c.input));
         QQuickItem *first = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (first = find(c.first)) && first->hasActiveFocus(); }, 2000))
+        ASSERT_TRUE(waitFor([&] { return (first = find(c.first)) && first->hasActiveFocus(); }))
             << "the focus starts on " << c.first;
         QAccessibleInterface *dialog = readerOf(first)->parent();
         while (dialog && dialog->role() != QAccessible::Dialog)
@@ -411,7 +412,7 @@ TEST_F(ScreenReaderTest, EachDialogIsNamedWithItsHeadingAndMessageAndStartsOnIts
             << dialog->text(QAccessible::Name).toStdString();
         EXPECT_FALSE(readerOf(first)->text(QAccessible::Name).isEmpty()) << "the first control is named too";
         QTest::keyClick(window, Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find(c.first) == nullptr; }, 2000));
+        ASSERT_TRUE(waitFor([&] { return find(c.first) == nullptr; }));
     }
 }
 
@@ -465,7 +466,7 @@ TEST_F(ScreenReaderTest, TypingIsToldOnceItPausesAndNeverAsAnEmptyNotification)
          [&] {
              ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
              open("/protect", "protectScreen");
-             ASSERT_TRUE(QTest::qWaitFor([&] { return find("protectPasswordInput") != nullptr; }, 10000));
+             ASSERT_TRUE(waitFor([&] { return find("protectPasswordInput") != nullptr; }));
          },
          [&] {
              type("protectPasswordInput", "secret");
@@ -479,7 +480,7 @@ TEST_F(ScreenReaderTest, TypingIsToldOnceItPausesAndNeverAsAnEmptyNotification)
         QTestAccessibility::clearEvents();
         c.typing();
         EXPECT_EQ(notifications(c.told), 0) << "not while typing";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return notifications(c.told) > 0; }, 3000));
+        EXPECT_TRUE(waitFor([&] { return notifications(c.told) > 0; }));
         QCoreApplication::processEvents(); // a second one queued with the first
         EXPECT_EQ(notifications(c.told), 1);
     }
@@ -494,7 +495,7 @@ TEST_F(ScreenReaderTest, RepeatedButtonsAndChoicesCarryWhatTheyBelongTo)
             dir, QStringLiteral("photo%1.jpg").arg(i), test::encodedImage(QImage(40, 30, QImage::Format_RGB32), "jpeg")));
     open("/scan", "scanScreen");
     press(find("scanChooseImages"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("scanPage1") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("scanPage1") != nullptr; }));
     for (int i = 0; i < 2; ++i) {
         const QString page = QStringLiteral("Page %1 of 2").arg(i + 1);
         QQuickItem *tile = find(QStringLiteral("scanPage%1").arg(i));
@@ -505,7 +506,7 @@ TEST_F(ScreenReaderTest, RepeatedButtonsAndChoicesCarryWhatTheyBelongTo)
 
     ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
     open("/ocr", "ocrScreen");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findUnder("ocrLanguages", "choiceChip") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return findUnder("ocrLanguages", "choiceChip") != nullptr; }));
     QStringList names;
     for (QQuickItem *chip : find("ocrLanguages")->childItems())
         if (chip->objectName() == "choiceChip")
@@ -548,13 +549,13 @@ TEST_F(ScreenReaderTest, TabReachesTheViewersThumbnailsWhichReadTheirPageAndEnte
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->role(), QAccessible::Button);
     EXPECT_EQ(node->text(QAccessible::Name), "Page 5");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return focusShown(fifth); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return focusShown(fifth); }));
 
     QTest::keyClick(window, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 5; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return viewer->currentPage() == 5; }));
     QTest::keyClick(window, Qt::Key_Backtab);
     QTest::keyClick(window, Qt::Key_Space);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 4; }, 3000)) << "Space as well";
+    EXPECT_TRUE(waitFor([&] { return viewer->currentPage() == 4; })) << "Space as well";
     // In page order to the last, then out of the column.
     QTest::keyClick(window, Qt::Key_Tab);
     QTest::keyClick(window, Qt::Key_Tab);
@@ -578,7 +579,7 @@ TEST_F(ScreenReaderTest, TheEditorsPageTakesTheFocusForAPlacingToolAndSaysWhichP
     QTest::keyClick(window, Qt::Key_Tab); // from here on the keyboard moves the focus
     viewer->openEditor("text");
     QQuickItem *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = find("editorPage")) && page->hasActiveFocus(); }, 10000))
+    ASSERT_TRUE(waitFor([&] { return (page = find("editorPage")) && page->hasActiveFocus(); }))
         << "opened with Add text, the page has the focus";
     QAccessibleInterface *node = readerOf(page);
     ASSERT_NE(node, nullptr);
@@ -586,5 +587,5 @@ TEST_F(ScreenReaderTest, TheEditorsPageTakesTheFocusForAPlacingToolAndSaysWhichP
     EXPECT_EQ(node->text(QAccessible::Name), "Page 1 of 2");
     EXPECT_TRUE(node->text(QAccessible::Description).contains("Arrow keys")) << "it says what the keys do";
     EXPECT_TRUE(node->state().focused);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return focusShown(page); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return focusShown(page); }));
 }

@@ -4,9 +4,12 @@
 // compiled several to a unit, where two copies of a helper would clash.
 
 #include "features/pdf_tools/domain/pdfsource.h"
+#include "pdf/background.h"
 #include "pdf/enginecontext.h"
+#include "pdf/pdfworker.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QTest>
 
@@ -24,8 +27,30 @@ inline zuvo::PdfSource source(const QByteArray &bytes, const QString &name = QSt
 // A progress callback for calls whose progress a test does not check.
 inline void ignoreProgress(int, int) {}
 
-// Runs the event loop until `condition` holds; false after `timeoutMs`.
-inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
+// How long any wait of a test may last before the test calls it hung. Only a
+// hang guard: a wait ends on the event it waits for, and a loaded machine may
+// take seconds for one frame. No test is about speed (speed is measured in
+// bench/).
+inline constexpr int kHangGuardMs = 60'000;
+
+// Runs the event loop until `condition` holds; false only when it never did.
+inline bool waitFor(const std::function<bool()> &condition)
 {
-    return QTest::qWaitFor(condition, timeoutMs);
+    return QTest::qWaitFor(condition, kHangGuardMs);
+}
+
+// Runs the work already under way to its end: the posted events, the jobs
+// they start on the worker pools and the PDF worker, and what those post
+// back, a few hand-offs deep. A check that something did not happen comes
+// after this (or after the window's next frame, or a timer as long as the
+// app's), never after a sleep, which a loaded machine outlasts.
+inline void runQueuedWork()
+{
+    for (int handOff = 0; handOff < 6; ++handOff) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        zuvo::pdf::WorkerPool::waitForIdle();
+        zuvo::pdf::PdfWorker::instance().submit([](zuvo::pdf::EngineContext &) {}).waitForFinished();
+    }
+    QCoreApplication::processEvents();
 }

@@ -6,6 +6,7 @@
 #include "support/fakehttpserver.h"
 #include "support/loopbackservices.h"
 #include "support/testcertificates.h"
+#include "support/testing.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -50,7 +51,7 @@ protected:
     }
     static std::optional<bool> wait(QFuture<bool> future)
     {
-        if (!QTest::qWaitFor([&] { return future.isFinished(); }, 5000) || !future.resultCount())
+        if (!waitFor([&] { return future.isFinished(); }) || !future.resultCount())
             return std::nullopt;
         return future.result();
     }
@@ -167,7 +168,7 @@ TEST_F(ErrorReporterTest, OnlyTheSentReportsLeaveAndOneSendRunsAtATime)
     ASSERT_TRUE(server.waitForRequests(1));
     capture("during");
     QFuture<bool> second = ErrorReporter::sendPending();
-    QTest::qWait(50);
+    runQueuedWork();
     EXPECT_EQ(server.requests().size(), 1) << "the second send waits for the first";
 
     server.release();
@@ -195,7 +196,7 @@ TEST_F(ErrorReporterTest, ModesDecideWhatIsCapturedAndSent)
 
     ErrorReporter::setMode(ErrorReportMode::automatic);
     capture("sent at once");
-    ASSERT_TRUE(QTest::qWaitFor([] { return ErrorReporter::pending().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitFor([] { return ErrorReporter::pending().isEmpty(); }));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_TRUE(server.requests()[0].body.contains("sent at once"));
 }
@@ -245,14 +246,14 @@ TEST_F(ErrorReporterTest, TheNotifierFollowsTheQueueAndTheCommands)
     EXPECT_TRUE(notifier.sending());
     ASSERT_TRUE(server.waitForRequests(1));
     server.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier.sending(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !notifier.sending(); }));
     EXPECT_EQ(notifier.sentOk(), QVariant(false));
     EXPECT_TRUE(notifier.promptDue()) << "a failed send leaves the prompt";
 
     server.answer("/api/report", {.status = 204});
     notifier.setMode("auto");
     EXPECT_FALSE(notifier.promptDue());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier.sending(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !notifier.sending(); }));
     EXPECT_EQ(notifier.sentOk(), QVariant(true));
     EXPECT_EQ(notifier.pending(), 0) << "choosing Automatic sends";
 
