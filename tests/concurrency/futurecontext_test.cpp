@@ -1,5 +1,6 @@
 #include "concurrency/workerpool.h"
 #include "concurrency/futurecontext.h"
+#include "support/testing.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>
@@ -42,7 +43,7 @@ TEST(OnContext, DeliversResultsAndFailuresOnTheContextThread)
         seenOn = QThread::currentThreadId();
     });
     gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen == 7; }));
+    ASSERT_TRUE(waitFor([&] { return seen == 7; }));
     EXPECT_EQ(seenOn, QThread::currentThreadId());
 
     bool failed = false;
@@ -51,7 +52,7 @@ TEST(OnContext, DeliversResultsAndFailuresOnTheContextThread)
     }))
         .then(&context, [](int) { ADD_FAILURE() << "a failed job gave a result"; })
         .onFailed(&context, [&](const std::runtime_error &e) { failed = QByteArray(e.what()) == "unreadable"; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return failed; }));
+    EXPECT_TRUE(waitFor([&] { return failed; }));
 
     bool cancelled = false;
     QFuture<int> dropped;
@@ -64,7 +65,7 @@ TEST(OnContext, DeliversResultsAndFailuresOnTheContextThread)
         cancelled = true;
         return 0;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cancelled; }));
+    EXPECT_TRUE(waitFor([&] { return cancelled; }));
 }
 
 TEST(OnContext, NothingRunsOnceTheContextIsGone)

@@ -203,7 +203,7 @@ TEST_P(WorkerPoolsTest, EndsHoweverFewThreadsThereAre)
         }
         return true;
     };
-    if (!waitFor(allEnded, 60000)) {
+    if (!waitFor(allEnded)) {
         // Its threads wait for ever: nothing can end this process cleanly.
         std::fprintf(stderr, "%s did not end on %d threads with %d at once: the pools starve\n", operation.name,
                      limits.threads, limits.copies);

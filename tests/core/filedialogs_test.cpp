@@ -11,6 +11,7 @@
 #include "support/fixtures.h"
 #include "support/pagefixtures.h"
 #include "support/qtprinters.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QAbstractItemModel>
@@ -55,7 +56,7 @@ protected:
     QFileDialog *shownDialog() const
     {
         QFileDialog *dialog = nullptr;
-        const bool shown = QTest::qWaitFor([&] { return (dialog = service->openDialog()) && dialog->isVisible(); }, 5000);
+        const bool shown = waitFor([&] { return (dialog = service->openDialog()) && dialog->isVisible(); });
         return shown ? dialog : nullptr;
     }
     static QLineEdit *nameField(QFileDialog *dialog) { return dialog->findChild<QLineEdit *>("fileNameEdit"); }
@@ -95,11 +96,10 @@ protected:
         ToolInputNotifier::instance().set(NamedBytes{"photo.pdf", fixtures::photoAndText()});
         AppRouter::instance().go("/tools");
         AppRouter::instance().push("/compress");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); },
-                                    10000));
+        ASSERT_TRUE(waitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }));
         click(find("compressLevel2")); // the strongest level shrinks the photo page
         click(find("toolActionButton"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find("compressSave") != nullptr; }, 30000));
+        ASSERT_TRUE(waitFor([&] { return find("compressSave") != nullptr; }));
     }
 
     WidgetFileDialogs *service = nullptr;
@@ -124,7 +124,7 @@ TEST_F(FileDialogTest, EachRequestShowsItsKindOfDialogOverTheWindowAndACancelCha
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(dialog->palette().color(QPalette::Window), ZuvoColors::light().background);
     dialog->reject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return save.isFinished(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return save.isFinished(); }));
     EXPECT_FALSE(save.result());
     EXPECT_FALSE(prefs().contains(WidgetFileDialogs::kSaveFolderKey));
 
@@ -133,7 +133,7 @@ TEST_F(FileDialogTest, EachRequestShowsItsKindOfDialogOverTheWindowAndACancelCha
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     dialog->reject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return open.isFinished(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return open.isFinished(); }));
     EXPECT_TRUE(open.result().isEmpty());
 
     AppTheme::instance().setDark(true, false);
@@ -144,7 +144,7 @@ TEST_F(FileDialogTest, EachRequestShowsItsKindOfDialogOverTheWindowAndACancelCha
     EXPECT_EQ(dialog->palette().color(QPalette::Text), ZuvoColors::dark().text);
     AppTheme::instance().setDark(false, false);
     typeAndEnter(dialog, dir.path());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return folder.isFinished(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return folder.isFinished(); }));
 
     // Qt's own texts follow the interface language.
     AppState::instance().localeOverride()->set("es");
@@ -179,7 +179,7 @@ TEST_F(FileDialogTest, OpenListsItsKindInAnyCaseTakesSeveralInTheOrderTypedAndRe
     auto *model = dialog->findChild<QFileSystemModel *>();
     ASSERT_NE(model, nullptr);
     const QModelIndex folder = model->index(path("in"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(folder) == 3; }, 5000)) << model->rowCount(folder);
+    ASSERT_TRUE(waitFor([&] { return model->rowCount(folder) == 3; })) << model->rowCount(folder);
     QStringList listed;
     for (int row = 0; row < model->rowCount(folder); ++row)
         listed << model->index(row, 0, folder).data().toString();
@@ -187,7 +187,7 @@ TEST_F(FileDialogTest, OpenListsItsKindInAnyCaseTakesSeveralInTheOrderTypedAndRe
     EXPECT_EQ(listed, (QStringList{"a.pdf", "B.PDF", "c.pdf"}));
 
     typeAndEnter(dialog, "\"c\" \"a.pdf\" \"B.PDF\""); // a name typed without ".pdf" finds its PDF
-    ASSERT_TRUE(QTest::qWaitFor([&] { return open.isFinished(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return open.isFinished(); }));
     EXPECT_EQ(open.result(), (QList<QUrl>{QUrl::fromLocalFile(path("in/c.pdf")), QUrl::fromLocalFile(path("in/a.pdf")),
                                           QUrl::fromLocalFile(path("in/B.PDF"))}));
     EXPECT_EQ(prefs().getString(WidgetFileDialogs::kOpenFolderKey), path("in"));
@@ -235,22 +235,22 @@ TEST_F(FileDialogTest, CompressSavesUnderATypedNameInAnotherFolderAndReplacesOnl
     EXPECT_EQ(dialog->nameFilters(), QStringList{"PDF files (*.pdf)"});
     const QString proposed = nameField(dialog)->text();
     typeAndEnter(dialog, "Other");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->directory().absolutePath() == path("Other"); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return dialog->directory().absolutePath() == path("Other"); }));
     ASSERT_TRUE(dialog->isVisible()) << "a folder is entered, not taken";
     EXPECT_EQ(nameField(dialog)->text(), proposed) << "the proposed name comes back";
     EXPECT_FALSE(QFile::exists(path("Other.pdf")));
     typeAndEnter(dialog, "smaller report");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("Other/smaller report.pdf")); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(path("Other/smaller report.pdf")); }));
     const QByteArray saved = readBytes(path("Other/smaller report.pdf"));
     EXPECT_TRUE(saved.startsWith("%PDF"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popupFullyOpen(find("keepEditingButton")); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return popupFullyOpen(find("keepEditingButton")); }));
     EXPECT_EQ(prefs().getString(WidgetFileDialogs::kSaveFolderKey), path("Other")) << "remembered once written";
     click(find("keepEditingButton"));
 
     // The same name again: the dialog starts where the last save went and
     // asks; "No" keeps the old file and the dialog open, "Yes" replaces it.
     writeBytes(path("Other/smaller report.pdf"), "old");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !find("keepEditingButton"); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !find("keepEditingButton"); }));
     click(find("compressSave"));
     ASSERT_NE(dialog = shownDialog(), nullptr);
     EXPECT_EQ(dialog->directory().absolutePath(), path("Other"));
@@ -264,7 +264,7 @@ TEST_F(FileDialogTest, CompressSavesUnderATypedNameInAnotherFolderAndReplacesOnl
     answerNextQuestion(QMessageBox::Yes);
     typeAndEnter(dialog, "smaller report.pdf");
     EXPECT_FALSE(question.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readBytes(path("Other/smaller report.pdf")) == saved; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return readBytes(path("Other/smaller report.pdf")) == saved; }));
     EXPECT_EQ(QDir(path("Other")).entryList(QDir::Files), QStringList{"smaller report.pdf"});
 }
 
@@ -279,7 +279,7 @@ TEST_F(FileDialogTest, ASaveIntoAFolderThatIsNotThereSaysSoAndTheNextDialogStart
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->directory().absolutePath(), path("Saved"));
     typeAndEnter(dialog, path("Missing/smaller.pdf"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Notices::instance().shown(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return Notices::instance().shown(); }));
     EXPECT_EQ(Notices::instance().text(), "The folder \"" + path("Missing") + "\" does not exist. Choose another folder.");
     EXPECT_FALSE(QFileInfo::exists(path("Missing")));
     EXPECT_EQ(prefs().getString(WidgetFileDialogs::kSaveFolderKey), path("Saved"));
@@ -289,7 +289,7 @@ TEST_F(FileDialogTest, ASaveIntoAFolderThatIsNotThereSaysSoAndTheNextDialogStart
     ASSERT_NE(dialog = shownDialog(), nullptr);
     EXPECT_EQ(dialog->directory().absolutePath(), path("Saved"));
     typeAndEnter(dialog, "smaller");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("Saved/smaller.pdf")); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(path("Saved/smaller.pdf")); }));
 }
 
 TEST_F(FileDialogTest, MergeTakesThreeFilesPickedInOneDialogInTheOrderPicked)
@@ -299,13 +299,13 @@ TEST_F(FileDialogTest, MergeTakesThreeFilesPickedInOneDialogInTheOrderPicked)
     prefs().setString(WidgetFileDialogs::kOpenFolderKey, dir.path());
     AppRouter::instance().go("/tools");
     AppRouter::instance().push("/merge");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("mergeAddPdf") != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("mergeAddPdf") != nullptr; }));
     click(find("mergeAddPdf"));
     QFileDialog *dialog = shownDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     typeAndEnter(dialog, "\"part3.pdf\" \"part1.pdf\" \"part2.pdf\"");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("mergeRow2") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("mergeRow2") != nullptr; }));
     auto *entries = find("mergeScreen")->findChild<QObject *>("toolState")->property("entries").value<QAbstractItemModel *>();
     ASSERT_NE(entries, nullptr);
     QStringList names;

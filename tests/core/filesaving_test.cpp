@@ -112,6 +112,7 @@ TEST_F(SaveFilesTest, SeveralFilesTakeFreeNamesInThePickedFolder)
     EXPECT_EQ(contentOf(path("a (2).pdf")), "2");
     EXPECT_EQ(contentOf(path("b.pdf")), "3");
     EXPECT_TRUE(dialogs.saveRequests.isEmpty());
+    EXPECT_EQ(dialogs.savedFolders, QStringList{dir.path()}) << "the next dialog starts there";
 
     const AppLocalizationsEn en;
     EXPECT_EQ(describeSave(en, outcome, "Merged"), "Merged\nSaved to " + QDir(dir.path()).dirName());
@@ -156,6 +157,7 @@ TEST_F(SaveFilesTest, AFailureInTheMiddleKeepsTheFilesBeforeIt)
         EXPECT_THROW(saved(future), FileSaveError);
     }
     EXPECT_EQ(entries(), QStringList{"1.pdf"});
+    EXPECT_TRUE(dialogs.savedFolders.isEmpty()) << "a failed save is not where the next dialog starts";
 }
 
 TEST_F(SaveFilesTest, AMissingFolderIsNamedAndOnlyFoldersWrittenIntoAreToldToTheDialogs)

@@ -2,6 +2,7 @@
 #include "support/fakehttpserver.h"
 #include "support/loopbackservices.h"
 #include "support/testcertificates.h"
+#include "support/testing.h"
 
 #include <QNetworkRequest>
 #include <QSslConfiguration>
@@ -23,7 +24,7 @@ protected:
 
     static HttpResponse wait(QFuture<HttpResponse> future)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 5000));
+        EXPECT_TRUE(waitFor([&] { return future.isFinished(); }));
         return future.isFinished() && future.resultCount() ? future.result() : HttpResponse{};
     }
     static HttpResponse get(const QUrl &url, HttpOptions options = {})
@@ -226,7 +227,7 @@ TEST_F(HttpRequestTest, AnOwnerCanStopOrDropARunningExchange)
     request->start("GET", QNetworkRequest(server.url("/held")));
     ASSERT_TRUE(server.waitForRequests(1));
     request->abort();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.has_value(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return seen.has_value(); }));
     EXPECT_EQ(seen->failure, HttpFailure::cancelled);
     EXPECT_FALSE(request->isRunning());
     delete request;

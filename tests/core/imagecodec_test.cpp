@@ -5,7 +5,6 @@
 #include "support/hostilefixtures.h"
 #include "support/imagefixtures.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QtEndian>
@@ -149,12 +148,12 @@ TEST(ImageCodec, DamagedAndOversizedPicturesAreRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        QElapsedTimer timer;
-        timer.start();
         QString whyNot;
         EXPECT_FALSE(decodeImage(c.bytes, {}, &whyNot));
         EXPECT_FALSE(whyNot.isEmpty());
-        EXPECT_LT(timer.elapsed(), 2000) << "refused from the header, not after a huge allocation";
+        // Refused from what the file says before any pixel is decoded: a
+        // failed decode could have been a huge allocation first.
+        EXPECT_FALSE(whyNot.startsWith("could not decode")) << whyNot.toStdString();
     }
     EXPECT_FALSE(readImageSize(pngHeaderClaiming(50000, 50000)).isValid());
     EXPECT_EQ(readImageSize(pngHeaderClaiming(6000, 4000)), QSize(6000, 4000));

@@ -3,6 +3,7 @@
 #include "concurrency/workerpool.h"
 
 #include "support/imagefixtures.h"
+#include "support/testing.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -29,12 +30,12 @@ protected:
 
     bool settles()
     {
-        return QTest::qWaitFor([&] { return item->status() != ImageThumbnail::Status::Loading; }, 10000);
+        return waitFor([&] { return item->status() != ImageThumbnail::Status::Loading; });
     }
     // A new decode size is taken up at the next frame: wait for its picture.
     bool shows(QSize size)
     {
-        return QTest::qWaitFor([&] { return item->imageSize() == size; }, 10000)
+        return waitFor([&] { return item->imageSize() == size; })
                && item->status() == ImageThumbnail::Status::Ready;
     }
 
@@ -136,7 +137,7 @@ TEST_F(ImageThumbnailTest, TheLastGivenWinsAndThePictureStaysWhileTheNextDecodes
     item->setBytes(encodedImage(halvesImage({400, 300}, Qt::red, Qt::red), "png"));
     item->setBytes(encodedImage(halvesImage({50, 40}, Qt::blue, Qt::blue), "png"));
     ASSERT_TRUE(settles());
-    QTest::qWait(300);
+    runQueuedWork();
     EXPECT_EQ(item->imageSize(), QSize(50, 40));
     EXPECT_TRUE(nearColour(item->image().pixel(25, 20), Qt::blue));
 }

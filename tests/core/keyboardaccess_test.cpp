@@ -10,6 +10,7 @@
 #include "support/fakefiledialogs.h"
 #include "support/fixtures.h"
 #include "support/qtprinters.h"
+#include "support/testing.h"
 
 #include <QAbstractItemModel>
 #include <QQmlContext>
@@ -94,7 +95,7 @@ protected:
         AppRouter::instance().go(route == "/" ? "/" : "/tools");
         if (route != "/" && route != "/tools")
             AppRouter::instance().push(route);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitFor([&] {
             // The page on top takes the focus once it has come in, on its
             // heading or first control.
             QQuickItem *frame = focused();
@@ -102,7 +103,7 @@ protected:
                 frame = frame->parentItem();
             return AppRouter::instance().path() == route && frame && focused()->isVisible()
                    && focused() == KeyboardFocus::landingOf(frame);
-        }, 5000)) << route.toStdString() << " took no focus: " << describe(focused()).toStdString();
+        })) << route.toStdString() << " took no focus: " << describe(focused()).toStdString();
     }
     QQuickItem *focused() const { return window->activeFocusItem(); }
     // Tabs until `target` has the focus (at most `limit` presses); every
@@ -148,7 +149,7 @@ TEST_F(KeyboardTest, TabReachesEachScreensControlsUpToItsMainActionAndEnterActs)
     QTest::keyClick(window, Qt::Key_Tab);
     ASSERT_TRUE(focused()->inherits("QQuickAbstractButton")) << describe(focused()).toStdString();
     QTest::keyClick(window, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([] { return AppRouter::instance().path() != "/tools"; }, 2000));
+    EXPECT_TRUE(waitFor([] { return AppRouter::instance().path() != "/tools"; }));
 
     const auto dialogsAsked = [this] { return int(dialogs->saveRequests.size() + dialogs->openRequests.size()); };
     const auto compressed = [this] { return find("compressScreen")->findChild<QObject *>("toolState")->property("hasResult").toBool(); };
@@ -171,10 +172,10 @@ TEST_F(KeyboardTest, TabReachesEachScreensControlsUpToItsMainActionAndEnterActs)
             ToolInputNotifier::instance().setSeeds(s.inputs.mid(1));
         }
         open(s.route);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find(s.action) && find(s.action)->isEnabled(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return find(s.action) && find(s.action)->isEnabled(); }));
         EXPECT_EQ(tabTo(s.action), QStringList{});
         QTest::keyClick(window, Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor(s.acted, 20000)) << "Enter on the main action runs it";
+        EXPECT_TRUE(waitFor(s.acted)) << "Enter on the main action runs it";
         ToolInputNotifier::instance().setSeeds({});
     }
 }
@@ -184,13 +185,13 @@ TEST_F(KeyboardTest, EscapeLeavesAToolScreenAndCtrlArrowsMoveTheFocusedMergeRow)
     open("/compress");
     ASSERT_EQ(AppRouter::instance().path(), "/compress");
     QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([] { return AppRouter::instance().path() == "/tools"; }, 2000));
+    EXPECT_TRUE(waitFor([] { return AppRouter::instance().path() == "/tools"; }));
 
     ToolInputNotifier::instance().set(NamedBytes{"first.pdf", fixtures::simple(1)});
     ToolInputNotifier::instance().setSeeds({NamedBytes{"second.pdf", fixtures::simple(2)},
                                             NamedBytes{"third.pdf", fixtures::simple(3)}});
     open("/merge");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("mergeRow2") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("mergeRow2") != nullptr; }));
     auto *entries = find("mergeScreen")->findChild<QObject *>("toolState")->property("entries").value<QAbstractItemModel *>();
     const auto names = [entries] {
         QStringList list;
@@ -214,7 +215,7 @@ TEST_F(KeyboardTest, EscapeLeavesAToolScreenAndCtrlArrowsMoveTheFocusedMergeRow)
     // Organize's pages move the same way, along the grid.
     ToolInputNotifier::instance().set(NamedBytes{"three.pdf", fixtures::simple(3)});
     open("/organize");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("pageTile-2") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("pageTile-2") != nullptr; }));
     auto *pages = find("organizeScreen")->findChild<QObject *>("toolState")->property("pageSlots").value<QAbstractItemModel *>();
     ASSERT_NE(pages, nullptr);
     const auto order = [pages] {
@@ -227,7 +228,7 @@ TEST_F(KeyboardTest, EscapeLeavesAToolScreenAndCtrlArrowsMoveTheFocusedMergeRow)
     QTest::keyClick(window, Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(order(), (QList<int>{2, 1, 3}));
     // The grid lays the moved tile out on its next pass; the focus goes with it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return accessibleName(focused()).startsWith("2 of 3. Page 1"); }, 2000))
+    EXPECT_TRUE(waitFor([&] { return accessibleName(focused()).startsWith("2 of 3. Page 1"); }))
         << accessibleName(focused()).toStdString();
 }
 
@@ -254,7 +255,7 @@ TEST_F(KeyboardTest, ARowOfChoicesIsOneTabStopAndTheArrowsChoose)
             ToolInputNotifier::instance().set(s.inputs.first());
         open(s.route);
         const auto member = [&] { return focused() && focused()->objectName().startsWith(s.member); };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find(s.ready) != nullptr; }, 10000));
+        ASSERT_TRUE(waitFor([&] { return find(s.ready) != nullptr; }));
         for (int i = 0; i < 60 && !member(); ++i)
             QTest::keyClick(window, Qt::Key_Tab);
         for (int row = 0; row < s.rows; ++row) {
@@ -271,9 +272,9 @@ TEST_F(KeyboardTest, ARowOfChoicesIsOneTabStopAndTheArrowsChoose)
                         {Qt::Key_Up, 0}, {Qt::Key_Left, 0}, {Qt::Key_End, -1}};
             for (const auto &step : walk) {
                 QTest::keyClick(window, step.key);
-                EXPECT_TRUE(QTest::qWaitFor([&] {
+                EXPECT_TRUE(waitFor([&] {
                     return member() && chosen() && (step.chosen < 0 ? group->current() >= 2 : group->current() == step.chosen);
-                }, 2000)) << step.key << " to " << step.chosen << ": " << describe(focused()).toStdString();
+                })) << step.key << " to " << step.chosen << ": " << describe(focused()).toStdString();
             }
 
             QQuickItem *stop = focused();
@@ -313,7 +314,7 @@ TEST_F(KeyboardTest, TheFocusRingStandsOutFromEveryFillItSurroundsInBothThemes)
 {
     ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
     open("/compress");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }));
     EXPECT_EQ(tabTo("toolActionButton"), QStringList{});
     auto *ring = window->findChild<QQuickItem *>("focusRingOutline");
     auto *halo = window->findChild<QQuickItem *>("focusRingHalo");

@@ -1,4 +1,5 @@
 #include "core/localaddress.h"
+#include "support/testing.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -44,7 +45,7 @@ TEST(LocalAddress, LiteralsNeedNoLookupAndUnknownHostsGiveNothing)
 
     std::optional<QList<QHostAddress>> unknown;
     lookUpHost("no-such-host.invalid", QCoreApplication::instance(), [&](const QList<QHostAddress> &found) { unknown = found; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return unknown.has_value(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return unknown.has_value(); }));
     EXPECT_TRUE(unknown->isEmpty());
 }
 

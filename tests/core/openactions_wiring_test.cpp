@@ -6,6 +6,7 @@
 #include "features/viewer/incomingfiles.h"
 #include "features/viewer/opendocumentsnotifier.h"
 #include "support/qtprinters.h"
+#include "support/testing.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,7 +37,7 @@ TEST(OpenActionsWiring, ShellActionsReachTheAppState)
     state.recentFiles()->record("a.pdf", dir.filePath("a.pdf"), 10).waitForFinished();
     bool stored = false;
     actions.clearRecents([&] { stored = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stored; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return stored; }));
     EXPECT_EQ(state.recentFiles()->property("count").toInt(), 0);
 
     actions.setHandlers({});

@@ -1,6 +1,7 @@
 #include "core/recentfiles.h"
 
 #include "support/qtprinters.h"
+#include "support/testing.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -21,7 +22,7 @@ struct StoppedClock : Clock {
 
 bool writeFinished(WorkerFuture<bool> future)
 {
-    return QTest::qWaitFor([&] { return future.isFinished(); }, 5000) && future.result();
+    return waitFor([&] { return future.isFinished(); }) && future.result();
 }
 
 class RecentFilesTest : public ::testing::Test {

@@ -14,6 +14,8 @@
 
 #include "support/appharness.h"
 #include "support/qtprinters.h"
+#include "support/steppedanimations.h"
+#include "support/testing.h"
 
 #include <QJSValue>
 #include <QPixmapCache>
@@ -59,7 +61,7 @@ protected:
         window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         ASSERT_NE(window, nullptr);
         skipSplash(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));
     }
     void TearDown() override
     {
@@ -127,15 +129,15 @@ TEST_F(RootViewTest, WideWindowsAreLaidOutLargerAndScaled)
     EXPECT_TRUE(UiMetrics::instance().isWideLayout());
 
     window->resize(899, 700);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return box->width() == 899; }, 1000));
+    EXPECT_TRUE(waitFor([&] { return box->width() == 899; }));
     EXPECT_EQ(box->width(), 899);
     EXPECT_EQ(box->scale(), 1.0);
     EXPECT_FALSE(UiMetrics::instance().isWideLayout());
     window->resize(900, 700);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return box->scale() < 1; }, 1000));
+    EXPECT_TRUE(waitFor([&] { return box->scale() < 1; }));
     EXPECT_NEAR(box->width(), 900 / 0.87, 0.01);
     window->resize(1280, 820);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return box->width() > 1400; }, 1000));
+    EXPECT_TRUE(waitFor([&] { return box->width() > 1400; }));
 }
 
 TEST_F(RootViewTest, EveryRouteShowsItsScreen)
@@ -147,7 +149,7 @@ TEST_F(RootViewTest, EveryRouteShowsItsScreen)
     }
     AppRouter::instance().push("/viewer", QVariant::fromValue(ViewerArgs::fromBytes("a.pdf", "x")));
     // The shell below hides once the viewer is in.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownScreen() == "ViewerScreen"; }, 10000)) << shownScreen().toStdString();
+    EXPECT_TRUE(waitFor([&] { return shownScreen() == "ViewerScreen"; })) << shownScreen().toStdString();
     AppRouter::instance().go("/no-such-page");
     QCoreApplication::processEvents();
     EXPECT_EQ(shownScreen(), "ErrorPage");
@@ -177,8 +179,8 @@ TEST_F(RootViewTest, PopupsFollowTheDesktopScaleAndLayersStandAboveDialogs)
     QObject *dialog = root->property("dialog").value<QObject *>();
     QMetaObject::invokeMethod(popup, "open");
     QMetaObject::invokeMethod(dialog, "open");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return popup->property("opened").toBool() && dialog->property("opened").toBool(); }, 10000));
+    ASSERT_TRUE(waitFor(
+        [&] { return popup->property("opened").toBool() && dialog->property("opened").toBool(); }));
 
     auto *background = popup->property("background").value<QQuickItem *>();
     ASSERT_NE(background, nullptr);
@@ -197,18 +199,23 @@ TEST_F(RootViewTest, ThemeFollowsTheModeAndAnimatesUnlessMotionIsReduced)
 {
     AppTheme &theme = AppTheme::instance();
     EXPECT_EQ(theme.colors(), ZuvoColors::light());
-    // Every colour on the way is seen, not one at a fixed moment: on a busy
-    // machine the first step of the 200 ms change may come late.
-    QList<QColor> steps;
-    const QMetaObject::Connection watch = QObject::connect(
-        &theme, &AppTheme::colorsChanged, [&] { steps << theme.colors().background; });
-    AppState::instance().themeMode()->set(ThemeModeNotifier::Dark);
-    // Animated: the palette has not switched at once (the reduced-motion case
-    // below does), and it arrives however slow the machine is.
-    EXPECT_EQ(theme.colors(), ZuvoColors::light());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return theme.colors() == ZuvoColors::dark(); }, 10000));
-    QObject::disconnect(watch);
-    EXPECT_GE(steps.size(), 2) << "a change over several frames, not one jump";
+    {
+        // Frames of a clock the test moves: a busy machine would draw the
+        // 200 ms change in fewer frames, down to one.
+        SteppedAnimations clock;
+        QList<QColor> steps;
+        const QMetaObject::Connection watch = QObject::connect(
+            &theme, &AppTheme::colorsChanged, [&] { steps << theme.colors().background; });
+        AppState::instance().themeMode()->set(ThemeModeNotifier::Dark);
+        // Animated: the palette has not switched at once (the reduced-motion
+        // case below does).
+        EXPECT_EQ(theme.colors(), ZuvoColors::light());
+        for (int frame = 0; frame < 1000 && theme.colors() != ZuvoColors::dark(); ++frame)
+            clock.step();
+        QObject::disconnect(watch);
+        EXPECT_EQ(theme.colors(), ZuvoColors::dark());
+        EXPECT_GE(steps.size(), 2) << "a change over several frames, not one jump";
+    }
 
     // "system" follows the desktop; with animations off the change is instant.
     desktop.animations = false;
@@ -222,7 +229,7 @@ TEST_F(RootViewTest, ThemeFollowsTheModeAndAnimatesUnlessMotionIsReduced)
     desktop.dark = false;
     desktop.animations = true;
     emit desktop.changed();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return theme.colors() == ZuvoColors::light(); }, 10000));
+    EXPECT_TRUE(waitFor([&] { return theme.colors() == ZuvoColors::light(); }));
 }
 
 TEST_F(RootViewTest, SavedDialogOffersAFreshStartOnlyOnToolScreens)
@@ -238,8 +245,8 @@ TEST_F(RootViewTest, SavedDialogOffersAFreshStartOnlyOnToolScreens)
         QTest::mouseClick(window, Qt::LeftButton, {},
                           button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
     };
-    const auto opened = [&] { return QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 2000); };
-    const auto closed = [&] { return QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 2000); };
+    const auto opened = [&] { return waitFor([&] { return dialog->property("opened").toBool(); }); };
+    const auto closed = [&] { return waitFor([&] { return !dialog->property("visible").toBool(); }); };
     PageStackModel *shell = AppRouter::instance().rootStack()->shellPages(0);
 
     AppRouter::instance().go("/compress");
@@ -266,7 +273,8 @@ TEST_F(RootViewTest, SavedDialogOffersAFreshStartOnlyOnToolScreens)
     hidden.setVisible(false);
     showSaved(&hidden, "Saved");
     showSaved(nullptr, "Saved");
-    QTest::qWait(50);
+    runQueuedWork();
+    ASSERT_TRUE(waitForFrame(window));
     EXPECT_FALSE(dialog->property("visible").toBool());
 }
 
@@ -277,7 +285,7 @@ TEST_F(RootViewTest, NoticesShowAtTheBottomUntilDismissed)
     EXPECT_FALSE(bar->isVisible());
     bool chosen = false;
     Notices::instance().show("Pick it again once.", "Choose", [&] { chosen = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->opacity() == 1.0; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return bar->opacity() == 1.0; }));
     auto *action = bar->findChild<QQuickItem *>("noticeAction");
     ASSERT_TRUE(action && action->isVisible());
     const QPointF bottom = bar->mapToScene(QPointF(0, bar->height()));
@@ -330,7 +338,7 @@ TEST_F(RootViewTest, ALowEndDeviceLimitsTheImageCaches)
         return nullptr;
     };
     QQuickItem *picture = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (picture = findPicture()); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return (picture = findPicture()); }));
     EXPECT_FALSE(picture->property("cache").toBool());
 
     frame = std::make_unique<AppFrame>(AppState::instance(), desktop, device, [] { return QStringList{"en"}; });
@@ -371,7 +379,7 @@ TEST_F(RootViewTest, ShellFramesWideAndNarrow)
     EXPECT_NEAR(searchArea->width() / stripArea->width(), 5.0 / 3.0, 1e-6);
 
     window->resize(800, 700);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sidebar->isVisible(); }, 1000));
+    EXPECT_TRUE(waitFor([&] { return !sidebar->isVisible(); }));
     auto *bar = findItem("bottomBar");
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());
@@ -380,7 +388,7 @@ TEST_F(RootViewTest, ShellFramesWideAndNarrow)
     EXPECT_EQ(bar->mapToScene({0, 0}).y() - add->mapToScene({0, 0}).y(), 16);
     QTest::mouseClick(window, Qt::LeftButton, {}, add->mapToScene({28, 28}).toPoint());
     QQuickItem *grid = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (grid = findItem("addSheetGrid")) != nullptr; }, 1000));
+    EXPECT_TRUE(waitFor([&] { return (grid = findItem("addSheetGrid")) != nullptr; }));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->property("columns").toInt(), 3);
     EXPECT_EQ(grid->childItems().size() - 1, 40); // the tiles and their repeater
@@ -414,13 +422,13 @@ TEST_F(RootViewTest, OpenDocumentChipsKeepWholeNamesWhileTheyFit)
     OpenActions::instance().setOpenDocuments(open);
     window->resize(1920, 1000);
     AppRouter::instance().go("/merge");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chipNames().size() == 4; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return chipNames().size() == 4; }));
     for (const ViewerArgs &d : open)
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !truncated(d.name()); }, 1000)) << d.name().toStdString();
+        EXPECT_TRUE(waitFor([&] { return !truncated(d.name()); })) << d.name().toStdString();
 
     // A narrower window: the long name gives way, the short ones stay whole.
     window->resize(1280, 820);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return truncated("mime-info-spec.pdf"); }, 1000));
+    EXPECT_TRUE(waitFor([&] { return truncated("mime-info-spec.pdf"); }));
     for (const char *name : {"a.pdf", "b.pdf"})
         EXPECT_FALSE(truncated(name)) << name;
     OpenActions::instance().setOpenDocuments({});

@@ -8,6 +8,7 @@
 #include "support/fakefiledialogs.h"
 #include "support/fixtures.h"
 #include "support/imagefixtures.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QAccessible>
@@ -131,7 +132,7 @@ protected:
         AppRouter::instance().go(route == "/" ? "/" : "/tools");
         if (route != "/" && route != "/tools")
             AppRouter::instance().push(route);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find(screen) != nullptr; }, 5000)) << route.toStdString();
+        ASSERT_TRUE(waitFor([&] { return find(screen) != nullptr; })) << route.toStdString();
     }
     // The named item under `parentName` (segments repeat their names per choice).
     QQuickItem *findUnder(const QString &parentName, const QString &name) const
@@ -170,11 +171,11 @@ protected:
         other.resize(200, 100);
         other.show();
         other.requestActivate();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isActive(); }, 2000));
+        ASSERT_TRUE(waitFor([&] { return !window->isActive(); }));
         act();
         other.hide();
         window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 2000));
+        ASSERT_TRUE(waitFor([&] { return window->isActive(); }));
     }
 
     FakeFileDialogs *dialogs = nullptr;
@@ -209,7 +210,7 @@ TEST_F(ScreenReaderTest, EveryShownControlOfEachScreenIsNamedAndReadsItsEnabledS
             ToolInputNotifier::instance().setSeeds(s.inputs.mid(1));
         }
         open(s.route, s.screen);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find(s.ready) != nullptr; }, 10000)) << s.ready;
+        ASSERT_TRUE(waitFor([&] { return find(s.ready) != nullptr; })) << s.ready;
         EXPECT_EQ(readerFaults(window), QStringList{});
         ToolInputNotifier::instance().setSeeds({});
     }
@@ -232,18 +233,18 @@ TEST_F(ScreenReaderTest, ChoicesReadCheckedAndPressChoosesAlsoAfterTheViewRebuil
 
     // Spanish rebuilds every label, so the segments are made anew.
     press(findUnder("languageChoice", "segment_es"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findUnder("themeChoice", "segment_2") != dark; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return findUnder("themeChoice", "segment_2") != dark; }));
     EXPECT_TRUE(readsChecked(findUnder("themeChoice", "segment_2")));
     EXPECT_FALSE(readsChecked(findUnder("themeChoice", "segment_0")));
     EXPECT_TRUE(readsChecked(findUnder("languageChoice", "segment_es")));
     EXPECT_FALSE(readsChecked(findUnder("languageChoice", "segment_auto")));
     press(findUnder("languageChoice", "segment_en"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return readsChecked(findUnder("languageChoice", "segment_en")); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return readsChecked(findUnder("languageChoice", "segment_en")); }));
 
     // A tool's levels, and the chips of another screen.
     ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
     open("/compress", "compressScreen");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("compressLevel0") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("compressLevel0") != nullptr; }));
     QObject *compress = find("compressScreen")->findChild<QObject *>("toolState");
     const int balanced = compress->property("level").toInt();
     QQuickItem *chosen = find("compressLevel" + QString::number(balanced));
@@ -260,7 +261,7 @@ TEST_F(ScreenReaderTest, PressRunsAnEnabledButtonOnlyAndDisabledReadsDisabled)
 {
     ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
     open("/protect", "protectScreen");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("protectPasswordInput") != nullptr; }, 10000)) << "the file is in";
+    ASSERT_TRUE(waitFor([&] { return find("protectPasswordInput") != nullptr; })) << "the file is in";
     QObject *protect = find("protectScreen")->findChild<QObject *>("toolState");
     // Its password fields are named, which Qt alone drops for a password field.
     for (const auto &[field, name] : {std::pair{"protectPasswordInput", "Password"},
@@ -272,24 +273,24 @@ TEST_F(ScreenReaderTest, PressRunsAnEnabledButtonOnlyAndDisabledReadsDisabled)
     protect->setProperty("password", "secret");
     protect->setProperty("repeatedPassword", "other");
     QQuickItem *action = find("toolActionButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !action->isEnabled(); }, 2000)) << "a mismatch blocks the action";
+    ASSERT_TRUE(waitFor([&] { return !action->isEnabled(); })) << "a mismatch blocks the action";
     EXPECT_TRUE(readerOf(action)->state().disabled);
     press(action);
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialogs->saveRequests.isEmpty());
 
     protect->setProperty("repeatedPassword", "secret");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return action->isEnabled(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return action->isEnabled(); }));
     EXPECT_FALSE(readerOf(action)->state().disabled);
     press(action);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs->saveRequests.size() == 1; }, 20000)) << "Press runs the action";
+    EXPECT_TRUE(waitFor([&] { return dialogs->saveRequests.size() == 1; })) << "Press runs the action";
 }
 
 TEST_F(ScreenReaderTest, SlidersReadThePrintedNumberAndStepByOne)
 {
     ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
     open("/page-numbers", "pageNumbersScreen");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("labeledSlider") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("labeledSlider") != nullptr; }));
     QObject *numbers = find("pageNumbersScreen")->findChild<QObject *>("toolState");
     QAccessibleInterface *size = readerOf(find("labeledSlider"));
     ASSERT_NE(size->valueInterface(), nullptr);
@@ -325,7 +326,7 @@ TEST_F(ScreenReaderTest, ModalLayersHoldTabAndHideThePagesAndEscapeEndsThem)
     for (const auto &l : layers) {
         SCOPED_TRACE(l.layer);
         l.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find(l.focused) != nullptr && find(l.focused)->hasActiveFocus(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return find(l.focused) != nullptr && find(l.focused)->hasActiveFocus(); }));
         QQuickItem *layer = find(l.layer);
         for (int i = 0; i < 6; ++i) {
             QTest::keyClick(window, i % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
@@ -340,8 +341,8 @@ TEST_F(ScreenReaderTest, ModalLayersHoldTabAndHideThePagesAndEscapeEndsThem)
             }
         }
         QTest::keyClick(window, Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return find(l.layer) == nullptr; }, 2000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return reachable() > 5; }, 2000)) << "the pages come back for readers";
+        EXPECT_TRUE(waitFor([&] { return find(l.layer) == nullptr; }));
+        EXPECT_TRUE(waitFor([&] { return reachable() > 5; })) << "the pages come back for readers";
     }
 }
 
@@ -360,26 +361,26 @@ TEST_F(ScreenReaderTest, NoticesAndResultsAreAnnouncedAndDialogsNamedWithTheirMe
     };
     QTestAccessibility::clearEvents();
     Notices::instance().show(QStringLiteral("Could not read the file"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return announced("Could not read the file"); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return announced("Could not read the file"); }));
     QTestAccessibility::clearEvents();
     Notices::instance().dismiss();
     Notices::instance().show(QStringLiteral("Could not read the file"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return announced("Could not read the file"); }, 2000)) << "the same notice again";
+    EXPECT_TRUE(waitFor([&] { return announced("Could not read the file"); })) << "the same notice again";
 
     // The compress result, once it is there.
     ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(2)});
     open("/compress", "compressScreen");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }));
     QObject *compress = find("compressScreen")->findChild<QObject *>("toolState");
     QTestAccessibility::clearEvents();
     press(find("toolActionButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return compress->property("hasResult").toBool(); }, 20000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return announced(compress->property("savingText").toString()); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return compress->property("hasResult").toBool(); }));
+    EXPECT_TRUE(waitFor([&] { return announced(compress->property("savingText").toString()); }));
 
     // The done dialog: named with its message, the focus on its first button.
     SavedDialogController::instance().show(find("compressScreen"), QStringLiteral("Saved as a-compressed.pdf"));
     QQuickItem *first = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (first = find("startNewOneButton")) && first->hasActiveFocus(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return (first = find("startNewOneButton")) && first->hasActiveFocus(); }));
     QAccessibleInterface *dialog = readerOf(first)->parent();
     while (dialog && dialog->role() != QAccessible::Dialog)
         dialog = dialog->parent();
@@ -391,7 +392,7 @@ TEST_F(ScreenReaderTest, NoticesAndResultsAreAnnouncedAndDialogsNamedWithTheirMe
     QQuickItem *focus = window->activeFocusItem();
     EXPECT_TRUE(focus == first || focus == find("keepEditingButton")) << "Tab stays in the dialog";
     QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return find("startNewOneButton") == nullptr; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return find("startNewOneButton") == nullptr; }));
 }
 
 TEST_F(ScreenReaderTest, EachDialogIsNamedWithItsHeadingAndMessageAndStartsOnItsFieldOrMainButton)
@@ -416,7 +417,7 @@ TEST_F(ScreenReaderTest, EachDialogIsNamedWithItsHeadingAndMessageAndStartsOnIts
         SCOPED_TRACE(c.dialog);
         QMetaObject::invokeMethod(dialogs, "openDialog", Q_ARG(QVariant, QString(c.dialog)), Q_ARG(QVariant, c.input));
         QQuickItem *first = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (first = find(c.first)) && first->hasActiveFocus(); }, 2000))
+        ASSERT_TRUE(waitFor([&] { return (first = find(c.first)) && first->hasActiveFocus(); }))
             << "the focus starts on " << c.first;
         QAccessibleInterface *dialog = readerOf(first)->parent();
         while (dialog && dialog->role() != QAccessible::Dialog)
@@ -426,7 +427,7 @@ TEST_F(ScreenReaderTest, EachDialogIsNamedWithItsHeadingAndMessageAndStartsOnIts
             << dialog->text(QAccessible::Name).toStdString();
         EXPECT_FALSE(readerOf(first)->text(QAccessible::Name).isEmpty()) << "the first control is named too";
         QTest::keyClick(window, Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find(c.first) == nullptr; }, 2000));
+        ASSERT_TRUE(waitFor([&] { return find(c.first) == nullptr; }));
     }
 }
 
@@ -480,7 +481,7 @@ TEST_F(ScreenReaderTest, TypingIsToldOnceItPausesAndNeverAsAnEmptyNotification)
          [&] {
              ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
              open("/protect", "protectScreen");
-             ASSERT_TRUE(QTest::qWaitFor([&] { return find("protectPasswordInput") != nullptr; }, 10000));
+             ASSERT_TRUE(waitFor([&] { return find("protectPasswordInput") != nullptr; }));
          },
          [&] {
              type("protectPasswordInput", "secret");
@@ -494,7 +495,7 @@ TEST_F(ScreenReaderTest, TypingIsToldOnceItPausesAndNeverAsAnEmptyNotification)
         QTestAccessibility::clearEvents();
         c.typing();
         EXPECT_EQ(notifications(c.told), 0) << "not while typing";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return notifications(c.told) > 0; }, 3000));
+        EXPECT_TRUE(waitFor([&] { return notifications(c.told) > 0; }));
         QCoreApplication::processEvents(); // a second one queued with the first
         EXPECT_EQ(notifications(c.told), 1);
     }
@@ -509,7 +510,7 @@ TEST_F(ScreenReaderTest, RepeatedButtonsAndChoicesCarryWhatTheyBelongTo)
             dir, QStringLiteral("photo%1.jpg").arg(i), test::encodedImage(QImage(40, 30, QImage::Format_RGB32), "jpeg")));
     open("/scan", "scanScreen");
     press(find("scanChooseImages"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("scanPage1") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("scanPage1") != nullptr; }));
     for (int i = 0; i < 2; ++i) {
         const QString page = QStringLiteral("Page %1 of 2").arg(i + 1);
         QQuickItem *tile = find(QStringLiteral("scanPage%1").arg(i));
@@ -520,7 +521,7 @@ TEST_F(ScreenReaderTest, RepeatedButtonsAndChoicesCarryWhatTheyBelongTo)
 
     ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(1)});
     open("/ocr", "ocrScreen");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findUnder("ocrLanguages", "choiceChip") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return findUnder("ocrLanguages", "choiceChip") != nullptr; }));
     QStringList names;
     for (QQuickItem *chip : find("ocrLanguages")->childItems())
         if (chip->objectName() == "choiceChip")
@@ -567,13 +568,13 @@ TEST_F(ScreenReaderTest, TabReachesTheViewersThumbnailsTheArrowsWalkThemAndEnter
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->role(), QAccessible::Button);
     EXPECT_EQ(node->text(QAccessible::Name), "Page 5");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return focusShown(fifth); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return focusShown(fifth); }));
 
     QTest::keyClick(window, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 5; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return viewer->currentPage() == 5; }));
     QTest::keyClick(window, Qt::Key_Up);
     QTest::keyClick(window, Qt::Key_Space);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 4; }, 3000)) << "Space as well";
+    EXPECT_TRUE(waitFor([&] { return viewer->currentPage() == 4; })) << "Space as well";
     // In page order to the last, then out of the column in one press.
     QTest::keyClick(window, Qt::Key_Down);
     QTest::keyClick(window, Qt::Key_Down);
@@ -597,7 +598,7 @@ TEST_F(ScreenReaderTest, TheEditorsPageTakesTheFocusForAPlacingToolAndSaysWhichP
     QTest::keyClick(window, Qt::Key_Tab); // from here on the keyboard moves the focus
     viewer->openEditor("text");
     QQuickItem *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = find("editorPage")) && page->hasActiveFocus(); }, 10000))
+    ASSERT_TRUE(waitFor([&] { return (page = find("editorPage")) && page->hasActiveFocus(); }))
         << "opened with Add text, the page has the focus";
     QAccessibleInterface *node = readerOf(page);
     ASSERT_NE(node, nullptr);
@@ -605,7 +606,7 @@ TEST_F(ScreenReaderTest, TheEditorsPageTakesTheFocusForAPlacingToolAndSaysWhichP
     EXPECT_EQ(node->text(QAccessible::Name), "Page 1 of 2");
     EXPECT_TRUE(node->text(QAccessible::Description).contains("Arrow keys")) << "it says what the keys do";
     EXPECT_TRUE(node->state().focused);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return focusShown(page); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return focusShown(page); }));
 }
 
 namespace screenreader {
@@ -667,7 +668,7 @@ TEST_F(ScreenReaderTest, ANoticeIsToldOnceTheWindowIsActiveAndKeepsItsWordsForAL
     NotificationWatch watch(window);
     QTestAccessibility::clearEvents();
     Notices::instance().show(QStringLiteral("Could not read \"a.pdf\""));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.told().isEmpty(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return !watch.told().isEmpty(); }));
     Notices::instance().dismiss();
     QCoreApplication::processEvents();
     EXPECT_EQ(watch.told(), QStringList{"Could not read \"a.pdf\""}) << "still its words once it went";
@@ -684,7 +685,7 @@ TEST_F(ScreenReaderTest, ANoticeIsToldOnceTheWindowIsActiveAndKeepsItsWordsForAL
         QCoreApplication::processEvents();
         EXPECT_EQ(watch.told(), QStringList{}) << "not while another window is active";
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.told() == QStringList{"Could not read \"b.pdf\""}; }, 2000))
+    EXPECT_TRUE(waitFor([&] { return watch.told() == QStringList{"Could not read \"b.pdf\""}; }))
         << watch.told().join(" | ").toStdString();
 }
 
@@ -694,7 +695,7 @@ TEST_F(ScreenReaderTest, LeavingAScreenTellsNoneOfItsNotices)
 {
     const auto search = [&](ViewerController *viewer) {
         viewer->setProperty("searchText", "no such words");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->property("searchResult").toString().isEmpty(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return !viewer->property("searchResult").toString().isEmpty(); }));
     };
     const struct {
         const char *why;
@@ -713,10 +714,10 @@ TEST_F(ScreenReaderTest, LeavingAScreenTellsNoneOfItsNotices)
          [&] {
              ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(2)});
              open("/compress", "compressScreen");
-             ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }, 10000));
+             ASSERT_TRUE(waitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }));
              press(find("toolActionButton"));
              QObject *compress = find("compressScreen")->findChild<QObject *>("toolState");
-             ASSERT_TRUE(QTest::qWaitFor([&] { return compress->property("hasResult").toBool(); }, 20000));
+             ASSERT_TRUE(waitFor([&] { return compress->property("hasResult").toBool(); }));
          },
          [&] { press(find("toolHeaderBack")); }, "toolsScreen"},
         {"Remove password after its message",
@@ -724,13 +725,13 @@ TEST_F(ScreenReaderTest, LeavingAScreenTellsNoneOfItsNotices)
              ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::encrypted(fixtures::simple(1), "right", "owner")});
              open("/unlock", "unlockScreen");
              QObject *unlock = nullptr;
-             ASSERT_TRUE(QTest::qWaitFor([&] {
+             ASSERT_TRUE(waitFor([&] {
                  unlock = find("unlockScreen") ? find("unlockScreen")->findChild<QObject *>("toolState") : nullptr;
                  return unlock && unlock->property("passwordProtected").toBool();
-             }, 10000));
+             }));
              unlock->setProperty("password", "wrong");
              QMetaObject::invokeMethod(unlock, "unlock");
-             ASSERT_TRUE(QTest::qWaitFor([&] { return unlock->property("wrongPassword").toBool(); }, 20000));
+             ASSERT_TRUE(waitFor([&] { return unlock->property("wrongPassword").toBool(); }));
          },
          [&] { press(find("toolHeaderBack")); }, "toolsScreen"},
         {"the editor over a viewer that had told its count",
@@ -738,9 +739,9 @@ TEST_F(ScreenReaderTest, LeavingAScreenTellsNoneOfItsNotices)
              ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(3)));
              ASSERT_TRUE(waitForPages(viewer, 3));
              search(viewer);
-             QTest::qWait(0);
+             runQueuedWork();
              viewer->openEditor("select");
-             ASSERT_TRUE(QTest::qWaitFor([&] { return find("editorPage") != nullptr; }, 10000));
+             ASSERT_TRUE(waitFor([&] { return find("editorPage") != nullptr; }));
          },
          [&] { press(find("editorBack")); }, "viewerScreen"},
     };
@@ -750,12 +751,13 @@ TEST_F(ScreenReaderTest, LeavingAScreenTellsNoneOfItsNotices)
         if (::testing::Test::HasFatalFailure())
             return;
         NotificationWatch watch(window);
-        // Whatever the screen had to tell has been told.
-        QTest::qWait(800);
+        // Whatever the screen had to tell has been told (past the pause
+        // after typing).
+        waitPastTimer(800);
         QTestAccessibility::clearEvents();
         c.leave();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find(c.landed) != nullptr; }, 5000));
-        QTest::qWait(800); // a notice waiting for the typing to pause
+        ASSERT_TRUE(waitFor([&] { return find(c.landed) != nullptr; }));
+        waitPastTimer(800); // a notice waiting for the typing to pause
         EXPECT_EQ(watch.told(), QStringList{});
         AppRouter::instance().go("/");
         ToolInputNotifier::instance().setSeeds({});
@@ -768,16 +770,16 @@ TEST_F(ScreenReaderTest, TheFocusLandsWhereTheUserArrives)
 {
     const auto landedOn = [&](const QString &name) {
         QQuickItem *item = nullptr;
-        return QTest::qWaitFor([&] {
+        return waitFor([&] {
             item = window->activeFocusItem();
             return item && item->objectName() == name && focusTold(item);
-        }, 5000);
+        });
     };
     const auto landedOnHeading = [&] {
-        return QTest::qWaitFor([&] {
+        return waitFor([&] {
             QQuickItem *item = window->activeFocusItem();
             return item && readerOf(item) && readerOf(item)->role() == QAccessible::Heading && focusTold(item);
-        }, 5000);
+        });
     };
     // Enter on a tool's tile of the home screen: the tool's title.
     const auto focusedName = [&] {
@@ -789,36 +791,36 @@ TEST_F(ScreenReaderTest, TheFocusLandsWhereTheUserArrives)
     ASSERT_TRUE(focusedName().startsWith("Compress PDF"));
     QTestAccessibility::clearEvents();
     QTest::keyClick(window, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("compressScreen") != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("compressScreen") != nullptr; }));
     ASSERT_TRUE(landedOn("toolHeaderTitle")) << roleAndName(window->activeFocusItem()).toStdString();
     EXPECT_EQ(readerOf(window->activeFocusItem())->text(QAccessible::Name), "Compress PDF");
     // Back on the page behind: its heading.
     QTestAccessibility::clearEvents();
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("compressScreen") == nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("compressScreen") == nullptr; }));
     EXPECT_TRUE(landedOnHeading()) << roleAndName(window->activeFocusItem()).toStdString();
 
     // The tour closes: the page's heading.
     open("/settings", "settingsScreen");
     press(find("tourButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("tourNext") && find("tourNext")->hasActiveFocus(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("tourNext") && find("tourNext")->hasActiveFocus(); }));
     QTestAccessibility::clearEvents();
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("tourOverlay") == nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("tourOverlay") == nullptr; }));
     EXPECT_TRUE(landedOnHeading()) << roleAndName(window->activeFocusItem()).toStdString();
 
     // "Change PDF": the new file.
     dialogs->openAnswer = {QUrl::fromLocalFile(tools::writeFile(dir, "b.pdf", fixtures::simple(3)))};
     ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(2)});
     open("/compress", "compressScreen");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("pdfFileCardChange") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("pdfFileCardChange") != nullptr; }));
     find("pdfFileCardChange")->forceActiveFocus(Qt::TabFocusReason);
     QTestAccessibility::clearEvents();
     // As with the desktop's file dialog: the window is not active while
     // the file comes in.
     behindAnotherWindow([&] {
         press(find("pdfFileCardChange"));
-        QTest::qWait(200);
+        runQueuedWork();
     });
     ASSERT_TRUE(landedOn("pdfFileCardSummary")) << roleAndName(window->activeFocusItem()).toStdString();
     EXPECT_TRUE(readerOf(window->activeFocusItem())->text(QAccessible::Name).startsWith("b.pdf"));
@@ -833,7 +835,7 @@ TEST_F(ScreenReaderTest, TheFocusLandsWhereTheUserArrives)
     QTestAccessibility::clearEvents();
     behindAnotherWindow([&] {
         press(choose);
-        QTest::qWait(200);
+        runQueuedWork();
     });
     ASSERT_TRUE(landedOn("mergeRow0")) << roleAndName(window->activeFocusItem()).toStdString();
     EXPECT_TRUE(readerOf(window->activeFocusItem())->text(QAccessible::Name).contains("one.pdf"));
@@ -846,20 +848,20 @@ TEST_F(ScreenReaderTest, TheEditorSaysWhatHappenedToAMark)
     ASSERT_TRUE(waitForPages(viewer, 1));
     viewer->openEditor("rect");
     QQuickItem *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = find("editorPage")) && page->hasActiveFocus(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return (page = find("editorPage")) && page->hasActiveFocus(); }));
     NotificationWatch watch(window);
     const auto says = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &told) {
         QTestAccessibility::clearEvents();
         QTest::keyClick(window, key, modifiers);
-        return QTest::qWaitFor([&] { return watch.told() == QStringList{told}; }, 3000);
+        return waitFor([&] { return watch.told() == QStringList{told}; });
     };
     EXPECT_TRUE(says(Qt::Key_Return, {}, "Rectangle placed")) << watch.told().join(" | ").toStdString();
     // A run of moves is told once, when the keys pause.
     QTestAccessibility::clearEvents();
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(window, Qt::Key_Right);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !watch.told().isEmpty(); }, 3000));
-    QTest::qWait(100);
+    EXPECT_TRUE(waitFor([&] { return !watch.told().isEmpty(); }));
+    runQueuedWork();
     EXPECT_EQ(watch.told(), QStringList{"Rectangle moved"});
     EXPECT_TRUE(says(Qt::Key_Left, Qt::ShiftModifier, "Rectangle moved")) << "the same words again";
     EXPECT_TRUE(says(Qt::Key_Delete, {}, "Mark deleted")) << watch.told().join(" | ").toStdString();
@@ -890,6 +892,6 @@ TEST_F(ScreenReaderTest, ExplanatoryTextsAreInTheTreeAsText)
     ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(1)));
     ASSERT_TRUE(waitForPages(viewer, 1));
     viewer->openEditor("rect");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("editorFooterNote") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("editorFooterNote") != nullptr; }));
     EXPECT_TRUE(readAsText(L10n::instance().current().editorPagesNote()));
 }

@@ -1,4 +1,5 @@
 #include "core/settledtext.h"
+#include "support/testing.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -32,7 +33,7 @@ TEST(SettledText, TakesTheLastTextOnceItStandsAndAnEmptyOneAtOnce)
             text.setText(t);
         EXPECT_EQ(text.settled(), c.atOnce);
         if (!c.typed.last().isEmpty()) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return text.settled() == c.typed.last(); }, 2000));
+            EXPECT_TRUE(waitFor([&] { return text.settled() == c.typed.last(); }));
         }
         EXPECT_EQ(heard, c.heard);
     }
@@ -44,11 +45,11 @@ TEST(SettledText, AMessageShownBeforeIsToldAgainAfterItWentAway)
     text.setDelayMs(50);
     QSignalSpy spy(&text, &SettledText::settledChanged);
     text.setText("Passwords do not match.");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text.settled() == "Passwords do not match."; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return text.settled() == "Passwords do not match."; }));
     text.setText("");
     EXPECT_EQ(text.settled(), "");
     text.setText("Passwords do not match.");
     EXPECT_EQ(text.settled(), "") << "not before it stands";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text.settled() == "Passwords do not match."; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return text.settled() == "Passwords do not match."; }));
     EXPECT_EQ(spy.count(), 3);
 }

@@ -1,5 +1,6 @@
 #include "host/chromiumpdfconverter.h"
 #include "support/fakehttpserver.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QBuffer>
@@ -42,7 +43,7 @@ struct Outcome {
 
 Outcome wait(QFuture<QByteArray> future)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 60'000));
+    EXPECT_TRUE(waitFor([&] { return future.isFinished(); }));
     try {
         future.waitForFinished();
         return {future.result(), std::nullopt};
@@ -169,7 +170,7 @@ TEST_F(ChromiumPdfConverterTest, TheBrowserProfileDoesNotOutliveTheConversion)
         const Outcome out = wait(converter.convert(page("<p>Cached</p><img src=\"pic.png\">"),
                                                    server.url("/site/page.html"), PdfPageFormat{}));
         ASSERT_FALSE(out.failure) << out.why;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return profiles().isEmpty(); }, 15'000)) << profiles().join(' ').toStdString();
+        EXPECT_TRUE(waitFor([&] { return profiles().isEmpty(); })) << profiles().join(' ').toStdString();
     }
 
     const QDateTime now = QDateTime::currentDateTime();

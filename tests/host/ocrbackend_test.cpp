@@ -3,6 +3,7 @@
 
 #include "support/fixtures.h"
 #include "support/imagefixtures.h"
+#include "support/testing.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,11 +41,11 @@ void call(OcrChannel &channel, const QString &method, const QVariant &arguments,
     });
 }
 
-Answer callAndWait(OcrChannel &channel, const QString &method, const QVariant &arguments, int ms = 60000)
+Answer callAndWait(OcrChannel &channel, const QString &method, const QVariant &arguments)
 {
     Answer answer;
     call(channel, method, arguments, answer);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.done; }, ms)) << qPrintable(method);
+    EXPECT_TRUE(waitFor([&] { return answer.done; })) << qPrintable(method);
     return answer;
 }
 
@@ -155,7 +156,7 @@ TEST(OcrChannel, EveryCallIsAnsweredOnce)
         kept->success(QVariantMap{{"text", "first"}});
         kept->success(QVariantMap{{"text", "second"}});
     }).join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return twice.done; }));
+    ASSERT_TRUE(waitFor([&] { return twice.done; }));
     EXPECT_EQ(twice.thread, QThread::currentThread()) << "answers arrive on the channel's thread";
     EXPECT_EQ(twice.reply.value.toMap().value("text"), QStringLiteral("first"));
 
@@ -164,7 +165,7 @@ TEST(OcrChannel, EveryCallIsAnsweredOnce)
     call(channel, QStringLiteral("recognize"), {}, late);
     channel.close();
     kept->success(QVariantMap{});
-    QTest::qWait(50);
+    runQueuedWork();
     EXPECT_FALSE(late.done);
 }
 
@@ -306,7 +307,7 @@ TEST(OcrRecognition, TwoCallsAtOnceAreAnsweredApartOnTheChannelThread)
          first);
     call(channel, QStringLiteral("recognize"), request(encodedImage(textPicture({"BRAVO KILO"}, {700, 160})), {"en"}),
          second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.done && second.done; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return first.done && second.done; }));
     EXPECT_EQ(first.reply.value.toMap().value("text"), QStringLiteral("ALPHA LIMA"));
     EXPECT_EQ(second.reply.value.toMap().value("text"), QStringLiteral("BRAVO KILO"));
     EXPECT_EQ(first.thread, QThread::currentThread());

@@ -6,6 +6,7 @@
 #include "pdf/viewer/viewerdocument.h"
 
 #include "support/fixtures.h"
+#include "support/testing.h"
 #include "support/textfixtures.h"
 #include "support/viewerfixtures.h"
 
@@ -45,8 +46,8 @@ protected:
     {
         view->setSourceName("test.pdf");
         view->setBytes(bytes);
-        return QTest::qWaitFor([&] { return view->status() != PdfView::Status::Loading
-                                            && view->status() != PdfView::Status::Empty; }, 10000)
+        return waitFor([&] { return view->status() != PdfView::Status::Loading
+                                            && view->status() != PdfView::Status::Empty; })
                && view->status() == PdfView::Status::Ready;
     }
 
@@ -68,12 +69,12 @@ TEST_F(PdfViewTest, LoadsRendersVisiblePagesAndReloadsOnIdentity)
     EXPECT_EQ(controller.pageCount(), 5);
     EXPECT_DOUBLE_EQ(controller.currentZoom(), controller.coverScale()) << "opens at the cover scale";
     // The leading page follows the first layout, which may come after ready.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->currentPage() == 1; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->cache().count() >= 1; }, 10000)) << "visible page rendered";
+    EXPECT_TRUE(waitFor([&] { return view->currentPage() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return view->cache().count() >= 1; })) << "visible page rendered";
 
     const quint64 first = view->documentId();
     view->setIdentity(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->documentId() != first && view->status() == PdfView::Status::Ready; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return view->documentId() != first && view->status() == PdfView::Status::Ready; }));
     EXPECT_EQ(ready.count(), 2);
 }
 
@@ -87,7 +88,7 @@ TEST_F(PdfViewTest, ALongDocumentTakesItsRemainingPageSizesAfterItShows)
     QSignalSpy sizes(&controller, &PdfViewerController::pageSizesChanged);
     ASSERT_TRUE(load(fixtures::pages(specs)));
     EXPECT_EQ(controller.pageCount(), first + 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->document().allSizesExact(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return view->document().allSizesExact(); }));
     EXPECT_EQ(controller.pageSizes().last(), QSizeF(792, 612));
     EXPECT_NEAR(view->layout().pages.last().width(), 792, 1e-6);
     EXPECT_GE(sizes.count(), 2) << "once when ready, once when the sizes came";
@@ -102,15 +103,15 @@ TEST_F(PdfViewTest, ALongDocumentsOutlineAndTruePageCountFollowItsFirstPage)
     const int longer = pdf::ViewerDocument::kSizesAtOpen + 6;
     QSignalSpy outline(&controller, &PdfViewerController::outlineChanged);
     ASSERT_TRUE(load(fixtures::outlined(longer)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isOutlineLoaded(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return controller.isOutlineLoaded(); }));
     EXPECT_EQ(controller.outline().size(), 3);
     EXPECT_GE(outline.count(), 2) << "once when ready, once when the outline came";
 
     QSignalSpy ready(view, &PdfView::viewerReady);
     view->setBytes(fixtures::overstatedPageCount(longer + 10, longer));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= 1; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return ready.count() >= 1; }));
     EXPECT_EQ(controller.pageCount(), longer + 10) << "believed at first";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() == 2; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return ready.count() == 2; }));
     EXPECT_EQ(controller.pageCount(), longer);
     EXPECT_EQ(view->layout().pages.size(), longer);
     EXPECT_TRUE(view->document().allSizesExact());
@@ -137,7 +138,7 @@ TEST_F(PdfViewTest, ControllerMovesZoomsAndClampsPages)
         controller.goToPage(c.asked);
         QCoreApplication::processEvents();
         view->polish();
-        (void)QTest::qWaitFor([&] { return view->currentPage() == c.shown; }, 2000);
+        (void)waitFor([&] { return view->currentPage() == c.shown; });
         EXPECT_EQ(view->currentPage(), c.shown) << c.why;
     }
     EXPECT_GE(pages.count(), 3);
@@ -201,7 +202,7 @@ TEST_F(PdfViewTest, SearcherWaitsForThePauseThenFindsAndNavigates)
     EXPECT_EQ(searcher.text(), "needle");
     EXPECT_EQ(searcher.matchCount(), 0);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !searcher.isSearching(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !searcher.isSearching(); }));
     ASSERT_EQ(searcher.matchCount(), 3) << "letter case ignored";
     EXPECT_EQ(searcher.currentIndex(), 0);
     EXPECT_EQ(view->currentPage(), 1);
@@ -214,7 +215,7 @@ TEST_F(PdfViewTest, SearcherWaitsForThePauseThenFindsAndNavigates)
     searcher.goToNextMatch();
     EXPECT_EQ(searcher.currentIndex(), 2);
     view->polish();
-    (void)QTest::qWaitFor([&] { return view->currentPage() == 3; }, 2000);
+    (void)waitFor([&] { return view->currentPage() == 3; });
     EXPECT_EQ(view->currentPage(), 3) << "the view follows the match";
     searcher.goToNextMatch();
     EXPECT_EQ(searcher.currentIndex(), 0) << "wraps to the first";
@@ -255,7 +256,7 @@ TEST_F(PdfViewTest, SearcherMatchesComeInPageOrderAndANewTextStopsTheOldSearch)
             counts.append(searcher.matchCount());
     });
     searcher.startTextSearch("needle");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !searcher.isSearching(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !searcher.isSearching(); }));
     QList<int> found;
     for (const TextHit &hit : searcher.matches())
         found.append(hit.page);
@@ -263,11 +264,11 @@ TEST_F(PdfViewTest, SearcherMatchesComeInPageOrderAndANewTextStopsTheOldSearch)
     EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())) << "matches are only ever added";
     EXPECT_EQ(searcher.currentIndex(), 0);
     view->polish();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->currentPage() == 3; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return view->currentPage() == 3; }));
 
     // The old search is still at work when the new text's search starts.
     searcher.startTextSearch("needle");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return searcher.matchCount() > 0 || !searcher.isSearching(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return searcher.matchCount() > 0 || !searcher.isSearching(); }));
     bool sawNeedle = false;
     QObject::connect(&searcher, &PdfTextSearcher::changed, [&] {
         for (const TextHit &hit : searcher.matches())
@@ -280,10 +281,10 @@ TEST_F(PdfViewTest, SearcherMatchesComeInPageOrderAndANewTextStopsTheOldSearch)
         if (auto *search = dynamic_cast<QFutureWatcher<QList<TextHit>> *>(watcher))
             stopping.append(search->future());
     searcher.startTextSearch("thread");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !searcher.isSearching(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitFor([&] { return !searcher.isSearching(); }));
+    ASSERT_TRUE(waitFor([&] {
         return std::all_of(stopping.begin(), stopping.end(), [](const auto &search) { return search.isFinished(); });
-    }, 10000));
+    }));
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(sawNeedle);
     EXPECT_EQ(searcher.matchCount(), threads);

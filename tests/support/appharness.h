@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/appstate.h"
+#include "core/framecallback.h"
 #include "core/uikit.h"
+#include "support/testing.h"
 
 #include <QQuickWindow>
 
@@ -19,4 +21,19 @@ inline void skipSplash(QQuickWindow *window)
 {
     if (QObject *overlays = window->findChild<QObject *>(QStringLiteral("appOverlays")))
         overlays->setProperty("splashDone", true);
+}
+
+// Returns once the window has drawn a frame begun after this call, so what a
+// user would see includes every change made before it (layouts settle
+// before a frame is drawn). Two frames: the first may have begun before.
+// False only when no frame came (a hang).
+inline bool waitForFrame(QQuickWindow *window)
+{
+    QObject receiver;
+    int drawn = 0;
+    zuvo::afterNextFrame(window, &receiver, [&] {
+        ++drawn;
+        zuvo::afterNextFrame(window, &receiver, [&] { ++drawn; });
+    });
+    return waitFor([&] { return drawn == 2; });
 }

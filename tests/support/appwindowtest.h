@@ -11,6 +11,7 @@
 #include "core/startup.h"
 #include "features/viewer/viewerargs.h"
 #include "features/viewer/viewercontroller.h"
+#include "support/testing.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -48,7 +49,7 @@ protected:
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
         skipSplash(window);
         window->resize(width, height);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));
     }
     void TearDown() override
     {
@@ -80,15 +81,21 @@ protected:
     {
         AppRouter::instance().push("/viewer", QVariant::fromValue(args));
         QQuickItem *screen = nullptr;
-        if (!QTest::qWaitFor([&] { return (screen = find("viewerScreen")) != nullptr; }, 2000))
+        if (!waitFor([&] { return (screen = find("viewerScreen")) != nullptr; }))
             return nullptr;
         return screen->property("controller").value<ViewerController *>();
     }
     // Waits until the viewer has loaded `pages` pages (any number when 0).
     static bool waitForPages(ViewerController *viewer, int pages = 0)
     {
-        return viewer && QTest::qWaitFor([&] { return pages ? viewer->pageCount() == pages : viewer->pageCount() > 0; },
-                                         10000);
+        return viewer && waitFor([&] { return pages ? viewer->pageCount() == pages : viewer->pageCount() > 0; });
+    }
+    // Lets the work under way end and the window draw what it did: a check
+    // that something did not happen comes after this.
+    void settleView() const
+    {
+        runQueuedWork();
+        ASSERT_TRUE(waitForFrame(window));
     }
     void click(QQuickItem *item) const
     {

@@ -1,6 +1,7 @@
 #include "support/fakehttpserver.h"
 
 #include "support/testcertificates.h"
+#include "support/testing.h"
 
 #include <QSslConfiguration>
 #include <QSslServer>
@@ -80,9 +81,9 @@ void FakeHttpServer::release()
     }
 }
 
-bool FakeHttpServer::waitForRequests(qsizetype count, int timeoutMs) const
+bool FakeHttpServer::waitForRequests(qsizetype count) const
 {
-    return QTest::qWaitFor([&] { return m_requests.size() >= count; }, timeoutMs);
+    return waitFor([&] { return m_requests.size() >= count; });
 }
 
 void FakeHttpServer::accept()

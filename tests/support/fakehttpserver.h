@@ -67,7 +67,7 @@ public:
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
     // Spins the event loop until `count` requests have arrived.
-    bool waitForRequests(qsizetype count, int timeoutMs = 5000) const;
+    bool waitForRequests(qsizetype count) const;
 
 private:
     struct Connection;

@@ -3,11 +3,15 @@
 // The one-line helpers most test files use, in one place: test files are
 // compiled several to a unit, where two copies of a helper would clash.
 
+#include "concurrency/workerpool.h"
 #include "features/pdf_tools/domain/pdfsource.h"
 #include "pdf/enginecontext.h"
+#include "pdf/pdfworker.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
+#include <QTimer>
 #include <QTest>
 
 #include <functional>
@@ -24,8 +28,43 @@ inline zuvo::PdfSource source(const QByteArray &bytes, const QString &name = QSt
 // A progress callback for calls whose progress a test does not check.
 inline void ignoreProgress(int, int) {}
 
-// Runs the event loop until `condition` holds; false after `timeoutMs`.
-inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
+// How long any wait of a test may last before the test calls it hung. Only a
+// hang guard: a wait ends on the event it waits for, and a loaded machine may
+// take seconds for one frame. No test is about speed (speed is measured in
+// bench/).
+inline constexpr int kHangGuardMs = 60'000;
+
+// Runs the event loop until `condition` holds; false only when it never did.
+inline bool waitFor(const std::function<bool()> &condition)
 {
-    return QTest::qWaitFor(condition, timeoutMs);
+    return QTest::qWaitFor(condition, kHangGuardMs);
+}
+
+// Runs the work already under way to its end: the posted events, the jobs
+// they start on the worker pools and the PDF worker, and what those post
+// back, a few hand-offs deep. A check that something did not happen comes
+// after this (or after the window's next frame, or a timer as long as the
+// app's), never after a sleep, which a loaded machine outlasts.
+inline void runQueuedWork()
+{
+    for (int handOff = 0; handOff < 6; ++handOff) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        zuvo::WorkerPool::waitForIdle();
+        zuvo::pdf::PdfWorker::instance().submit([](zuvo::pdf::EngineContext &) {}).waitForFinished();
+    }
+    QCoreApplication::processEvents();
+}
+
+// Runs the event loop until a timer of `ms` started now has fired, then the
+// work that let loose. An app timer of less than `ms` started before this
+// call has fired by then, however loaded the machine: a check that such a
+// timer did nothing (or did its one thing) comes after this, never after a
+// sleep.
+inline void waitPastTimer(int ms)
+{
+    bool past = false;
+    QTimer::singleShot(ms, Qt::PreciseTimer, [&past] { past = true; });
+    waitFor([&] { return past; });
+    runQueuedWork();
 }

@@ -4,6 +4,7 @@
 #include "thumbnails/thumbnailinput.h"
 
 #include "support/fixtures.h"
+#include "support/testing.h"
 #include "thumbnailfixtures.h"
 
 #include <QFile>
@@ -225,7 +226,7 @@ TEST(PdfThumbnail, StopsAtTheDeadline)
         EXPECT_STREQ(error.what(), "time limit reached");
     }
     // A hang guard, not a speed goal: the engine checks its cookie often.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kHangGuardMs));
 }
 
 TEST(ThumbnailInput, OpensOnlyRegularFilesWithinTheCap)

@@ -26,12 +26,15 @@ Dialog {
     transformOrigin: Popup.TopLeft
     x: Math.round((parent ? parent.width - width * scale : 0) / 2)
     y: Math.round((parent ? parent.height - height * scale : 0) / 2)
-    enter: Transition {
-        enabled: !UiMetrics.reduceMotion
+    // Popups run a Transition whatever its `enabled` says: reduced motion
+    // takes the transitions away, so the dialog opens and closes at once and
+    // a closing one holds no click meant for the page under it.
+    enter: UiMetrics.reduceMotion ? null : fadeIn
+    exit: UiMetrics.reduceMotion ? null : fadeOut
+    readonly property Transition fadeIn: Transition {
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.OutCubic }
     }
-    exit: Transition {
-        enabled: !UiMetrics.reduceMotion
+    readonly property Transition fadeOut: Transition {
         NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100 }
     }
     background: Rectangle {

@@ -9,8 +9,10 @@ Menu {
     // Keeps the items' labels and highlight clear of the rounded border.
     padding: 6
     margins: 8
-    enter: Transition {
-        enabled: !UiMetrics.reduceMotion
+    // Popups run a Transition whatever its `enabled` says: reduced motion
+    // takes the transition away, so the menu opens at once.
+    enter: UiMetrics.reduceMotion ? null : fadeIn
+    readonly property Transition fadeIn: Transition {
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 120 }
     }
     exit: Transition {}

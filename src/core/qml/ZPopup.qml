@@ -11,12 +11,14 @@ Popup {
     scale: UiMetrics.scale
     transformOrigin: Popup.TopLeft
     padding: 12
-    enter: Transition {
-        enabled: !UiMetrics.reduceMotion
+    // Popups run a Transition whatever its `enabled` says: reduced motion
+    // takes the transitions away, so the popup opens and closes at once.
+    enter: UiMetrics.reduceMotion ? null : fadeIn
+    exit: UiMetrics.reduceMotion ? null : fadeOut
+    readonly property Transition fadeIn: Transition {
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.OutCubic }
     }
-    exit: Transition {
-        enabled: !UiMetrics.reduceMotion
+    readonly property Transition fadeOut: Transition {
         NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100 }
     }
     background: Rectangle {

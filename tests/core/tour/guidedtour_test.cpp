@@ -3,7 +3,9 @@
 #include "core/tour/spotlightpainter.h"
 #include "core/tour/touranchor.h"
 #include "core/tour/tourtargets.h"
+#include "support/appharness.h"
 #include "support/qtprinters.h"
+#include "support/testing.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -27,7 +29,7 @@ protected:
     {
         window.resize(800, 600);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
         layer = place({0, 0, 800, 600});
         shown = place({40, 60, 120, 30});
         hidden = place({40, 200, 120, 30});
@@ -138,8 +140,8 @@ TEST_F(GuidedTourTest, ATargetThatDisappearsEndsTheTourOnceAfterTheFrame)
     EXPECT_FALSE(session->hasTarget()) << "nothing is shown";
     session->rebuild();
     EXPECT_EQ(done, 0) << "not before the frame";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done > 0; }, 2000));
-    QTest::qWait(50);
+    EXPECT_TRUE(waitFor([&] { return done > 0; }));
+    ASSERT_TRUE(waitForFrame(&window));
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(GuidedTour::instance().isShowing());
 }
@@ -200,9 +202,9 @@ TEST(SpotlightPainter, StartsAtItsHoleThenMovesOrJumps)
 
     spot.setHole(b);
     EXPECT_EQ(spot.shownHole(), a) << "the move starts where the hole was";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return spot.shownHole() != a && spot.shownHole() != b; }, 1000))
+    EXPECT_TRUE(waitFor([&] { return spot.shownHole() != a && spot.shownHole() != b; }))
         << "edges pass through the way between";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return spot.shownHole() == b; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return spot.shownHole() == b; }));
 
     spot.setAnimate(false);
     spot.setHole(c);

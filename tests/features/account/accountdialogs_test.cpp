@@ -8,6 +8,7 @@
 #include "features/account/blueprintpainter.h"
 #include "features/account/profiledialogcontroller.h"
 #include "features/account/signinprompt.h"
+#include "support/testing.h"
 
 #include <QImage>
 #include <QPainter>
@@ -29,13 +30,6 @@ const AccountUser kAna{"u1", "ana@example.com", "Ana María López", std::nullop
 class AccountDialogTest : public ::testing::Test {
 protected:
     void SetUp() override { L10n::instance().setLanguage(QStringLiteral("en")); }
-
-    // Delivers the continuations queued on the interface thread.
-    static void settle()
-    {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
 
     QTemporaryDir dir;
     std::unique_ptr<PreferenceStore> prefs = PreferenceStore::open(dir.filePath("prefs.json"));
@@ -74,7 +68,7 @@ TEST_F(AccountDialogTest, SubmitRefusesABadAddressLocallyAndSendsTrimmedTexts)
     EXPECT_TRUE(dialog.errorText().isEmpty());
 
     FakeAccountBackend::refuse(backend.signInAnswer, AccountException("exists"));
-    settle();
+    runQueuedWork();
     dialog.toggleCreating();
     dialog.submit();
     EXPECT_EQ(backend.calls.last(), "signIn ana@example.com  pw ");
@@ -135,7 +129,7 @@ TEST_F(AccountDialogTest, ASuccessfulSignInWritesTheContactOnceStoresTheTickAndC
     dialog.setPassword("secret");
     dialog.submit();
     backend.answerSignIn(kAna);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closes.count() == 1; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return closes.count() == 1; }));
     EXPECT_TRUE(closes.first().first().toBool());
     ASSERT_EQ(backend.contactWrites.size(), 1);
     const ContactValues &written = backend.contactWrites.first();
@@ -172,7 +166,7 @@ TEST_F(AccountDialogTest, EachFailureEndsInItsLineAndTheDialogReadyAgain)
         ASSERT_TRUE(dialog.busy());
         backend.signInAnswer.promise->setException(c.error);
         backend.signInAnswer.promise->finish();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.busy(); }, 2000)) << c.line;
+        ASSERT_TRUE(waitFor([&] { return !dialog.busy(); })) << c.line;
         EXPECT_EQ(dialog.errorText(), QString::fromUtf8(c.line));
     }
     EXPECT_EQ(closes.count(), 0);
@@ -194,7 +188,7 @@ TEST_F(AccountDialogTest, NotNowCancelsAWaitingBrowserSignInAndLateResultsChange
     QSignalSpy otherCloses(&other, &AccountDialogController::closeRequested);
     other.continueWithGoogle();
     other.notNow();
-    settle();
+    runQueuedWork();
     EXPECT_TRUE(backend.contactWrites.isEmpty());
     EXPECT_FALSE(prefs->contains(AccountDialogController::kMarketingKey));
     EXPECT_EQ(otherCloses.count(), 1);
@@ -212,13 +206,13 @@ TEST_F(AccountDialogTest, PasswordResetShowsItsAnswer)
     dialog.forgot();
     EXPECT_EQ(backend.calls, QStringList{"reset ana@example.com"});
     FakeAccountBackend::answer(backend.resetAnswer);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.infoText().isEmpty(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return !dialog.infoText().isEmpty(); }));
     EXPECT_EQ(dialog.infoText(), "We emailed you a link to reset your password.");
     EXPECT_TRUE(dialog.errorText().isEmpty());
 
     dialog.forgot(); // EMAIL_NOT_FOUND maps to "wrong"
     FakeAccountBackend::refuse(backend.resetAnswer, AccountException("wrong"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.errorText().isEmpty(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return !dialog.errorText().isEmpty(); }));
     EXPECT_EQ(dialog.errorText(), "Wrong email or password.");
 
     // Not an account failure: the generic line, never silence.
@@ -226,7 +220,7 @@ TEST_F(AccountDialogTest, PasswordResetShowsItsAnswer)
     dialog.toggleCreating();
     dialog.forgot();
     FakeAccountBackend::refuse(backend.resetAnswer, std::runtime_error("socket gone"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.errorText().isEmpty(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return !dialog.errorText().isEmpty(); }));
     EXPECT_EQ(dialog.errorText(), "We could not complete the sign-in. Please try again.");
 }
 
@@ -309,7 +303,7 @@ protected:
     {
         backend.contactAnswer.promise->addResult(contact);
         backend.contactAnswer.promise->finish();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return profile.promo() != -1; }, 2000));
+        ASSERT_TRUE(waitFor([&] { return profile.promo() != -1; }));
     }
 };
 
@@ -338,7 +332,7 @@ TEST_F(ProfileDialogTest, AnUnreadablePromotionShowsOff)
         ProfileDialogController other{account, kAna, clock};
         backend.contactAnswer.promise->addResult(contact);
         backend.contactAnswer.promise->finish();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return other.promo() != -1; }, 2000));
+        ASSERT_TRUE(waitFor([&] { return other.promo() != -1; }));
         EXPECT_EQ(other.promo(), 0);
     }
 }
@@ -357,7 +351,7 @@ TEST_F(ProfileDialogTest, DeletionFailuresLeaveTheDialogUsableWithTheirLine)
         EXPECT_TRUE(profile.errorText().isEmpty());
         backend.deleteAnswer.promise->setException(error);
         backend.deleteAnswer.promise->finish();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !profile.busy(); }, 2000)) << line;
+        ASSERT_TRUE(waitFor([&] { return !profile.busy(); })) << line;
         EXPECT_EQ(profile.errorText(), QString::fromUtf8(line));
     }
     EXPECT_EQ(profileCloses.count(), 0);
@@ -368,14 +362,14 @@ TEST_F(ProfileDialogTest, DeletingOrSigningOutClosesTheDialog)
     profile.deleteAccount();
     backend.setUser(std::nullopt); // the backend signs out as it deletes
     FakeAccountBackend::answer(backend.deleteAnswer);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return profileCloses.count() == 1; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return profileCloses.count() == 1; }));
     EXPECT_FALSE(account.signedIn());
 
     backend.setUser(kAna);
     ProfileDialogController again{account, kAna, clock};
     QSignalSpy againCloses(&again, &ProfileDialogController::closeRequested);
     again.signOut();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return againCloses.count() == 1; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return againCloses.count() == 1; }));
     EXPECT_FALSE(account.signedIn());
 }
 
@@ -385,7 +379,7 @@ TEST_F(ProfileDialogTest, AnswersAfterClosingChangeNothing)
     backend.contactAnswer.promise->addResult(QVariantMap{{"marketingOptIn", true}});
     backend.contactAnswer.promise->finish();
     profile.deleteAccount();
-    settle();
+    runQueuedWork();
     EXPECT_EQ(profile.promo(), -1);
     EXPECT_FALSE(profile.busy());
     EXPECT_FALSE(backend.calls.contains("delete u1"));

@@ -4,6 +4,7 @@
 #include "features/account/accountdialogcontroller.h"
 #include "features/account/accountnotifier.h"
 #include "features/account/signinprompt.h"
+#include "support/testing.h"
 
 #include <QQmlProperty>
 
@@ -52,20 +53,20 @@ TEST_F(AccountShellTest, SigningInThroughTheDialogShowsTheUserInEveryControl)
     EXPECT_EQ(textOf("sidebarProfileName"), "Sign in");
 
     ASSERT_TRUE(click("sidebarProfile"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("accountTitle") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("accountTitle") != nullptr; }));
     EXPECT_EQ(textOf("accountTitle"), "Sign in to get the most out of it");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return find("blueprintIntro") != nullptr; }, 2000)); // wide: hero and intro
+    EXPECT_TRUE(waitFor([&] { return find("blueprintIntro") != nullptr; })); // wide: hero and intro
     AccountDialogController *dialog = SignInPrompt::instance().controller();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(click("accountContinueEmail"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("accountEmailField") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("accountEmailField") != nullptr; }));
     dialog->setEmail("ana@example.com");
     dialog->setPassword("secret");
     ASSERT_TRUE(click("accountSubmit"));
     ASSERT_TRUE(backend->signInAnswer.waiting());
     backend->answerSignIn(kSignedInUser);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("accountTitle") == nullptr; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return find("accountTitle") == nullptr; }));
     EXPECT_NE(find("accountAvatarButton"), nullptr);
     EXPECT_EQ(find("accountSignInButton"), nullptr);
     EXPECT_EQ(textOf("sidebarProfileName"), "Ana López");
@@ -76,15 +77,15 @@ TEST_F(AccountShellTest, DeletingTheAccountClosesTheProfileAndOffersSignInAgain)
     start(1280, 820, kSignedInUser);
     ASSERT_NE(find("accountAvatarButton"), nullptr); // a stored sign-in shows at once
     ASSERT_TRUE(click("accountAvatarButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("profileTitle") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("profileTitle") != nullptr; }));
     EXPECT_EQ(textOf("profileTitle"), "Ana López");
     ASSERT_TRUE(click("profileDeleteEntry"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("deleteAccountConfirmButton") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("deleteAccountConfirmButton") != nullptr; }));
     ASSERT_TRUE(click("deleteAccountConfirmButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backend->deleteAnswer.waiting(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return backend->deleteAnswer.waiting(); }));
     backend->setUser(std::nullopt);
     FakeAccountBackend::answer(backend->deleteAnswer);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("profileTitle") == nullptr; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return find("profileTitle") == nullptr; }));
     EXPECT_NE(find("accountSignInButton"), nullptr);
     EXPECT_EQ(textOf("sidebarProfileName"), "Sign in");
 }
@@ -94,10 +95,10 @@ TEST_F(AccountShellTest, NarrowWindowsGetTheCompactButtonAndTheDialogWithoutHero
     start(759, 900);
     ASSERT_NE(find("accountSignInIcon"), nullptr);
     ASSERT_TRUE(click("accountSignInIcon"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("accountTitle") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("accountTitle") != nullptr; }));
     EXPECT_EQ(find("blueprintIntro"), nullptr);
     ASSERT_TRUE(click("accountNotNow"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("accountTitle") == nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("accountTitle") == nullptr; }));
     EXPECT_TRUE(backend->calls.isEmpty());
 }
 
@@ -113,7 +114,7 @@ TEST_F(AccountShellTest, ABuildWithoutAccountSettingsShowsNoAccountControlAndOpe
     for (const QSize size : {QSize(1280, 820), QSize(600, 900)}) {
         SCOPED_TRACE(size.width());
         window->resize(size);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find(size.width() > 900 ? "topBar" : "narrowAppBar") != nullptr; }, 2000));
+        ASSERT_TRUE(waitFor([&] { return find(size.width() > 900 ? "topBar" : "narrowAppBar") != nullptr; }));
         for (const QString &name : controls)
             EXPECT_EQ(find(name), nullptr) << name.toStdString();
     }

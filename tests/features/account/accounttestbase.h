@@ -6,6 +6,7 @@
 #include "support/loopbackservices.h"
 #include "support/memorysecretstore.h"
 #include "support/testcertificates.h"
+#include "support/testing.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -55,7 +56,7 @@ protected:
     // ("<other>" for a failure that is not an AccountException).
     template <typename T> static bool finish(const QFuture<T> &future)
     {
-        return QTest::qWaitFor([&] { return future.isFinished(); }, 8000);
+        return waitFor([&] { return future.isFinished(); });
     }
     template <typename T> static QString failureOf(QFuture<T> future)
     {
@@ -106,7 +107,7 @@ protected:
     }
     QByteArray prefsFileBytes() const
     {
-        QTest::qWait(50); // the store writes on its background writer
+        PreferenceStore::waitForWrites(); // the store writes on its background writer
         QFile file(store->filePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }

@@ -1,4 +1,5 @@
 #include "accounttestbase.h"
+#include "support/testing.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -21,7 +22,7 @@ TEST_F(AccountBackendTest, PasswordSignInAdoptsTheUserAndKeepsTheRefreshTokenOut
 
     EXPECT_EQ(user, (AccountUser{"u1", "ana@example.com", "Ana Lookup", "https://p/2"}));
     EXPECT_EQ(account->currentUser(), user);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 1; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return changes.size() == 1; }));
     EXPECT_EQ(changes[0][0].value<User>(), user);
     EXPECT_EQ(account->tokenExpiry(), clock.at.addSecs(3540));
 
@@ -298,7 +299,7 @@ TEST_F(AccountBackendTest, ARestartShowsTheUserAtOnceAndRefreshesFromTheKeyringO
     EXPECT_EQ(account->currentUser(), user); // before any request
     EXPECT_EQ(server.requests().size(), before);
     EXPECT_EQ(secrets->reads, 0); // a locked keyring asks only when needed
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 1; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return changes.size() == 1; }));
     EXPECT_EQ(changes[0][0].value<User>(), user);
 
     server.answer("/v1/token", {.body = R"({"id_token":"id-7","expires_in":"3600"})"});
@@ -312,7 +313,7 @@ TEST_F(AccountBackendTest, ARestartShowsTheUserAtOnceAndRefreshesFromTheKeyringO
     // Signed out: gone from both places; the next start is signed out.
     EXPECT_EQ(failureOf(account->signOut()), "");
     EXPECT_FALSE(account->currentUser());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 2; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return changes.size() == 2; }));
     EXPECT_EQ(changes[1][0].value<User>(), std::nullopt);
     EXPECT_FALSE(makeAccount()->currentUser());
     EXPECT_FALSE(secrets->secret("account_refresh_v1"));
@@ -346,7 +347,7 @@ TEST_F(AccountBackendTest, ABadStoredSignInStaysSignedOut)
         auto account = makeAccount();
         QSignalSpy changes(account.get(), &AccountBackend::changed);
         EXPECT_FALSE(account->currentUser());
-        QTest::qWait(20);
+        runQueuedWork();
         EXPECT_EQ(changes.size(), 0);
     }
     store->setString("account_session_v1", R"({"uid":"u2","email":3,"name":"Zoe"})");

@@ -4,6 +4,7 @@
 #include "features/account/loopbackserver.h"
 #include "features/account/signinbridge.h"
 #include "host/chromiumpdfconverter.h"
+#include "support/testing.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -22,17 +23,17 @@ QByteArray exchange(quint16 port, const QByteArray &request, const QHostAddress 
 {
     QTcpSocket socket;
     socket.connectToHost(address, port);
-    if (!QTest::qWaitFor([&] { return socket.state() != QAbstractSocket::ConnectingState &&
-                                      socket.state() != QAbstractSocket::HostLookupState; }, 3000) ||
+    if (!waitFor([&] { return socket.state() != QAbstractSocket::ConnectingState &&
+                                      socket.state() != QAbstractSocket::HostLookupState; }) ||
         socket.state() != QAbstractSocket::ConnectedState)
         return {};
     socket.write(request);
     QByteArray answer;
     // The bridge closes each connection after its answer.
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
         answer += socket.readAll();
         return socket.state() == QAbstractSocket::UnconnectedState;
-    }, 5000)) << "still open after " << request.left(40).toStdString();
+    })) << "still open after " << request.left(40).toStdString();
     return answer + socket.readAll();
 }
 
@@ -72,7 +73,7 @@ void runPastEarlierConnections()
     ASSERT_TRUE(later.listen(QHostAddress::LocalHost, 0));
     QTcpSocket knock;
     knock.connectToHost(QHostAddress::LocalHost, later.serverPort());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return later.hasPendingConnections(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return later.hasPendingConnections(); }));
 }
 
 QByteArray statusLine(const QByteArray &answer)
@@ -329,24 +330,24 @@ TEST(LoopbackServerTest, HoldsSixteenConnectionsAtOnce)
     for (qsizetype i = 0; i < LoopbackServer::kMaxConnections; ++i) {
         idle.push_back(std::make_unique<QTcpSocket>());
         idle.back()->connectToHost(QHostAddress::LocalHost, loopback.port());
-        ASSERT_TRUE(idle.back()->waitForConnected(3000));
+        ASSERT_TRUE(idle.back()->waitForConnected(kHangGuardMs));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loopback.openConnections() == LoopbackServer::kMaxConnections; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return loopback.openConnections() == LoopbackServer::kMaxConnections; }));
     QTcpSocket waiting;
     waiting.connectToHost(QHostAddress::LocalHost, loopback.port());
-    ASSERT_TRUE(waiting.waitForConnected(3000)); // the system's queue takes it
+    ASSERT_TRUE(waiting.waitForConnected(kHangGuardMs)); // the system's queue takes it
     waiting.write("GET / HTTP/1.1\r\nHost: localhost:" + QByteArray::number(loopback.port()) + "\r\n\r\n");
-    ASSERT_TRUE(waiting.waitForBytesWritten(3000));
+    ASSERT_TRUE(waiting.waitForBytesWritten(kHangGuardMs));
     runPastEarlierConnections();
     EXPECT_EQ(loopback.openConnections(), LoopbackServer::kMaxConnections);
     EXPECT_EQ(waiting.bytesAvailable(), 0);
 
     idle.front()->abort();
     QByteArray answer;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
         answer += waiting.readAll();
         return answer.endsWith("hi");
-    }, 5000));
+    }));
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK"));
 }
 
@@ -368,22 +369,22 @@ TEST(LoopbackServerTest, ABurstOfConnectionsIsTakenSixteenAtATime)
         burst.back()->connectToHost(QHostAddress::LocalHost, loopback.port());
     }
     for (const auto &socket : burst)
-        ASSERT_TRUE(socket->waitForConnected(3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loopback.openConnections() >= LoopbackServer::kMaxConnections; }, 3000));
+        ASSERT_TRUE(socket->waitForConnected(kHangGuardMs));
+    ASSERT_TRUE(waitFor([&] { return loopback.openConnections() >= LoopbackServer::kMaxConnections; }));
     runPastEarlierConnections();
     EXPECT_EQ(loopback.openConnections(), LoopbackServer::kMaxConnections);
 
     for (const auto &socket : burst)
         socket->write("GET / HTTP/1.1\r\nHost: localhost:" + QByteArray::number(loopback.port()) + "\r\n\r\n");
     std::vector<QByteArray> answers(burst.size());
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
         bool all = true;
         for (size_t i = 0; i < burst.size(); ++i) {
             answers[i] += burst[i]->readAll();
             all = all && answers[i].endsWith("hi");
         }
         return all;
-    }, 5000));
+    }));
     for (const QByteArray &answer : answers)
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << answer.constData();
     EXPECT_EQ(mostOpen, LoopbackServer::kMaxConnections);
@@ -398,9 +399,8 @@ TEST_F(BrowserSignInTest, EndToEndInAHeadlessBrowser)
     if (chromium.isEmpty())
         GTEST_SKIP() << "no headless Chromium is installed: the browser run is skipped";
     FakeHttpServer sdk(FakeHttpServer::Http); // the browser cannot trust the test authority
-    ServiceSettings settings = fakeServices(server.baseUrl());
+    ServiceSettings settings = waitingLong();
     settings.signInSdkBase = sdk.url("/sdk");
-    settings.signInWait = std::chrono::milliseconds(20'000);
     ScopedServiceSettings scoped(settings);
     sdk.answer("/sdk/firebase-app-compat.js", {.body = R"js(
         window.firebase = {initializeApp() {}, auth: Object.assign(() => ({

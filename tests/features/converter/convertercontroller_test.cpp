@@ -118,7 +118,7 @@ protected:
     void TearDown() override
     {
         converter.reset();
-        zuvo::test::settle();
+        runQueuedWork();
     }
 
     // Starts the screen with these files as its seed entries.
@@ -347,7 +347,7 @@ TEST_F(ConverterTest, FilesAreAppendedInOneStepOnceAllAreRead)
     converter->start();
     services->heldReads = {"slow.png"};
     converter->drop({file("slow.png", picture(QSize(4, 4))), file("fast.png", picture(QSize(6, 6)))});
-    QTest::qWait(50);
+    runQueuedWork(); // fast.png is read
     EXPECT_EQ(converter->count(), 0);
     services->finishRead("slow.png", picture(QSize(4, 4)));
     ASSERT_TRUE(waitFor([&] { return converter->count() == 2; }));
@@ -372,7 +372,7 @@ TEST_F(ConverterTest, DropDuringARunJoinsTheListNotTheRun)
     const int before = converter->count();
     services->notices.clear();
     converter->drop({file("only.pdf", "%PDF-1.4"), file("other.PDF", "%PDF-1.4")});
-    zuvo::test::settle(2);
+    runQueuedWork();
     EXPECT_EQ(converter->count(), before);
     EXPECT_TRUE(services->notices.isEmpty());
 }
@@ -440,7 +440,7 @@ TEST_F(ConverterTest, ClosedScreenSavesNothing)
     Held<ConversionResult> held = converter->heldConverts[0];
     converter.reset();
     held.finish(made(10));
-    zuvo::test::settle(3);
+    runQueuedWork();
     EXPECT_TRUE(services->saves.isEmpty());
     EXPECT_TRUE(services->notices.isEmpty());
 }
@@ -485,7 +485,7 @@ TEST_F(ConverterTest, EditsRenameByTheResultAndTakeItsSize)
     EXPECT_EQ(converter->editSheetRows().size(), 4);
     converter->dismissEditSheet();
     converter->chooseEdit(int(ImageEdit::rotateLeft)); // a late tap after closing
-    zuvo::test::settle(2);
+    runQueuedWork();
     EXPECT_EQ(converter->edits.size(), asked);
     EXPECT_EQ(converter->entries()[1].bytes, before);
 }
@@ -513,7 +513,7 @@ TEST_F(ConverterTest, AnEditLandsOnItsEntryAfterTheListChanged)
     converter->applyEdit(idAt(2), ImageEdit::flipVertical);
     converter->remove(idAt(2));
     converter->heldEdits[2].finish(EditResult{"gone", "png", 1, 1});
-    zuvo::test::settle(2);
+    runQueuedWork();
     EXPECT_EQ(converter->count(), 2);
 }
 
@@ -561,7 +561,7 @@ TEST_F(ConverterTest, MergeSaveAsOpensAfterTheScreenIsGone)
     held.finish({QByteArray("%PDF-1.4 merged")});
     ASSERT_TRUE(waitFor([&] { return services->saves.size() == 1; }));
     EXPECT_EQ(services->saves[0][0].name, "a.pdf");
-    zuvo::test::settle(2);
+    runQueuedWork();
     EXPECT_TRUE(services->savedMessages.isEmpty()); // nothing shown once the screen is gone
 }
 

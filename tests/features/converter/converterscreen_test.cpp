@@ -2,8 +2,8 @@
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "support/appwindowtest.h"
 #include "support/imagefixtures.h"
+#include "support/testing.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 #include <optional>
@@ -33,8 +33,7 @@ protected:
         ToolInputNotifier::instance().setConverterSeeds(seeds);
         AppRouter::instance().go("/");
         AppRouter::instance().push("/convert");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find("converterRow_" + QString::number(names.size() - 1)) != nullptr; },
-                                    10000));
+        ASSERT_TRUE(waitFor([&] { return find("converterRow_" + QString::number(names.size() - 1)) != nullptr; }));
     }
 };
 
@@ -45,7 +44,7 @@ TEST_F(ConverterScreenTest, WideRowsSettingsAndTheResizeTileHandsTheImageOver)
     startApp(1280, 820);
     AppRouter::instance().go("/");
     AppRouter::instance().push("/convert");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("converterPrompt") != nullptr; }, 10000)); // empty: the pick prompt
+    ASSERT_TRUE(waitFor([&] { return find("converterPrompt") != nullptr; })); // empty: the pick prompt
     EXPECT_FALSE(find("converterRun")->isEnabled());
 
     openWithSeeds({"first.png", "second.png"});
@@ -64,10 +63,10 @@ TEST_F(ConverterScreenTest, WideRowsSettingsAndTheResizeTileHandsTheImageOver)
     click(find("converterRowCheck")); // the first row's box
     EXPECT_EQ(state()->selectedCount(), 1);
     click(find("converterMode_1")); // Resize: the first selected entry goes over
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitFor([&] {
         QQuickItem *name = find("imageFileName");
         return name && name->property("text").toString() == "second.png";
-    }, 10000));
+    }));
     EXPECT_EQ(find("converterScreen"), nullptr); // replaced, not stacked
 }
 
@@ -80,7 +79,7 @@ TEST_F(ConverterScreenTest, NarrowRowMenuOpensTheCropSheetAndItsRowEditsTheEntry
     EXPECT_NE(find("converterRunNarrow"), nullptr);
     click(find("converterRowMenu"));
     QQuickItem *crop = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitFor([&] {
         QList<QQuickItem *> items{window->contentItem()}; // the menu lives in the overlay
         for (qsizetype i = 0; i < items.size() && !crop; ++i) {
             if (items[i]->isVisible() && items[i]->inherits("QQuickMenuItem")
@@ -89,13 +88,13 @@ TEST_F(ConverterScreenTest, NarrowRowMenuOpensTheCropSheetAndItsRowEditsTheEntry
             items += items[i]->childItems();
         }
         return crop != nullptr;
-    }, 3000));
+    }));
     click(crop);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state() && state()->editSheetOpen(); }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("converterEdit_" + QString::number(int(ImageEdit::cropSquare))) != nullptr; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return state() && state()->editSheetOpen(); }));
+    ASSERT_TRUE(waitFor([&] { return find("converterEdit_" + QString::number(int(ImageEdit::cropSquare))) != nullptr; }));
     click(find("converterEdit_" + QString::number(int(ImageEdit::cropSquare))));
     EXPECT_FALSE(state()->editSheetOpen());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state()->entries()[0].size == QSize(150, 150); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return state()->entries()[0].size == QSize(150, 150); }));
     EXPECT_EQ(state()->entries()[0].name, "wide.png");
 }
 
@@ -107,15 +106,10 @@ TEST_F(ConverterScreenTest, ConvertStaysPutWhateverTheFormat)
     openWithSeeds({"first.png"});
     QQuickItem *run = find("converterRun");
     ASSERT_NE(run, nullptr);
-    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
     std::optional<qreal> start;
     for (const char *tile : {"PNG", "JPG", "PDF", "BMP", "PNG"}) {
-        // A frame drawn after the choice: asked for, in case the choice drew
-        // before the spy was cleared or changed nothing visible.
-        frames.clear();
         click(find(QStringLiteral("converterTile_") + tile));
-        window->update();
-        ASSERT_TRUE(frames.wait(5000)) << tile;
+        ASSERT_TRUE(waitForFrame(window)) << tile; // laid out and drawn
         const qreal y = run->mapToScene(QPointF()).y();
         if (!start)
             start = y;

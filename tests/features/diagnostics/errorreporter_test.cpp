@@ -6,6 +6,7 @@
 #include "support/fakehttpserver.h"
 #include "support/loopbackservices.h"
 #include "support/testcertificates.h"
+#include "support/testing.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -44,7 +45,7 @@ protected:
     }
     static void settle(QFuture<void> captured)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return captured.isFinished(); }, 30000));
+        EXPECT_TRUE(waitFor([&] { return captured.isFinished(); }));
     }
     static QStringList messages()
     {
@@ -55,7 +56,7 @@ protected:
     }
     static std::optional<bool> wait(QFuture<bool> future)
     {
-        if (!QTest::qWaitFor([&] { return future.isFinished(); }, 5000) || !future.resultCount())
+        if (!waitFor([&] { return future.isFinished(); }) || !future.resultCount())
             return std::nullopt;
         return future.result();
     }
@@ -143,7 +144,7 @@ TEST_F(ErrorReporterTest, ScrubsOffTheInterfaceThreadAndQueuesInCaptureOrder)
     settle(dropped);
     EXPECT_TRUE(dropped.isCanceled());
     ErrorReporter::install(*store);
-    QTest::qWait(20);
+    runQueuedWork();
     EXPECT_TRUE(ErrorReporter::pending().isEmpty());
 }
 
@@ -201,7 +202,7 @@ TEST_F(ErrorReporterTest, OnlyTheSentReportsLeaveAndOneSendRunsAtATime)
     ASSERT_TRUE(server.waitForRequests(1));
     capture("during");
     QFuture<bool> second = ErrorReporter::sendPending();
-    QTest::qWait(50);
+    runQueuedWork();
     EXPECT_EQ(server.requests().size(), 1) << "the second send waits for the first";
 
     server.release();
@@ -229,7 +230,7 @@ TEST_F(ErrorReporterTest, ModesDecideWhatIsCapturedAndSent)
 
     ErrorReporter::setMode(ErrorReportMode::automatic);
     capture("sent at once");
-    ASSERT_TRUE(QTest::qWaitFor([] { return ErrorReporter::pending().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitFor([] { return ErrorReporter::pending().isEmpty(); }));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_TRUE(server.requests()[0].body.contains("sent at once"));
 }
@@ -279,14 +280,14 @@ TEST_F(ErrorReporterTest, TheNotifierFollowsTheQueueAndTheCommands)
     EXPECT_TRUE(notifier.sending());
     ASSERT_TRUE(server.waitForRequests(1));
     server.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier.sending(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !notifier.sending(); }));
     EXPECT_EQ(notifier.sentOk(), QVariant(false));
     EXPECT_TRUE(notifier.promptDue()) << "a failed send leaves the prompt";
 
     server.answer("/api/report", {.status = 204});
     notifier.setMode("auto");
     EXPECT_FALSE(notifier.promptDue());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier.sending(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !notifier.sending(); }));
     EXPECT_EQ(notifier.sentOk(), QVariant(true));
     EXPECT_EQ(notifier.pending(), 0) << "choosing Automatic sends";
 

@@ -3,6 +3,7 @@
 #include "support/appwindowtest.h"
 #include "support/fakehttpserver.h"
 #include "support/testcertificates.h"
+#include "support/testing.h"
 
 #include <QQmlComponent>
 
@@ -41,7 +42,7 @@ TEST_F(ErrorReportPromptTest, UncaughtErrorsOfTheAppBecomeReportsAndTheAppGoesOn
     // An exception leaving a queued call.
     QMetaObject::invokeMethod(
         qApp, [] { throw std::runtime_error("queued failure"); }, Qt::QueuedConnection);
-    ASSERT_TRUE(QTest::qWaitFor([] { return ErrorReporter::pending().size() == 1; }, 2000));
+    ASSERT_TRUE(waitFor([] { return ErrorReporter::pending().size() == 1; }));
     EXPECT_EQ(ErrorReporter::pending()[0].kind, "platform");
     EXPECT_EQ(ErrorReporter::pending()[0].message, "std::runtime_error: queued failure");
 
@@ -54,18 +55,18 @@ Item {
 })",
                       QUrl("qrc:/test/Broken.qml"));
     std::unique_ptr<QObject> broken(component.create());
-    ASSERT_TRUE(QTest::qWaitFor([] { return ErrorReporter::pending().size() == 2; }, 2000));
+    ASSERT_TRUE(waitFor([] { return ErrorReporter::pending().size() == 2; }));
     const ErrorReport report = ErrorReporter::pending()[1];
     EXPECT_EQ(report.kind, "qt");
     EXPECT_TRUE(report.message.startsWith("TypeError:")) << report.message.toStdString();
     EXPECT_TRUE(report.stack.startsWith("qrc:/test/Broken.qml:4:")) << report.stack.toStdString();
-    QTest::qWait(50);
+    runQueuedWork();
     EXPECT_EQ(ErrorReporter::pending().size(), 2);
 
     // The window still works and offers to send.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return prompt() != nullptr; }));
     AppRouter::instance().go("/settings");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return find("settingsScreen") != nullptr; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return find("settingsScreen") != nullptr; }));
 }
 
 TEST_F(ErrorReportPromptTest, ThePromptWaitsForTheStartAndFollowsTheUsersChoice)
@@ -88,18 +89,18 @@ TEST_F(ErrorReportPromptTest, ThePromptWaitsForTheStartAndFollowsTheUsersChoice)
     ASSERT_EQ(engine->rootObjects().size(), 1);
     window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
     window->resize(1280, 1900); // the settings card stays in view
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));
 
     skipSplash(window);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForFrame(window));
     EXPECT_EQ(prompt(), nullptr) << "not over the first-run pages";
     state.onboardingDone()->set();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return prompt() != nullptr; }));
     QObject *overlays = window->findChild<QObject *>("appOverlays");
     overlays->setProperty("splashDone", false);
     EXPECT_EQ(prompt(), nullptr) << "not over the splash";
     skipSplash(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return prompt() != nullptr; }));
 
     // Details show the newest report.
     EXPECT_EQ(find("errorReportDetails"), nullptr);
@@ -117,33 +118,33 @@ TEST_F(ErrorReportPromptTest, ThePromptWaitsForTheStartAndFollowsTheUsersChoice)
     EXPECT_TRUE(find("errorReportNotNow")->isEnabled());
     EXPECT_EQ(find("errorReportFailed"), nullptr);
     server.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("errorReportFailed") != nullptr; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return find("errorReportFailed") != nullptr; }));
     EXPECT_EQ(sendButton->property("text").toString(), "Send report");
     EXPECT_NE(prompt(), nullptr);
     server.answer("/api/report", {.status = 204});
 
     // Not now hides it; the next error brings it back.
     click(find("errorReportNotNow"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() == nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return prompt() == nullptr; }));
     EXPECT_TRUE(ErrorReporter::pending().isEmpty());
     ErrorReporter::capture("platform", "second failure", "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return prompt() != nullptr; }));
 
     // Automatic, chosen in the settings, sends at once.
     AppRouter::instance().go("/settings");
     QQuickItem *automatic = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (automatic = modeSegment("auto")) != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return (automatic = modeSegment("auto")) != nullptr; }));
     click(automatic);
     ASSERT_TRUE(server.waitForRequests(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ErrorReporter::pending().isEmpty() && prompt() == nullptr; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return ErrorReporter::pending().isEmpty() && prompt() == nullptr; }));
     EXPECT_TRUE(server.requests()[1].body.contains("second failure"));
 
     // Back to asking; "Don't ask again" removes the prompt and the queue.
     click(modeSegment("ask"));
     ErrorReporter::capture("platform", "third failure", "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return prompt() != nullptr; }));
     click(find("errorReportNeverAsk"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() == nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return prompt() == nullptr; }));
     EXPECT_EQ(ErrorReporter::mode(), ErrorReportMode::never);
     EXPECT_TRUE(ErrorReporter::pending().isEmpty());
     EXPECT_EQ(ErrorReportNotifier::of(state).modeName(), "never");
@@ -157,7 +158,7 @@ TEST_F(ErrorReportPromptTest, ThePromptWaitsUnderAModalDialogAndLeavesTheFloatin
     startApp(1280, 820);
     ErrorReporter::install(AppState::instance().sharedPrefs(), engine.get());
     ErrorReporter::capture("platform", "first failure", "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return prompt() != nullptr; }));
     click(find("errorReportDetailsToggle"));
     ASSERT_NE(find("errorReportDetails"), nullptr);
 
@@ -168,17 +169,17 @@ TEST_F(ErrorReportPromptTest, ThePromptWaitsUnderAModalDialogAndLeavesTheFloatin
         {{"parent", QVariant::fromValue(window->contentItem())}}, qmlContext(window->contentItem())));
     ASSERT_NE(dialog, nullptr) << component.errorString().toStdString();
     QMetaObject::invokeMethod(dialog.get(), "open");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() == nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return prompt() == nullptr; }));
     QMetaObject::invokeMethod(dialog.get(), "close");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return prompt() != nullptr; }));
     EXPECT_NE(find("errorReportDetails"), nullptr) << "the card kept its state";
     click(find("errorReportNotNow"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() == nullptr; }, 2000)) << "clickable once the dialog closed";
+    ASSERT_TRUE(waitFor([&] { return prompt() == nullptr; })) << "clickable once the dialog closed";
 
     // Narrow: the card sits above the floating bar, whose buttons stay reachable.
     window->resize(600, 900);
     ErrorReporter::capture("platform", "second failure", "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt() != nullptr && find("bottomBar") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return prompt() != nullptr && find("bottomBar") != nullptr; }));
     QQuickItem *card = prompt();
     QQuickItem *bar = find("bottomBar");
     const QRectF cardBox = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));

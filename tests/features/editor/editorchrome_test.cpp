@@ -6,6 +6,7 @@
 #include "features/editor/fakeeditorservices.h"
 #include "features/shell/openactions.h"
 #include "support/fixtures.h"
+#include "support/testing.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -96,7 +97,7 @@ TEST_F(EditorChromeTest, OnePageDocumentHasNoPageSteps)
     auto services = std::make_unique<FakeEditorServices>();
     EditorController e(std::move(services));
     e.setArgs(EditorArgs(ViewerArgs::fromBytes("one.pdf", fixtures::simple(1)), EditorTool::select));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return e.ready(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return e.ready(); }));
     EXPECT_EQ(e.pageLabel(), "Page 1 of 1");
     EXPECT_FALSE(e.canPreviousPage());
     EXPECT_FALSE(e.canNextPage());
@@ -191,7 +192,7 @@ TEST_F(EditorChromeTest, TheLeaveGuardAsksOnlyWithUnsavedChanges)
     auto e = make();
     QSignalSpy asked(e.get(), &EditorController::leaveConfirmRequested);
     e->leaveIfConfirmed();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fake->pops == 1; }, 1000)) << "nothing changed: leaves at once";
+    EXPECT_TRUE(waitFor([&] { return fake->pops == 1; })) << "nothing changed: leaves at once";
     EXPECT_EQ(asked.count(), 0);
 
     e = make();
@@ -209,12 +210,12 @@ TEST_F(EditorChromeTest, TheLeaveGuardAsksOnlyWithUnsavedChanges)
     e->answerLeave(true);
     EXPECT_FALSE(e->dirty());
     EXPECT_EQ(fake->pops, 0) << "the pop waits for the next frame";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fake->pops == 1; }, 1000));
+    EXPECT_TRUE(waitFor([&] { return fake->pops == 1; }));
 
     e = make();
     fake->poppable = false;
     e->leaveIfConfirmed();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !fake->gos.isEmpty(); }, 1000));
+    EXPECT_TRUE(waitFor([&] { return !fake->gos.isEmpty(); }));
     EXPECT_EQ(fake->gos, QStringList{"/"}) << "nothing to go back to: home";
 }
 
@@ -226,14 +227,14 @@ TEST_F(EditorChromeTest, AfterASuccessfulSaveTheEditorLeavesWithoutAsking)
     f->dialogs.saveAnswer = QUrl::fromLocalFile(dir.filePath("out.pdf"));
     EditorController e(std::move(services));
     e.setArgs(EditorArgs(ViewerArgs::fromBytes("one.pdf", fixtures::simple(1)), EditorTool::select));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return e.ready(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return e.ready(); }));
     e.placeOverlay(rect());
     e.save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !e.saving(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !e.saving(); }));
     ASSERT_EQ(f->savedMessages.size(), 1);
     QSignalSpy asked(&e, &EditorController::leaveConfirmRequested);
     e.leaveIfConfirmed();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f->pops == 1; }, 1000));
+    EXPECT_TRUE(waitFor([&] { return f->pops == 1; }));
     EXPECT_EQ(asked.count(), 0);
 }
 

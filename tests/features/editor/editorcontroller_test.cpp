@@ -6,6 +6,7 @@
 #include "pdf/enginedocument.h"
 #include "pdf/pdfworker.h"
 #include "support/fixtures.h"
+#include "support/testing.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -48,7 +49,7 @@ protected:
     }
     static bool settled(EditorController &e)
     {
-        return QTest::qWaitFor([&] { return !e.loading(); }, 10000);
+        return waitFor([&] { return !e.loading(); });
     }
     // A press, moves through `path`, and a release at its last point.
     static void drag(EditorController &e, QList<QPointF> path)
@@ -189,21 +190,20 @@ TEST_F(EditorControllerTest, AnEditorClosedWhileLoadingLeavesNoDocument)
         auto e = open(fixtures::simple(30));
         QTest::qWait(1); // the count may be running on the worker
     }
-    QTest::qWait(50);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitFor([&] {
         pdf::PdfWorker::instance().submit([](pdf::EngineContext &) {}).waitForFinished();
         return pdf::EngineDocument::liveCount() == before;
-    }, 5000));
+    }));
     {
         auto e = open(fixtures::simple(2));
         ASSERT_TRUE(settled(*e));
         ASSERT_TRUE(e->ready());
         EXPECT_EQ(pdf::EngineDocument::liveCount(), before + 1) << "the display document";
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
         pdf::PdfWorker::instance().submit([](pdf::EngineContext &) {}).waitForFinished();
         return pdf::EngineDocument::liveCount() == before;
-    }, 5000));
+    }));
 }
 
 // --- gestures ------------------------------------------------------------------------

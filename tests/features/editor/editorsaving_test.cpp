@@ -5,6 +5,7 @@
 #include "features/editor/fakeeditorservices.h"
 #include "features/pdf_tools/domain/pagerendering.h"
 #include "support/pdftools.h"
+#include "support/testing.h"
 #include "support/textfixtures.h"
 #include "support/tools.h"
 
@@ -54,7 +55,7 @@ protected:
         fake->dialogs.saveAnswer = QUrl::fromLocalFile(dir.filePath("out.pdf"));
         auto editor = std::make_unique<EditorController>(std::move(services));
         editor->setArgs(EditorArgs(ViewerArgs::fromBytes(name, bytes), EditorTool::select));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->ready(); }, 10000));
+        EXPECT_TRUE(waitFor([&] { return editor->ready(); }));
         return editor;
     }
     // Saves and waits for the save to end; the written file, empty when none.
@@ -62,7 +63,7 @@ protected:
     {
         QFile::remove(dir.filePath("out.pdf"));
         e.save();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !e.saving(); }, 20000));
+        EXPECT_TRUE(waitFor([&] { return !e.saving(); }));
         QFile file(dir.filePath("out.pdf"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -185,14 +186,14 @@ TEST_F(EditorSavingTest, AMarkMadeDuringTheSaveKeepsTheDocumentUnsaved)
     e->placeOverlay(box(OverlayKind::rect, QRectF(0.5, 0.5, 0.2, 0.1)));
     fake->holdSaves = true;
     e->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fake->heldSave != nullptr; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return fake->heldSave != nullptr; }));
     EXPECT_TRUE(e->saving());
     e->save(); // a second press while saving does nothing
     EXPECT_EQ(*fake->saveCount, 1);
 
     e->placeOverlay(box(OverlayKind::ellipse, QRectF(0.1, 0.1, 0.2, 0.1)));
     fake->finishSave(SaveOutcome{1, QString("out")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !e->saving(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !e->saving(); }));
     EXPECT_EQ(fake->savedMessages.size(), 1);
     EXPECT_TRUE(e->dirty()) << "the new mark is not in the file";
 }
@@ -210,7 +211,7 @@ TEST_F(EditorSavingTest, AFailedOrCancelledSaveKeepsTheChanges)
 
     fake->dialogs.saveAnswer = QUrl::fromLocalFile(dir.filePath("no such folder/out.pdf"));
     e->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !e->saving(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !e->saving(); }));
     EXPECT_EQ(fake->notices,
               QStringList{"The folder \"" + dir.filePath("no such folder") + "\" does not exist. Choose another folder."});
     EXPECT_TRUE(fake->savedMessages.isEmpty());
@@ -225,8 +226,6 @@ TEST_F(EditorSavingTest, AnEditorClosedDuringTheSaveWritesNothing)
     const std::shared_ptr<int> saves = fake->saveCount;
     e->save();
     e.reset();
-    QTest::qWait(500);
-    zuvo::WorkerPool::waitForIdle();
-    QCoreApplication::processEvents();
+    runQueuedWork();
     EXPECT_EQ(*saves, 0);
 }

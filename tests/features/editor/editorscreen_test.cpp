@@ -3,9 +3,9 @@
 #include "features/shell/openactions.h"
 #include "support/appwindowtest.h"
 #include "support/fixtures.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace zuvo;
@@ -25,11 +25,11 @@ protected:
             return nullptr;
         viewer->openEditor(tool);
         EditorController *editor = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitFor([&] {
             QQuickItem *screen = find("editorScreen");
             editor = screen ? screen->property("controller").value<EditorController *>() : nullptr;
             return editor && editor->ready();
-        }, 10000)) << "the editor with " << tool.toStdString();
+        })) << "the editor with " << tool.toStdString();
         return editor && editor->ready() ? editor : nullptr;
     }
 };
@@ -45,7 +45,7 @@ TEST_F(EditorScreenTest, TheMouseDrawsOnThePageAndBackLeaves)
 
     QQuickItem *box = find("editorPageBox");
     ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return box->width() > 100; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return box->width() > 100; }));
     const QPoint from = box->mapToScene(QPointF(box->width() * 0.2, box->height() * 0.2)).toPoint();
     const QPoint to = box->mapToScene(QPointF(box->width() * 0.5, box->height() * 0.4)).toPoint();
     QTest::mousePress(window, Qt::LeftButton, {}, from);
@@ -67,27 +67,31 @@ TEST_F(EditorScreenTest, TheMouseDrawsOnThePageAndBackLeaves)
     EXPECT_EQ(editor->toolName(), "redact");
     EXPECT_FALSE(find("editorSettingsRow")) << "the Cover tool has no settings";
     const qreal pageTop = find("editorCanvasArea")->mapToScene(QPointF()).y();
-    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
     click(find("editorTool_ink"));
     EXPECT_TRUE(find("editorSettingsRow"));
-    EXPECT_TRUE(frames.wait(2000)); // the tool bar laid out again
+    EXPECT_TRUE(waitForFrame(window)); // the tool bar laid out again
     EXPECT_EQ(find("editorCanvasArea")->mapToScene(QPointF()).y(), pageTop) << "the page stays under the pointer";
     QTest::keyClick(window, Qt::Key_Equal, Qt::ControlModifier);
     EXPECT_EQ(editor->zoomPercent(), 125);
     click(find("editorZoomLabel"));
     EXPECT_EQ(editor->zoomPercent(), 100);
 
-    // Unsaved: back asks; Cancel stays, Leave goes.
+    // Unsaved: back asks; Cancel stays, Leave goes. Without motion the
+    // dialog opens and closes at once, so a Back right after Cancel is
+    // heard, not taken by a dialog still fading out.
+    QObject *leaveDialog = find("editorScreen")->findChild<QObject *>("editorLeaveDialog");
+    ASSERT_NE(leaveDialog, nullptr);
     click(find("editorBack"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("editorLeaveCancel") != nullptr; }, 5000));
+    ASSERT_TRUE(leaveDialog->property("opened").toBool());
+    ASSERT_TRUE(waitForFrame(window)); // clicked where it is drawn
     click(find("editorLeaveCancel"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("editorLeaveDialog") == nullptr; }, 5000));
-    QTest::qWait(50);
+    EXPECT_FALSE(leaveDialog->property("visible").toBool());
     EXPECT_TRUE(find("editorScreen"));
     click(find("editorBack"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("editorLeaveConfirm") != nullptr; }, 5000));
+    ASSERT_TRUE(leaveDialog->property("opened").toBool()) << "the click right after Cancel is heard";
+    ASSERT_TRUE(waitForFrame(window));
     click(find("editorLeaveConfirm"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return find("viewerScreen") != nullptr; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return find("viewerScreen") != nullptr; }));
 }
 
 TEST_F(EditorScreenTest, TheStartCardOpensTheEditorWithItsTool)
@@ -96,7 +100,7 @@ TEST_F(EditorScreenTest, TheStartCardOpensTheEditorWithItsTool)
     OpenActions::instance().setHandlers(
         {.pickAndOpenEditor = [&](QQuickItem *, const QString &tool) { opened << tool; }});
     AppRouter::instance().go("/open-editor?tool=redact");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("editorStartOpen") != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("editorStartOpen") != nullptr; }));
     EXPECT_TRUE(find("toolHeaderTitle")->property("text").toString().contains("Cover"));
     click(find("editorStartOpen"));
     EXPECT_EQ(opened, QStringList{"redact"});
@@ -107,17 +111,17 @@ TEST_F(EditorScreenTest, TheTextInspectorEditsATappedLine)
     const QByteArray pdf = test::helveticaPages({{{72, 700, 18, "Quarterly report"}}});
     EditorController *editor = openEditor("Report.pdf", pdf, 1, "editText");
     ASSERT_TRUE(editor);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->editText()->render(1); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return editor->editText()->render(1); }));
     ASSERT_TRUE(find("editorGranularity"));
     EXPECT_FALSE(find("editorTextField"));
 
     QQuickItem *box = find("editorPageBox");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return box->width() > 100; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return box->width() > 100; }));
     const QRectF line = editor->shownBlocks().value(0);
     const QPoint at = box->mapToScene(QPointF(box->width() * line.center().x(), box->height() * line.center().y())).toPoint();
     QTest::mouseClick(window, Qt::LeftButton, {}, at);
     QQuickItem *field = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (field = find("editorTextField")) && field->hasActiveFocus(); }, 5000))
+    ASSERT_TRUE(waitFor([&] { return (field = find("editorTextField")) && field->hasActiveFocus(); }))
         << "the field takes the keys at once";
     EXPECT_EQ(field->property("text").toString(), "Quarterly report");
 
@@ -136,7 +140,7 @@ TEST_F(EditorScreenTest, TheTextInspectorEditsATappedLine)
     // The inspector keeps its height, so the page has not moved: a tap on the
     // replacement reopens it; Restore brings the print back.
     QTest::mouseClick(window, Qt::LeftButton, {}, at);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("editorRestore") != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("editorRestore") != nullptr; }));
     click(find("editorRestore"));
     EXPECT_TRUE(editor->currentOverlays().isEmpty());
 }
@@ -146,40 +150,40 @@ TEST_F(EditorScreenTest, PlacingToolsAskThroughTheirDialogsAndPlaceTheAnswer)
     EditorController *editor = openEditor("Placed.pdf", fixtures::simple(1), 1, "text");
     ASSERT_TRUE(editor);
     QQuickItem *box = find("editorPageBox");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return box->width() > 100; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return box->width() > 100; }));
     auto tapPage = [&](double fx, double fy) {
         QTest::mouseClick(window, Qt::LeftButton, {}, box->mapToScene(QPointF(box->width() * fx, box->height() * fy)).toPoint());
     };
 
     // Add text: typed, Done.
     tapPage(0.3, 0.3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { QQuickItem *f = find("editorDialogField"); return f && f->hasActiveFocus(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { QQuickItem *f = find("editorDialogField"); return f && f->hasActiveFocus(); }));
     for (char c : QByteArray("Hello"))
         QTest::keyClick(window, c);
     click(find("editorTextDone"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->currentOverlays().size() == 1; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return editor->currentOverlays().size() == 1; }));
     EXPECT_EQ(editor->currentOverlays().first().text, "Hello");
     EXPECT_EQ(editor->toolName(), "select");
 
     // A stamp from the sheet; Escape on the sheet places nothing.
     click(find("editorTool_stamp"));
     tapPage(0.5, 0.5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("editorStamp_3") != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("editorStamp_3") != nullptr; }));
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->placing()->busy(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !editor->placing()->busy(); }));
     EXPECT_EQ(editor->currentOverlays().size(), 1);
     tapPage(0.5, 0.5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popupFullyOpen(find("editorStamp_3")); }, 5000)) << "the sheet slides in";
+    ASSERT_TRUE(waitFor([&] { return popupFullyOpen(find("editorStamp_3")); })) << "the sheet slides in";
     click(find("editorStamp_3"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->currentOverlays().size() == 2; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return editor->currentOverlays().size() == 2; }));
     EXPECT_EQ(editor->currentOverlays().last().text, "PAID");
 
     // Sign with nothing stored: the pad; a drawn stroke, then Use signature.
     click(find("editorTool_signature"));
     tapPage(0.5, 0.7);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("signaturePadArea") != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("signaturePadArea") != nullptr; }));
     QQuickItem *pad = find("signaturePadArea");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pad->width() > 100 && popupFullyOpen(pad); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return pad->width() > 100 && popupFullyOpen(pad); }));
     EXPECT_FALSE(find("signatureUse")->isEnabled());
     const QPoint from = pad->mapToScene(QPointF(pad->width() * 0.2, pad->height() * 0.5)).toPoint();
     QTest::mousePress(window, Qt::LeftButton, {}, from);
@@ -188,7 +192,7 @@ TEST_F(EditorScreenTest, PlacingToolsAskThroughTheirDialogsAndPlaceTheAnswer)
     QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(60, -10));
     EXPECT_TRUE(find("signatureUse")->isEnabled());
     click(find("signatureUse"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->currentOverlays().size() == 3; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return editor->currentOverlays().size() == 3; }));
     EXPECT_EQ(editor->currentOverlays().last().kind, OverlayKind::image);
     EXPECT_FALSE(editor->currentOverlays().last().image.isNull());
 }
@@ -212,7 +216,7 @@ TEST_F(EditorScreenTest, TheKeyboardAlonePlacesMovesAndDeletesAMark)
     QTest::keyClick(window, Qt::Key_Space);
     ASSERT_EQ(window->activeFocusItem(), page);
     QQuickItem *ring = find("focusRing");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ring && ring->isVisible(); }, 2000)) << "the ring shows on the page";
+    ASSERT_TRUE(waitFor([&] { return ring && ring->isVisible(); })) << "the ring shows on the page";
     const QRectF ringBox = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
     const QRectF pageBox = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
     EXPECT_NEAR(ringBox.left(), pageBox.left(), 1);
@@ -221,17 +225,17 @@ TEST_F(EditorScreenTest, TheKeyboardAlonePlacesMovesAndDeletesAMark)
 
     QTest::keyClick(window, Qt::Key_Return);
     QQuickItem *field = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (field = find("editorDialogField")) && field->hasActiveFocus(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return (field = find("editorDialogField")) && field->hasActiveFocus(); }));
     for (char c : QByteArray("Hi"))
         QTest::keyClick(window, c);
     ASSERT_TRUE(tabTo(find("editorTextDone")));
     QTest::keyClick(window, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->currentOverlays().size() == 1; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return editor->currentOverlays().size() == 1; }));
     const PageOverlay placed = editor->currentOverlays().first();
     EXPECT_EQ(placed.text, "Hi");
     EXPECT_NEAR(placed.rect.left(), 0.5, 0.01);
     EXPECT_NEAR(placed.rect.top(), 0.5, 0.01);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->activeFocusItem() == page; }, 2000)) << "back on the page";
+    ASSERT_TRUE(waitFor([&] { return window->activeFocusItem() == page; })) << "back on the page";
 
     QTest::keyClick(window, Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_NEAR(editor->currentOverlays().first().rect.left(), placed.rect.left() + 10 / editor->pageSizePoints().width(),
@@ -248,7 +252,7 @@ TEST_F(EditorScreenTest, TabBringsAToolOutsideTheNarrowRowIntoView)
     EditorController *editor = openEditor("Narrow.pdf", fixtures::simple(1), 1, "text");
     ASSERT_TRUE(editor);
     QQuickItem *row = find("editorToolRow");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row->property("contentWidth").toReal() > row->width() + 100; }, 2000))
+    ASSERT_TRUE(waitFor([&] { return row->property("contentWidth").toReal() > row->width() + 100; }))
         << "the seventeen tools do not fit in 600 pixels";
     auto shown = [&](QQuickItem *tool) {
         const QRectF box = tool->mapRectToItem(row, QRectF(0, 0, tool->width(), tool->height()));
@@ -281,15 +285,15 @@ TEST_P(EditorTabTest, TabLeavesTheTextFieldForItsButtons)
     EditorController *editor = openEditor("Tabbed.pdf", pdf, 1, c.tool);
     ASSERT_TRUE(editor);
     QQuickItem *box = find("editorPageBox");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return box->width() > 100; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return box->width() > 100; }));
     QPointF at(0.5, 0.5);
     if (QByteArray(c.tool) == "editText") {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->shownBlocks().isEmpty(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return !editor->shownBlocks().isEmpty(); }));
         at = editor->shownBlocks().value(0).center();
     }
     QTest::mouseClick(window, Qt::LeftButton, {}, box->mapToScene(QPointF(box->width() * at.x(), box->height() * at.y())).toPoint());
     QQuickItem *field = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (field = find(c.field)) && field->hasActiveFocus(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return (field = find(c.field)) && field->hasActiveFocus(); }));
     QTest::keyClick(window, Qt::Key_End);
     QTest::keyClick(window, Qt::Key_X);
     const QString typed = field->property("text").toString();
@@ -309,7 +313,7 @@ TEST_P(EditorTabTest, TabLeavesTheTextFieldForItsButtons)
         ASSERT_TRUE(window->activeFocusItem());
         EXPECT_EQ(window->activeFocusItem()->objectName(), "editorTextDone");
         QTest::keyClick(window, Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->currentOverlays().size() == 1; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return editor->currentOverlays().size() == 1; }));
         EXPECT_EQ(editor->currentOverlays().first().text, "x");
     }
 }
@@ -330,7 +334,7 @@ TEST_F(EditorScreenTest, ThePageStaysPutAsToolsChangeAndAnEditGrows)
     QQuickItem *box = find("editorPageBox");
     ASSERT_TRUE(box);
     const auto place = [&] { return box->mapRectToScene(QRectF(0, 0, box->width(), box->height())); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return box->width() > 100; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return box->width() > 100; }));
     const QRectF start = place();
     // Tools without settings, with a row of them, and Edit text with its inspector.
     for (const char *tool : {"editText", "text", "ink", "redact", "image", "editText", "select"}) {
@@ -341,16 +345,16 @@ TEST_F(EditorScreenTest, ThePageStaysPutAsToolsChangeAndAnEditGrows)
     }
 
     click(find("editorTool_editText"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->shownBlocks().isEmpty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !editor->shownBlocks().isEmpty(); }));
     const QRectF line = editor->shownBlocks().value(0);
     QTest::mouseClick(window, Qt::LeftButton, {},
                       box->mapToScene(QPointF(box->width() * line.center().x(), box->height() * line.center().y())).toPoint());
     QQuickItem *field = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (field = find("editorTextField")) && field->hasActiveFocus(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return (field = find("editorTextField")) && field->hasActiveFocus(); }));
     EXPECT_EQ(place(), start) << "an edit starts";
     const qreal oneLine = field->height();
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(window, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return field->height() > oneLine; }, 1000)) << "the field grows with its lines";
+    EXPECT_TRUE(waitFor([&] { return field->height() > oneLine; })) << "the field grows with its lines";
     EXPECT_EQ(place(), start) << "lines typed";
 }

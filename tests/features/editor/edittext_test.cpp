@@ -7,6 +7,7 @@
 #include "features/editor/helveticapages.h"
 #include "features/pdf_tools/domain/pagerendering.h"
 #include "support/pdftools.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QFile>
@@ -71,7 +72,7 @@ protected:
         e->setAreaSize(kEditArea);
         e->setArgs(EditorArgs(ViewerArgs::fromBytes("Sample.pdf", pdf), EditorTool::editText));
         EditTextTool *t = e->editText();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return e->ready() && t->render(1) != nullptr; }, 10000));
+        EXPECT_TRUE(waitFor([&] { return e->ready() && t->render(1) != nullptr; }));
         return e;
     }
     // The centre of the line (or block of the chosen level) starting with
@@ -400,7 +401,7 @@ TEST_F(EditTextTest, APageWithoutTextOnlyFinishesEdits)
     auto e = open();
     EditTextTool *t = e->editText();
     e->nextPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t->blocksLoaded(2); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return t->blocksLoaded(2); }));
     EXPECT_EQ(t->hint(), "This page has no editable text (it may be a scan). Use Add text or OCR.");
     L10n::instance().setLanguage("es");
     EXPECT_EQ(t->hint(), QString::fromUtf8("Esta página no tiene texto editable (puede ser un escaneo). Usa Agregar texto o OCR."));
@@ -421,7 +422,7 @@ TEST_F(EditTextTest, ASavedReplacementStandsWhereThePrintWas)
     t->setText("HELLO");
     t->done();
     e->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !e->saving(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !e->saving(); }));
     QFile file(dir.filePath("out.pdf"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << fake->notices.join('\n').toStdString();
     const QByteArray out = file.readAll();
@@ -544,7 +545,7 @@ TEST_F(EditTextTest, ATurnedLineIsReplacedAlongItsOwnDirection)
         t->done();
 
         e->save();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !e->saving(); }, 20000));
+        ASSERT_TRUE(waitFor([&] { return !e->saving(); }));
         QFile file(dir.filePath("out.pdf"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << fake->notices.join('\n').toStdString();
         const QByteArray out = file.readAll();

@@ -9,6 +9,7 @@
 #include "features/editor/signaturenotifier.h"
 #include "features/editor/signaturepad.h"
 #include "support/fixtures.h"
+#include "support/testing.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -68,7 +69,7 @@ protected:
         auto editor = std::make_unique<EditorController>(std::move(services));
         editor->setAreaSize(QSizeF(595 + 48, 842 + 48));
         editor->setArgs(EditorArgs(ViewerArgs::fromBytes("a4.pdf", fixtures::simple(1)), tool));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->ready(); }, 10000));
+        EXPECT_TRUE(waitFor([&] { return editor->ready(); }));
         return editor;
     }
     static void tap(EditorController &e, QPointF at)
@@ -79,7 +80,7 @@ protected:
     }
     static bool settle(EditorController &e)
     {
-        return QTest::qWaitFor([&] { return !e.placing()->busy(); }, 5000);
+        return waitFor([&] { return !e.placing()->busy(); });
     }
     // Picks `bytes` as the file `name` at the next image pick.
     QString offerFile(const QString &name, const QByteArray &bytes)
@@ -315,7 +316,7 @@ TEST_F(PlacingTest, ChangeSignatureLeavesPlacedMarksAndOnlyLaterPlacementsUseIt)
     const QByteArray second = drawnSignature(QPointF(200, 100));
     auto e = open(EditorTool::signature);
     WorkerFuture<bool> saving = fake->signature().save(first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saving.isFinished(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return saving.isFinished(); }));
     tap(*e, QPointF(0.5, 0.5));
     ASSERT_TRUE(settle(*e));
     expectPlaced(*e, 1);
@@ -372,12 +373,12 @@ TEST_F(PlacingTest, AStoredValueThatIsNoPictureAsksForANewSignature)
     {
         auto prefs = PreferenceStore::open(store);
         WorkerFuture<bool> write = prefs->setString(SignatureNotifier::kKey, "AAAA"); // Base64, not a PNG
-        ASSERT_TRUE(QTest::qWaitFor([&] { return write.isFinished(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return write.isFinished(); }));
     }
     auto e = open(EditorTool::signature, store);
     QSignalSpy pads(e->placing(), &EditorPlacer::padRequested);
     tap(*e, QPointF(0.5, 0.5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pads.size() == 1; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return pads.size() == 1; }));
     e->placing()->answerPad(drawnSignature(QPointF(40, 40)));
     ASSERT_TRUE(settle(*e));
     expectPlaced(*e, 1);

@@ -1,6 +1,7 @@
 #include "core/preferencestore.h"
 #include "features/editor/signaturenotifier.h"
 #include "features/editor/signaturepad.h"
+#include "support/testing.h"
 
 #include <QFile>
 #include <QImage>
@@ -21,9 +22,10 @@ QImage decodePng(const QByteArray &png)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-bool waitFor(WorkerFuture<bool> future)
+// Whether `future` ends with true.
+bool succeeded(WorkerFuture<bool> future)
 {
-    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 5000))
+    if (!waitFor([&] { return future.isFinished(); }))
         return false;
     return future.resultCount() > 0 && future.result();
 }
@@ -50,7 +52,7 @@ TEST(SignatureNotifierTest, StoredValuesThatAreNoSignatureReadAsNoneAndStayAsThe
         {
             auto store = PreferenceStore::open(path);
             if (c.stored) {
-                ASSERT_TRUE(waitFor(store->setString(SignatureNotifier::kKey, *c.stored)));
+                ASSERT_TRUE(succeeded(store->setString(SignatureNotifier::kKey, *c.stored)));
             }
         }
         auto store = PreferenceStore::open(path);
@@ -75,7 +77,7 @@ TEST(SignatureNotifierTest, SaveIsSeenAtOnceAndByTheNextRun)
         WorkerFuture<bool> saving = signature.save(png);
         EXPECT_EQ(signature.png(), png) << "before the write ends";
         EXPECT_EQ(changed.size(), 1);
-        EXPECT_TRUE(waitFor(saving));
+        EXPECT_TRUE(succeeded(saving));
         EXPECT_EQ(store->getString(SignatureNotifier::kKey), QString::fromLatin1(png.toBase64()));
     }
     auto store = PreferenceStore::open(path);
@@ -90,7 +92,7 @@ TEST(SignatureNotifierTest, AFailedWriteAnswersFalseAndKeepsTheSignatureForTheRu
     blocker.close();
     auto store = PreferenceStore::open(dir.filePath("file/prefs.json")); // a folder that cannot exist
     SignatureNotifier signature(*store);
-    EXPECT_FALSE(waitFor(signature.save("png")));
+    EXPECT_FALSE(succeeded(signature.save("png")));
     EXPECT_EQ(signature.png(), QByteArray("png"));
 }
 

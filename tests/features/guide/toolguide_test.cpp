@@ -1,11 +1,11 @@
 #include "features/guide/toolguide.h"
 
 #include "applocalizations.h"
-#include "core/framecallback.h"
 #include "core/preferencestore.h"
 #include "features/tools/toolcatalog.h"
 #include "support/appwindowtest.h"
 #include "support/qtprinters.h"
+#include "support/testing.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -95,13 +95,10 @@ protected:
         AppRouter::instance().go("/");
         AppRouter::instance().push(route);
         QQuickItem *box = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (box = find("toolGuideBody")) && box->height() > 40; }, 3000));
+        EXPECT_TRUE(waitFor([&] { return (box = find("toolGuideBody")) && box->height() > 40; }));
         // The texts wrap to the width their row gives them when the window
         // next lays out, which it does before it draws.
-        QObject receiver;
-        bool drawn = false;
-        afterNextFrame(window, &receiver, [&] { drawn = true; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return drawn; }, 3000));
+        EXPECT_TRUE(waitForFrame(window));
         const QList<QQuickItem *> texts = test::findVisibleItems(window, "guideStepText");
         EXPECT_EQ(texts.size(), 3);
         bool elided = false;

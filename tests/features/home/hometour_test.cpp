@@ -11,6 +11,7 @@
 
 #include "support/appharness.h"
 #include "support/qtprinters.h"
+#include "support/testing.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -55,7 +56,7 @@ protected:
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
         window->resize(size);
         skipSplash(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));
     }
     QQuickItem *shown(const QString &name)
     {
@@ -73,14 +74,14 @@ protected:
             at = QPointF(item->width() / 2, item->height() / 2);
         QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(at).toPoint());
     }
-    bool tourShown() { return QTest::qWaitFor([&] { return shown("tourCard") != nullptr; }, 4000); }
+    bool tourShown() { return waitFor([&] { return shown("tourCard") != nullptr; }); }
     // Returns once every tour wait home has started by now is over: a timer
     // of the same length started later fires later, however slow the machine.
     bool pastTourDelay()
     {
         bool passed = false;
         QTimer::singleShot(HomeController::kTourDelayMs + 1, [&passed] { passed = true; });
-        return QTest::qWaitFor([&] { return passed; }, 30000);
+        return waitFor([&] { return passed; });
     }
 
     QTemporaryDir dir;
@@ -102,7 +103,7 @@ class HomeTourSizes : public HomeTourTest, public ::testing::WithParamInterface<
 TEST_P(HomeTourSizes, ANewUserIsShownTheTourOnceTheFirstRunPagesAreDone)
 {
     load(GetParam());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("onboardingScreen") != nullptr; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return shown("onboardingScreen") != nullptr; }));
     ASSERT_TRUE(pastTourDelay());
     EXPECT_FALSE(GuidedTour::instance().isShowing()) << "the first-run pages come first";
 
@@ -127,11 +128,11 @@ TEST_P(HomeTourSizes, ANewUserIsShownTheTourOnceTheFirstRunPagesAreDone)
         EXPECT_EQ(shown("tourTitle")->property("text").toString(), steps[i].title);
         // Once scrolled into view the hole sits around the target.
         const QRectF bounds = tourgeometry::bounds(overlay->size(), {});
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitFor([&] {
             const auto r = steps[i].target->rectIn(overlay);
             return r && bounds.contains(r->center()) && !session->hole().isEmpty()
                    && session->hole() == tourgeometry::hole(*r, overlay->size(), {});
-        }, 2000));
+        }));
         auto *card = shown("tourCard");
         EXPECT_EQ(card->width(), overlay->width() - 32 < 320 ? overlay->width() - 32 : 320);
         EXPECT_EQ(shown("tourSkip") != nullptr, i < 4) << "no Skip on the last step";
@@ -145,7 +146,7 @@ TEST_P(HomeTourSizes, ANewUserIsShownTheTourOnceTheFirstRunPagesAreDone)
     EXPECT_FALSE(GuidedTour::instance().isShowing());
     EXPECT_TRUE(state->tourDone()->value());
     EXPECT_TRUE(state->sharedPrefs().getBool("tour_done_v1"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown("tourOverlay") == nullptr; }, 1000));
+    EXPECT_TRUE(waitFor([&] { return shown("tourOverlay") == nullptr; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, HomeTourSizes, ::testing::Values(QSize(1280, 820), QSize(600, 900)),
@@ -168,7 +169,7 @@ TEST_F(HomeTourTest, TheSettingsTourButtonShowsTheTourAgain)
     load();
     AppRouter::instance().push("/settings");
     QQuickItem *button = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (button = shown("tourButton")) != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return (button = shown("tourButton")) != nullptr; }));
     click(button);
     EXPECT_EQ(AppRouter::instance().path(), "/");
     EXPECT_FALSE(state->tourDone()->value());
@@ -184,11 +185,11 @@ TEST_F(HomeTourTest, TheSettingsTourButtonShowsTheTourAgain)
     TourSession *session = GuidedTour::instance().session();
     const QRectF before = session->hole();
     window->resize(700, 900);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
         const auto r = TourTargets::openPdf()->rectIn(overlay);
         return r && session->hole() != before && session->hole() == tourgeometry::hole(*r, overlay->size(), {})
                && session->cardWidth() == 320 && session->cardLeft() == (700 - 320) / 2;
-    }, 2000));
+    }));
 
     click(shown("tourSkip"));
     EXPECT_FALSE(GuidedTour::instance().isShowing());

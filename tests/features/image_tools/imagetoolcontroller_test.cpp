@@ -6,9 +6,9 @@
 #include "support/testing.h"
 #include "support/tools.h"
 
-#include <QElapsedTimer>
 #include <QPromise>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -175,7 +175,7 @@ TEST_F(ImageToolTest, DropsLoadTheFirstLocalImage)
         tool->drop(urls);
         EXPECT_FALSE(tool->dragging()) << c.reason;
         if (c.loaded.isEmpty()) {
-            zuvo::test::settle();
+            runQueuedWork();
             EXPECT_FALSE(tool->busy()) << c.reason;
         } else {
             EXPECT_TRUE(waitFor([&] { return tool->loaded(); })) << c.reason;
@@ -219,28 +219,27 @@ TEST_F(ImageToolTest, QuickChangesGiveOneRunAfterTheLastAndAStaleRunIsDropped)
 {
     tool = makeTool("resize");
     loadNow("a.png", png({400, 200}));
-    zuvo::test::settle();
+    runQueuedWork();
     const int runs = tool->previewRuns;
 
-    // Moves closer together than the delay: one run, 120 ms after the last.
-    QElapsedTimer between;
-    QElapsedTimer sinceLast;
-    between.start();
+    // Moves closer together than the delay: one run, a delay after the last.
+    // Timers fire in the order they end, however slow the machine: the test's
+    // own, started before or after a move, stand for "before" and "after".
+    constexpr int kDelayMs = 120; // the controller's preview delay
+    const auto at = [](int ms, std::function<void()> fn) { QTimer::singleShot(ms, Qt::PreciseTimer, std::move(fn)); };
+    int duringTheMove = -1, beforeTheDelay = -1, afterTheDelay = -1;
+    at(kDelayMs / 2, [&] {
+        duringTheMove = tool->previewRuns;
+        at(kDelayMs - 1, [&] { beforeTheDelay = tool->previewRuns; });
+        tool->setPercentage(75);
+        tool->setPercentage(90);
+        at(kDelayMs + 1, [&] { afterTheDelay = tool->previewRuns; });
+    });
     tool->setPercentage(60);
-    QTest::qWait(50);
-    tool->setPercentage(75);
-    tool->setPercentage(90);
-    sinceLast.start();
-    const bool closeTogether = between.elapsed() < 100; // a busy machine may stretch the wait
-    if (closeTogether) {
-        EXPECT_EQ(tool->previewRuns, runs) << "no run while the slider moves";
-    }
-    ASSERT_TRUE(waitFor([&] { return tool->previewRuns > runs; }));
-    EXPECT_GE(sinceLast.elapsed(), 110);
-    QTest::qWait(300);
-    if (closeTogether) {
-        EXPECT_EQ(tool->previewRuns, runs + 1);
-    }
+    ASSERT_TRUE(waitFor([&] { return afterTheDelay >= 0; }));
+    EXPECT_EQ(duringTheMove, runs) << "no run while the slider moves";
+    EXPECT_EQ(beforeTheDelay, runs) << "each move starts the delay again";
+    EXPECT_EQ(afterTheDelay, runs + 1) << "one run for three moves";
     ASSERT_TRUE(waitFor([&] { return tool->processedPreview().width() == 360; })); // 90 % of 400
 
     // Two slow runs: the older one finishing last changes nothing.
@@ -252,7 +251,7 @@ TEST_F(ImageToolTest, QuickChangesGiveOneRunAfterTheLastAndAStaleRunIsDropped)
     tool->heldPreviews[1].finish(plainImage({100, 50}));
     ASSERT_TRUE(waitFor([&] { return tool->processedPreview().width() == 100; }));
     tool->heldPreviews[0].finish(plainImage({200, 100}));
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_EQ(tool->processedPreview().width(), 100);
 }
 
@@ -351,7 +350,7 @@ TEST_F(ImageToolTest, ADropDuringASaveLoadsAndTheSaveKeepsItsOwnName)
     tool->drop({file("fast.png", png({70, 10}))});
     ASSERT_TRUE(waitFor([&] { return tool->fileName() == "fast.png"; }));
     services->finishRead("slow.png", png({10, 10}));
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_EQ(tool->fileName(), "fast.png");
     EXPECT_EQ(tool->fullImage().width(), 70);
     EXPECT_FALSE(tool->busy());
@@ -370,7 +369,7 @@ TEST_F(ImageToolTest, TheHandOffLoadsAfterTheFirstFrameAndEmptiesTheSlot)
     services->seeds = {NamedBytes{"seed.png", png({10, 10})}};
     auto other = makeTool("resize");
     other->start();
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_FALSE(other->loaded());
 }
 

@@ -2,8 +2,8 @@
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "support/appwindowtest.h"
 #include "support/imagefixtures.h"
+#include "support/testing.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace zuvo;
@@ -29,7 +29,7 @@ protected:
             NamedBytes{name, test::encodedImage(test::halvesImage({400, 300}, Qt::darkGreen, Qt::white), "png")});
         AppRouter::instance().go("/tools");
         AppRouter::instance().push(route);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownFileName() == name; }, 10000)) << route.toStdString();
+        ASSERT_TRUE(waitFor([&] { return shownFileName() == name; })) << route.toStdString();
     }
 };
 
@@ -49,14 +49,14 @@ TEST_F(ImageToolScreenTest, EveryRouteTakesTheHandOffShowsItsCardAndStartsEmptyF
     for (const auto &c : cases) {
         openWithImage(c.route, "handed.png");
         EXPECT_TRUE(ToolInputNotifier::instance().isEmpty()) << c.route;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return find(c.card) != nullptr; }, 5000)) << c.route;
+        EXPECT_TRUE(waitFor([&] { return find(c.card) != nullptr; })) << c.route;
         EXPECT_NE(find("imageFormatChips"), nullptr) << c.route;
         EXPECT_EQ(find("imageQuality") != nullptr, QString(c.route) != "/image-resize") << c.route;
         EXPECT_TRUE(find("toolActionButton")->isEnabled()) << c.route;
 
         AppRouter::instance().go("/tools");
         AppRouter::instance().push(c.route);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find("imageUploadPrompt") != nullptr; }, 5000)) << c.route;
+        ASSERT_TRUE(waitFor([&] { return find("imageUploadPrompt") != nullptr; })) << c.route;
         EXPECT_EQ(find("imageFormatChips"), nullptr) << c.route;
         EXPECT_FALSE(find("toolActionButton")->isEnabled()) << c.route;
     }
@@ -73,7 +73,7 @@ TEST_F(ImageToolScreenTest, TheCardsReachTheState)
     ASSERT_NE(find("watermarkPositionChips"), nullptr);
     click(find("watermarkTiled")->findChild<QQuickItem *>("optionSwitch"));
     EXPECT_TRUE(state()->tiled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return find("watermarkPositionChips") == nullptr; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return find("watermarkPositionChips") == nullptr; }));
 
     openWithImage("/image-pixelate", "p.png");
     QQuickItem *box = find("imagePreviewBox");
@@ -85,7 +85,7 @@ TEST_F(ImageToolScreenTest, TheCardsReachTheState)
     for (int i = 1; i <= 10; ++i)
         QTest::mouseMove(window, from + (to - from) * i / 10, 10);
     QTest::mouseRelease(window, Qt::LeftButton, {}, to, 10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state()->hasZones(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return state()->hasZones(); }));
     EXPECT_TRUE(find("pixelateClear")->isEnabled());
     click(find("pixelateClear"));
     EXPECT_FALSE(state()->hasZones());
@@ -98,12 +98,10 @@ TEST_F(ImageToolScreenTest, SaveStaysPutWhateverTheFormat)
     openWithImage("/image-resize", "photo.png");
     QQuickItem *save = find("toolActionButton");
     ASSERT_NE(save, nullptr);
-    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
     const qreal start = save->mapToScene(QPointF()).y();
     for (const int format : {0, 2, 1, 0}) {
         state()->setExportFormat(format);
-        frames.clear();
-        ASSERT_TRUE(frames.wait(2000)) << format; // laid out and drawn
+        ASSERT_TRUE(waitForFrame(window)) << format; // laid out and drawn
         EXPECT_EQ(find("imageQuality") != nullptr, format != 1) << format;
         EXPECT_EQ(save->mapToScene(QPointF()).y(), start) << format;
     }

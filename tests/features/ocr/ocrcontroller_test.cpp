@@ -9,6 +9,7 @@
 #include "support/hostilefixtures.h"
 #include "support/imagefixtures.h"
 #include "support/pdftools.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QBuffer>
@@ -91,7 +92,7 @@ protected:
     void loadAndWait(const QString &name, const QByteArray &bytes)
     {
         tool->load(name, bytes);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tool->loaded() && tool->fileName() == name; }, 10000)) << name.toStdString();
+        ASSERT_TRUE(waitFor([&] { return tool->loaded() && tool->fileName() == name; })) << name.toStdString();
     }
 
     QUrl file(const QString &name, const QByteArray &bytes)
@@ -101,7 +102,7 @@ protected:
 
     bool waitForRequests(int count)
     {
-        return QTest::qWaitFor([&] { return ocr.count() >= count; }, 15000);
+        return waitFor([&] { return ocr.count() >= count; });
     }
 
     // Runs and answers each page in order with `texts`.
@@ -113,7 +114,7 @@ protected:
             ASSERT_TRUE(waitForRequests(first + i + 1));
             ocr.answer(first + i, texts[i]);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->busy(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return !tool->busy(); }));
     }
 
     QTemporaryDir dir;
@@ -156,7 +157,7 @@ TEST_F(OcrControllerTest, CancelStartsNoPageAndDropsEverythingOnceThePagesInFlig
         ASSERT_TRUE(waitForRequests(workers + 1));
         ocr.answerPage(2, "two");
         ASSERT_TRUE(waitForRequests(workers + 2)) << "page 3 (and with W = 3, pages 4 and 5) in flight";
-        QTest::qWait(50);
+        runQueuedWork();
         ASSERT_EQ(ocr.count(), workers + 2);
         EXPECT_EQ(tool->progress(), 2);
 
@@ -165,9 +166,9 @@ TEST_F(OcrControllerTest, CancelStartsNoPageAndDropsEverythingOnceThePagesInFlig
             EXPECT_TRUE(tool->busy()) << "still waiting for a page in flight";
             EXPECT_TRUE(services->notices.isEmpty());
             ocr.answerPage(page, "late");
-            QTest::qWait(100);
+            runQueuedWork();
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->busy(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return !tool->busy(); }));
         EXPECT_EQ(ocr.count(), workers + 2) << "no page started after the cancel";
         EXPECT_EQ(services->notices, QStringList{"Operation cancelled."});
         EXPECT_FALSE(tool->hasResults());
@@ -188,15 +189,15 @@ TEST_F(OcrControllerTest, ResultsStayInPageOrderWhenPagesFinishOutOfOrder)
     EXPECT_EQ(tool->previewTitle(), QStringLiteral("Page 1"));
     EXPECT_EQ(tool->busyDetail(), QStringLiteral("Recognizing 0 of 3…"));
     ocr.answerPage(3, "third");
-    QTest::qWait(50);
+    runQueuedWork();
     EXPECT_EQ(tool->progress(), 0);
     ocr.answerPage(1, "first");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool->progress() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return tool->progress() == 1; }));
     EXPECT_DOUBLE_EQ(tool->progressFraction(), 1.0 / 3);
     EXPECT_EQ(decodedSize(tool->preview()).width(), 28 * 21) << "the first page not done: page 2";
     EXPECT_EQ(tool->previewTitle(), QStringLiteral("Page 2"));
     ocr.answerPage(2, "second");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->busy(); }));
+    ASSERT_TRUE(waitFor([&] { return !tool->busy(); }));
     ASSERT_EQ(tool->results().size(), 3);
     EXPECT_EQ(tool->fullText(), QStringLiteral("first\n\nsecond\n\nthird"));
     for (int p = 1; p <= 3; ++p) {
@@ -233,7 +234,7 @@ TEST_F(OcrControllerTest, TheProgressLineCountsAPicturesPageFromTheStart)
     for (const auto &r : runs) {
         SCOPED_TRACE(r.name);
         tool->dropFiles({file(r.name, r.bytes)});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tool->loaded() && tool->fileName() == r.name; }, 10000));
+        ASSERT_TRUE(waitFor([&] { return tool->loaded() && tool->fileName() == r.name; }));
         EXPECT_TRUE(tool->fileDetail().startsWith(QString::fromUtf8(r.detail))) << tool->fileDetail().toStdString();
         EXPECT_EQ(tool->pictureLoaded(), QString(r.detail).startsWith("Picture"));
         const int first = ocr.count();
@@ -244,7 +245,7 @@ TEST_F(OcrControllerTest, TheProgressLineCountsAPicturesPageFromTheStart)
             ASSERT_TRUE(waitForRequests(first + page + 1));
             ocr.answer(first + page, "text");
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->busy(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return !tool->busy(); }));
         EXPECT_EQ(shown, QString()) << "no line once the run is over";
     }
 }
@@ -268,7 +269,7 @@ TEST_F(OcrControllerTest, OutputsKeepBlankPagesAndWriteUtf8WithoutBom)
     const QString txt = dir.filePath("out.txt");
     services->dialogs.saveAnswer = QUrl::fromLocalFile(txt);
     tool->saveText();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return services->savedMessages.size() == 1 && !tool->saving(); }));
+    ASSERT_TRUE(waitFor([&] { return services->savedMessages.size() == 1 && !tool->saving(); }));
     EXPECT_EQ(services->saves.value(0).value(0).name, QStringLiteral("scan.final.txt"));
     QFile written(txt);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -279,7 +280,7 @@ TEST_F(OcrControllerTest, OutputsKeepBlankPagesAndWriteUtf8WithoutBom)
     tool->saveSearchable();
     EXPECT_TRUE(tool->saving());
     EXPECT_FALSE(tool->ready()) << "no run while an output is built";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return services->savedMessages.size() == 2 && !tool->saving(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return services->savedMessages.size() == 2 && !tool->saving(); }));
     EXPECT_EQ(services->saves.value(1).value(0).name, QStringLiteral("scan.final_buscable.pdf"));
     EXPECT_TRUE(services->savedMessages.value(1).contains("File saved.")) << services->savedMessages.value(1).toStdString();
     QFile searchable(pdf);
@@ -297,7 +298,7 @@ TEST_F(OcrControllerTest, APhotoIsSentUprightAndMeasuredInPoints)
     const QByteArray photo =
         zuvo::test::withExifOrientation(fixtures::jpeg({400, 200}, Qt::red, Qt::blue), 6); // 90° clockwise
     tool->dropFiles({file("notes.txt", "text"), file("photo.JPG", photo)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool->loaded(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return tool->loaded(); }));
     EXPECT_EQ(tool->fileName(), QStringLiteral("photo.JPG"));
     EXPECT_FALSE(tool->isPdf());
     EXPECT_EQ(tool->pageCount(), 1);
@@ -320,7 +321,7 @@ TEST_F(OcrControllerTest, LoadsPdfsByTheirExtensionInAnyCaseAndRefusesWhatCannot
 {
     services->slot = NamedBytes{"report.PDF", fixtures::simple(2)};
     tool->start(); // no view: after the next frame of no window, at once
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool->loaded(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return tool->loaded(); }));
     EXPECT_TRUE(tool->isPdf());
     EXPECT_EQ(tool->pageCount(), 2);
     EXPECT_EQ(tool->fileDetail().left(8), QStringLiteral("2 pages "));
@@ -338,13 +339,13 @@ TEST_F(OcrControllerTest, LoadsPdfsByTheirExtensionInAnyCaseAndRefusesWhatCannot
     for (const auto &c : refused) {
         services->notices.clear();
         tool->dropFiles({file(c.name, c.bytes)});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !services->notices.isEmpty(); }, 10000)) << c.name;
+        ASSERT_TRUE(waitFor([&] { return !services->notices.isEmpty(); })) << c.name;
         EXPECT_EQ(services->notices, QStringList{c.notice});
         EXPECT_EQ(tool->fileName(), QStringLiteral("report.PDF")) << "the earlier file stays";
     }
     services->notices.clear();
     tool->dropFiles({file("readme.txt", "x")});
-    QTest::qWait(100);
+    runQueuedWork();
     EXPECT_EQ(tool->fileName(), QStringLiteral("report.PDF")) << "nothing fits: nothing happens";
     EXPECT_TRUE(services->notices.isEmpty());
 }
@@ -357,13 +358,13 @@ TEST_F(OcrControllerTest, ADropWhileBusyReplacesTheFileAndTheOldRunsPagesAreDrop
     tool->run();
     ASSERT_TRUE(waitForRequests(1));
     tool->dropFiles({file("new.png", fixtures::jpeg({60, 40}, Qt::white, Qt::white))});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool->fileName() == "new.png"; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return tool->fileName() == "new.png"; }));
     EXPECT_TRUE(tool->busy());
     EXPECT_EQ(tool->busyDetail(), QStringLiteral("Recognizing 0 of 2…")) << "the run's own page count";
     ocr.answer(0, "old one");
     ASSERT_TRUE(waitForRequests(2)) << "the run goes on with its own file";
     ocr.answer(1, "old two");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->busy(); }));
+    ASSERT_TRUE(waitFor([&] { return !tool->busy(); }));
     EXPECT_FALSE(tool->hasResults());
     EXPECT_TRUE(services->notices.isEmpty());
 
@@ -424,9 +425,9 @@ TEST_F(OcrControllerTest, RunFailuresShowTheirNoticeAndNoResults)
             });
         OcrController failing(services, OcrService(channel), 1);
         failing.load("two.pdf", fixtures::simple(2));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return failing.loaded(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return failing.loaded(); }));
         failing.run();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !failing.busy(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return !failing.busy(); }));
         EXPECT_EQ(services->notices, QStringList{c.notice});
         EXPECT_FALSE(failing.hasResults());
         EXPECT_LE(calls, 1) << "the first failure starts no more pages";
@@ -436,7 +437,7 @@ TEST_F(OcrControllerTest, RunFailuresShowTheirNoticeAndNoResults)
     services->notices.clear();
     loadAndWait("fine.pdf", fixtures::finePattern());
     tool->run();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->busy(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !tool->busy(); }));
     EXPECT_EQ(services->notices, QStringList{"Could not read \"fine.pdf\": the file is damaged or unsupported."});
 
     // Pages 1 to 3 in flight; page 3 fails first, then page 2: page 2 speaks,
@@ -449,10 +450,10 @@ TEST_F(OcrControllerTest, RunFailuresShowTheirNoticeAndNoResults)
     ASSERT_TRUE(waitForRequests(3));
     ocr.requests[size_t(ocr.requestOf(3))].responder.error("ocr", "third");
     ocr.requests[size_t(ocr.requestOf(2))].responder.error("ocr", "second");
-    QTest::qWait(100);
+    runQueuedWork();
     EXPECT_TRUE(tool->busy()) << "page 1 is still in flight";
     ocr.answerPage(1, "first");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->busy(); }));
+    ASSERT_TRUE(waitFor([&] { return !tool->busy(); }));
     EXPECT_EQ(ocr.count(), 3);
     EXPECT_EQ(services->notices, QStringList{"Could not recognize the text: second"});
     EXPECT_FALSE(tool->hasResults());
@@ -478,7 +479,7 @@ TEST_F(OcrControllerTest, LeavingMidRunShowsNothing)
     ASSERT_TRUE(waitForRequests(1));
     tool.reset();
     ocr.answer(0, "late");
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_EQ(ocr.count(), 1) << "no page starts once the screen is gone";
     EXPECT_TRUE(services->notices.isEmpty());
 }
@@ -512,16 +513,16 @@ TEST_F(OcrControllerTest, AScanInSpanishBecomesASearchablePdf)
     EXPECT_FALSE(pdftools::textOf(scan).contains("Niño")) << "a picture only";
 
     real.load("escaneo.pdf", scan);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return real.loaded(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return real.loaded(); }));
     real.setLanguage(OcrController::Language::Es);
     real.run();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !real.busy(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return !real.busy(); }));
     ASSERT_TRUE(real.hasText()) << services->notices.join('\n').toStdString();
 
     const QString pdf = dir.filePath("escaneo_buscable.pdf");
     services->dialogs.saveAnswer = QUrl::fromLocalFile(pdf);
     real.saveSearchable();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !real.saving(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !real.saving(); }));
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = tools::run("pdftotext", {pdf, "-"}).out;

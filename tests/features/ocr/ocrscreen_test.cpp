@@ -3,6 +3,7 @@
 #include "host/ocrchannel.h"
 #include "support/appwindowtest.h"
 #include "support/fixtures.h"
+#include "support/testing.h"
 
 #include <QTest>
 
@@ -52,10 +53,9 @@ TEST_F(OcrScreenTest, LongRecognisedTextShowsWithoutLayoutWarnings)
 {
     ToolInputNotifier::instance().set(NamedBytes{"letter.pdf", fixtures::simple(2)});
     AppRouter::instance().go("/ocr");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); },
-                                10000));
+    ASSERT_TRUE(waitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }));
     click(find("toolActionButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("ocrText") != nullptr; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return find("ocrText") != nullptr; }));
     QQuickItem *text = find("ocrText");
     EXPECT_TRUE(text->property("text").toString().contains("Line 30 of the recognised letter"));
     QQuickItem *card = find("ocrResultCard");
@@ -64,9 +64,9 @@ TEST_F(OcrScreenTest, LongRecognisedTextShowsWithoutLayoutWarnings)
     // Narrowing the window rewraps the text; it must stay within its card.
     for (const int width : {1000, 1280}) {
         window->resize(width, 820);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(UiMetrics::instance().width() - width / 0.87) < 1; }, 2000));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return text->mapToItem(card, QPointF(text->width(), 0)).x() <= card->width(); }, 2000))
+        ASSERT_TRUE(waitFor([&] { return std::abs(UiMetrics::instance().width() - width / 0.87) < 1; }));
+        EXPECT_TRUE(waitFor(
+            [&] { return text->mapToItem(card, QPointF(text->width(), 0)).x() <= card->width(); }))
             << width;
     }
 

@@ -1,4 +1,5 @@
 #include "features/ocr/ocrservice.h"
+#include "support/testing.h"
 
 #include <QTest>
 
@@ -30,7 +31,7 @@ std::pair<std::string, OcrPage> outcomeOf(std::optional<OcrReply> reply, QVarian
     }
     QFuture<OcrPage> future = OcrService(channel).recognize("jpeg", sent ? std::optional<QStringList>(QStringList{"es-MX"})
                                                                          : std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }));
+    EXPECT_TRUE(waitFor([&] { return future.isFinished(); }));
     try {
         return {"", future.result()};
     } catch (const std::exception &error) {

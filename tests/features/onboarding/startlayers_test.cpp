@@ -11,6 +11,7 @@
 #include "features/whatsnew/whatsnewnotifier.h"
 #include "support/appharness.h"
 #include "support/qtprinters.h"
+#include "support/testing.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -55,11 +56,11 @@ TEST(StartLayers, SplashThenFirstRunPagesOnAFreshProfile)
         engine.load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
         ASSERT_EQ(engine.rootObjects().size(), 1);
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));
 
         EXPECT_TRUE(shown(window, "introSplash"));
         EXPECT_FALSE(shown(window, "onboardingScreen")) << "the pages wait for the splash";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(window, "onboardingScreen"); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return shown(window, "onboardingScreen"); }));
         EXPECT_FALSE(shown(window, "introSplash"));
 
         auto *pages = window->findChild<QQuickItem *>("onboardingScreen");
@@ -67,7 +68,7 @@ TEST(StartLayers, SplashThenFirstRunPagesOnAFreshProfile)
         QTest::keyClick(window, Qt::Key_Right);
         QTest::keyClick(window, Qt::Key_Escape);
         EXPECT_TRUE(state.onboardingDone()->value());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(window, "onboardingScreen"); }, 2000));
+        EXPECT_TRUE(waitFor([&] { return !shown(window, "onboardingScreen"); }));
     }
     AppState::uninstall();
 }
@@ -120,11 +121,11 @@ TEST(StartLayers, TheFirstFrameComesBeforeThePagesAndTheSplashWaitsForThem)
         EXPECT_FALSE(splash->property("started").toBool());
 
         window->resize(1280, 820);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleItem(window, "homeScreen") != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));
+        ASSERT_TRUE(waitFor([&] { return visibleItem(window, "homeScreen") != nullptr; }));
         EXPECT_NE(window->findChild<QObject *>("savedDialog"), nullptr);
         EXPECT_TRUE(splash->property("started").toBool());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(window, "introSplash"); }, 5000)) << "the splash ends";
+        EXPECT_TRUE(waitFor([&] { return !shown(window, "introSplash"); })) << "the splash ends";
     }
     AppState::uninstall();
 }
@@ -163,32 +164,32 @@ TEST(StartLayers, WhatsNewCardOnlyForAnUpdatingUser)
             ASSERT_EQ(engine.rootObjects().size(), 1);
             auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
             window->resize(1280, 820);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));
             const QString seenAtStart = c.cardShown ? QString(c.seenBefore) : UiKit::version();
             EXPECT_EQ(state.sharedPrefs().getString(WhatsNewNotifier::kSeenKey), seenAtStart)
                 << "a new user is recorded at the first start";
 
             skipSplash(window);
             if (!c.firstRunDone) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return visibleItem(window, "onboardingScreen"); }, 3000));
+                ASSERT_TRUE(waitFor([&] { return visibleItem(window, "onboardingScreen"); }));
                 click(window, visibleItem(window, "onboardingSkip"));
             }
-            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleItem(window, "tourCard"); },
-                                        HomeController::kTourDelayMs + 3000));
+            ASSERT_TRUE(waitFor([&] { return visibleItem(window, "tourCard"); }));
             EXPECT_EQ(visibleItem(window, "whatsNewCard"), nullptr) << "the card waits for the tour";
             click(window, visibleItem(window, "tourSkip"));
             ASSERT_TRUE(state.tourDone()->value());
 
-            // Absent is checked for a second; present may take longer on a busy machine.
-            EXPECT_EQ(QTest::qWaitFor([&] { return visibleItem(window, "whatsNewCard"); }, c.cardShown ? 5000 : 1000),
-                      c.cardShown);
             if (c.cardShown) {
+                ASSERT_TRUE(waitFor([&] { return visibleItem(window, "whatsNewCard"); }));
                 click(window, visibleItem(window, "whatsNewGotIt"));
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !visibleItem(window, "whatsNewCard"); }, 5000));
+                EXPECT_TRUE(waitFor([&] { return !visibleItem(window, "whatsNewCard"); }));
+            } else {
+                ASSERT_TRUE(waitForFrame(window)); // what the user sees once the tour is gone
+                EXPECT_EQ(visibleItem(window, "whatsNewCard"), nullptr);
             }
             // The write of a new user is not waited for by the app.
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return state.sharedPrefs().getString(WhatsNewNotifier::kSeenKey) == UiKit::version(); }, 5000))
+            EXPECT_TRUE(waitFor(
+                [&] { return state.sharedPrefs().getString(WhatsNewNotifier::kSeenKey) == UiKit::version(); }))
                 << state.sharedPrefs().getString(WhatsNewNotifier::kSeenKey).toStdString();
         }
         AppState::uninstall();

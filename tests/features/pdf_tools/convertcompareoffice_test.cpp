@@ -119,7 +119,7 @@ TEST_F(ConvertTest, TheRoutesToChoosesTheTargetOrTheSheetAsksAfterTheHandOffStar
         if (c.sheet)
             ASSERT_TRUE(waitFor([&] { return convert->formatSheetOpen(); }));
         else
-            QTest::qWait(20); // the sheet would open at once: no sheet is the answer
+            runQueuedWork(); // the sheet would open at once: no sheet is the answer
         EXPECT_EQ(convert->formatSheetOpen(), c.sheet);
         if (c.sheet) {
             EXPECT_TRUE(slotTakenBeforeSheet);
@@ -128,7 +128,7 @@ TEST_F(ConvertTest, TheRoutesToChoosesTheTargetOrTheSheetAsksAfterTheHandOffStar
         // Closed without a choice: nothing changes; a later begin does nothing.
         convert->dismissFormatSheet();
         convert->begin("txt");
-        QTest::qWait(20);
+        runQueuedWork();
         EXPECT_FALSE(convert->formatSheetOpen());
         EXPECT_EQ(convert->target(), c.target);
     }
@@ -353,7 +353,7 @@ TEST_F(ToolTest, CompareTakesADamagedFileAndReportsItOnlyWhenRun)
     services->seeds = {NamedBytes{"seed.pdf", fixtures::simple(1)}};
     CompareController compare(services);
     compare.start();
-    QTest::qWait(50);
+    runQueuedWork();
     EXPECT_EQ(compare.firstName(), "");
 
     services->dialogs.openAnswer = {file("broken.pdf", "%PDF-1.7 not really")};
@@ -445,7 +445,7 @@ TEST_F(OfficeTest, DropsTakeTheFirstAcceptedExtensionInAnyCase)
         office->dropDocuments(urls);
         EXPECT_FALSE(office->dragging());
         if (c.taken.isEmpty()) {
-            QTest::qWait(50);
+            runQueuedWork();
             EXPECT_FALSE(office->loaded());
         } else {
             ASSERT_TRUE(waitFor([&] { return office->loaded(); }));

@@ -125,7 +125,7 @@ TEST_F(DedicatedToolTest, DropsTakeTheFirstFileEndingInPdf)
         tool->drop(urls);
         EXPECT_FALSE(tool->dragging()) << c.reason;
         if (c.loaded.isEmpty())
-            zuvo::test::settle();
+            runQueuedWork();
         else
             EXPECT_TRUE(waitFor([&] { return tool->loaded(); })) << c.reason;
         EXPECT_EQ(tool->fileName(), c.loaded) << c.reason;
@@ -152,7 +152,7 @@ TEST_F(DedicatedToolTest, TakesTheHandOffOnceAfterTheFirstFrame)
     fromSeeds.start();
     ASSERT_TRUE(waitFor([&] { return fromSeeds.loaded(); }));
     EXPECT_EQ(fromSeeds.fileName(), "seed.pdf");
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_EQ(tool->loads, 1) << "a second start takes nothing";
 }
 
@@ -191,7 +191,7 @@ TEST_F(DedicatedToolTest, TheLatestStartedLoadWinsAndAnOlderOneSaysNothing)
     tool->drop({file("fast.pdf", fixtures::simple(3))});
     ASSERT_TRUE(waitFor([&] { return tool->loaded(); }));
     services->finishRead("slow.pdf", "%PDF- damaged"); // its notice is dropped too
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_EQ(tool->fileName(), "fast.pdf");
     EXPECT_EQ(tool->pageCount(), 3);
     EXPECT_TRUE(services->notices.isEmpty());
@@ -241,7 +241,7 @@ TEST_F(DedicatedToolTest, LeavingMidRunStillAsksToSaveButShowsNothing)
     step.finish({NamedBytes{"a_x.pdf", "%PDF-late"}});
     ASSERT_TRUE(waitFor([&] { return QFile::exists(dir.filePath("late.pdf")); }));
     EXPECT_EQ(services->dialogs.saveRequests.size(), 1);
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_TRUE(services->savedMessages.isEmpty()) << "no Done dialog once the screen is gone";
     EXPECT_TRUE(services->notices.isEmpty());
 }
@@ -363,7 +363,7 @@ TEST(CompressScreen, PassesTheLevelsValuesAndDescribesTheResult)
               "This PDF is already optimized: it could not be reduced further without losing quality.");
     EXPECT_EQ(compress.replacedText(), "");
     compress.save();
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_TRUE(services->saves.isEmpty());
     EXPECT_TRUE(services->dialogs.saveRequests.isEmpty()) << "the run itself never saves";
 }
@@ -429,7 +429,7 @@ TEST(CompressScreen, LeavingMidRunDropsTheResultAndStopsTheWork)
     compress.reset();
     EXPECT_TRUE(isCancelled()) << "the worker stops early";
     step.finish(sized(1000, 400, 1, 2));
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_TRUE(services->saves.isEmpty());
     EXPECT_TRUE(services->notices.isEmpty());
 }
@@ -611,7 +611,7 @@ TEST(UnlockScreen, AWrongPasswordMarksTheFieldUntilTheNextEdit)
     unlock.unlock();
     unlock.load("other.pdf", fixtures::encrypted(fixtures::simple(1), "other", "owner"));
     ASSERT_TRUE(waitFor([&] { return unlock.fileName() == "other.pdf" && !unlock.busy(); }));
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_FALSE(unlock.wrongPassword());
     EXPECT_EQ(unlock.password(), "");
 }

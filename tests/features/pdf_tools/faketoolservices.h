@@ -103,15 +103,4 @@ public:
     void replace(const QString &location) override { routes << "replace " + location; }
 };
 
-// Lets work on the pools and the PDF worker finish and queued continuations run.
-inline void settle(int rounds = 6)
-{
-    for (int i = 0; i < rounds; ++i) {
-        zuvo::WorkerPool::waitForIdle();
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-        QCoreApplication::processEvents();
-    }
-}
-
 } // namespace zuvo::test

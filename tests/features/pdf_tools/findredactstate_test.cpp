@@ -3,6 +3,7 @@
 #include "features/pdf_tools/singlefile/findredactstate.h"
 #include "support/pdfbuilder.h"
 #include "support/pdftools.h"
+#include "support/testing.h"
 #include "support/textfixtures.h"
 #include "support/tools.h"
 
@@ -117,12 +118,12 @@ protected:
     {
         services->slot = NamedBytes{name, bytes};
         tool->start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tool->loaded(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return tool->loaded(); }));
     }
     void runNow()
     {
         tool->run();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->busy(); }, 30000));
+        ASSERT_TRUE(waitFor([&] { return !tool->busy(); }));
     }
     QByteArray saved(const QString &name)
     {

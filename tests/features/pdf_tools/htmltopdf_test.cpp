@@ -299,7 +299,7 @@ TEST_F(HtmlToPdfTest, ConversionAndSaveFailuresSayWhatHappened)
     html.reset();
     converter->finish("%PDF-late");
     ASSERT_TRUE(waitFor([&] { return QFile::exists(dir.filePath("late.pdf")); }));
-    test::settle();
+    runQueuedWork();
     EXPECT_TRUE(services->savedMessages.isEmpty());
     EXPECT_TRUE(services->notices.isEmpty());
 }

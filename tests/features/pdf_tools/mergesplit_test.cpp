@@ -159,7 +159,7 @@ TEST_F(MergeScreenTest, HandOffListsTheSlotThenEverySeedAndWaitsForASecondPdf)
     // From the catalog: nothing, and the same words for none.
     MergeController empty(services);
     empty.start();
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_EQ(empty.count(), 0);
     EXPECT_EQ(empty.status(), "0 PDFs · 0 pages");
     EXPECT_EQ(empty.actionLabel(), "Merge 0 PDFs");
@@ -244,7 +244,7 @@ TEST_F(MergeScreenTest, PickingAddsTheGoodFilesInOrderAndTheSameFileTwice)
     services->dialogs.openAnswer = {file("fine.pdf", fixtures::simple(1)), QUrl::fromLocalFile(dir.filePath("gone.pdf"))};
     screen->pick();
     ASSERT_TRUE(waitFor([&] { return !services->notices.isEmpty(); }));
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_EQ(services->notices, QStringList{"Could not read \"gone.pdf\": the file is damaged or unsupported."});
     EXPECT_EQ(screen->count(), 3);
 

@@ -239,10 +239,10 @@ protected:
     }
     bool tileDrawn(int index) const
     {
-        return QTest::qWaitFor([&] {
+        return waitFor([&] {
             PdfThumbnail *image = tileImage(index);
             return image && image->status() == PdfThumbnail::Status::Ready;
-        }, 10000);
+        });
     }
     QPoint thumbCentre(int index) const
     {
@@ -269,7 +269,7 @@ TEST_F(OrganizeScreenTest, ALongFileIsOpenedOnceForEveryTileAndADragMovesAPage)
     for (int step = 1; step <= 8; ++step) {
         const double end = grid->property("contentHeight").toDouble() - grid->height();
         grid->setProperty("contentY", end * step / 8);
-        QTest::qWait(30);
+        ASSERT_TRUE(waitForFrame(window));
     }
     ASSERT_TRUE(tileDrawn(319));
     EXPECT_EQ(pdf::EngineDocument::openedCount() - opensBefore, 2) << "the check and the tiles' document";
@@ -283,7 +283,7 @@ TEST_F(OrganizeScreenTest, ALongFileIsOpenedOnceForEveryTileAndADragMovesAPage)
         QTest::mouseMove(window, from + (to - from) * i / 12);
     ASSERT_NE(find("organizeDragProxy"), nullptr) << "the floating copy shows while dragging";
     QTest::mouseRelease(window, Qt::LeftButton, {}, to);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return organize->pageSlots()->pageSlots().at(0).page == 2; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return organize->pageSlots()->pageSlots().at(0).page == 2; }));
     QList<int> firstThree;
     for (int i = 0; i < 3; ++i)
         firstThree << organize->pageSlots()->pageSlots().at(i).page;
@@ -293,5 +293,5 @@ TEST_F(OrganizeScreenTest, ALongFileIsOpenedOnceForEveryTileAndADragMovesAPage)
     // A turn shows at once and swaps the tile's box.
     click(inside(find("pageTile-0"), "pageTileRotateRight"));
     EXPECT_EQ(organize->pageSlots()->pageSlots().at(0).quarterTurns, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tileImage(0)->image().width() > tileImage(0)->image().height(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return tileImage(0)->image().width() > tileImage(0)->image().height(); }));
 }

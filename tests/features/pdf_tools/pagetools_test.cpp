@@ -13,6 +13,7 @@
 #include "support/fixtures.h"
 #include "support/pdfbuilder.h"
 #include "support/pdftools.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QFile>
@@ -35,7 +36,7 @@ template <typename T> std::unique_ptr<T> loadedTool(int pages)
 {
     auto tool = std::make_unique<T>(std::make_unique<FakeToolServices>());
     tool->load(QStringLiteral("doc.pdf"), fixtures::simple(pages));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tool->loaded(); }, 10000));
+    EXPECT_TRUE(waitFor([&] { return tool->loaded(); }));
     return tool;
 }
 
@@ -311,10 +312,10 @@ TEST(PageTools, EachRunSavesItsPagesUnderItsSuffix)
         owned->dialogs.saveAnswer = QUrl::fromLocalFile(dir.filePath("saved.pdf"));
         std::unique_ptr<SinglePdfToolState> tool = c.make(std::move(owned));
         tool->start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tool->loaded(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return tool->loaded(); }));
         ASSERT_TRUE(tool->actionEnabled());
         tool->run();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->busy(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return !tool->busy(); }));
         EXPECT_TRUE(services->notices.isEmpty()) << services->notices.join("; ").toStdString();
         ASSERT_EQ(services->dialogs.saveRequests.size(), 1);
         EXPECT_EQ(services->dialogs.saveRequests.first().proposedName, c.savedName);

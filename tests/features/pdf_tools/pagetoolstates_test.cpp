@@ -6,6 +6,7 @@
 #include "support/fixtures.h"
 #include "support/formfixtures.h"
 #include "support/pdftools.h"
+#include "support/testing.h"
 #include "support/textfixtures.h"
 #include "support/tools.h"
 
@@ -40,7 +41,7 @@ public:
             tool->start();
         else
             tool->load(name, bytes);
-        return QTest::qWaitFor([&] { return tool->loaded() && tool->fileName() == name; }, 10000);
+        return waitFor([&] { return tool->loaded() && tool->fileName() == name; });
     }
     // The saved bytes; empty when nothing was saved.
     QByteArray run()
@@ -49,7 +50,7 @@ public:
         services->dialogs.saveAnswer = QUrl::fromLocalFile(path);
         const qsizetype savesBefore = services->dialogs.saveRequests.size();
         tool->run();
-        if (!QTest::qWaitFor([&] { return !tool->busy(); }, 30000))
+        if (!waitFor([&] { return !tool->busy(); }))
             return {};
         if (services->dialogs.saveRequests.size() == savesBefore)
             return {};

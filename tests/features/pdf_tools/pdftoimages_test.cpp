@@ -276,10 +276,10 @@ TEST_F(PdfToImagesScreenTest, TheRouteQueryPreselectsJpgAlsoWithAHandedOverDocum
     ToolInputNotifier::instance().set(NamedBytes{"handed.pdf", sizedPages(2)});
     AppRouter::instance().go("/pdf-to-images?to=jpg");
     QQuickItem *screen = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (screen = find("pdfToImagesScreen")) != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return (screen = find("pdfToImagesScreen")) != nullptr; }));
     auto *images = screen->findChild<PdfToImagesController *>("toolState");
     ASSERT_NE(images, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return images->loaded(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return images->loaded(); }));
     EXPECT_EQ(images->fileName(), "handed.pdf");
     EXPECT_EQ(images->format(), PdfToImagesController::Format::Jpg);
     EXPECT_EQ(find("toolActionButton")->property("enabled").toBool(), true);
@@ -287,16 +287,16 @@ TEST_F(PdfToImagesScreenTest, TheRouteQueryPreselectsJpgAlsoWithAHandedOverDocum
     // "Choose pages" with text that selects nothing: the error and no action.
     images->setAllPages(false);
     images->setPagesText("9");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("pageListError") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("pageListError") != nullptr; }));
     EXPECT_EQ(find("pageListError")->property("text").toString(),
               "Invalid range. Use numbers between 1 and 2, for example 1-3, 5.");
     EXPECT_FALSE(find("toolActionButton")->property("enabled").toBool());
 
     // From the catalog the screen starts empty, in PNG.
     AppRouter::instance().go("/tools");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("pdfToImagesScreen") == nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("pdfToImagesScreen") == nullptr; }));
     AppRouter::instance().go("/pdf-to-images");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("pdfFileCardPrompt") != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("pdfFileCardPrompt") != nullptr; }));
     images = find("pdfToImagesScreen")->findChild<PdfToImagesController *>("toolState");
     EXPECT_EQ(images->format(), PdfToImagesController::Format::Png);
 }

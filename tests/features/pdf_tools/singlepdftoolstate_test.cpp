@@ -8,6 +8,7 @@
 #include "pdftoolexception.h"
 #include "support/fixtures.h"
 #include "support/pdftools.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QFile>
@@ -83,14 +84,13 @@ protected:
     {
         const int before = tool->loads;
         tool->load(name, bytes);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tool->loads > before; }, 10000)) << name.toStdString();
+        ASSERT_TRUE(waitFor([&] { return tool->loads > before; })) << name.toStdString();
     }
     // Drops a file written into the test's folder.
     void dropFile(const QString &name, const QByteArray &bytes)
     {
         tool->drop({QUrl::fromLocalFile(tools::writeFile(dir, name, bytes))});
     }
-    static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 10000); }
 
     QTemporaryDir dir;
     FakeToolServices *services = nullptr;
@@ -148,7 +148,7 @@ TEST_F(SinglePdfToolTest, TakesTheHandOffOnceAfterTheFirstFrame)
     ASSERT_TRUE(waitFor([&] { return fromSeeds.loaded(); }));
     EXPECT_EQ(fromSeeds.fileName(), "first.pdf");
     tool->start();
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_EQ(tool->loads, 1) << "a second start takes nothing";
 }
 
@@ -162,7 +162,7 @@ TEST_F(SinglePdfToolTest, FailedLoadsKeepTheEarlierDocumentAndSayWhy)
     tool->load("broken.pdf", "%PDF-1.7 not really");
     tool->drop({QUrl::fromLocalFile(dir.filePath("gone.pdf"))}); // no such file
     ASSERT_TRUE(waitFor([&] { return !services->notices.isEmpty(); }));
-    zuvo::test::settle();
+    runQueuedWork();
     // Only the latest load speaks: a later choice replaces what was asked before.
     EXPECT_EQ(services->notices,
               QStringList{"Could not read \"gone.pdf\": the file is damaged or unsupported."});
@@ -188,7 +188,7 @@ TEST_F(SinglePdfToolTest, DropsTakeTheFirstPdfAndIgnoreTheRest)
     EXPECT_TRUE(tool->dragging());
     tool->drop({QUrl::fromLocalFile(doc)});
     EXPECT_FALSE(tool->dragging());
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_FALSE(tool->loaded()) << "no PDF among the files";
     EXPECT_TRUE(services->notices.isEmpty());
 
@@ -198,7 +198,7 @@ TEST_F(SinglePdfToolTest, DropsTakeTheFirstPdfAndIgnoreTheRest)
 
     services->dialogs.openAnswer = {}; // a cancelled pick changes nothing
     tool->pick();
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_EQ(tool->fileName(), "REPORT.PDF");
     EXPECT_EQ(services->dialogs.openRequests.size(), 1);
     EXPECT_TRUE(services->notices.isEmpty());
@@ -211,7 +211,7 @@ TEST_F(SinglePdfToolTest, ALaterChoiceWinsOverASlowerEarlierOne)
     dropFile("fast.pdf", fixtures::simple(3));
     ASSERT_TRUE(waitFor([&] { return tool->loaded(); }));
     services->finishRead("slow.pdf", fixtures::simple(1));
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_EQ(tool->fileName(), "fast.pdf");
     EXPECT_EQ(tool->pageCount(), 3);
 }
@@ -333,7 +333,7 @@ TEST_F(SinglePdfToolTest, AToolGoneWhileItWorksSavesNothing)
     tool.reset();
     step->addResult(QByteArray("%PDF-late"));
     step->finish();
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_EQ(*saves, 0);
     EXPECT_FALSE(QFile::exists(dir.filePath("late.pdf")));
 }
@@ -349,9 +349,9 @@ TEST(RepairPdfTool, RebuildsEveryPageIntoAFileQpdfAccepts)
     RepairPdfState repair(std::move(owned));
     EXPECT_EQ(repair.titleA() + repair.titleB(), "Repair PDF");
     repair.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return repair.loaded(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return repair.loaded(); }));
     repair.run();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !repair.busy(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !repair.busy(); }));
     ASSERT_EQ(services->dialogs.saveRequests.size(), 1);
     EXPECT_EQ(services->dialogs.saveRequests.first().proposedName, "Report.final_reparado.pdf");
     QFile saved(dir.filePath("saved.pdf"));

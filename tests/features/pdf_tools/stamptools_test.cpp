@@ -9,6 +9,7 @@
 #include "pagecompositor.h"
 #include "support/fixtures.h"
 #include "support/pdftools.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QImage>
@@ -49,7 +50,7 @@ struct PreviewProbe {
         page.heightPx = height;
         renders[index]->addResult(page);
         renders[index]->finish();
-        zuvo::test::settle();
+        runQueuedWork();
     }
     void finishComposite(int index, const QByteArray &bytes)
     {
@@ -104,7 +105,7 @@ TEST(StampPreview, RendersOncePerLoadAndShowsTheLastKeysPicture)
     EXPECT_EQ(probe.renders.size(), 1) << "an option change never renders the page again";
     for (int i = 10; i >= 0; --i) // results come back in reverse order
         probe.finishComposite(i, "key " + QByteArray::number(i));
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_EQ(probe.preview.image(), "key 10");
 
     probe.update(1, 10); // an equal key does nothing
@@ -120,7 +121,7 @@ TEST(StampPreview, ANewLoadRendersAgainAndDropsWhatTheOldOneSends)
     probe.update(1, "k");
     probe.finishRender(0);
     probe.finishComposite(0, "first");
-    zuvo::test::settle();
+    runQueuedWork();
     probe.update(1, "k2"); // still painting when the next document comes
 
     probe.update(2, "k2");
@@ -136,7 +137,7 @@ TEST(StampPreview, ANewLoadRendersAgainAndDropsWhatTheOldOneSends)
     ASSERT_EQ(probe.composites.size(), 3);
     EXPECT_DOUBLE_EQ(probe.preview.aspect(), 2.0);
     probe.finishComposite(2, "new page");
-    zuvo::test::settle();
+    runQueuedWork();
     EXPECT_EQ(probe.preview.image(), "new page");
 }
 
@@ -322,11 +323,11 @@ TEST(StampTools, EachToolSavesImagePagesUnderItsSuffix)
         }
         services->dialogs.saveAnswer = QUrl::fromLocalFile(dir.filePath("out.pdf"));
         tool->load("in.pdf", input);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tool->loaded(); }, 10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->preview()->image().isEmpty(); }, 10000))
+        ASSERT_TRUE(waitFor([&] { return tool->loaded(); }));
+        ASSERT_TRUE(waitFor([&] { return !tool->preview()->image().isEmpty(); }))
             << "the preview shows page 1";
         tool->run();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->busy(); }, 30000));
+        ASSERT_TRUE(waitFor([&] { return !tool->busy(); }));
         ASSERT_EQ(services->saves.size(), 1) << suffixes[i].toStdString() << services->notices.join("; ").toStdString();
         EXPECT_EQ(services->saves[0][0].name, "in" + suffixes[i] + ".pdf");
         const QByteArray output = services->saves[0][0].bytes;

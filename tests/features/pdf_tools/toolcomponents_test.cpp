@@ -3,6 +3,7 @@
 #include "core/startup.h"
 #include "support/colorcontrast.h"
 #include "support/quickfind.h"
+#include "support/testing.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -38,7 +39,7 @@ protected:
                   QUrl("qrc:/test/Component.qml"));
         window = qobject_cast<QQuickWindow *>(c.create());
         ASSERT_NE(window, nullptr) << c.errorString().toStdString();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));
     }
     QQuickItem *find(const QString &name) const { return test::findVisibleItem(window, name); }
     QList<QQuickItem *> findAll(const QString &name) const { return test::findVisibleItems(window, name); }

@@ -5,6 +5,7 @@
 #include "support/fakehttpserver.h"
 #include "support/appwindowtest.h"
 #include "support/fixtures.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QFile>
@@ -40,7 +41,7 @@ TEST_F(ToolScreenTest, RepairTakesTheViewersDocumentOnceAndStartsEmptyFromTheCat
     ASSERT_TRUE(waitForPages(viewer, 4));
 
     viewer->openToolWithDocument("/repair");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownFileName() == "Report.final.pdf"; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return shownFileName() == "Report.final.pdf"; }));
     EXPECT_TRUE(ToolInputNotifier::instance().isEmpty());
     ASSERT_NE(find("pdfFileCardDetail"), nullptr);
     EXPECT_TRUE(find("pdfFileCardDetail")->property("text").toString().startsWith("4 pages · "));
@@ -48,19 +49,19 @@ TEST_F(ToolScreenTest, RepairTakesTheViewersDocumentOnceAndStartsEmptyFromTheCat
 
     // "Start a new one" puts an empty screen in its place.
     SavedDialogController::instance().show(find("repairPdfScreen"), "Done. File saved.");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("startNewOneButton") != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("startNewOneButton") != nullptr; }));
     click(find("startNewOneButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("pdfFileCardPrompt") != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("pdfFileCardPrompt") != nullptr; }));
     EXPECT_EQ(shownFileName(), "");
 
     // Back returns to the viewer; a later visit from the catalog starts empty.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("startNewOneButton") == nullptr; }, 5000)) << "the dialog closes";
+    ASSERT_TRUE(waitFor([&] { return find("startNewOneButton") == nullptr; })) << "the dialog closes";
     click(find("toolHeaderBack"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("viewerScreen") != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("viewerScreen") != nullptr; }));
     AppRouter::instance().go("/tools");
     AppRouter::instance().push("/repair");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("pdfFileCardPrompt") != nullptr; }, 5000));
-    QTest::qWait(200);
+    ASSERT_TRUE(waitFor([&] { return find("pdfFileCardPrompt") != nullptr; }));
+    settleView();
     EXPECT_EQ(shownFileName(), "");
     EXPECT_FALSE(find("toolActionButton")->isEnabled());
     ASSERT_NE(find("toolActionStatus"), nullptr);
@@ -68,7 +69,7 @@ TEST_F(ToolScreenTest, RepairTakesTheViewersDocumentOnceAndStartsEmptyFromTheCat
 
     // Without a page to return to, back goes to the catalog.
     AppRouter::instance().go("/repair");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolHeaderBack") != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("toolHeaderBack") != nullptr; }));
     click(find("toolHeaderBack"));
     EXPECT_EQ(AppRouter::instance().path(), "/tools");
 }
@@ -77,12 +78,12 @@ TEST_F(ToolScreenTest, ResizingAcrossTheWideLimitKeepsTheDocumentAndTakesNothing
 {
     ToolInputNotifier::instance().set(NamedBytes{"first.pdf", fixtures::simple(2)});
     AppRouter::instance().go("/repair");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownFileName() == "first.pdf"; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return shownFileName() == "first.pdf"; }));
     ToolInputNotifier::instance().set(NamedBytes{"second.pdf", fixtures::simple(1)});
     window->resize(600, 900);
-    QTest::qWait(300);
+    settleView();
     window->resize(1280, 820);
-    QTest::qWait(300);
+    settleView();
     EXPECT_EQ(shownFileName(), "first.pdf");
     EXPECT_FALSE(ToolInputNotifier::instance().isEmpty());
     ToolInputNotifier::instance().take();
@@ -105,7 +106,7 @@ TEST_F(ToolScreenTest, DedicatedScreensTakeTheHandOffAndStartEmptyFromTheCatalog
         ToolInputNotifier::instance().set(NamedBytes{"handed.pdf", c.bytes});
         AppRouter::instance().go("/tools");
         AppRouter::instance().push(c.route);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownFileName() == "handed.pdf"; }, 10000)) << c.route;
+        ASSERT_TRUE(waitFor([&] { return shownFileName() == "handed.pdf"; })) << c.route;
         EXPECT_TRUE(ToolInputNotifier::instance().isEmpty()) << c.route;
         EXPECT_TRUE(find("pdfFileCardDetail")->property("text").toString().startsWith(c.detailStart)) << c.route;
         EXPECT_NE(find(c.content), nullptr) << c.route;
@@ -114,8 +115,8 @@ TEST_F(ToolScreenTest, DedicatedScreensTakeTheHandOffAndStartEmptyFromTheCatalog
 
         AppRouter::instance().go("/tools");
         AppRouter::instance().push(c.route);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find("pdfFileCardPrompt") != nullptr; }, 5000)) << c.route;
-        QTest::qWait(100);
+        ASSERT_TRUE(waitFor([&] { return find("pdfFileCardPrompt") != nullptr; })) << c.route;
+        settleView();
         EXPECT_EQ(shownFileName(), "") << c.route;
         EXPECT_FALSE(find("toolActionButton")->isEnabled()) << c.route;
     }
@@ -126,13 +127,13 @@ TEST_F(ToolScreenTest, UnlockTypingEnablesTheActionAndTheEyeRevealsThePassword)
     ToolInputNotifier::instance().set(
         NamedBytes{"locked.pdf", fixtures::encrypted(fixtures::simple(1), "secret", "owner")});
     AppRouter::instance().go("/unlock");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("unlockPasswordInput") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("unlockPasswordInput") != nullptr; }));
     QQuickItem *input = find("unlockPasswordInput");
     EXPECT_EQ(input->property("echoMode").toInt(), 2) << "TextInput.Password";
     input->forceActiveFocus();
     for (char key : {'a', 'b', 'c'})
         QTest::keyClick(window, key);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton")->isEnabled(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("toolActionButton")->isEnabled(); }));
     click(find("unlockPasswordEye"));
     EXPECT_EQ(input->property("echoMode").toInt(), 0) << "TextInput.Normal";
 }
@@ -144,7 +145,7 @@ TEST_F(ToolScreenTest, PageToolsTakeTheHandedOverDocumentAndWireTheirOptions)
         ToolInputNotifier::instance().set(NamedBytes{name, fixtures::simple(3)});
         AppRouter::instance().go("/tools");
         AppRouter::instance().push(route);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownFileName() == name; }, 10000)) << route;
+        ASSERT_TRUE(waitFor([&] { return shownFileName() == name; })) << route;
         EXPECT_TRUE(ToolInputNotifier::instance().isEmpty()) << route;
         ASSERT_NE(find("toolOptions"), nullptr) << route;
         EXPECT_TRUE(find("toolOptions")->isVisible()) << route;
@@ -154,23 +155,23 @@ TEST_F(ToolScreenTest, PageToolsTakeTheHandedOverDocumentAndWireTheirOptions)
     AppRouter::instance().go("/tools");
     ToolInputNotifier::instance().set(NamedBytes{"handed.pdf", fixtures::simple(3)});
     AppRouter::instance().push("/blank-pages");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("blankPagesScreen") && shownFileName() == "handed.pdf"; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("blankPagesScreen") && shownFileName() == "handed.pdf"; }));
     ASSERT_NE(find("blankPagesScreen"), nullptr);
     QObject *blank = find("blankPagesScreen")->findChild<QObject *>("toolState");
     ASSERT_NE(blank, nullptr);
     ASSERT_NE(find("blankPagesAmountSlider"), nullptr);
     EXPECT_EQ(find("blankPagesAfterSlider"), nullptr) << "hidden (find skips hidden items)";
     QMetaObject::invokeMethod(blank, "setWhere", Q_ARG(QString, "after"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("blankPagesAfterSlider") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("blankPagesAfterSlider") != nullptr; }));
 
     // Find and redact: typing the terms enables the action.
     AppRouter::instance().go("/tools");
     ToolInputNotifier::instance().set(NamedBytes{"terms.pdf", fixtures::simple(3)});
     AppRouter::instance().push("/find-redact");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("findRedactScreen") && shownFileName() == "terms.pdf"; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("findRedactScreen") && shownFileName() == "terms.pdf"; }));
     EXPECT_FALSE(find("toolActionButton")->isEnabled());
     find("findRedactTerms")->setProperty("text", "12345678");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton")->isEnabled(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("toolActionButton")->isEnabled(); }));
 }
 
 namespace {
@@ -201,10 +202,10 @@ TEST_F(ToolScreenTest, PageToolsTakeTheViewersDocumentAndTheirFieldsFollowTheTex
         SCOPED_TRACE(route);
         if (AppRouter::instance().path() != "/viewer") {
             AppRouter::instance().pop();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return find("viewerScreen") != nullptr; }, 5000));
+            ASSERT_TRUE(waitFor([&] { return find("viewerScreen") != nullptr; }));
         }
         viewer->openToolWithDocument(route);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownFileName() == "Report.final.pdf"; }, 10000));
+        ASSERT_TRUE(waitFor([&] { return shownFileName() == "Report.final.pdf"; }));
         EXPECT_EQ(AppRouter::instance().path(), route);
         EXPECT_EQ(find("pdfFileCardPrompt"), nullptr);
         const bool needsList = QString(route) == "/delete-pages" || QString(route) == "/duplicate-pages";
@@ -234,7 +235,7 @@ TEST_F(ToolScreenTest, PageToolsTakeTheViewersDocumentAndTheirFieldsFollowTheTex
               "Invalid pages. Use numbers and ranges, like 1-3, 5.");
     EXPECT_FALSE(find("toolActionButton")->isEnabled());
     window->resize(600, 900);
-    QTest::qWait(300);
+    settleView();
     ASSERT_NE(find("pageListInput"), nullptr);
     EXPECT_EQ(find("pageListInput")->property("text").toString(), "3-1");
     click(chipLabelled(window, "All"));
@@ -263,17 +264,17 @@ TEST_F(ToolScreenTest, WebPageToPdfFromTheCatalogSavesAPdfTheViewerOpens)
 
     AppRouter::instance().go("/tools");
     AppRouter::instance().push("/html-to-pdf");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("htmlAddressField") != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("htmlAddressField") != nullptr; }));
     EXPECT_FALSE(find("htmlConvertButton")->isEnabled());
     find("htmlAddressField")->forceActiveFocus();
     typeText("localhost");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("htmlAddressError") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("htmlAddressError") != nullptr; }));
     for (int i = 0; i < 9; ++i)
         QTest::keyClick(window, Qt::Key_Backspace);
     typeText(server.url("/page.html").toString().toLatin1().constData());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("htmlConvertButton")->isEnabled(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("htmlConvertButton")->isEnabled(); }));
     QTest::keyClick(window, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath("web.pdf")); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(dir.filePath("web.pdf")); }));
 
     ViewerController *viewer = showViewer(ViewerArgs::fromPath("web.pdf", dir.filePath("web.pdf")));
     ASSERT_TRUE(waitForPages(viewer, 1));
@@ -286,7 +287,7 @@ TEST_F(ToolScreenTest, MergeListsTheHandOffAndItsHandleReordersTheRows)
                                             NamedBytes{"third.pdf", fixtures::simple(3)}});
     AppRouter::instance().go("/tools");
     AppRouter::instance().push("/merge");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("mergeRow2") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("mergeRow2") != nullptr; }));
     ToolInputNotifier::instance().setSeeds({});
     EXPECT_TRUE(ToolInputNotifier::instance().isEmpty());
     EXPECT_TRUE(find("toolActionButton")->isEnabled());
@@ -299,25 +300,25 @@ TEST_F(ToolScreenTest, MergeListsTheHandOffAndItsHandleReordersTheRows)
     const QPoint start = handle->mapToScene({handle->width() / 2, handle->height() / 2}).toPoint();
     const int pitch = qRound(handle->mapToScene({0, handle->height()}).y() - handle->mapToScene({0, 0}).y());
     QTest::mouseMove(window, start);
-    QTest::qWait(50);
+    settleView();
     QTest::mousePress(window, Qt::LeftButton, {}, start);
     for (int step = 1; step <= 8; ++step)
         QTest::mouseMove(window, start + QPoint(0, step * pitch * 2 / 8));
     QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, pitch * 2));
     auto *entries = merge->property("entries").value<QAbstractItemModel *>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entries->index(0, 0).data(Qt::UserRole + 1) == "second.pdf"; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return entries->index(0, 0).data(Qt::UserRole + 1) == "second.pdf"; }));
     EXPECT_EQ(entries->index(2, 0).data(Qt::UserRole + 1), "viewer.pdf");
 
     click(find("mergeRow0")->findChild<QQuickItem *>("mergeRowRemove"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entries->rowCount() == 2; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return entries->rowCount() == 2; }));
     click(find("mergeRow0")->findChild<QQuickItem *>("mergeRowRemove"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entries->rowCount() == 1; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return entries->rowCount() == 1; }));
     EXPECT_FALSE(find("toolActionButton")->isEnabled());
 
     AppRouter::instance().go("/tools");
     AppRouter::instance().push("/merge");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("mergeScreen") != nullptr; }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitFor([&] { return find("mergeScreen") != nullptr; }));
+    settleView();
     EXPECT_EQ(find("mergeRow0"), nullptr) << "from the catalog the list starts empty";
 }
 
@@ -326,24 +327,24 @@ TEST_F(ToolScreenTest, SplitShowsTheFileBoxAndTheRangeErrorAsTyped)
     ToolInputNotifier::instance().set(NamedBytes{"ten.pdf", fixtures::simple(10)});
     AppRouter::instance().go("/tools");
     AppRouter::instance().push("/split");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("splitMode1") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("splitMode1") != nullptr; }));
     EXPECT_NE(find("splitChangePdf"), nullptr);
     EXPECT_TRUE(find("toolActionButton")->isEnabled()) << "every page: ready at once";
     click(find("splitMode1"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("pageListInput") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("pageListInput") != nullptr; }));
     EXPECT_FALSE(find("toolActionButton")->isEnabled());
     find("pageListInput")->forceActiveFocus();
     typeText("11");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("pageListError") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("pageListError") != nullptr; }));
     EXPECT_TRUE(find("pageListError")->property("text").toString().startsWith("Invalid range."));
     QTest::keyClick(window, Qt::Key_Backspace);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolActionButton")->isEnabled(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("toolActionButton")->isEnabled(); }));
     EXPECT_EQ(find("pageListError"), nullptr);
 
     AppRouter::instance().go("/tools");
     AppRouter::instance().push("/split");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("splitScreen") != nullptr; }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitFor([&] { return find("splitScreen") != nullptr; }));
+    settleView();
     EXPECT_EQ(find("splitMode1"), nullptr);
     EXPECT_FALSE(find("toolActionButton")->isEnabled());
 }
@@ -356,12 +357,12 @@ TEST_F(ToolScreenTest, ConvertAndCompareTakeTheViewersDocumentAndOfficeLeavesThe
 
     // Convert: the sheet asks over the loading document; a row chooses.
     viewer->openToolWithDocument("/convert-pdf");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("formatRow_excel") != nullptr; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownFileName() == "Report.pdf"; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("formatRow_excel") != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return shownFileName() == "Report.pdf"; }));
     EXPECT_TRUE(ToolInputNotifier::instance().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popupFullyOpen(find("formatRow_excel")); }, 5000)) << "the sheet's entry";
+    ASSERT_TRUE(waitFor([&] { return popupFullyOpen(find("formatRow_excel")); })) << "the sheet's entry";
     click(find("formatRow_excel"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("formatSheet") == nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("formatSheet") == nullptr; }));
     QQuickItem *convert = find("convertPdfScreen");
     ASSERT_NE(convert, nullptr);
     QObject *state = convert->findChild<QObject *>("toolState");
@@ -373,27 +374,27 @@ TEST_F(ToolScreenTest, ConvertAndCompareTakeTheViewersDocumentAndOfficeLeavesThe
 
     // "Start a new one": an empty screen that asks again.
     SavedDialogController::instance().show(convert, "Converted file saved.");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("startNewOneButton") != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("startNewOneButton") != nullptr; }));
     click(find("startNewOneButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("formatRow_word") != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("formatRow_word") != nullptr; }));
     EXPECT_EQ(shownFileName(), "");
 
     // With a valid "to" from the catalog: that target and no sheet, also
     // after "Start a new one".
     AppRouter::instance().go("/tools");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("formatSheet") == nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("formatSheet") == nullptr; }));
     AppRouter::instance().push("/convert-pdf?to=txt");
     for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find("convertPdfScreen") != nullptr; }, 5000));
-        QTest::qWait(300);
+        ASSERT_TRUE(waitFor([&] { return find("convertPdfScreen") != nullptr; }));
+        settleView();
         EXPECT_EQ(find("formatSheet"), nullptr) << round;
         EXPECT_EQ(find("convertPdfScreen")->findChild<QObject *>("toolState")->property("target").toString(), "txt");
         EXPECT_EQ(find("convertTarget_txt"), nullptr) << "the tiles show once a file is loaded";
         if (round == 0) {
             SavedDialogController::instance().show(find("convertPdfScreen"), "Converted file saved.");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return find("startNewOneButton") != nullptr; }, 5000));
+            ASSERT_TRUE(waitFor([&] { return find("startNewOneButton") != nullptr; }));
             click(find("startNewOneButton"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return find("startNewOneButton") == nullptr; }, 5000));
+            ASSERT_TRUE(waitFor([&] { return find("startNewOneButton") == nullptr; }));
         }
     }
 
@@ -402,9 +403,9 @@ TEST_F(ToolScreenTest, ConvertAndCompareTakeTheViewersDocumentAndOfficeLeavesThe
     viewer = showViewer(ViewerArgs::fromPath("Report.pdf", path));
     ASSERT_TRUE(waitForPages(viewer, 2));
     viewer->openToolWithDocument("/compare");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("compareOriginal") != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("compareOriginal") != nullptr; }));
     QQuickItem *original = find("compareOriginal");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return original->property("fileName").toString() == "Report.pdf"; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return original->property("fileName").toString() == "Report.pdf"; }));
     EXPECT_EQ(find("compareNewVersion")->property("fileName").toString(), "");
     EXPECT_FALSE(find("compareButton")->isEnabled());
 
@@ -412,8 +413,8 @@ TEST_F(ToolScreenTest, ConvertAndCompareTakeTheViewersDocumentAndOfficeLeavesThe
     ToolInputNotifier::instance().set(NamedBytes{"handed.pdf", fixtures::simple(1)});
     AppRouter::instance().go("/tools");
     AppRouter::instance().push("/office-to-pdf");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("officePickArea") != nullptr; }, 5000));
-    QTest::qWait(200);
+    ASSERT_TRUE(waitFor([&] { return find("officePickArea") != nullptr; }));
+    settleView();
     EXPECT_FALSE(ToolInputNotifier::instance().isEmpty());
     EXPECT_EQ(find("officePickDetail")->property("text").toString(), ".docx, .xlsx, .pptx, .txt, .md");
     EXPECT_FALSE(find("officeConvertButton")->isEnabled());

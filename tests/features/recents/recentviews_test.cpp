@@ -2,6 +2,7 @@
 #include "core/appstate.h"
 #include "core/startup.h"
 #include "support/qtprinters.h"
+#include "support/testing.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -40,7 +41,7 @@ protected:
                           QUrl("qrc:/test/View.qml"));
         window = qobject_cast<QQuickWindow *>(component.create());
         ASSERT_NE(window, nullptr) << component.errorString().toStdString();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));
     }
     QList<QQuickItem *> visibleItems(const QString &name)
     {

@@ -5,6 +5,7 @@
 #include "features/scan/scancontroller.h"
 #include "support/imagefixtures.h"
 #include "support/pdftools.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QTemporaryDir>
@@ -26,8 +27,6 @@ struct FixedClock final : Clock {
     QDateTime at{QDate(2025, 12, 31), QTime(23, 59, 30)}; // local time
     QDateTime now() const override { return at; }
 };
-
-bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 20000); }
 
 // A landscape photo, red on the left and blue on the right.
 QByteArray photo(QSize size = {400, 300}) { return encodedImage(test::halvesImage(size, Qt::red, Qt::blue), "jpeg", 95); }
@@ -52,7 +51,7 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        test::settle();
+        runQueuedWork();
     }
     // Photos in files, picked in the open dialog in this order.
     void pick(const QList<QByteArray> &photos)
@@ -141,7 +140,7 @@ TEST_F(ScanControllerTest, PickedPhotosBecomePagesThatTurnAndGo)
     // A cancelled dialog changes nothing.
     services->dialogs.openAnswer.clear();
     controller->pickImages();
-    test::settle();
+    runQueuedWork();
     EXPECT_EQ(controller->pageCount(), 3);
 
     // Removing page 2 of 3: the last page becomes page 2.
@@ -182,7 +181,7 @@ TEST_F(ScanControllerTest, TheSeedListBecomesPagesOnceAtStart)
     controller->start();
     ASSERT_TRUE(waitFor([&] { return controller->pageCount() == 2; }));
     controller->start();
-    test::settle();
+    runQueuedWork();
     EXPECT_EQ(controller->pageCount(), 2);
     EXPECT_TRUE(services->slot.has_value()) << "no hand-off: a document in the slot is not a page";
 }
@@ -291,7 +290,7 @@ TEST_F(ScanControllerTest, LeavingTheScreenMidRunStillSavesWithoutTheDoneDialog)
     controller->create();
     controller.reset();
     ASSERT_TRUE(waitFor([&] { return QFile::exists(dir.filePath("scan.pdf")); }));
-    test::settle();
+    runQueuedWork();
     ASSERT_EQ(services->saves.size(), 1);
     EXPECT_EQ(services->saves[0][0].name, "Escaneo_20251231_2359.pdf");
     EXPECT_TRUE(services->savedMessages.isEmpty());

@@ -3,6 +3,7 @@
 #include "support/appwindowtest.h"
 #include "support/fakefiledialogs.h"
 #include "support/imagefixtures.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QFile>
@@ -50,13 +51,13 @@ TEST_F(ScanScreenTest, ThreePhotosFromTheCatalogBecomeAPdfTheViewerOpens)
 
     AppRouter::instance().go("/tools");
     AppRouter::instance().push("/scan");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("scanEmpty") != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return find("scanEmpty") != nullptr; }));
     EXPECT_EQ(text("scanCreate"), "Create PDF");
     EXPECT_FALSE(find("scanCreate")->isEnabled());
     EXPECT_EQ(find("scanFilterCard"), nullptr);
 
     click(find("scanChooseImages"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("scanPage2") != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return find("scanPage2") != nullptr; }));
     EXPECT_EQ(find("scanEmpty"), nullptr);
     EXPECT_EQ(text("scanCreate"), "Create 3-page PDF");
     auto *scan = find("scanScreen")->findChild<ScanController *>("toolState");
@@ -65,14 +66,14 @@ TEST_F(ScanScreenTest, ThreePhotosFromTheCatalogBecomeAPdfTheViewerOpens)
     click(pageButtons("scanPageRotate").at(0));
     EXPECT_EQ(scan->pages()->pages().at(0).quarterTurns, 1);
     click(pageButtons("scanPageRemove").at(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("scanPage2") == nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("scanPage2") == nullptr; }));
     EXPECT_EQ(find("scanPage1")->findChild<QQuickItem *>("scanPageNumber")->property("text").toString(), "2");
     EXPECT_EQ(text("scanCreate"), "Create 2-page PDF");
     click(chipLabelled("Black and white"));
     EXPECT_EQ(scan->filter(), int(ScanFilter::blackWhite));
 
     click(find("scanCreate"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath("scanned.pdf")); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(dir.filePath("scanned.pdf")); }));
     ViewerController *viewer = showViewer(ViewerArgs::fromPath("scanned.pdf", dir.filePath("scanned.pdf")));
     ASSERT_TRUE(waitForPages(viewer, 2));
 }

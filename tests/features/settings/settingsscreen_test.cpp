@@ -1,5 +1,6 @@
 #include "features/diagnostics/errorreporter.h"
 #include "support/appwindowtest.h"
+#include "support/testing.h"
 
 namespace zuvo {
 namespace {
@@ -22,11 +23,10 @@ TEST_F(SettingsScreenTest, ChoosingALanguageRebuildsTheSegmentsWithoutAnError)
     startApp(1280, 820);
     ErrorReporter::install(AppState::instance().sharedPrefs(), engine.get());
     AppRouter::instance().go("/settings");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("segment_es") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("segment_es") != nullptr; }));
 
     click(find("segment_es"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("segment_es") && find("segment_es")->property("selected").toBool(); },
-                                2000));
+    ASSERT_TRUE(waitFor([&] { return find("segment_es") && find("segment_es")->property("selected").toBool(); }));
     // The press's later work is a posted call: run it now. No state shows it
     // ran; only a failure would.
     QCoreApplication::sendPostedEvents();
@@ -36,10 +36,9 @@ TEST_F(SettingsScreenTest, ChoosingALanguageRebuildsTheSegmentsWithoutAnError)
     ASSERT_NE(english, nullptr);
     english->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("segment_en") && find("segment_en")->property("selected").toBool(); },
-                                2000));
+    ASSERT_TRUE(waitFor([&] { return find("segment_en") && find("segment_en")->property("selected").toBool(); }));
     // The press's later work clears the pending refocus.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !find("languageChoice")->property("refocus").isValid(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return !find("languageChoice")->property("refocus").isValid(); }));
     EXPECT_TRUE(find("segment_en")->hasActiveFocus()) << "the chosen segment keeps the keyboard";
     EXPECT_TRUE(ErrorReporter::pending().isEmpty()) << ErrorReporter::pending().value(0).message.toStdString();
 }

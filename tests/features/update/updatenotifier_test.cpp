@@ -2,11 +2,13 @@
 #include "core/preferencestore.h"
 #include "features/update/updatenotifier.h"
 #include "applocalizations.h"
+#include "support/testing.h"
 #include "updatetestbase.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QTimer>
 
 namespace zuvo {
 namespace {
@@ -50,13 +52,23 @@ protected:
             n += request.path() == "/api/update";
         return n;
     }
+    static std::chrono::milliseconds launchDelay() { return ServiceSettings::current().updateLaunchDelay; }
+    // Returns once a launch check started by now has begun: timers fire in
+    // the order they end, however slow the machine, and the app's may end up
+    // to 5 % late.
+    static bool pastLaunchDelay()
+    {
+        bool past = false;
+        QTimer::singleShot(launchDelay() * 11 / 10, Qt::PreciseTimer, [&past] { past = true; });
+        return waitFor([&past] { return past; });
+    }
     static bool settle(UpdateNotifier &updates)
     {
-        return QTest::qWaitFor([&] {
+        return waitFor([&] {
             const UpdatePhase phase = updates.state().phase;
             return phase != UpdatePhase::checking && phase != UpdatePhase::downloading
                    && phase != UpdatePhase::installing;
-        }, 8000);
+        });
     }
     void check(UpdateNotifier &updates)
     {
@@ -91,11 +103,13 @@ TEST_F(UpdateNotifierTest, TheLaunchCheckRunsSilentlyWhenTheLastOneIsSixHoursOld
             store->remove(UpdateNotifier::kLastCheckKey);
         auto updates = make();
         const qsizetype before = manifestRequests();
+        qsizetype beforeTheDelay = -1;
+        QTimer::singleShot(launchDelay() * 9 / 10, Qt::PreciseTimer, [&] { beforeTheDelay = manifestRequests(); });
         updates->checkOnLaunch();
         updates->checkOnLaunch(); // once per run
-        QTest::qWait(150);
-        EXPECT_EQ(manifestRequests(), before) << c.why << ": nothing before the launch delay";
-        QTest::qWait(600);
+        ASSERT_TRUE(waitFor([&] { return beforeTheDelay >= 0; }));
+        EXPECT_EQ(beforeTheDelay, before) << c.why << ": nothing before the launch delay";
+        ASSERT_TRUE(pastLaunchDelay());
         ASSERT_TRUE(settle(*updates));
         EXPECT_EQ(manifestRequests(), before + (c.checks ? 1 : 0)) << c.why;
         EXPECT_EQ(updates->state().phase, UpdatePhase::idle) << c.why << ": a silent check shows nothing";
@@ -127,7 +141,7 @@ TEST_F(UpdateNotifierTest, ChecksSayWhatTheyFoundAndAFailedSilentOneLeavesNoTrac
     // The same failure at launch: nothing shown, nothing recorded.
     auto launched = make();
     launched->checkOnLaunch();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manifestRequests() == 3; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return manifestRequests() == 3; }));
     ASSERT_TRUE(settle(*launched));
     EXPECT_EQ(launched->state().phase, UpdatePhase::idle);
     EXPECT_EQ(launched->rowStatus(), "");
@@ -172,7 +186,7 @@ TEST_F(UpdateNotifierTest, LaterPutsAVersionOffForADay)
         store->remove(UpdateNotifier::kLastCheckKey);
         auto next = make();
         next->checkOnLaunch();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return next->state().phase == UpdatePhase::available; }, 3000)) << c.why;
+        ASSERT_TRUE(waitFor([&] { return next->state().phase == UpdatePhase::available; })) << c.why;
         EXPECT_EQ(next->showWindow(), !c.hidden) << c.why;
         EXPECT_EQ(next->rowButton(), "Update now") << c.why;
         EXPECT_EQ(next->rowOffersUpdate(), true) << c.why;
@@ -195,14 +209,14 @@ TEST_F(UpdateNotifierTest, UpdateNowDownloadsAndHandsTheFileToTheDesktop)
     Notices::instance().dismiss();
     updates->install();
     EXPECT_EQ(updates->state().phase, UpdatePhase::downloading);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return updates->state().phase == UpdatePhase::installing; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return updates->state().phase == UpdatePhase::installing; }));
     EXPECT_EQ(updates->statusText(), "Opening the installer. When it has finished, restart Zuvo PDF Desk.");
     EXPECT_TRUE(updates->showWindow());
     const QString file = dir.filePath("update/ZuvoPDFDesk-Setup-1.8.0.deb");
 
     // The program goes on: the window steps aside, the row still offers the
     // update and the line stays as a notice.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return updates->state().phase == UpdatePhase::available; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return updates->state().phase == UpdatePhase::available; }));
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(file)});
     EXPECT_TRUE(updates->state().hidden);
     EXPECT_EQ(updates->rowButton(), "Update now");
@@ -247,7 +261,7 @@ TEST_F(UpdateNotifierTest, ADownloadThatFailsItsCheckOffersTryAgainAndNothingInt
     updates->install();
     updates->later();
     updates->checkNow();
-    QTest::qWait(100);
+    runQueuedWork();
     EXPECT_EQ(server.requests().size(), before + 1) << "no second download and no check";
     EXPECT_EQ(updates->state().phase, UpdatePhase::downloading);
     EXPECT_FALSE(updates->state().hidden);
@@ -279,7 +293,7 @@ TEST_F(UpdateNotifierTest, AMandatoryUpdateShowsAgainAtTheNextStartUntilTheNewVe
     next->checkOnLaunch();
     EXPECT_TRUE(next->showWindow());
     EXPECT_TRUE(next->mandatory());
-    QTest::qWait(600);
+    ASSERT_TRUE(pastLaunchDelay());
     ASSERT_TRUE(settle(*next));
     EXPECT_TRUE(next->showWindow());
 

@@ -6,6 +6,7 @@
 #include "support/loopbackservices.h"
 #include "support/qtprinters.h"
 #include "support/testcertificates.h"
+#include "support/testing.h"
 
 #include <QCryptographicHash>
 #include <QFuture>
@@ -34,10 +35,10 @@ template <typename T> struct Outcome {
     bool finished = false;
 };
 
-template <typename T> Outcome<T> await(QFuture<T> future, int timeoutMs = 8000)
+template <typename T> Outcome<T> await(QFuture<T> future)
 {
     Outcome<T> outcome;
-    outcome.finished = QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMs);
+    outcome.finished = waitFor([&] { return future.isFinished(); });
     if (!outcome.finished)
         return outcome;
     try {

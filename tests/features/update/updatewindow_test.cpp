@@ -1,5 +1,6 @@
 #include "features/update/updatenotifier.h"
 #include "support/appwindowtest.h"
+#include "support/testing.h"
 
 namespace zuvo {
 namespace {
@@ -21,11 +22,11 @@ TEST_F(UpdateWindowTest, TheWindowStandsOverThePageAndTheAboutRowBringsItBack)
     UpdateNotifier &updates = UpdateNotifier::of(AppState::instance());
     AppRouter::instance().go("/settings");
     QQuickItem *rowButton = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (rowButton = find("updateRowButton")) != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return (rowButton = find("updateRowButton")) != nullptr; }));
     EXPECT_EQ(rowButton->property("text").toString(), "Check for updates");
 
     updates.setState(offered(false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay() != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return overlay() != nullptr; }));
     EXPECT_EQ(find("updateReadyLine")->property("text").toString(), "Zuvo PDF Desk 1.8.0 is ready (you have 1.7.0).");
     EXPECT_EQ(find("updateNotes")->property("count").toInt(), 2);
     EXPECT_EQ(find("updateRequiredLine"), nullptr);
@@ -35,18 +36,18 @@ TEST_F(UpdateWindowTest, TheWindowStandsOverThePageAndTheAboutRowBringsItBack)
     overlays->setProperty("splashDone", true);
 
     click(find("updateLaterButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay() == nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return overlay() == nullptr; }));
     EXPECT_EQ(rowButton->property("text").toString(), "Update now");
     EXPECT_EQ(find("updateRowStatus")->property("text").toString(), "Zuvo PDF Desk 1.8.0 is ready (you have 1.7.0).");
     click(rowButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay() != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return overlay() != nullptr; }));
 
     // While downloading the buttons rest.
     updates.setState(offered(false, UpdatePhase::downloading, 0.374));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitFor([&] {
         QQuickItem *line = find("updateStatusLine");
         return line && line->property("text").toString() == "Downloading… 37%";
-    }, 2000));
+    }));
     EXPECT_FALSE(find("updateNowButton")->isEnabled());
     EXPECT_FALSE(find("updateLaterButton")->isEnabled());
     EXPECT_TRUE(find("updateProgress") != nullptr);
@@ -57,12 +58,12 @@ TEST_F(UpdateWindowTest, AMandatoryUpdateHasNoWayOut)
     startApp(1280, 820);
     UpdateNotifier &updates = UpdateNotifier::of(AppState::instance());
     updates.setState(offered(true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay() != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return overlay() != nullptr; }));
     EXPECT_EQ(find("updateLaterButton"), nullptr);
     EXPECT_NE(find("updateRequiredLine"), nullptr);
     QTest::keyClick(window, Qt::Key_Escape);
     QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::qWait(50);
+    settleView();
     EXPECT_NE(overlay(), nullptr);
     EXPECT_TRUE(updates.showWindow());
 
@@ -70,10 +71,10 @@ TEST_F(UpdateWindowTest, AMandatoryUpdateHasNoWayOut)
     UpdateState failed = updates.state();
     failed.failure = UpdateFailure::badFile;
     updates.setState(failed);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitFor([&] {
         QQuickItem *button = find("updateNowButton");
         return button && button->property("label").toString() == "Try again";
-    }, 2000));
+    }));
     EXPECT_TRUE(find("updateNowButton")->isEnabled());
 }
 

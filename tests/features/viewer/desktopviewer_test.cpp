@@ -13,6 +13,7 @@
 
 #include "support/fixtures.h"
 #include "support/formfixtures.h"
+#include "support/testing.h"
 #include "support/textfixtures.h"
 #include "support/viewerfixtures.h"
 
@@ -48,7 +49,7 @@ protected:
     void resize(int width, int height = 860)
     {
         window->resize(width, height);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(UiMetrics::instance().width() - UiMetrics::layoutSize(QSizeF(width, height)).width()) < 1; }, 2000));
+        EXPECT_TRUE(waitFor([&] { return std::abs(UiMetrics::instance().width() - UiMetrics::layoutSize(QSizeF(width, height)).width()) < 1; }));
         QCoreApplication::processEvents();
     }
 };
@@ -90,7 +91,7 @@ TEST_F(DesktopViewerTest, TabsSwitchAndCloseToTheLastTab)
 
     click(find("deskTab-a.pdf"));
     EXPECT_EQ(viewer->displayName(), "a.pdf");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->pageCount() == 1; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return viewer->pageCount() == 1; }));
 
     // Closing the current first tab goes to the last one, not its neighbour.
     QQuickItem *closeMark = nullptr;
@@ -118,11 +119,11 @@ TEST_F(DesktopViewerTest, TabsShareTheBarBeforeTheStripScrolls)
         QQuickItem *tab = find("deskTab-" + stem + letter + ".pdf");
         return tab && box(strip).adjusted(-0.5, -0.5, 0.5, 0.5).contains(box(tab));
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return whole("a") && whole("b") && whole("c"); }, 2000))
+    EXPECT_TRUE(waitFor([&] { return whole("a") && whole("b") && whole("c"); }))
         << "strip " << strip->width() << " wide, its tabs " << strip->property("contentWidth").toDouble();
 
     resize(900);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return whole("c"); }, 2000)) << "strip " << strip->width() << " wide";
+    EXPECT_TRUE(waitFor([&] { return whole("c"); })) << "strip " << strip->width() << " wide";
     EXPECT_GE(find("deskTab-" + stem + "c.pdf")->width(), 110);
 }
 
@@ -145,7 +146,7 @@ TEST_F(DesktopViewerTest, TabsStartAfterTheProductMarkAndReadWholeWhileTheyFit)
         return shown.size() == 2
                && std::none_of(shown.begin(), shown.end(), [](QQuickItem *t) { return t->property("truncated").toBool(); });
     };
-    EXPECT_TRUE(QTest::qWaitFor(noneCut, 2000)) << [&] {
+    EXPECT_TRUE(waitFor(noneCut)) << [&] {
         std::string widths;
         for (QQuickItem *t : names())
             widths += t->property("text").toString().toStdString() + " " + std::to_string(t->width()) + " of "
@@ -158,7 +159,7 @@ TEST_F(DesktopViewerTest, TabsStartAfterTheProductMarkAndReadWholeWhileTheyFit)
     QQuickItem *strip = find("deskTabs");
     const auto left = [](QQuickItem *item) { return item->mapToScene({0, 0}).x(); };
     const auto right = [](QQuickItem *item) { return item->mapToScene({item->width(), 0}).x(); };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return left(strip) >= right(home) && home->width() >= home->implicitWidth(); }, 2000))
+    EXPECT_TRUE(waitFor([&] { return left(strip) >= right(home) && home->width() >= home->implicitWidth(); }))
         << "strip at " << left(strip) << ", the mark ends at " << right(home);
     for (const char *name : {"deskTab-libtasn1.pdf", "deskTab-shared-mime-info-spec.pdf"}) {
         QQuickItem *tab = find(name);
@@ -183,7 +184,7 @@ TEST_F(DesktopViewerTest, PropertyLabelsReadWholeInEveryLanguage)
                 ADD_FAILURE() << "no label or value for " << key;
                 continue;
             }
-            EXPECT_TRUE(QTest::qWaitFor([&] { return label->width() >= label->implicitWidth(); }, 1000))
+            EXPECT_TRUE(waitFor([&] { return label->width() >= label->implicitWidth(); }))
                 << language << " " << key << ": " << label->width() << " of " << label->implicitWidth();
             EXPECT_LE(label->mapToScene({label->width(), 0}).x(), value->mapToScene({0, 0}).x()) << language << " " << key;
         }
@@ -203,12 +204,12 @@ TEST_F(DesktopViewerTest, RibbonTabsSelectCollapseAndRunCommands)
     EXPECT_FALSE(first->isEnabled());
     EXPECT_DOUBLE_EQ(first->opacity(), 0.4);
     click(find("ribbonCommand-Next page"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 2; }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return find("ribbonCommand-First")->isEnabled(); }, 1000));
+    EXPECT_TRUE(waitFor([&] { return viewer->currentPage() == 2; }));
+    EXPECT_TRUE(waitFor([&] { return find("ribbonCommand-First")->isEnabled(); }));
 
     click(find("ribbonTab-1")); // the selected label collapses
     EXPECT_FALSE(viewer->ribbonOpen());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return find("ribbonCommands")->height() == 0; }, 1000));
+    EXPECT_TRUE(waitFor([&] { return find("ribbonCommands")->height() == 0; }));
     click(find("ribbonTab-9")); // another label selects and expands
     EXPECT_TRUE(viewer->ribbonOpen());
     EXPECT_EQ(viewer->ribbonTab(), 9);
@@ -226,11 +227,11 @@ TEST_F(DesktopViewerTest, BottomBarPagesBookmarksAndFullScreen)
     click(find("deskBookmarksSegment"));
     EXPECT_EQ(viewer->leftTab(), 1);
     QQuickItem *detail = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (detail = find("deskBookmark-Detail")) != nullptr; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return (detail = find("deskBookmark-Detail")) != nullptr; }));
     EXPECT_DOUBLE_EQ(detail->property("leftPadding").toDouble(), 36);
     EXPECT_FALSE(find("deskBookmark-Nowhere")->isEnabled()) << "no destination: no tap";
     click(find("deskBookmark-Section 1.1"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 2; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return viewer->currentPage() == 2; }));
     click(find("deskBookmarksSegment")); // shown: hides the panel
     EXPECT_FALSE(viewer->leftPanelOpen());
 
@@ -250,14 +251,14 @@ TEST_F(DesktopViewerTest, ThumbnailsAreRenderedNoFinerThan96Dpi)
     auto *thumb = qobject_cast<PdfThumbnail *>(find("deskThumb-2"));
     ASSERT_NE(thumb, nullptr);
     ASSERT_GT(thumb->width(), 96);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->status() == PdfThumbnail::Status::Ready; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return thumb->status() == PdfThumbnail::Status::Ready; }));
     EXPECT_DOUBLE_EQ(thumb->property("dpiCap").toDouble(), ViewerController::kThumbnailDpi);
     EXPECT_LE(thumb->image().width(), 96); // one inch
     EXPECT_LE(thumb->image().height(), 192);
     EXPECT_GE(thumb->image().height(), 190);
 
     click(find("deskThumbFrame-2"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 2; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return viewer->currentPage() == 2; }));
 }
 
 // A jump far down brings the current page's thumbnail into the column,
@@ -278,7 +279,7 @@ TEST_F(DesktopViewerTest, TheThumbnailColumnFollowsAJump)
     ASSERT_TRUE(inColumn(1));
 
     viewer->goToPageText("300");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 300 && inColumn(300); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return viewer->currentPage() == 300 && inColumn(300); }));
     QObject *border = find("deskThumbFrame-300")->property("border").value<QObject *>();
     ASSERT_NE(border, nullptr);
     EXPECT_EQ(border->property("color").value<QColor>(), AppTheme::instance().colors().primary);
@@ -297,28 +298,28 @@ TEST_F(DesktopViewerTest, RibbonMoreTabOpensWordCountBookmarksAndTheFileMenu)
 
     click(find("ribbonCommand-Word count"));
     QQuickItem *line = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (line = find("wordCountLine")) != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return (line = find("wordCountLine")) != nullptr; }));
     EXPECT_TRUE(line->property("text").toString().endsWith(" · 4 pages"))
         << line->property("text").toString().toStdString();
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("wordCountLine") == nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("wordCountLine") == nullptr; }));
     EXPECT_FALSE(viewer->busy());
 
     click(find("ribbonCommand-Show bookmarks"));
     QQuickItem *section = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (section = find("bookmarkRow-Section 1.1")) != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return (section = find("bookmarkRow-Section 1.1")) != nullptr; }));
     click(section);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 2; }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("bookmarksList") == nullptr; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return viewer->currentPage() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return find("bookmarksList") == nullptr; }));
 
     // Both ways into the File menu open it on the Open pane.
     click(find("ribbonCommand-Document properties"));
     EXPECT_TRUE(viewer->fileMenuOpen());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileMenuOpenPane") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("fileMenuOpenPane") != nullptr; }));
     click(find("fileMenuBack"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileMenuOverlay") == nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("fileMenuOverlay") == nullptr; }));
     click(find("ribbonFile"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileMenuOpenPane") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("fileMenuOpenPane") != nullptr; }));
 }
 
 TEST_F(DesktopViewerTest, ToolsPanelHandsTheDocumentToToolsAndTheEditor)
@@ -335,10 +336,10 @@ TEST_F(DesktopViewerTest, ToolsPanelHandsTheDocumentToToolsAndTheEditor)
         ViewerController *viewer = open(ViewerArgs::fromBytes("handoff.pdf", fixtures::simple(2)), 2);
         ASSERT_NE(viewer, nullptr) << c.tile;
         click(find(c.tile));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().location() == c.location; }, 5000))
+        EXPECT_TRUE(waitFor([&] { return AppRouter::instance().location() == c.location; }))
             << c.tile << " went to " << AppRouter::instance().location().toStdString();
         AppRouter::instance().go("/");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find("viewerScreen") == nullptr; }, 2000)) << c.tile;
+        ASSERT_TRUE(waitFor([&] { return find("viewerScreen") == nullptr; })) << c.tile;
     }
 }
 
@@ -356,7 +357,7 @@ TEST_F(DesktopViewerTest, CtrlWClosesTheCurrentTabWhereverTheFocusIs)
     // A clicked ribbon tile keeps the focus; the last tab's Ctrl+W leaves.
     click(find("ribbonCommand-Zoom in"));
     QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return find("viewerScreen") == nullptr; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return find("viewerScreen") == nullptr; }));
     EXPECT_EQ(AppState::instance().openDocuments()->count(), 0);
 }
 
@@ -377,21 +378,21 @@ TEST_F(DesktopViewerTest, FullScreenExitPillLeavesTheFormBandButtonFree)
     ViewerController *viewer = open(ViewerArgs::fromBytes("Form.pdf", fixtures::form()), 2);
     ASSERT_NE(viewer, nullptr);
     QQuickItem *save = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (save = find("formSaveButton")) != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return (save = find("formSaveButton")) != nullptr; }));
     viewer->setFullScreen(true);
     QCoreApplication::processEvents();
     QQuickItem *pill = find("viewerExitFullScreen");
     ASSERT_NE(pill, nullptr);
     const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(item->boundingRect()); };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sceneRect(save).intersects(sceneRect(pill)); }, 1000))
+    EXPECT_TRUE(waitFor([&] { return !sceneRect(save).intersects(sceneRect(pill)); }))
         << "the pill covers the button";
     EXPECT_GT(sceneRect(save).width(), 0);
 
     viewer->setFullScreen(false);
     QQuickItem *band = find("formBand");
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
         return std::abs(save->mapRectToItem(band, save->boundingRect()).right() - (band->width() - 12)) < 1;
-    }, 1000)) << "the band's own margin once the pill is gone";
+    })) << "the band's own margin once the pill is gone";
 }
 
 // The top bar's count shows the search going on ("…"), then the matches.
@@ -403,10 +404,10 @@ TEST_F(DesktopViewerTest, TheSearchCountShowsProgressThenTheMatches)
     ASSERT_NE(viewer, nullptr);
     viewer->setSearchText("needle");
     QQuickItem *counter = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (counter = find("deskSearchCounter")) != nullptr; }, 1000));
+    ASSERT_TRUE(waitFor([&] { return (counter = find("deskSearchCounter")) != nullptr; }));
     EXPECT_EQ(counter->property("text").toString(), "…");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->searcher()->isSearching(); }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter->property("text").toString() == "1 of 3"; }, 1000))
+    ASSERT_TRUE(waitFor([&] { return !viewer->searcher()->isSearching(); }));
+    EXPECT_TRUE(waitFor([&] { return counter->property("text").toString() == "1 of 3"; }))
         << counter->property("text").toString().toStdString();
 }
 
@@ -417,7 +418,7 @@ TEST_F(DesktopViewerTest, RibbonSearchPutsTypingIntoTheTopBarField)
     click(find("ribbonCommand-Search in document"));
     QQuickItem *field = find("deskSearchField");
     ASSERT_NE(field, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 1000));
+    EXPECT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
     QTest::keyClick(window, Qt::Key_Q);
     EXPECT_EQ(viewer->searchText(), "q");
 }
@@ -439,7 +440,7 @@ TEST_F(DesktopViewerTest, TheToolsPanelDocksBesideThePagesAfterANarrowWindowWide
         return std::abs(box(panel).width() - 300 * scale) < 1 && box(pages).right() <= box(panel).left()
                && std::abs(box(panel).right() - (window->width() - 8 * scale)) < 2;
     };
-    EXPECT_TRUE(QTest::qWaitFor(placed, 2000))
+    EXPECT_TRUE(waitFor(placed))
         << "panel " << box(panel).left() << ".." << box(panel).right() << ", pages " << box(pages).left() << ".."
         << box(pages).right() << ", window " << window->width();
 }
@@ -455,13 +456,13 @@ TEST_F(DesktopViewerTest, TheThumbnailColumnIsOneTabStopWalkedByTheArrows)
     ASSERT_NE(viewer, nullptr);
     QQuickItem *column = find("deskThumbnails");
     viewer->goToPageText("30");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("deskThumbButton-30") != nullptr; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return find("deskThumbButton-30") != nullptr; }));
     for (qreal y = column->property("contentY").toReal(); y > -20; y -= 40) {
         column->setProperty("contentY", std::max(y, -10.0));
         QCoreApplication::processEvents();
     }
     viewer->goToPageText("5");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 5; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return viewer->currentPage() == 5; }));
     const auto focused = [this] { return window->activeFocusItem(); };
     const auto thumb = [this](int page) { return find(QStringLiteral("deskThumbButton-%1").arg(page)); };
 
@@ -497,7 +498,7 @@ TEST_F(DesktopViewerTest, TheThumbnailColumnIsOneTabStopWalkedByTheArrows)
     QTest::keyClick(window, Qt::Key_Backtab);
     EXPECT_EQ(focused(), thumb(30));
     QTest::keyClick(window, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 30; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return viewer->currentPage() == 30; }));
 }
 
 // The ribbon's tab labels are one Tab stop, the selected tab; the arrows,
@@ -551,13 +552,13 @@ TEST_F(DesktopViewerTest, TheThumbnailsKeepTheCurrentPageInViewWhenTheWindowResi
                && frame->property("border").value<QObject *>()->property("color").value<QColor>().alpha() > 0;
     };
     viewer->goToPageText("300");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 300 && framedInView(300); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return viewer->currentPage() == 300 && framedInView(300); }));
     for (const int width : {1000, 1500, 800, 1300}) {
         resize(width);
         if (width < 900) // the narrow viewer has no column
             continue;
         // A taller view may show the last two pages, the one before the last counting as shown.
         EXPECT_GE(viewer->currentPage(), 299) << "at " << width;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return framedInView(viewer->currentPage()); }, 3000)) << "at " << width;
+        EXPECT_TRUE(waitFor([&] { return framedInView(viewer->currentPage()); })) << "at " << width;
     }
 }

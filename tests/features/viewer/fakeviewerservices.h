@@ -133,15 +133,6 @@ public:
     void exitApp() override { ++exits; }
 };
 
-// Lets file work on the pool finish and queued continuations run.
-inline void settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        zuvo::WorkerPool::waitForIdle();
-        QCoreApplication::processEvents();
-    }
-}
-
 // A viewer controller over the fake, showing an in-memory "a.pdf", in English.
 class FakeViewerTest : public ::testing::Test {
 protected:

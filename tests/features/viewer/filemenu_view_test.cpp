@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "support/appwindowtest.h"
+#include "support/testing.h"
 
 using namespace zuvo;
 
@@ -44,10 +45,10 @@ protected:
     bool openMenu(ViewerController *viewer)
     {
         viewer->setFileMenuOpen(true);
-        return QTest::qWaitFor([&] {
+        return waitFor([&] {
             QQuickItem *exit = find("fileMenuExit");
             return exit && exit->mapToScene(QPointF()).y() > 0;
-        }, 2000);
+        });
     }
     QString text(const QString &name)
     {
@@ -84,12 +85,12 @@ TEST_F(FileMenuViewTest, MenuShowsRecentsAndPropertiesAndClosesBeforeItsCommands
     EXPECT_TRUE(find("fileMenuRename")->isEnabled());
 
     click(find("fileMenuProperties"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileMenuPropertiesPane") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("fileMenuPropertiesPane") != nullptr; }));
     EXPECT_EQ(text("propertyName"), "Three pages.pdf");
     EXPECT_EQ(text("propertyLocation"), path);
     EXPECT_EQ(text("propertyPages"), "3");
     EXPECT_EQ(text("propertyPageSize"), QString::fromUtf8("210 × 297 mm"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("propertyModified") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("propertyModified") != nullptr; }));
     EXPECT_EQ(text("propertyFileSize"), formatBytes(QFileInfo(path).size()));
 
     // Revert closes the menu first, then loads the document again.
@@ -97,7 +98,7 @@ TEST_F(FileMenuViewTest, MenuShowsRecentsAndPropertiesAndClosesBeforeItsCommands
     click(find("fileMenuRevert"));
     EXPECT_FALSE(viewer->fileMenuOpen());
     EXPECT_EQ(viewer->reloadKey(), key + 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileMenuOverlay") == nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("fileMenuOverlay") == nullptr; }));
 
     // Each opening starts on the Open pane with an empty filter; Back closes.
     ASSERT_TRUE(openMenu(viewer));
@@ -119,7 +120,7 @@ TEST_F(FileMenuViewTest, InMemoryDocumentOffersNoFileCommands)
     click(find("fileMenuDelete"));
     EXPECT_TRUE(viewer->fileMenuOpen()); // a faded item does not react
     click(find("fileMenuProperties"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileMenuPropertiesPane") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("fileMenuPropertiesPane") != nullptr; }));
     EXPECT_EQ(find("propertyLocation"), nullptr);
     EXPECT_EQ(find("propertyModified"), nullptr);
     EXPECT_EQ(text("propertyFileSize"), formatBytes(fixtures::simple(1).size()));
@@ -131,13 +132,13 @@ TEST_F(FileMenuViewTest, CtrlGOpensGoToPageAndEnterJumps)
     ASSERT_NE(viewer, nullptr);
     QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
     QQuickItem *field = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (field = find("goToPageField")) != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return (field = find("goToPageField")) != nullptr; }));
     EXPECT_EQ(field->property("text").toString(), "1");
     EXPECT_EQ(field->property("placeholderText").toString(), QString::fromUtf8("1 – 3"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
     QTest::keyClick(window, Qt::Key_3); // replaces the selected "1"
     QTest::keyClick(window, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 3; }, 3000)) << viewer->currentPage();
+    EXPECT_TRUE(waitFor([&] { return viewer->currentPage() == 3; })) << viewer->currentPage();
 }
 
 TEST_F(FileMenuViewTest, MenuHoldsTheKeyboardAndGivesItBackOnClosing)
@@ -177,7 +178,7 @@ TEST_F(FileMenuViewTest, MenuHoldsTheKeyboardAndGivesItBackOnClosing)
     click(find("fileMenuBack"));
     ASSERT_FALSE(viewer->fileMenuOpen());
     QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return find("goToPageField") != nullptr; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return find("goToPageField") != nullptr; }));
 }
 
 // Escape backs out of the File menu and of a pop-up menu, and the keyboard
@@ -206,15 +207,15 @@ TEST_F(FileMenuViewTest, EscapeClosesTheFileMenuAndAPopUpMenuAndRefocusesTheOpen
             opener->forceActiveFocus(Qt::TabFocusReason);
             QTest::keyClick(window, Qt::Key_Space);
         }
-        ASSERT_TRUE(QTest::qWaitFor(c.isOpen, 2000)) << "it opens";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->activeFocusItem() != opener; }, 2000)) << "it takes the keys";
+        ASSERT_TRUE(waitFor(c.isOpen)) << "it opens";
+        ASSERT_TRUE(waitFor([&] { return window->activeFocusItem() != opener; })) << "it takes the keys";
         if (std::string_view(c.opener) == "ribbonFile") {
             QQuickItem *first = window->activeFocusItem();
             EXPECT_EQ(first ? first->objectName() : QString(), "fileMenuOpen") << "a named command, not the bare layer";
         }
         QTest::keyClick(window, Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !c.isOpen(); }, 2000)) << "Escape closes it";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->activeFocusItem() == opener; }, 2000))
+        EXPECT_TRUE(waitFor([&] { return !c.isOpen(); })) << "Escape closes it";
+        EXPECT_TRUE(waitFor([&] { return window->activeFocusItem() == opener; }))
             << "the focus is on " << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString() : "nothing");
     }
     EXPECT_EQ(AppRouter::instance().path(), "/viewer") << "Escape went no further than the menu";

@@ -10,6 +10,7 @@
 
 #include "support/fakefiledialogs.h"
 #include "support/qtprinters.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ namespace {
 template <class T>
 void finish(QFuture<T> future)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return future.isFinished(); }));
     future.waitForFinished(); // rethrows a failure
 }
 
@@ -223,7 +224,7 @@ TEST_F(DocumentOpenerTest, AReadablePathIsRecordedCopiedAndShown)
     EXPECT_EQ(recentPaths(), (QStringList{file("report.pdf"), "/older.pdf"}));
     EXPECT_EQ(recent->files().first().size, 15);
     const QString copy = QDir(file("support/recent_cache")).filePath(RecentCache::cacheFileName(file("report.pdf")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(copy); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(copy); }));
     EXPECT_FALSE(notices.shown());
 }
 

@@ -8,6 +8,7 @@
 
 #include "fakeviewerservices.h"
 #include "support/fixtures.h"
+#include "support/testing.h"
 
 #include <QPromise>
 #include <QQuickWindow>
@@ -36,7 +37,6 @@ QList<PdfFormField> fillableForm()
     return {text, fixed};
 }
 
-using zuvo::test::settle;
 
 ViewerArgs doc(const QString &name) { return ViewerArgs::fromPath(name, "/docs/" + name); }
 
@@ -155,7 +155,7 @@ TEST_F(ViewerControllerTest, KeysRunTheirActions)
     services->holdSaves = true;
     viewer->handleKey(Qt::Key_S, ctrl);
     viewer->handleKey(Qt::Key_P, ctrl);
-    settle();
+    runQueuedWork();
     EXPECT_EQ(services->saves.size(), 1);
     EXPECT_TRUE(services->prints.isEmpty());
 }
@@ -230,14 +230,14 @@ TEST_F(ViewerControllerTest, SwitchingStartsAFreshLoadAndDropsTheOldFormRead)
 
     services->formReads[0]->addResult(fillableForm()); // late answer for a.pdf
     services->formReads[0]->finish();
-    settle();
+    runQueuedWork();
     EXPECT_FALSE(viewer->hasForm());
 
     viewer->onViewerReady();
     ASSERT_EQ(services->formReads.size(), 2);
     services->formReads[1]->addResult(fillableForm());
     services->formReads[1]->finish();
-    settle();
+    runQueuedWork();
     EXPECT_TRUE(viewer->hasForm());
     viewer->switchTo(doc("c.pdf"));
     EXPECT_FALSE(viewer->hasForm());
@@ -259,7 +259,7 @@ TEST_F(ViewerControllerTest, PageChangesShowTheIndicatorAndRestartItsTimer)
 TEST_F(ViewerControllerTest, HandsTheDocumentToToolsAndTheEditor)
 {
     viewer->openToolWithDocument("/ocr");
-    settle();
+    runQueuedWork();
     ASSERT_TRUE(services->toolInput.has_value());
     EXPECT_EQ(services->toolInput->name, "a.pdf");
     EXPECT_EQ(services->toolInput->bytes, "%PDF-bytes");
@@ -269,13 +269,13 @@ TEST_F(ViewerControllerTest, HandsTheDocumentToToolsAndTheEditor)
 
     viewer->setArgs(doc("b.pdf"));
     viewer->openToolWithDocument("/compress");
-    settle();
+    runQueuedWork();
     EXPECT_EQ(services->toolInput->bytes, "%PDF from disk"); // read anew from the path
     EXPECT_EQ(services->pushes.last().first, "/compress");
 
     viewer->setArgs(doc("missing.pdf"));
     viewer->openToolWithDocument("/protect");
-    settle();
+    runQueuedWork();
     EXPECT_EQ(services->pushes.size(), 2);
     EXPECT_EQ(services->notices, QStringList{"The action could not be completed. Try again."});
     EXPECT_FALSE(viewer->busy());
@@ -325,8 +325,8 @@ TEST(ViewerWithDocument, ReadyDocumentNavigatesZoomsAndLaysOut)
     window.show();
     view.setSourceName(viewer.displayName());
     view.setBytes(viewer.sourceBytes());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.pageCount() == 5; }, 10000));
-    settle(); // the first fit-width move
+    ASSERT_TRUE(waitFor([&] { return viewer.pageCount() == 5; }));
+    runQueuedWork(); // the first fit-width move
     ASSERT_NE(viewer.searcher(), nullptr);
     ASSERT_EQ(fake->formReads.size(), 1);
 
@@ -339,7 +339,7 @@ TEST(ViewerWithDocument, ReadyDocumentNavigatesZoomsAndLaysOut)
     // Out-of-range pages clamp: the view lands where the nearest page puts it.
     auto landing = [&](int page) {
         viewer.goToPage(page);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isMoving(); }, 2000));
+        EXPECT_TRUE(waitFor([&] { return !view.isMoving(); }));
         return view.viewState();
     };
     QSignalSpy jumps(&viewer, &ViewerController::pageJumped);
@@ -369,14 +369,14 @@ TEST_F(ViewerControllerTest, FormSessionComesOnlyWithAFillableField)
     QList<PdfFormField> readOnly = fillableForm().mid(1);
     services->formReads[0]->addResult(readOnly);
     services->formReads[0]->finish();
-    settle();
+    runQueuedWork();
     EXPECT_FALSE(viewer->hasForm());
     EXPECT_EQ(viewer->form(), nullptr);
 
     viewer->onViewerReady(); // a reload reads again
     services->formReads[1]->addResult(fillableForm());
     services->formReads[1]->finish();
-    settle();
+    runQueuedWork();
     ASSERT_NE(viewer->form(), nullptr);
     viewer->form()->setText(0, "typed");
     EXPECT_TRUE(viewer->form()->dirty());
@@ -386,12 +386,12 @@ TEST_F(ViewerControllerTest, FormSessionComesOnlyWithAFillableField)
     viewer->onViewerReady();
     services->formReads[3]->addResult(fillableForm());
     services->formReads[3]->finish();
-    settle();
+    runQueuedWork();
     FormSession *fresh = viewer->form();
     EXPECT_FALSE(fresh->dirty()) << "the new read's session replaced the old input";
     services->formReads[2]->addResult(fillableForm());
     services->formReads[2]->finish();
-    settle();
+    runQueuedWork();
     EXPECT_EQ(viewer->form(), fresh);
 }
 
@@ -417,24 +417,24 @@ TEST_F(ViewerControllerTest, SaveFilledFormWritesTheReadBytesUnderTheFilledName)
         EXPECT_TRUE(fake->fills.isEmpty());
 
         form.onViewerReady();
-        settle();
+        runQueuedWork();
         ASSERT_EQ(fake->formReads.size(), 1);
         fake->formReads[0]->addResult(fillableForm());
         fake->formReads[0]->finish();
-        settle();
+        runQueuedWork();
         ASSERT_TRUE(form.hasForm());
         form.form()->setText(0, "Grace");
         fake->disk = "%PDF changed meanwhile";
 
         fake->saveOutcome = SaveOutcome{0, std::nullopt}; // the dialog is cancelled
         form.saveFilledForm();
-        settle();
+        runQueuedWork();
         EXPECT_TRUE(form.form()->dirty());
         EXPECT_TRUE(fake->savedMessages.isEmpty());
 
         fake->saveOutcome = SaveOutcome{1, std::nullopt};
         form.saveFilledForm();
-        settle();
+        runQueuedWork();
         ASSERT_EQ(fake->fills.size(), 2);
         EXPECT_EQ(fake->fills[1].first, "%PDF from disk") << "the bytes the fields were read from";
         EXPECT_EQ(fake->fills[1].second[0].value, "Grace") << "typed text is committed first";

@@ -6,6 +6,7 @@
 #include "pdfview/pdfview.h"
 
 #include "support/fixtures.h"
+#include "support/testing.h"
 #include "support/viewerfixtures.h"
 
 #include <QQuickWindow>
@@ -118,8 +119,7 @@ protected:
         const quint64 before = view->documentId();
         view->setSourceName(args.name());
         view->setBytes(*args.bytes());
-        if (!QTest::qWaitFor([&] { return view->documentId() != before && view->status() == PdfView::Status::Ready; },
-                             10000))
+        if (!waitFor([&] { return view->documentId() != before && view->status() == PdfView::Status::Ready; }))
             return false;
         viewer->onViewerReady();
         QCoreApplication::processEvents(); // its first move to page 1
@@ -487,7 +487,7 @@ TEST_F(ViewerWithPagesTest, ThePageFieldTakesWholeNumbersOnly)
     };
     for (const Case &c : QList<Case>{{"3", 3}, {"", 3}, {"x2", 3}, {"0", 1}, {"2", 2}}) {
         viewer->goToPageText(c.text);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return view->currentPage() == c.page; }, 3000))
+        EXPECT_TRUE(waitFor([&] { return view->currentPage() == c.page; }))
             << "'" << c.text << "' shows " << view->currentPage();
     }
 }

@@ -16,6 +16,7 @@
 #include "fakeviewerservices.h"
 #include "support/fixtures.h"
 #include "support/qtprinters.h"
+#include "support/testing.h"
 #include "support/textfixtures.h"
 #include "support/viewerfixtures.h"
 #include "support/tools.h"
@@ -44,7 +45,6 @@ using zuvo::test::FakeViewerServices;
 
 namespace {
 
-using zuvo::test::settle;
 
 int modeOf(const QString &path)
 {
@@ -183,7 +183,7 @@ TEST_F(FileActionsTest, GuardedRunsOneAtATimeAndTurnsFailuresIntoOneNotice)
 {
     services->holdSaves = true;
     viewer->saveCopy();
-    settle();
+    runQueuedWork();
     ASSERT_EQ(services->saves.size(), 1);
     EXPECT_EQ(services->saves[0][0].name, "a.pdf");
     EXPECT_TRUE(viewer->busy());
@@ -191,7 +191,7 @@ TEST_F(FileActionsTest, GuardedRunsOneAtATimeAndTurnsFailuresIntoOneNotice)
     viewer->print(); // dropped without a word while Save as is open
     viewer->saveCopy();
     viewer->openToolWithDocument("/ocr");
-    settle();
+    runQueuedWork();
     EXPECT_TRUE(services->prints.isEmpty());
     EXPECT_EQ(services->saves.size(), 1);
     EXPECT_TRUE(services->pushes.isEmpty());
@@ -199,7 +199,7 @@ TEST_F(FileActionsTest, GuardedRunsOneAtATimeAndTurnsFailuresIntoOneNotice)
 
     services->heldSave->addResult(SaveOutcome{1, QString("Documents")});
     services->heldSave->finish();
-    settle();
+    runQueuedWork();
     EXPECT_FALSE(viewer->busy());
     EXPECT_EQ(services->savedMessages, QStringList{"File saved.\nSaved to Documents"});
 
@@ -207,17 +207,17 @@ TEST_F(FileActionsTest, GuardedRunsOneAtATimeAndTurnsFailuresIntoOneNotice)
     services->holdSaves = false;
     services->saveOutcome = SaveOutcome{0, std::nullopt};
     viewer->saveCopy();
-    settle();
+    runQueuedWork();
     EXPECT_EQ(services->savedMessages.size(), 1);
 
     // Failures: an unreadable file, a printer that refuses, a share that cannot be done.
     services->printFails = true;
     viewer->print();
-    settle();
+    runQueuedWork();
     EXPECT_FALSE(viewer->busy());
     viewer->setArgs(ViewerArgs::fromPath("missing.pdf", "/gone/missing.pdf"));
     viewer->saveCopy();
-    settle();
+    runQueuedWork();
     EXPECT_EQ(services->notices, QStringList(2, "The action could not be completed. Try again."));
     EXPECT_FALSE(viewer->busy());
 
@@ -231,7 +231,7 @@ TEST_F(FileActionsTest, PrintHandsTheBytesUnchangedUnderTheDisplayName)
 {
     const QString path = openOnDisk("Report.pdf");
     viewer->print();
-    settle();
+    runQueuedWork();
     ASSERT_EQ(services->prints.size(), 1);
     EXPECT_EQ(services->prints[0].first, "Report.pdf");
     EXPECT_EQ(services->prints[0].second, "%PDF from disk"); // read anew through the services
@@ -275,12 +275,12 @@ TEST(PdfPrinting, TheDialogDecidesAndTheJobFollows)
     const QByteArray pdf = fixtures::simple(1);
     auto shownDialog = [] {
         QPrintDialog *dialog = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitFor([&] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *d = qobject_cast<QPrintDialog *>(w); d && d->isVisible())
                     dialog = d;
             return dialog != nullptr;
-        }, 3000)) << "no print dialog";
+        })) << "no print dialog";
         return dialog;
     };
 
@@ -294,12 +294,12 @@ TEST(PdfPrinting, TheDialogDecidesAndTheJobFollows)
     EXPECT_EQ(dialog->fromPage(), 1);
     EXPECT_EQ(dialog->toPage(), 3);
     dialog->reject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.isFinished(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return cancelled.isFinished(); }));
     EXPECT_EQ(cancelled.result(), std::nullopt) << "nothing printed, nothing to tell";
 
     // Bytes the engine cannot open fail before any dialog.
     WorkerFuture<std::optional<QString>> broken = printPdf("Broken.pdf", "not a pdf");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return broken.isFinished(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return broken.isFinished(); }));
     EXPECT_ANY_THROW(broken.waitForFinished());
 
     WorkerFuture<std::optional<QString>> printed = printPdf("Doc.pdf", pdf);
@@ -307,7 +307,7 @@ TEST(PdfPrinting, TheDialogDecidesAndTheJobFollows)
     ASSERT_NE(dialog, nullptr);
     dialog->printer()->setOutputFileName(dir.filePath("printed.pdf"));
     dialog->done(QDialog::Accepted); // as accepted, without the form's own settings
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printed.isFinished(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return printed.isFinished(); }));
     EXPECT_EQ(printed.result(), dir.filePath("printed.pdf"));
     EXPECT_EQ(readBytes(dir.filePath("printed.pdf")), pdf);
 }
@@ -325,7 +325,7 @@ TEST_F(FileActionsTest, ShareWritesAPrivateCopyAndPassesTheChoiceOn)
     viewer->setArgs(ViewerArgs::fromBytes("Report.pdf", "%PDF shared"));
     services->answers["share"] = "copy";
     viewer->share();
-    settle();
+    runQueuedWork();
     ASSERT_EQ(services->shares.size(), 1);
     EXPECT_EQ(services->shares[0].first, "copy");
     const QString path = services->shares[0].second;
@@ -340,14 +340,14 @@ TEST_F(FileActionsTest, ShareWritesAPrivateCopyAndPassesTheChoiceOn)
     // its copy goes at once.
     services->answers.remove("share");
     viewer->share();
-    settle();
+    runQueuedWork();
     EXPECT_EQ(services->shares.size(), 1);
     EXPECT_EQ(shareFolders().size(), 1);
 
     services->answers["share"] = "email";
     services->shareFails = true;
     viewer->share();
-    settle();
+    runQueuedWork();
     EXPECT_EQ(services->notices, QStringList{"The action could not be completed. Try again."});
     EXPECT_FALSE(viewer->busy());
     EXPECT_TRUE(path.startsWith(temp.path()));
@@ -413,7 +413,7 @@ TEST_F(FileActionsTest, RenameFollowsTheNewNameOrLeavesEverythingAlone)
         services->answers["rename"] = c.answer;
 
         viewer->renameFile();
-        settle();
+        runQueuedWork();
         ASSERT_FALSE(services->asked.isEmpty()) << c.why;
         EXPECT_EQ(services->asked[0].second.value("text").toString(), "Report") << c.why;
         EXPECT_EQ(services->notices, c.notice.isEmpty() ? QStringList() : QStringList{c.notice}) << c.why;
@@ -439,7 +439,7 @@ TEST_F(FileActionsTest, RenameFollowsTheNewNameOrLeavesEverythingAlone)
     viewer->setArgs(ViewerArgs::fromBytes("a.pdf", "%PDF"));
     *services = FakeViewerServices();
     viewer->requestFileAction("onRename");
-    settle();
+    runQueuedWork();
     EXPECT_TRUE(services->asked.isEmpty());
 }
 
@@ -451,20 +451,20 @@ TEST_F(FileActionsTest, MoveIntoAnotherFolderOnlyWhenNothingIsThere)
 
     services->folderAnswer = dir.path(); // the folder it is in: nothing
     viewer->moveFile();
-    settle();
+    runQueuedWork();
     EXPECT_TRUE(services->notices.isEmpty());
     EXPECT_TRUE(services->replaces.isEmpty());
 
     services->folderAnswer = occupied.path();
     viewer->moveFile();
-    settle();
+    runQueuedWork();
     EXPECT_EQ(services->notices, QStringList{"A file named \"Report.pdf\" already exists."});
     EXPECT_EQ(readBytes(occupied.filePath("Report.pdf")), "%PDF other");
     EXPECT_EQ(readBytes(path), "%PDF report");
 
     services->folderAnswer = other.path();
     viewer->moveFile();
-    settle();
+    runQueuedWork();
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(readBytes(other.filePath("Report.pdf")), "%PDF report");
     EXPECT_EQ(services->removedRecents, QStringList{path});
@@ -476,7 +476,7 @@ TEST_F(FileActionsTest, MoveIntoAnotherFolderOnlyWhenNothingIsThere)
     viewer->setArgs(services->replaces[0].second.value<ViewerArgs>());
     services->folderAnswer = dir.path();
     viewer->moveFile();
-    settle();
+    runQueuedWork();
     ASSERT_EQ(services->replaces.size(), 2);
     EXPECT_EQ(services->replaces[1].second.value<ViewerArgs>().pathText(), path);
 }
@@ -488,14 +488,14 @@ TEST_F(FileActionsTest, DeleteRemovesTheFileItsRecentEntryOpenTabAndCachedCopy)
 
     services->answers["delete"] = false;
     viewer->deleteFile();
-    settle();
+    runQueuedWork();
     EXPECT_EQ(services->asked[0].second.value("name").toString(), "Report.pdf");
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(services->pops, 0);
 
     services->answers["delete"] = true;
     viewer->deleteFile();
-    settle();
+    runQueuedWork();
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(services->removedRecents, QStringList{path});
     EXPECT_EQ(services->forgotten, QStringList{path});
@@ -506,7 +506,7 @@ TEST_F(FileActionsTest, DeleteRemovesTheFileItsRecentEntryOpenTabAndCachedCopy)
     *services = FakeViewerServices();
     services->answers["delete"] = true;
     viewer->deleteFile();
-    settle();
+    runQueuedWork();
     EXPECT_EQ(services->notices, QStringList{"The action could not be completed. Check the folder permissions."});
     EXPECT_EQ(services->pops, 0);
 }
@@ -604,7 +604,7 @@ TEST_F(FileActionsTest, NewDocumentIsOneA4PageNamedInTheActiveLanguage)
         L10n::instance().setLanguage(language);
         services->pushes.clear();
         viewer->newDocument();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !services->pushes.isEmpty(); }, 5000)) << language;
+        ASSERT_TRUE(waitFor([&] { return !services->pushes.isEmpty(); })) << language;
         EXPECT_EQ(services->pushes[0].first, "/viewer");
         const ViewerArgs args = services->pushes[0].second.value<ViewerArgs>();
         EXPECT_EQ(args.name(), name);
@@ -665,7 +665,7 @@ TEST_F(FileActionsTest, FileMenuMembersRunTheirCommands)
     EXPECT_EQ(services->openedPaths, QStringList{"/docs/old.pdf"});
 
     viewer->requestFileAction("onExport");
-    settle();
+    runQueuedWork();
     EXPECT_EQ(services->pushes.last().first, "/convert-pdf");
     EXPECT_EQ(services->toolInput->bytes, "%PDF-bytes");
 
@@ -702,12 +702,12 @@ TEST(FileActionsWithDocument, CountsWordsListsBookmarksAndGoesToPages)
     QObject::connect(&view, &PdfView::viewerReady, &viewer, &ViewerController::onViewerReady);
     QObject::connect(&view, &PdfView::pageChanged, &viewer, &ViewerController::onPageChanged);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
     auto show = [&](const QString &name, const QByteArray &bytes, int pages) {
         viewer.setArgs(ViewerArgs::fromBytes(name, bytes));
         view.setSourceName(name);
         view.setBytes(bytes);
-        return QTest::qWaitFor([&] { return viewer.pageCount() == pages && viewer.pdfController()->isReady(); }, 10000);
+        return waitFor([&] { return viewer.pageCount() == pages && viewer.pdfController()->isReady(); });
     };
 
     // Word count: "a  b" above "c" on page 1, nothing on page 2.
@@ -717,16 +717,16 @@ TEST(FileActionsWithDocument, CountsWordsListsBookmarksAndGoesToPages)
     ASSERT_TRUE(show("text.pdf", text, 2));
     EXPECT_EQ(viewer.documentInfo().pageSize, QString::fromUtf8("210 × 297 mm"));
     viewer.countWords();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !services->asked.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !services->asked.isEmpty(); }));
     EXPECT_EQ(services->asked[0].first, "wordCount");
     EXPECT_EQ(services->asked[0].second.value("text").toString(), "3 words · 3 characters · 2 pages");
 
     // Bookmarks: the flattened outline; a chosen row goes to its page.
     ASSERT_TRUE(show("outlined.pdf", fixtures::outlined(), 4));
-    settle();
+    runQueuedWork();
     auto landing = [&] {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isMoving(); }, 2000));
-        settle();
+        EXPECT_TRUE(waitFor([&] { return !view.isMoving(); }));
+        runQueuedWork();
         return view.viewState();
     };
     viewer.goToPage(1);
@@ -747,7 +747,7 @@ TEST(FileActionsWithDocument, CountsWordsListsBookmarksAndGoesToPages)
     // Go to page: the current page is proposed; text that is no number does nothing; 0 is page 1.
     viewer.goToPage(4);
     landing();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.currentPage() == 4; }, 3000)) << viewer.currentPage();
+    ASSERT_TRUE(waitFor([&] { return viewer.currentPage() == 4; })) << viewer.currentPage();
     services->answers["goToPage"] = "x";
     viewer.focusPageField();
     EXPECT_EQ(services->asked.last().second.value("text").toString(), "4");

@@ -15,6 +15,7 @@
 #include "support/fixtures.h"
 #include "support/fakefiledialogs.h"
 #include "support/formfixtures.h"
+#include "support/testing.h"
 #include "support/tools.h"
 
 #include <QQmlApplicationEngine>
@@ -48,7 +49,7 @@ protected:
     {
         *viewer = open(ViewerArgs::fromBytes("Form.pdf", fixtures::form()));
         QQuickItem *item = nullptr;
-        const bool shown = *viewer && QTest::qWaitFor([&] { return (item = find(field)) != nullptr; }, 10000);
+        const bool shown = *viewer && waitFor([&] { return (item = find(field)) != nullptr; });
         return shown ? item : nullptr;
     }
 };
@@ -63,7 +64,7 @@ TEST_F(ViewerScreenTest, ShowsTheDocumentWithPageBarAndJoinsTheOpenDocuments)
     EXPECT_EQ(find("viewerTitle")->property("text").toString(), "three.pdf");
     EXPECT_EQ(find("viewerPageLabel")->property("text").toString(), ""); // not ready yet
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->pageCount() == 3; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return viewer->pageCount() == 3; }));
     QCoreApplication::processEvents(); // the first fit-width move
     EXPECT_EQ(AppState::instance().openDocuments()->documents(), QList<ViewerArgs>{args});
     EXPECT_EQ(find("viewerPageLabel")->property("text").toString(), "Page 1 of 3");
@@ -71,7 +72,7 @@ TEST_F(ViewerScreenTest, ShowsTheDocumentWithPageBarAndJoinsTheOpenDocuments)
     EXPECT_FALSE(find("viewerPreviousPage")->isEnabled());
     EXPECT_TRUE(find("viewerNextPage")->isEnabled());
     click(find("viewerNextPage"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == 2; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return viewer->currentPage() == 2; }));
 
     // The search toggle swaps the title for the search row and back.
     click(find("viewerSearchToggle"));
@@ -83,7 +84,7 @@ TEST_F(ViewerScreenTest, ShowsTheDocumentWithPageBarAndJoinsTheOpenDocuments)
 
     // The back arrow leaves the viewer and the document stays open.
     click(find("viewerBack"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().path() == "/"; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return AppRouter::instance().path() == "/"; }));
     EXPECT_EQ(AppState::instance().openDocuments()->count(), 1);
 }
 
@@ -93,13 +94,13 @@ TEST_F(ViewerScreenTest, CtrlTabReachesTheKeyHandlerAndSwitchesDocuments)
     AppState::instance().openDocuments()->add(other);
     ViewerController *viewer = open(ViewerArgs::fromBytes("first.pdf", fixtures::simple(3)));
     ASSERT_NE(viewer, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->pageCount() == 3; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return viewer->pageCount() == 3; }));
     QTest::keyClick(window, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(viewer->displayName(), "other.pdf");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->pageCount() == 2; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return viewer->pageCount() == 2; }));
     EXPECT_EQ(find("viewerTitle")->property("text").toString(), "other.pdf");
     QTest::keyClick(window, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->zoomPercent() > 100; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return viewer->zoomPercent() > 100; }));
 }
 
 TEST_F(ViewerScreenTest, PageKeysMoveTheDocumentAsSoonAsItShows)
@@ -117,11 +118,11 @@ TEST_F(ViewerScreenTest, PageKeysMoveTheDocumentAsSoonAsItShows)
     for (const auto &s : steps) {
         for (Qt::Key key : s.keys)
             QTest::keyClick(window, key);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentPage() == s.page; }, 3000)) << s.keys.first();
+        EXPECT_TRUE(waitFor([&] { return viewer->currentPage() == s.page; })) << s.keys.first();
     }
     // The screen's shortcuts still come through from the pages.
     QTest::keyClick(window, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->zoomPercent() > 100; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return viewer->zoomPercent() > 100; }));
 }
 
 TEST_F(ViewerScreenTest, ADamagedDocumentShowsTheBannerAndRetryLoadsAgain)
@@ -129,7 +130,7 @@ TEST_F(ViewerScreenTest, ADamagedDocumentShowsTheBannerAndRetryLoadsAgain)
     ViewerController *viewer = open(ViewerArgs::fromBytes("bad.pdf", "not a pdf at all"));
     ASSERT_NE(viewer, nullptr);
     QQuickItem *retry = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (retry = find("viewerRetry")) != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return (retry = find("viewerRetry")) != nullptr; }));
     click(retry);
     EXPECT_EQ(viewer->reloadKey(), 1);
     EXPECT_EQ(viewer->pageCount(), 0);
@@ -161,18 +162,17 @@ TEST_F(ViewerScreenTest, AFileThatDoesNotOpenAsAPdfLeavesTheRecentFiles)
         writeBytes(path, c.bytes);
         AppRouter::instance().go("/");
         QFuture<void> opening = opener.openPdfPath(window->contentItem(), path);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return opening.isFinished(); }, 5000)) << c.name;
+        ASSERT_TRUE(waitFor([&] { return opening.isFinished(); })) << c.name;
         ViewerController *viewer = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(waitFor(
             [&] {
                 QQuickItem *screen = find("viewerScreen");
                 viewer = screen ? screen->property("controller").value<ViewerController *>() : nullptr;
                 return viewer && viewer->displayName() == c.name && (viewer->pageCount() > 0 || find("viewerRetry"));
-            },
-            10000))
+            }))
             << c.name;
         EXPECT_EQ(viewer->pageCount() > 0, c.opens) << c.name;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(path) == c.opens; }, 2000)) << c.name;
+        EXPECT_TRUE(waitFor([&] { return recorded(path) == c.opens; })) << c.name;
     }
 }
 
@@ -182,21 +182,20 @@ TEST_F(ViewerScreenTest, ToolChipsHandTheDocumentOn)
     ViewerController *viewer = open(ViewerArgs::fromBytes("chips.pdf", bytes));
     ASSERT_NE(viewer, nullptr);
     click(find("viewerChip-/ocr"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().path() == "/ocr"; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return AppRouter::instance().path() == "/ocr"; }));
     // The OCR screen takes the document from the slot and shows it.
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] {
             QQuickItem *name = find("pdfFileCardName");
             return name && name->property("text").toString() == "chips.pdf";
-        },
-        10000));
+        }));
     EXPECT_TRUE(ToolInputNotifier::instance().isEmpty());
     EXPECT_EQ(find("pdfFileCardDetail")->property("text").toString().left(8), "2 pages ");
 
     AppRouter::instance().pop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("viewerChip-redact") != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return find("viewerChip-redact") != nullptr; }));
     click(find("viewerChip-redact"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().path() == "/edit"; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return AppRouter::instance().path() == "/edit"; }));
 }
 
 TEST_F(ViewerScreenTest, FormEditorsSitOverTheFieldsAndFeedTheSession)
@@ -299,10 +298,10 @@ TEST_F(ViewerScreenTest, TheKeysChooseAFormDropDownOption)
     };
     for (const Step &s : steps) {
         QTest::keyClick(window, s.open);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return combo->property("popup").value<QObject *>()->property("opened").toBool(); }, 2000));
+        ASSERT_TRUE(waitFor([&] { return combo->property("popup").value<QObject *>()->property("opened").toBool(); }));
         QTest::keyClick(window, s.move);
         QTest::keyClick(window, s.end);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !combo->property("popup").value<QObject *>()->property("visible").toBool(); }, 2000));
+        EXPECT_TRUE(waitFor([&] { return !combo->property("popup").value<QObject *>()->property("visible").toBool(); }));
         EXPECT_EQ(form->fields()[5].value, s.value);
         EXPECT_TRUE(combo->hasActiveFocus()) << "the focus comes back to the drop-down";
     }

@@ -3,6 +3,7 @@
 #include "applocalizations.h"
 #include "core/preferencestore.h"
 #include "support/qtprinters.h"
+#include "support/testing.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,7 +17,7 @@ namespace {
 
 bool written(WorkerFuture<bool> future)
 {
-    return QTest::qWaitFor([&] { return future.isFinished(); }, 5000) && future.result();
+    return waitFor([&] { return future.isFinished(); }) && future.result();
 }
 
 } // namespace

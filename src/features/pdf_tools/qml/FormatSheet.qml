@@ -19,8 +19,10 @@ ZPopup {
     x: 0
     y: parent ? parent.height - height * scale : 0
 
-    enter: Transition {
-        enabled: !UiMetrics.reduceMotion
+    // Popups run a Transition whatever its `enabled` says: reduced motion
+    // takes the transition away, so the sheet opens at once.
+    enter: UiMetrics.reduceMotion ? null : slideIn
+    readonly property Transition slideIn: Transition {
         NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0; duration: 220; easing.type: Easing.OutCubic }
     }
     exit: Transition {}

@@ -450,6 +450,29 @@ TEST_F(PageText, RedactionJoinsABrokenWordWithTheLineBelowWhateverTheEngineReads
     }
 }
 
+// The line below continues a broken word only while it is as near as the
+// next line of the paragraph: one and a half line heights. A margin note
+// read between the halves leaves the page's geometry as the only way on.
+TEST_F(PageText, RedactionJoinsABrokenWordOnlyWithALineRightBelow)
+{
+    const double x = 100, size = 10, width = 300, height = 300, first = 250;
+    const struct {
+        const char *why;
+        double second; // baseline of the line with "ment"
+        int found;
+    } cases[] = {
+        {"the next line", first - 14, 1},
+        {"four lines down: another paragraph", first - 56, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const PdfSource doc = source(fixtures::textPages({{width, height, 0,
+            {{x, first, size, "an argu-"}, {5, first, size, "\\printindex"}, {x, c.second, size, "ment here"}}}}));
+        ASSERT_TRUE(readPageText(ctx(), doc, 1).contains("argu-\n\\printindex\nment")) << "the engine's order";
+        EXPECT_EQ(findRedactionHits(ctx(), doc, {"argument"}, ignoreProgress).count(), c.found);
+    }
+}
+
 TEST_F(PageText, LongDocumentsAreReadInPageOrder)
 {
     // Long enough to be spread over workers: results still come page by page.
