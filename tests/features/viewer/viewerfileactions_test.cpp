@@ -247,7 +247,7 @@ TEST_F(FileActionsTest, PrintingToAFileSaysWhereItWent)
     for (const char *language : {"en", "es"}) {
         L10n::instance().setLanguage(language);
         viewer->print();
-        settle();
+        runQueuedWork();
     }
     EXPECT_EQ(services->savedMessages,
               QStringList({"Printed to Report-printed.pdf.\nSaved to Documents",
