@@ -120,20 +120,25 @@ void KeyboardFocus::land(QQuickItem *item)
 {
     static QPointer<QQuickItem> waiting;
     static QMetaObject::Connection activation;
+    static QMetaObject::Connection shown;
     QObject::disconnect(activation);
+    QObject::disconnect(shown);
     waiting = item;
     QWindow *window = item ? item->window() : nullptr;
     if (!window)
         return;
     const auto focus = [] {
-        if (!waiting || !waiting->window() || !waiting->window()->isActive())
+        if (!waiting || !waiting->window() || !waiting->window()->isActive() || !waiting->isVisible())
             return;
         QObject::disconnect(activation);
-        QQuickItem *item = std::exchange(waiting, nullptr);
-        if (item->isVisible())
-            item->forceActiveFocus(Qt::OtherFocusReason);
+        QObject::disconnect(shown);
+        std::exchange(waiting, nullptr)->forceActiveFocus(Qt::OtherFocusReason);
     };
     activation = connect(window, &QWindow::activeChanged, item, focus);
+    // The change that asks for the landing may show the item only after the
+    // request: a control it hides keeps the focus meanwhile, and the window
+    // hands it back on activation.
+    shown = connect(item, &QQuickItem::visibleChanged, item, focus);
     focus();
 }
 

@@ -55,9 +55,11 @@ public:
     // the user is: its first shown heading, else its first control; null
     // when it has neither.
     static QQuickItem *landingOf(QQuickItem *page);
-    // Gives `item` the focus at once when its window is active, else once
-    // it is: a reader heeds no focus in an inactive window (the app's own,
-    // while a file dialog closes). A later call replaces a waiting one.
+    // Gives `item` the focus at once when its window is active and it is
+    // shown, else once both hold: a reader heeds no focus in an inactive
+    // window (the app's own, while a file dialog closes), and a file card is
+    // shown by the same change that asks for the landing. A later call
+    // replaces a waiting one.
     static void land(QQuickItem *item);
 
 signals:

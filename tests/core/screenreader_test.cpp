@@ -809,10 +809,22 @@ TEST_F(ScreenReaderTest, TheFocusLandsWhereTheUserArrives)
     ASSERT_TRUE(waitFor([&] { return find("tourOverlay") == nullptr; }));
     EXPECT_TRUE(landedOnHeading()) << roleAndName(window->activeFocusItem()).toStdString();
 
-    // "Change PDF": the new file.
-    dialogs->openAnswer = {QUrl::fromLocalFile(tools::writeFile(dir, "b.pdf", fixtures::simple(3)))};
-    ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(2)});
+    // A pick from the prompt, then "Change PDF": the new file each time
+    // (the prompt's button is hidden by the very change that lands).
+    dialogs->openAnswer = {QUrl::fromLocalFile(tools::writeFile(dir, "a.pdf", fixtures::simple(2)))};
     open("/compress", "compressScreen");
+    QQuickItem *prompt = findUnder("pdfFileCardPrompt", "uploadPromptButton");
+    ASSERT_NE(prompt, nullptr);
+    prompt->forceActiveFocus(Qt::TabFocusReason);
+    QTestAccessibility::clearEvents();
+    behindAnotherWindow([&] {
+        press(prompt);
+        runQueuedWork();
+    });
+    ASSERT_TRUE(landedOn("pdfFileCardSummary")) << roleAndName(window->activeFocusItem()).toStdString();
+    EXPECT_TRUE(readerOf(window->activeFocusItem())->text(QAccessible::Name).startsWith("a.pdf"));
+
+    dialogs->openAnswer = {QUrl::fromLocalFile(tools::writeFile(dir, "b.pdf", fixtures::simple(3)))};
     ASSERT_TRUE(waitFor([&] { return find("pdfFileCardChange") != nullptr; }));
     find("pdfFileCardChange")->forceActiveFocus(Qt::TabFocusReason);
     QTestAccessibility::clearEvents();

@@ -32,7 +32,8 @@ Rectangle {
             onPick()
     }
     onFileNameChanged: {
-        if (!landOnFile || !chosen)
+        // Not `chosen`: its binding may follow this change only afterwards.
+        if (!landOnFile || fileName === "")
             return
         landOnFile = false
         UiKit.landFocus(summary)
