@@ -32,6 +32,25 @@ protected:
         })) << "the editor with " << tool.toStdString();
         return editor && editor->ready() ? editor : nullptr;
     }
+
+    // The editor's page once laid out: the page is fitted after it first
+    // shows, a few frames later on a loaded machine, so its place must hold
+    // over a frame drawn after it was read. Null when it never settles.
+    QQuickItem *settledPageBox()
+    {
+        QQuickItem *box = find("editorPageBox");
+        if (!box)
+            return nullptr;
+        const auto place = [box] { return box->mapRectToScene(QRectF(0, 0, box->width(), box->height())); };
+        QRectF before;
+        const bool settled = waitFor([&] {
+            if (box->width() <= 100)
+                return false;
+            before = place();
+            return waitForFrame(window) && place() == before;
+        });
+        return settled ? box : nullptr;
+    }
 };
 
 } // namespace
@@ -43,9 +62,8 @@ TEST_F(EditorScreenTest, TheMouseDrawsOnThePageAndBackLeaves)
     EXPECT_EQ(editor->toolName(), "rect");
     EXPECT_EQ(editor->pageCount(), 2);
 
-    QQuickItem *box = find("editorPageBox");
+    QQuickItem *box = settledPageBox();
     ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(waitFor([&] { return box->width() > 100; }));
     const QPoint from = box->mapToScene(QPointF(box->width() * 0.2, box->height() * 0.2)).toPoint();
     const QPoint to = box->mapToScene(QPointF(box->width() * 0.5, box->height() * 0.4)).toPoint();
     QTest::mousePress(window, Qt::LeftButton, {}, from);
@@ -115,8 +133,8 @@ TEST_F(EditorScreenTest, TheTextInspectorEditsATappedLine)
     ASSERT_TRUE(find("editorGranularity"));
     EXPECT_FALSE(find("editorTextField"));
 
-    QQuickItem *box = find("editorPageBox");
-    ASSERT_TRUE(waitFor([&] { return box->width() > 100; }));
+    QQuickItem *box = settledPageBox();
+    ASSERT_TRUE(box);
     const QRectF line = editor->shownBlocks().value(0);
     const QPoint at = box->mapToScene(QPointF(box->width() * line.center().x(), box->height() * line.center().y())).toPoint();
     QTest::mouseClick(window, Qt::LeftButton, {}, at);
@@ -149,8 +167,8 @@ TEST_F(EditorScreenTest, PlacingToolsAskThroughTheirDialogsAndPlaceTheAnswer)
 {
     EditorController *editor = openEditor("Placed.pdf", fixtures::simple(1), 1, "text");
     ASSERT_TRUE(editor);
-    QQuickItem *box = find("editorPageBox");
-    ASSERT_TRUE(waitFor([&] { return box->width() > 100; }));
+    QQuickItem *box = settledPageBox();
+    ASSERT_TRUE(box);
     auto tapPage = [&](double fx, double fy) {
         QTest::mouseClick(window, Qt::LeftButton, {}, box->mapToScene(QPointF(box->width() * fx, box->height() * fy)).toPoint());
     };
@@ -284,8 +302,8 @@ TEST_P(EditorTabTest, TabLeavesTheTextFieldForItsButtons)
     const QByteArray pdf = test::helveticaPages({{{72, 700, 18, "Quarterly report"}}});
     EditorController *editor = openEditor("Tabbed.pdf", pdf, 1, c.tool);
     ASSERT_TRUE(editor);
-    QQuickItem *box = find("editorPageBox");
-    ASSERT_TRUE(waitFor([&] { return box->width() > 100; }));
+    QQuickItem *box = settledPageBox();
+    ASSERT_TRUE(box);
     QPointF at(0.5, 0.5);
     if (QByteArray(c.tool) == "editText") {
         ASSERT_TRUE(waitFor([&] { return !editor->shownBlocks().isEmpty(); }));
@@ -331,10 +349,9 @@ TEST_F(EditorScreenTest, ThePageStaysPutAsToolsChangeAndAnEditGrows)
     const QByteArray pdf = test::helveticaPages({{{72, 700, 18, "Quarterly report"}}});
     EditorController *editor = openEditor("Steady.pdf", pdf, 1, "select");
     ASSERT_TRUE(editor);
-    QQuickItem *box = find("editorPageBox");
+    QQuickItem *box = settledPageBox();
     ASSERT_TRUE(box);
     const auto place = [&] { return box->mapRectToScene(QRectF(0, 0, box->width(), box->height())); };
-    ASSERT_TRUE(waitFor([&] { return box->width() > 100; }));
     const QRectF start = place();
     // Tools without settings, with a row of them, and Edit text with its inspector.
     for (const char *tool : {"editText", "text", "ink", "redact", "image", "editText", "select"}) {
