@@ -417,7 +417,7 @@ TEST_F(RootViewTest, OpenDocumentChipsKeepWholeNamesWhileTheyFit)
         return true;
     };
     QList<ViewerArgs> open;
-    for (const char *name : {"a.pdf", "libtasn1.pdf", "b.pdf", "mime-info-spec.pdf"})
+    for (const char *name : {"a.pdf", "libtasn1.pdf", "b.pdf", "mime-info-data.pdf"})
         open << ViewerArgs::fromBytes(name, QByteArray("%PDF-1.4"));
     OpenActions::instance().setOpenDocuments(open);
     window->resize(1920, 1000);
@@ -428,7 +428,7 @@ TEST_F(RootViewTest, OpenDocumentChipsKeepWholeNamesWhileTheyFit)
 
     // A narrower window: the long name gives way, the short ones stay whole.
     window->resize(1280, 820);
-    EXPECT_TRUE(waitFor([&] { return truncated("mime-info-spec.pdf"); }));
+    EXPECT_TRUE(waitFor([&] { return truncated("mime-info-data.pdf"); }));
     for (const char *name : {"a.pdf", "b.pdf"})
         EXPECT_FALSE(truncated(name)) << name;
     OpenActions::instance().setOpenDocuments({});

@@ -132,11 +132,11 @@ TEST_F(DesktopViewerTest, TabsShareTheBarBeforeTheStripScrolls)
 // search gives way first and no tab is narrower than a readable least.
 TEST_F(DesktopViewerTest, TabsStartAfterTheProductMarkAndReadWholeWhileTheyFit)
 {
-    AppState::instance().openDocuments()->add(ViewerArgs::fromBytes("shared-mime-info-spec.pdf", fixtures::simple(1)));
+    AppState::instance().openDocuments()->add(ViewerArgs::fromBytes("shared-mime-info-data.pdf", fixtures::simple(1)));
     ASSERT_NE(open(ViewerArgs::fromBytes("libtasn1.pdf", fixtures::simple(1)), 1), nullptr);
     const auto names = [&] {
         QList<QQuickItem *> found;
-        for (const char *tab : {"deskTab-libtasn1.pdf", "deskTab-shared-mime-info-spec.pdf"})
+        for (const char *tab : {"deskTab-libtasn1.pdf", "deskTab-shared-mime-info-data.pdf"})
             if (QQuickItem *item = find(tab))
                 found << item->findChild<QQuickItem *>("deskTabName");
         return found;
@@ -161,7 +161,7 @@ TEST_F(DesktopViewerTest, TabsStartAfterTheProductMarkAndReadWholeWhileTheyFit)
     const auto right = [](QQuickItem *item) { return item->mapToScene({item->width(), 0}).x(); };
     EXPECT_TRUE(waitFor([&] { return left(strip) >= right(home) && home->width() >= home->implicitWidth(); }))
         << "strip at " << left(strip) << ", the mark ends at " << right(home);
-    for (const char *name : {"deskTab-libtasn1.pdf", "deskTab-shared-mime-info-spec.pdf"}) {
+    for (const char *name : {"deskTab-libtasn1.pdf", "deskTab-shared-mime-info-data.pdf"}) {
         QQuickItem *tab = find(name);
         ASSERT_NE(tab, nullptr) << name;
         EXPECT_GE(tab->width(), 110) << name;
