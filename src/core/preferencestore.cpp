@@ -6,13 +6,19 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QSaveFile>
-#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "concurrency/workerpool.h"
 
 namespace zuvo {
 namespace {
+
+Q_LOGGING_CATEGORY(lcPreferences, "zuvo.preferences", QtWarningMsg)
 
 QString stored(const QString &key) { return QLatin1String(PreferenceStore::kKeyPrefix) + key; }
 
@@ -23,9 +29,10 @@ WorkerPool &writerPool()
     return *pool;
 }
 
-bool writeFile(const QString &path, const QByteArray &json)
+bool writeFile(const QString &path, bool dataFolder, const QByteArray &json)
 {
-    if (!makeFolders(QFileInfo(path).absolutePath()))
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!(dataFolder ? makeDataFolder(folder) : makeFolders(folder)))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -36,31 +43,67 @@ bool writeFile(const QString &path, const QByteArray &json)
     return file.commit();
 }
 
+// The values in the file at `path`: none when it is missing, damaged, or not
+// a file of this user (one planted while its folder was open to others).
+QJsonObject readFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!regular || info.st_uid != ::geteuid()) {
+        if (regular)
+            qCWarning(lcPreferences).noquote() << "Preferences: not read," << path << "belongs to another user";
+        ::close(fd);
+        return {};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
 } // namespace
 
 void PreferenceStore::waitForWrites() { writerPool().waitForDone(); }
 
-PreferenceStore::PreferenceStore(QString filePath, QJsonObject values)
-    : m_filePath(std::move(filePath)), m_values(std::move(values))
+PreferenceStore::PreferenceStore(QString filePath, Folders folders, bool usesFile, QJsonObject values)
+    : m_filePath(std::move(filePath)), m_folders(folders), m_usesFile(usesFile), m_values(std::move(values))
 {
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString &filePath)
 {
-    QJsonObject values;
-    QFile file(filePath);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-        if (doc.isObject())
-            values = doc.object();
-    }
-    return std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, values));
+    return std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, Folders::callers, true, readFile(filePath)));
 }
 
-QString PreferenceStore::defaultFilePath()
+std::unique_ptr<PreferenceStore> PreferenceStore::openInDataFolder(const QString &dataFolder)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-           + QStringLiteral("/preferences.json");
+    const QString path = QDir(dataFolder).filePath(QStringLiteral("preferences.json"));
+    QString refusedFolder;
+    if (!makeDataFolder(dataFolder, &refusedFolder))
+        return refused(path, refusedFolder
+                                 + (QFileInfo(refusedFolder).isSymLink()
+                                        ? QStringLiteral(" is a link")
+                                        : QStringLiteral(" cannot be made a private folder of this user")));
+    return std::unique_ptr<PreferenceStore>(new PreferenceStore(path, Folders::dataFolder, true, readFile(path)));
+}
+
+std::unique_ptr<PreferenceStore> PreferenceStore::openDefault()
+{
+    const std::optional<QString> folder = appDataFolder();
+    if (!folder)
+        return refused({}, QStringLiteral("the application has no data folder"));
+    return openInDataFolder(*folder);
+}
+
+std::unique_ptr<PreferenceStore> PreferenceStore::refused(const QString &filePath, const QString &why)
+{
+    qCWarning(lcPreferences).noquote() << "Preferences: this run keeps the defaults and saves nothing:" << why;
+    return std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, Folders::dataFolder, false, {}));
 }
 
 bool PreferenceStore::contains(const QString &key) const { return m_values.contains(stored(key)); }
@@ -124,9 +167,12 @@ WorkerFuture<bool> PreferenceStore::remove(const QString &key)
 
 WorkerFuture<bool> PreferenceStore::write()
 {
+    if (!m_usesFile)
+        return runInBackground(writerPool(), [] { return false; }); // in order with the writes before
     const QByteArray json = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
-    return runInBackground(writerPool(),
-                                [path = m_filePath, json] { return writeFile(path, json); });
+    return runInBackground(writerPool(), [path = m_filePath, dataFolder = m_folders == Folders::dataFolder, json] {
+        return writeFile(path, dataFolder, json);
+    });
 }
 
 } // namespace zuvo

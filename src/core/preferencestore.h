@@ -20,12 +20,20 @@ class PreferenceStore {
 public:
     static constexpr const char *kKeyPrefix = "zuvo.";
 
-    // Opens the store at `filePath`; a missing or unreadable file is an empty
-    // store. Never fails.
+    // Opens the store at `filePath`, in folders the caller owns; a missing or
+    // unreadable file, or one of another user, is an empty store. Never fails.
     static std::unique_ptr<PreferenceStore> open(const QString &filePath);
 
-    // The file in the user's data folder (named after the maker and product).
-    static QString defaultFilePath();
+    // The store in `dataFolder` (the application's data folder; the folder
+    // above it is the organisation's), both made private (makeDataFolder)
+    // before the file is read and before each write. When that is refused, a
+    // link at either folder say, this run keeps the defaults: nothing is read
+    // or written, and the log says why. Never fails.
+    static std::unique_ptr<PreferenceStore> openInDataFolder(const QString &dataFolder);
+
+    // openInDataFolder on the user's data folder (named after the maker and
+    // product); refused while the organisation is unnamed.
+    static std::unique_ptr<PreferenceStore> openDefault();
 
     // Blocks until every write made so far is on disk: nothing set just
     // before quitting is lost.
@@ -46,12 +54,18 @@ public:
     WorkerFuture<bool> remove(const QString &key);
 
     const QString &filePath() const { return m_filePath; }
+    // False when the store's folders were refused: it reads and writes nothing.
+    bool usesFile() const { return m_usesFile; }
 
 private:
-    explicit PreferenceStore(QString filePath, QJsonObject values);
+    enum class Folders { callers, dataFolder };
+    PreferenceStore(QString filePath, Folders folders, bool usesFile, QJsonObject values);
+    static std::unique_ptr<PreferenceStore> refused(const QString &filePath, const QString &why);
     WorkerFuture<bool> write();
 
     QString m_filePath;
+    Folders m_folders;
+    bool m_usesFile;
     QJsonObject m_values; // keys with the prefix, as in the file
 };
 

@@ -1,7 +1,10 @@
 #include "privatefolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -69,6 +72,30 @@ bool makePrivateFolder(const QString &path, LinkAtFolder onLink)
         return false;
     // A link planted again since the check fails here: O_NOFOLLOW.
     return protect(name);
+}
+
+std::optional<QString> appDataFolder()
+{
+    if (QCoreApplication::organizationName().isEmpty())
+        return std::nullopt;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+}
+
+bool makeDataFolder(const QString &folder, QString *refused)
+{
+    // A link at either may be the user's own (or another user's, planted
+    // while an older run under umask 000 left the folders open): refused,
+    // never followed or removed.
+    const QString data = QDir::cleanPath(QDir(folder).absolutePath());
+    for (const QString &one : {QFileInfo(data).absolutePath(), data}) {
+        if (!makePrivateFolder(one, LinkAtFolder::refuse)) {
+            if (refused)
+                *refused = one;
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace zuvo

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace zuvo {
 
 // What makePrivateFolder does with a symbolic link where the folder belongs.
@@ -20,5 +22,17 @@ bool makeFolders(const QString &path);
 // refused or replaced as `onLink` says; a file, or a folder of another user,
 // fails. Never throws; any thread.
 bool makePrivateFolder(const QString &path, LinkAtFolder onLink);
+
+// The application's data folder (AppDataLocation); none while the
+// organisation is unnamed, as the folder above it would then be the
+// desktop's shared data folder, which is not ours to close.
+std::optional<QString> appDataFolder();
+
+// The application's data folder `folder` and the organisation's folder above
+// it, made private in that order (links refused), so nothing can be planted
+// below either after its check. On failure `refused`, when given, names the
+// folder that failed. Call it before each use of the folder. Never throws;
+// any thread.
+bool makeDataFolder(const QString &folder, QString *refused = nullptr);
 
 } // namespace zuvo

@@ -112,7 +112,7 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
 
     const DeviceProfile &device = DeviceProfile::current(); // the frame applies its image limits
 
-    AppState &state = AppState::install(PreferenceStore::open(PreferenceStore::defaultFilePath()));
+    AppState &state = AppState::install(PreferenceStore::openDefault());
     // Before any view: errors of the whole run are reported.
     ErrorReporter::install(state.sharedPrefs(), &engine);
     auto *desktop = new PortalDesktopSettings(&state);

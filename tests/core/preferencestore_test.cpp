@@ -2,12 +2,16 @@
 #include "core/preferencestore.h"
 #include "core/settingsstate.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "support/qtprinters.h"
+#include "support/testing.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +65,82 @@ TEST(PreferenceStore, FailedWriteKeepsTheValueForThisRun)
     damaged.write("{ not json");
     damaged.close();
     EXPECT_FALSE(PreferenceStore::open(damaged.fileName())->contains("locale_v1"));
+}
+
+TEST(PreferenceStore, DataFolderIsMadePrivateAndALinkAtItOrAboveIsRefused)
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 07777;
+    };
+    const auto writeJson = [](const QString &path, const QJsonObject &json) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(QJsonDocument(json).toJson());
+    };
+    QTemporaryDir root, planted;
+    const QString prefix = PreferenceStore::kKeyPrefix;
+
+    // A normal open: both folders private, even as an older run under umask
+    // 000 left them, and the file read and written there.
+    const QString organisation = root.filePath("Brontell Labs"), data = organisation + "/Zuvo PDF Desk";
+    ASSERT_TRUE(QDir().mkpath(data));
+    for (const QString &open : {organisation, data})
+        ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    writeJson(data + "/preferences.json", {{prefix + "theme_mode_v1", "dark"}});
+    {
+        auto store = PreferenceStore::openInDataFolder(data);
+        EXPECT_TRUE(store->usesFile());
+        EXPECT_EQ(modeOf(organisation), 0700u);
+        EXPECT_EQ(modeOf(data), 0700u);
+        EXPECT_EQ(store->getString("theme_mode_v1"), "dark");
+        EXPECT_TRUE(written(store->setBool("tour_done_v1", true)));
+    }
+    EXPECT_TRUE(PreferenceStore::openInDataFolder(data)->getBool("tour_done_v1"));
+
+    // Another user's folder behind a link, holding preferences that would
+    // skip the first-run pages: never read, never written, and left as it was.
+    ASSERT_EQ(::chmod(QFile::encodeName(planted.path()).constData(), 0755), 0);
+    const QString plantedFile = planted.filePath("preferences.json");
+    ASSERT_TRUE(QDir().mkpath(planted.filePath("Zuvo PDF Desk")));
+    writeJson(plantedFile, {{prefix + "onboarding_done_v1", true}});
+    QFile::copy(plantedFile, planted.filePath("Zuvo PDF Desk/preferences.json"));
+    const auto contents = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray plantedBytes = contents(plantedFile);
+    const auto entriesOf = [](const QString &folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    const QStringList plantedEntries = entriesOf(planted.path());
+    const struct {
+        const char *linkAt;
+        QString link;
+        QString dataFolder;
+    } links[] = {
+        {"the data folder", root.filePath("Linked/Zuvo PDF Desk"), root.filePath("Linked/Zuvo PDF Desk")},
+        {"the organisation's folder", root.filePath("Linked Labs"), root.filePath("Linked Labs/Zuvo PDF Desk")},
+    };
+    ASSERT_TRUE(QDir().mkpath(root.filePath("Linked")));
+    for (const auto &l : links) {
+        ASSERT_TRUE(QFile::link(planted.path(), l.link)) << l.linkAt;
+        std::unique_ptr<PreferenceStore> store;
+        const QStringList log = loggedWarnings([&] { store = PreferenceStore::openInDataFolder(l.dataFolder); });
+        // The log says which folder was refused, and why.
+        EXPECT_EQ(log.size(), 1) << l.linkAt;
+        EXPECT_TRUE(log.value(0).contains(QDir::cleanPath(l.link) + " is a link")) << log.join('\n').toStdString();
+        EXPECT_FALSE(store->usesFile()) << l.linkAt;
+        EXPECT_FALSE(store->getBool("onboarding_done_v1")) << l.linkAt;
+        EXPECT_FALSE(written(store->setString("theme_mode_v1", "dark"))) << l.linkAt;
+        EXPECT_EQ(store->getString("theme_mode_v1"), "dark") << l.linkAt; // kept for this run
+        store.reset();
+        EXPECT_EQ(contents(plantedFile), plantedBytes) << l.linkAt;
+        EXPECT_EQ(contents(planted.filePath("Zuvo PDF Desk/preferences.json")), plantedBytes) << l.linkAt;
+        EXPECT_EQ(entriesOf(planted.path()), plantedEntries) << l.linkAt;
+        EXPECT_EQ(modeOf(planted.path()), 0755u) << l.linkAt;
+    }
 }
 
 class SettingsStateTest : public ::testing::Test {

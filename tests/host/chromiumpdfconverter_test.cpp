@@ -197,22 +197,6 @@ TEST_F(ChromiumPdfConverterTest, ASlowPageIsPrintedAsFarAsItLoaded)
     server.release();
 }
 
-// The warnings the converter writes to the log while `body` runs.
-QStringList loggedWarnings(const std::function<void()> &body)
-{
-    static QStringList *seen = nullptr;
-    QStringList lines;
-    seen = &lines;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type == QtWarningMsg && seen)
-            *seen << text;
-    });
-    body();
-    qInstallMessageHandler(previous);
-    seen = nullptr;
-    return lines;
-}
-
 TEST_F(ChromiumPdfConverterTest, NoBrowserABrowserThatCannotStartAndALimitAreToldApart)
 {
     // Says what Chromium says as root, after some noise, and ends.

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QTest>
 
@@ -67,4 +68,20 @@ inline void waitPastTimer(int ms)
     QTimer::singleShot(ms, Qt::PreciseTimer, [&past] { past = true; });
     waitFor([&] { return past; });
     runQueuedWork();
+}
+
+// The warnings written to the log while `body` runs, on any thread.
+inline QStringList loggedWarnings(const std::function<void()> &body)
+{
+    static QStringList *seen = nullptr;
+    QStringList lines;
+    seen = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtWarningMsg && seen)
+            *seen << text;
+    });
+    body();
+    qInstallMessageHandler(previous);
+    seen = nullptr;
+    return lines;
 }

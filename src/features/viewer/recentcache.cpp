@@ -1,12 +1,10 @@
 #include "recentcache.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include "core/privatefolder.h"
 #include "concurrency/workerpool.h"
 
@@ -17,15 +15,7 @@ RecentCache::RecentCache(std::function<std::optional<QString>()> supportFolder)
 {
 }
 
-std::optional<QString> RecentCache::defaultSupportFolder()
-{
-    // Without an organisation the folder above would be the desktop's shared
-    // data folder, which folder() must not close.
-    if (QCoreApplication::organizationName().isEmpty())
-        return std::nullopt;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
-}
+std::optional<QString> RecentCache::defaultSupportFolder() { return appDataFolder(); }
 
 QString RecentCache::cacheFileName(const QString &path)
 {
@@ -42,16 +32,10 @@ std::optional<QString> RecentCache::folder() const
     if (!support)
         return std::nullopt;
     const QString folder = QDir(*support).filePath(QStringLiteral("recent_cache"));
-    const QString organisation = QFileInfo(QDir::cleanPath(*support)).absolutePath();
     // The copies are the user's documents: only the user may list or read
     // them, whatever the originals' modes (set each time, for older folders).
-    // The organisation's folder and the data folder in it are ours: a link at
-    // either may be the user's own and is refused, and each is closed before
-    // the next is looked at (an older run under umask 000 left them open), so
-    // no link can be planted below after the check; a link already at the
-    // cache is removed, never followed.
-    if (!makePrivateFolder(organisation, LinkAtFolder::refuse) || !makePrivateFolder(*support, LinkAtFolder::refuse)
-        || !makePrivateFolder(folder, LinkAtFolder::replace))
+    // A link already at the cache is removed, never followed.
+    if (!makeDataFolder(*support) || !makePrivateFolder(folder, LinkAtFolder::replace))
         return std::nullopt;
     return folder;
 }
