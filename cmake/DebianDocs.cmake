@@ -51,16 +51,20 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SOURCE "${CPACK_PACKAGE_NAME}\nBuilt-Using: ${ZUVO_BUILT_USING}")
 endif()
 
-# copyright: ours, then the engine package's own file, its paragraphs' file
-# patterns under mupdf/ (our "Files: *" would otherwise claim them). Its
-# stand-alone licence paragraphs, AGPL-3+ among them, serve ours too. Then
-# the fonts Debian built into the engine in place of the upstream ones: the
-# font packages' copyright files are rarely installed where we build, so their
-# copyright and licences are kept in engine-fonts.copyright, one paragraph
-# naming each package.
+# copyright: ours, then the fonts the program holds as resources (copied from
+# Debian's font packages at build time, so in app-fonts.copyright), then the
+# engine package's own file, its paragraphs' file patterns under mupdf/ (our
+# "Files: *" would otherwise claim them). Its stand-alone licence paragraphs,
+# AGPL-3+, Apache-2.0 and OFL-1.1 among them, serve ours and the resource
+# fonts' too. Then the fonts Debian built into the engine in place of the
+# upstream ones: the font packages' copyright files are rarely installed where
+# we build, so their copyright and licences are kept in engine-fonts.copyright,
+# one paragraph naming each package; the engine's own paragraphs for the same
+# patterns are left out, so each is named once.
 set(ZUVO_COPYRIGHT ${ZUVO_DEBIAN_OUT}/copyright)
 set(ZUVO_ENGINE_COPYRIGHT /usr/share/doc/${ZUVO_ENGINE_PACKAGE}/copyright)
 set(ZUVO_ENGINE_FONTS_COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/engine-fonts.copyright)
+set(ZUVO_APP_FONTS_COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/app-fonts.copyright)
 set(_fonts_note "")
 if(ZUVO_ENGINE_FONT_SOURCES)
     set(_fonts_note ", and then the\n fonts Debian built into it from the font packages in Built-Using")
@@ -70,19 +74,31 @@ Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: Zuvo PDF Desk
 Upstream-Contact: ${ZUVO_PACKAGE_MAINTAINER}
 Source: ${ZUVO_WEB_BASE}
-Comment: The programs link MuPDF statically, as the Debian package
- ${ZUVO_ENGINE_PACKAGE} (source ${ZUVO_ENGINE_SOURCE}) provides it; its
- copyright file follows ours, its file patterns under mupdf/${_fonts_note}. All other
- libraries are Debian's shared libraries, each with its own copyright file.
+Comment: The program holds fonts as resources, copied from Debian's font
+ packages when it is built; their paragraphs follow ours, each font named by
+ its resource path (fonts/...). The programs link MuPDF statically, as the
+ Debian package ${ZUVO_ENGINE_PACKAGE} (source ${ZUVO_ENGINE_SOURCE}) provides
+ it; its copyright file comes next, its file patterns under mupdf/${_fonts_note}.
+ Every other library the programs use is loaded at run time from Debian's
+ shared library packages, each with its own copyright file.
 
 Files: *
 Copyright: 2026 Brontell Labs
 License: AGPL-3+
 ")
 find_program(ZUVO_AWK awk REQUIRED)
+execute_process(COMMAND ${ZUVO_AWK} -f ${PROJECT_SOURCE_DIR}/cmake/prefix-copyright.awk -v prefix= -v header=0
+                        ${ZUVO_APP_FONTS_COPYRIGHT}
+                OUTPUT_VARIABLE _app_fonts_copyright COMMAND_ERROR_IS_FATAL ANY)
+file(APPEND ${ZUVO_COPYRIGHT} "\n${_app_fonts_copyright}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZUVO_APP_FONTS_COPYRIGHT})
 if(ZUVO_ENGINE_PACKAGE AND EXISTS ${ZUVO_ENGINE_COPYRIGHT})
+    set(_replaced "")
+    if(ZUVO_ENGINE_FONT_SOURCES)
+        set(_replaced -v replacedBy=${ZUVO_ENGINE_FONTS_COPYRIGHT})
+    endif()
     execute_process(COMMAND ${ZUVO_AWK} -f ${PROJECT_SOURCE_DIR}/cmake/prefix-copyright.awk -v prefix=mupdf/
-                            ${ZUVO_ENGINE_COPYRIGHT}
+                            ${_replaced} ${ZUVO_ENGINE_COPYRIGHT}
                     OUTPUT_VARIABLE _engine_copyright COMMAND_ERROR_IS_FATAL ANY)
     file(APPEND ${ZUVO_COPYRIGHT} "\n${_engine_copyright}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZUVO_ENGINE_COPYRIGHT})

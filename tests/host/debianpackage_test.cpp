@@ -230,6 +230,54 @@ QMap<QString, QStringList> engineFonts()
     return fonts;
 }
 
+// A file the program holds as a Qt resource: its path in the program (without
+// the ":/") and the file it was built from.
+struct Resource {
+    QString path;
+    QString builtFrom;
+};
+
+// The app's resources that come from outside our source and build trees (the
+// fonts copied from Debian's font packages), read from the resource lists
+// the build hands to rcc.
+QList<Resource> foreignResources()
+{
+    QList<Resource> resources;
+    QDirIterator lists(ZUVO_BUILD_DIR "/src", {"*.qrc"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (lists.hasNext()) {
+        QFile file(lists.next());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        QXmlStreamReader xml(&file);
+        QString prefix;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("qresource")) {
+                prefix = xml.attributes().value("prefix").toString();
+            } else if (xml.name() == QLatin1String("file")) {
+                const QString alias = xml.attributes().value("alias").toString();
+                const QString source = QDir::cleanPath(QDir(QFileInfo(file).absolutePath()).absoluteFilePath(xml.readElementText()));
+                if (source.startsWith(ZUVO_SOURCE_DIR "/") || source.startsWith(ZUVO_BUILD_DIR "/"))
+                    continue;
+                const QString path = QDir::cleanPath(prefix + '/' + (alias.isEmpty() ? QFileInfo(source).fileName() : alias));
+                resources.append({path.mid(path.startsWith('/') ? 1 : 0), source});
+            }
+        }
+        EXPECT_FALSE(xml.hasError()) << file.fileName().toStdString() << ": " << xml.errorString().toStdString();
+    }
+    return resources;
+}
+
+// The installed package that holds `path`, and its source package; "" when
+// none does.
+std::pair<QString, QString> packageHolding(const QString &path)
+{
+    const QString owner = QString::fromUtf8(tools::run("dpkg-query", {"--search", path}).out).section(':', 0, 0);
+    if (owner.isEmpty())
+        return {};
+    return {owner, QString::fromUtf8(tools::run("dpkg-query", {"--show", "--showformat=${source:Package}", owner}).out)};
+}
+
 // The source package names of a Built-Using field, in order.
 QStringList sourcesNamed(const QString &builtUsing)
 {
@@ -457,7 +505,7 @@ TEST(DebianPackage, HoldsWhatTheInstalledProgramNeeds)
         const bool governs = fontsUnder.value(i) > 0;
         if (governs && !packageOf(copyright[i]).isEmpty())
             sourcesWithFonts.insert(packageOf(copyright[i]));
-        if (fromPackage.match(copyright[i]["Comment"]).hasMatch()) {
+        if (copyright[i]["Files"].startsWith("mupdf/") && fromPackage.match(copyright[i]["Comment"]).hasMatch()) {
             EXPECT_TRUE(governs && !packageOf(copyright[i]).isEmpty())
                 << copyright[i]["Files"].toStdString() << " is a paragraph of no font of the engine";
         }
@@ -465,6 +513,62 @@ TEST(DebianPackage, HoldsWhatTheInstalledProgramNeeds)
     for (const QString &source : fontSources)
         EXPECT_TRUE(sourcesWithFonts.contains(source)) << "no font of Built-Using's " << source.toStdString()
                                                        << " is named in the copyright file";
+
+    // Each pattern is named once: a second paragraph for it would tell two
+    // licences for the same files.
+    QMap<QString, int> patternCount;
+    for (qsizetype i = 1; i < copyright.size(); ++i)
+        for (const QString &pattern : copyright[i]["Files"].split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+            ++patternCount[pattern];
+    for (auto it = patternCount.cbegin(); it != patternCount.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " is named by more than one paragraph";
+
+    // The licence a package's own copyright file gives its files ("Files: *"),
+    // or "" when it is not installed here or not machine-readable.
+    const auto theirLicenceOf = [](const QString &binaryPackage) {
+        const QString theirFile = "/usr/share/doc/" + binaryPackage + "/copyright";
+        QString theirLicence;
+        if (QFileInfo::exists(theirFile))
+            for (const auto &paragraph : copyrightParagraphs(theirFile))
+                if (paragraph["Files"] == "*")
+                    theirLicence = paragraph["License"].section('\n', 0, 0);
+        return theirLicence;
+    };
+    const auto agrees = [](const QMap<QString, QString> &paragraph, const QString &theirLicence) {
+        return paragraph["License"].section('\n', 0, 0) == theirLicence
+               || paragraph["Comment"].contains(QRegularExpression("names\\s+this\\s+licence\\s+"
+                                                                   + QRegularExpression::escape(theirLicence) + "\\b"));
+    };
+
+    // What the program holds as resources from Debian's font packages: each
+    // file under a paragraph of its own (not ours) that names the package it
+    // came from, with a licence whose text is in the file and that agrees with
+    // the package's own copyright file.
+    const QList<Resource> resources = foreignResources();
+    EXPECT_GE(resources.size(), 9) << "resources from outside the source tree, in " ZUVO_BUILD_DIR "/src";
+    for (const Resource &resource : resources) {
+        const std::string what = resource.path.toStdString() + " (from " + resource.builtFrom.toStdString() + ")";
+        qsizetype governing = -1;
+        for (qsizetype i = 1; i < copyright.size(); ++i)
+            for (const QString &pattern : copyright[i]["Files"].split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+                if (filesPatternMatches(pattern, resource.path))
+                    governing = i;
+        if (governing <= 1 || copyright[governing]["Files"] == "*") {
+            ADD_FAILURE() << what << " has no paragraph of its own in the copyright file";
+            continue;
+        }
+        const QMap<QString, QString> &paragraph = copyright[governing];
+        const auto [owner, source] = packageHolding(resource.builtFrom);
+        ASSERT_FALSE(source.isEmpty()) << what << " comes from no installed package";
+        EXPECT_EQ(fromPackage.match(paragraph["Comment"]).captured(1), source) << what;
+        const QString licence = paragraph["License"].section('\n', 0, 0);
+        EXPECT_TRUE(paragraph["License"].contains('\n') || spelledOut.contains(licence)
+                    || QFileInfo::exists("/usr/share/common-licenses/" + licence))
+            << what << ": the text of " << licence.toStdString() << " is not in the file";
+        if (const QString theirs = theirLicenceOf(owner); !theirs.isEmpty()) {
+            EXPECT_TRUE(agrees(paragraph, theirs)) << what << ": " << owner.toStdString() << " says " << theirs.toStdString();
+        }
+    }
 
     // Where a font package is installed here, its own copyright file agrees:
     // the licence of its fonts is ours, by name or in our paragraph's comment.
@@ -474,20 +578,13 @@ TEST(DebianPackage, HoldsWhatTheInstalledProgramNeeds)
         const QStringList fields = line.split(' ');
         if (fields.size() != 3 || fields[2] != "installed" || !fontSources.contains(fields[0]))
             continue;
-        const QString theirFile = "/usr/share/doc/" + fields[1] + "/copyright";
-        if (!QFileInfo::exists(theirFile))
-            continue;
-        QString theirLicence;
-        for (const auto &paragraph : copyrightParagraphs(theirFile))
-            if (paragraph["Files"] == "*")
-                theirLicence = paragraph["License"].section('\n', 0, 0);
+        const QString theirLicence = theirLicenceOf(fields[1]);
         if (theirLicence.isEmpty())
-            continue; // not machine-readable
+            continue;
         for (qsizetype i = 1; i < copyright.size(); ++i) {
             if (packageOf(copyright[i]) == fields[0]) {
-                EXPECT_TRUE(copyright[i]["License"].section('\n', 0, 0) == theirLicence
-                            || copyright[i]["Comment"].contains("names this licence " + theirLicence))
-                    << copyright[i]["Files"].toStdString() << ": " << theirFile.toStdString() << " says "
+                EXPECT_TRUE(agrees(copyright[i], theirLicence))
+                    << copyright[i]["Files"].toStdString() << ": " << fields[1].toStdString() << " says "
                     << theirLicence.toStdString();
             }
         }
