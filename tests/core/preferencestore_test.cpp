@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/qtprinters.h"
 #include "support/testing.h"
@@ -98,6 +99,11 @@ TEST(PreferenceStore, DataFolderIsMadePrivateAndALinkAtItOrAboveIsRefused)
         EXPECT_TRUE(written(store->setBool("tour_done_v1", true)));
     }
     EXPECT_TRUE(PreferenceStore::openInDataFolder(data)->getBool("tour_done_v1"));
+    // A file another user planted while the folder was open is not read (only
+    // root can give a file away, so elsewhere this part has nothing to do).
+    if (::chown(QFile::encodeName(data + "/preferences.json").constData(), 65534, 65534) == 0) {
+        EXPECT_FALSE(PreferenceStore::openInDataFolder(data)->getBool("tour_done_v1"));
+    }
 
     // Another user's folder behind a link, holding preferences that would
     // skip the first-run pages: never read, never written, and left as it was.
