@@ -17,9 +17,11 @@
 #include <QPromise>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 using namespace zuvo;
@@ -86,6 +88,28 @@ QByteArray textOnPageThree()
     std::vector<fixtures::TextPage> pages(5, fixtures::TextPage{300, 200, 0, {}});
     pages[2].items = {{20, 150, 14, "Quarterly report"}, {20, 120, 10, "Sales  120  140"}, {20, 100, 10, "- first item"}};
     return fixtures::textPages(pages);
+}
+
+// A workbook's first sheet read back: each cell's reference and its text
+// (an inline string, or a number as written).
+std::map<QString, QString> sheetCells(const QByteArray &xlsx)
+{
+    ZipReader zip(xlsx);
+    const std::optional<qint64> sheet = zip.find("xl/worksheets/sheet1.xml");
+    if (!sheet)
+        return {};
+    QXmlStreamReader xml(zip.read(*sheet));
+    std::map<QString, QString> cells;
+    QString at;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"c")
+            at = xml.attributes().value("r").toString();
+        else if (xml.name() == u"t" || xml.name() == u"v")
+            cells[at] = xml.readElementText();
+    }
+    return cells;
 }
 
 } // namespace
@@ -170,6 +194,8 @@ TEST_F(ConvertTest, EveryPageReachesTheBuildersAndEachTargetIsNamedAfterTheFile)
         texts << readPageText(ctx(), PdfSource{"r.pdf", pdf}, page);
     ASSERT_TRUE(texts[2].contains("Quarterly"));
     ASSERT_EQ(texts.count(QString()), 4) << "the empty pages stay as empty texts";
+    // Tables are read as the page lays its lines out.
+    const QStringList laidOut = readLaidOutPageTexts(ctx(), PdfSource{"r.pdf", pdf}, ignoreProgress);
 
     const struct {
         QString target;
@@ -179,7 +205,7 @@ TEST_F(ConvertTest, EveryPageReachesTheBuildersAndEachTargetIsNamedAfterTheFile)
         {"txt", "Report.v2.txt", buildPlainText(texts).toUtf8()},
         {"markdown", "Report.v2.md", buildMarkdown(texts).toUtf8()},
         {"word", "Report.v2.docx", buildDocx(texts)},
-        {"excel", "Report.v2.xlsx", buildXlsx(tableRowsFrom(texts))},
+        {"excel", "Report.v2.xlsx", buildXlsx(tableRowsFrom(laidOut))},
     };
     loadNow("Report.v2.pdf", pdf);
     for (const auto &c : cases) {
@@ -196,6 +222,32 @@ TEST_F(ConvertTest, EveryPageReachesTheBuildersAndEachTargetIsNamedAfterTheFile)
     EXPECT_TRUE(services->notices.isEmpty());
     ASSERT_EQ(services->savedMessages.size(), 4);
     EXPECT_TRUE(services->savedMessages[0].startsWith("Converted file saved."));
+}
+
+// A table set as typesetters do, each cell a text object of its own and
+// column after column, under a title and over a note: in the workbook each
+// row of the table is a row with its cells in their columns.
+TEST_F(ConvertTest, ExcelPutsEachTableRowInOneRowWithACellPerColumn)
+{
+    const double size = 10;
+    loadNow("prices.pdf", fixtures::textPages({{400, 400, 0, {
+        {50, 340, 14, "Price list"},
+        {50, 300, size, "Item"}, {50, 286, size, "Gnat"}, {50, 272, size, "Emu"},
+        {150, 300, size, "Unit"}, {150, 286, size, "per gram"}, {150, 272, size, "stuffed"},
+        {260, 300, size, "Price"}, {260, 286, size, "13.65"}, {260, 272, size, "33.33"},
+        {50, 240, size, "prices as of today"},
+    }}}));
+    convert->setTarget("excel");
+    runToEnd();
+    ASSERT_EQ(services->saves.size(), 1);
+    const std::map<QString, QString> expected{
+        {"A1", "Price list"},
+        {"A2", "Item"}, {"B2", "Unit"}, {"C2", "Price"},
+        {"A3", "Gnat"}, {"B3", "per gram"}, {"C3", "13.65"},
+        {"A4", "Emu"}, {"B4", "stuffed"}, {"C4", "33.33"},
+        {"A5", "prices as of today"},
+    };
+    EXPECT_EQ(sheetCells(services->saves[0][0].bytes), expected);
 }
 
 TEST_F(ConvertTest, SlidesCarryEachPagesOwnSizeAndThePresentationIsSaved)

@@ -124,9 +124,14 @@ QFuture<QList<NamedBytes>> ConvertPdfController::operate(const RunInput &input)
                          }));
     }
     // The builders run on the reading thread, off the interface thread.
+    // Tables are read as the page lays its lines out, so their columns show
+    // as gaps; the other targets read the text in the engine's order.
     WorkerFuture<std::optional<NamedBytes>> building = pdf::runWithOwnContext(
         [source = input.source, target = m_target, base, progress](pdf::EngineContext &context) {
-            return buildTextTarget(target, base, readPageTexts(context, source, progress));
+            const QStringList texts = target == QStringLiteral("excel")
+                                          ? readLaidOutPageTexts(context, source, progress)
+                                          : readPageTexts(context, source, progress);
+            return buildTextTarget(target, base, texts);
         });
     return onContext(this, building).then(this, [this](const std::optional<NamedBytes> &output) {
         if (!output) {

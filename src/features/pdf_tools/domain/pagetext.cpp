@@ -162,6 +162,153 @@ QList<TextRun> cutRuns(const PageChars &chars)
     return runs;
 }
 
+// Words further apart than this, in heights of the larger of their
+// characters (a font size, as the engine layer trims boxes to it), may be
+// in different cells: a monospaced space is 0.6 of it, a table's columns
+// are at least two spaces apart.
+constexpr double kCellGap = 0.8;
+// ...and they are when that gap is also this many times the line's usual
+// space between words: a loosely justified line stretches every space, TeX
+// the one after a sentence to about twice the others, while a table's
+// column gap is three or more word spaces.
+constexpr double kCellGapToSpace = 2.2;
+
+// One stretch of a page line without a cell gap in it: its characters with
+// single spaces between words, the widths of those spaces, and its box, in
+// upright points.
+struct LinePiece {
+    QString text;
+    QList<double> spaces;
+    QRectF box;
+    int turn = 0;
+    bool spacedOff = false; // two or more spaces were written before it
+};
+
+// Cuts the engine's lines into pieces at every gap that may part cells,
+// two or more written spaces, another direction or a jump back. Any other
+// whitespace, written or inferred, becomes one space.
+QList<LinePiece> linePieces(const PageChars &chars)
+{
+    QList<LinePiece> pieces;
+    LinePiece open;
+    int spaces = 0; // since the open piece's last character
+    double prevHeight = 0, prevRight = 0;
+    const auto close = [&] {
+        if (!open.box.isNull())
+            pieces.append(open);
+        open = LinePiece{};
+    };
+    const qsizetype count = std::min(chars.text.size(), chars.boxes.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const QChar ch = chars.text[i];
+        if (ch == QLatin1Char('\n')) {
+            close();
+            spaces = 0;
+            continue;
+        }
+        if (!hasBox(chars.boxes[i])) {
+            if (ch.isSpace())
+                ++spaces;
+            else if (!open.box.isNull())
+                open.text.append(ch); // a mark without a width of its own
+            continue;
+        }
+        const int turn = i < chars.turns.size() ? chars.turns[i] : 0;
+        const QRectF box = uprightPoints(chars.boxes[i], turn, chars.pageSize);
+        const double gap = box.left() - prevRight;
+        if (!open.box.isNull()) {
+            const double height = std::max(prevHeight, box.height());
+            if (turn != open.turn || gap >= kCellGap * height || gap < -3 * height || spaces > 1) {
+                close();
+                open.spacedOff = spaces > 1;
+            }
+        }
+        if (spaces > 0 && !open.text.isEmpty()) {
+            open.text.append(QLatin1Char(' '));
+            open.spaces.append(gap);
+        }
+        spaces = 0;
+        open.text.append(ch);
+        open.box = open.box.isNull() ? box : open.box.united(box);
+        open.turn = turn;
+        prevHeight = box.height();
+        prevRight = box.right();
+    }
+    close();
+    return pieces;
+}
+
+// One page line from its pieces, left to right: a gap that parts cells
+// becomes a run of spaces, about one per half a font size (two at the
+// least); any other gap one space, none where two pieces touch.
+QString lineText(QList<LinePiece> line)
+{
+    std::stable_sort(line.begin(), line.end(),
+                     [](const LinePiece &a, const LinePiece &b) { return a.box.left() < b.box.left(); });
+    QList<double> spaces;
+    for (qsizetype k = 0; k < line.size(); ++k) {
+        spaces += line[k].spaces;
+        if (k > 0 && !line[k].spacedOff) {
+            const double gap = line[k].box.left() - line[k - 1].box.right();
+            if (gap > 0 && gap < kCellGap * std::max(line[k].box.height(), line[k - 1].box.height()))
+                spaces.append(gap);
+        }
+    }
+    std::sort(spaces.begin(), spaces.end());
+    const double usualSpace = spaces.isEmpty() ? 0 : spaces[spaces.size() / 2];
+
+    QString text = line.first().text;
+    double right = line.first().box.right();
+    double height = line.first().box.height();
+    for (qsizetype k = 1; k < line.size(); ++k) {
+        const LinePiece &piece = line[k];
+        const double gap = piece.box.left() - right;
+        const double size = std::max(height, piece.box.height());
+        if (piece.spacedOff || (gap >= kCellGap * size && gap >= kCellGapToSpace * usualSpace))
+            text += QString(std::max(2, int(std::lround(gap / (0.5 * size)))), QLatin1Char(' '));
+        else if (std::abs(gap) > 0.1 * size)
+            text += QLatin1Char(' ');
+        text += piece.text;
+        right = std::max(right, piece.box.right());
+        height = piece.box.height();
+    }
+    return text;
+}
+
+// The page's text line by line as the page shows them, for finding tables:
+// pieces on one baseline are one line whichever blocks the engine put them
+// in, and lines run from top to bottom (text of each direction on its own,
+// in the order the directions first come).
+QString laidOutText(const PageChars &chars)
+{
+    if (!hasGeometry(chars.pageSize))
+        return {};
+    QList<LinePiece> pieces = linePieces(chars);
+    QList<int> turns;
+    for (const LinePiece &piece : pieces)
+        if (!turns.contains(piece.turn))
+            turns.append(piece.turn);
+    std::stable_sort(pieces.begin(), pieces.end(), [&turns](const LinePiece &a, const LinePiece &b) {
+        if (a.turn != b.turn)
+            return turns.indexOf(a.turn) < turns.indexOf(b.turn);
+        return a.box.center().y() < b.box.center().y();
+    });
+    QStringList lines;
+    for (qsizetype first = 0; first < pieces.size();) {
+        // The highest piece anchors its line: a piece joins it when their
+        // centres are less than half the taller one apart.
+        const LinePiece &anchor = pieces[first];
+        qsizetype end = first + 1;
+        while (end < pieces.size() && pieces[end].turn == anchor.turn
+               && pieces[end].box.center().y() - anchor.box.center().y()
+                      < 0.5 * std::max(anchor.box.height(), pieces[end].box.height()))
+            ++end;
+        lines.append(lineText(pieces.mid(first, end - first)));
+        first = end;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 // The terms trimmed and case-folded; blank ones dropped.
 QStringList foldedTerms(const QStringList &terms)
 {
@@ -588,6 +735,24 @@ void forEachPage(const EngineDocument &doc, const PdfSource &source, const PerPa
         future.waitForFinished();
 }
 
+// Every page's textOf(document, index), in page order, from one open of
+// the document.
+template <class TextOf>
+QStringList pageTexts(EngineContext &context, const PdfSource &source, const TextProgress &onProgress,
+                      const TextOf &textOf)
+{
+    requireProgress(onProgress);
+    const EngineDocument doc = _open(context, source);
+    const int count = countOf(doc, source);
+    QStringList texts;
+    texts.reserve(count);
+    forEachPage(doc, source, textOf, [&](int i, QString &&text) {
+        texts.append(std::move(text));
+        onProgress(i + 1, count);
+    });
+    return texts;
+}
+
 } // namespace
 
 QString readPageText(EngineContext &context, const PdfSource &source, int page)
@@ -619,18 +784,14 @@ QString readAllText(EngineContext &context, const PdfSource &source, const TextP
 
 QStringList readPageTexts(EngineContext &context, const PdfSource &source, const TextProgress &onProgress)
 {
-    requireProgress(onProgress);
-    const EngineDocument doc = _open(context, source);
-    const int count = countOf(doc, source);
-    QStringList texts;
-    texts.reserve(count);
-    forEachPage(
-        doc, source, [source](const EngineDocument &d, int i) { return loadText(d, source, i, false).text; },
-        [&](int i, QString &&text) {
-            texts.append(std::move(text));
-            onProgress(i + 1, count);
-        });
-    return texts;
+    return pageTexts(context, source, onProgress,
+                     [source](const EngineDocument &d, int i) { return loadText(d, source, i, false).text; });
+}
+
+QStringList readLaidOutPageTexts(EngineContext &context, const PdfSource &source, const TextProgress &onProgress)
+{
+    return pageTexts(context, source, onProgress,
+                     [source](const EngineDocument &d, int i) { return laidOutText(loadText(d, source, i, true)); });
 }
 
 QList<TextHit> findTextHits(EngineContext &context, const PdfSource &source,

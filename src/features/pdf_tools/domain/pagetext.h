@@ -50,6 +50,13 @@ QString readAllText(pdf::EngineContext &context, const PdfSource &source,
 QStringList readPageTexts(pdf::EngineContext &context, const PdfSource &source,
                           const TextProgress &onProgress);
 
+// Each page's text as the page shows its lines, for reading tables: words
+// on one baseline form one line even when the engine reads them in separate
+// blocks, lines run from top to bottom, and words further apart than a
+// space are set apart by two or more spaces. As readPageTexts otherwise.
+QStringList readLaidOutPageTexts(pdf::EngineContext &context, const PdfSource &source,
+                                 const TextProgress &onProgress);
+
 // Every occurrence of each term, ignoring letter case: page by page, term by
 // term in the given order, occurrences in text order, not overlapping. Terms
 // are trimmed; with no term left nothing is opened. Letter case is folded

@@ -1,6 +1,7 @@
 #include "pagetext.h"
 
 #include "documentaccess.h"
+#include "officeexport.h"
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "support/fixtures.h"
@@ -215,6 +216,52 @@ TEST_F(PageText, TurnedTextWithinALineIsARunOfItsOwn)
         }
         EXPECT_EQ(lines, (QStringList{"before after", "UP"}));
         EXPECT_EQ(lineTurns, (QList<int>{0, c.shownTurn}));
+    }
+}
+
+// A ruled table as typesetters write it: each cell a text object of its
+// own, column after column, the prices a size smaller; under it a line set
+// loosely, its spaces stretched to 0.7 of the font size and the one after
+// its sentence to twice that. Laid out, the table's rows are lines with a
+// gap of spaces between cells, on an upright page as on turned ones, and
+// the loose line stays one cell.
+TEST_F(PageText, LaidOutTextKeepsATablesRowsAndColumnGaps)
+{
+    const double size = 10, space = 0.7 * size;
+    const auto after = [&](double x, const char *word) { return x + qstrlen(word) * kAdvance * size + space; };
+    const double set = after(50, "words"), loosely = after(set, "set"), then = after(loosely, "loosely.") + space;
+    const TextPage table{400, 400, 0, {
+        {50, 300, size, "Animal"}, {50, 286, size, "Gnat"}, {50, 272, size, "Emu"},
+        {150, 300, size, "Description"}, {150, 286, size, "per gram"}, {150, 272, size, "stuffed"},
+        {280, 300, size, "Price"}, {280, 286, size - 1, "13.65"}, {280, 272, size - 1, "33.33"},
+        {50, 200, size, "words"}, {set, 200, size, "set"}, {loosely, 200, size, "loosely."},
+        {then, 200, size, "Then"}, {after(then, "Then"), 200, size, "more"},
+    }};
+    const struct {
+        const char *why;
+        int rotate;
+        int contentTurn;
+    } cases[] = {
+        {"upright", 0, 0},
+        {"/Rotate 90", 90, 0},
+        {"turned by its text matrices", 0, 1},
+    };
+    std::vector<TextPage> pages;
+    for (const auto &c : cases) {
+        pages.push_back(fixtures::turnedContent(table, c.contentTurn));
+        pages.back().rotate = c.rotate;
+    }
+    const QStringList texts = readLaidOutPageTexts(ctx(), source(fixtures::textPages(pages)), ignoreProgress);
+    ASSERT_EQ(texts.size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].why);
+        QStringList rows;
+        for (const QStringList &cells : tableRowsFrom({texts[i]}))
+            rows << cells.join(" | ");
+        EXPECT_EQ(rows.join("\n").toStdString(), "Animal | Description | Price\n"
+                                                 "Gnat | per gram | 13.65\n"
+                                                 "Emu | stuffed | 33.33\n"
+                                                 "words set loosely. Then more");
     }
 }
 
@@ -511,6 +558,9 @@ TEST_F(PageText, LongDocumentsAreReadInPageOrder)
     EXPECT_EQ(perPage[16], QString());
     EXPECT_EQ(readPageTexts(ctx(), doc, record), perPage);
     EXPECT_EQ(readPageTexts(doc, ignoreProgress).result(), perPage);
+    EXPECT_EQ(progress, everyPage);
+    progress.clear();
+    EXPECT_EQ(readLaidOutPageTexts(ctx(), doc, record), perPage);
     EXPECT_EQ(progress, everyPage);
 
     progress.clear();
