@@ -59,6 +59,7 @@ int main(int argc, char **argv)
         {"JSON names", QStringLiteral("{\"name\":\"sid\",\"value\":")},
         {"JSON pairs, value first", QStringLiteral("{\"value\":\"x\",\"name\":")},
         {"brackets in names", QStringLiteral("/a [b], c: d (e) ")},
+        {"paths in brackets", QStringLiteral("(/a) ")},
         {"remarks after names", QStringLiteral("/a.pdf (b (c ")},
         {"cookie words", QStringLiteral("cookie set-cookie ")},
         {"backslashes", QStringLiteral("\\\\a")},

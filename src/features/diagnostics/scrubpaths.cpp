@@ -269,16 +269,15 @@ int openBrackets(QStringView s, qsizetype from, qsizetype to, int depth)
     return depth;
 }
 
-// Whether a bracket is open on the line before a path at `start`
-// ("(see /home/..."): read back a little way only, as a bracket that far
-// back says little.
+// Whether a bracket is open before a path at `start` ("(see /home/..."): the
+// last bracket a little way back on its line is an opening one. Read back no
+// further, so paths in a row each read a few characters.
 bool bracketOpenBefore(QStringView s, qsizetype start)
 {
-    int closed = 0;
     for (qsizetype j = start - 1; j >= 0 && start - j <= 64 && !isLineBreak(s[j]); --j) {
         if (isClosing(s[j]))
-            ++closed;
-        else if (isOpening(s[j]) && closed-- == 0)
+            return false;
+        if (isOpening(s[j]))
             return true;
     }
     return false;
