@@ -1,7 +1,8 @@
 // The error-report scrubber over 1 MB of hostile text in each of several
 // shapes (runs that kept earlier patterns backtracking: unclosed quoted
-// paths, names with spaces, clause marks, long dotted and hyphenated runs,
-// chains of at signs, secret names without values), and over 1 MB of them
+// paths, names with spaces, clause marks and brackets, long dotted and
+// hyphenated runs, chains of at signs, secret names without values, JSON
+// pairs), and over 1 MB of them
 // mixed. Beside it, `sed -E` with a few rules of the same kind over the same
 // text, each starting at a fixed character so that sed stays linear too
 // (home folders, the host after an at sign, key=value): a floor for one pass
@@ -56,6 +57,10 @@ int main(int argc, char **argv)
         {"quoted local parts", QStringLiteral("\"x\"@\"y")},
         {"names without values", QStringLiteral("token token: \"token\" ")},
         {"JSON names", QStringLiteral("{\"name\":\"sid\",\"value\":")},
+        {"JSON pairs, value first", QStringLiteral("{\"value\":\"x\",\"name\":")},
+        {"brackets in names", QStringLiteral("/a [b], c: d (e) ")},
+        {"paths in brackets", QStringLiteral("(/a) ")},
+        {"remarks after names", QStringLiteral("/a.pdf (b (c ")},
         {"cookie words", QStringLiteral("cookie set-cookie ")},
         {"backslashes", QStringLiteral("\\\\a")},
         {"percent signs", QStringLiteral("%25%2")},

@@ -1,7 +1,5 @@
 #include "scrubpaths.h"
 
-#include "scrubtext.h"
-
 #include <algorithm>
 #include <limits>
 
@@ -106,6 +104,18 @@ PathHead pathHead(QStringView s, qsizetype i)
         return {afterLabel ? -1 : shareHostEnd(s, i + 2, u'/')};
     if (c == u'/')
         return {nameFollows(s, i + 1) && !isSystemFolder(s, i + 1) ? i + 1 : -1};
+    if (c == u'.') { // from the working folder or above it: "./", "../../", with either slash
+        qsizetype e = i;
+        for (;;) {
+            qsizetype d = e;
+            while (d < n && d - e < 2 && s[d] == u'.')
+                ++d;
+            if (d == e || d == n || !isSlash(s[d]))
+                break;
+            e = d + 1;
+        }
+        return {e > i && nameFollows(s, e) ? e : -1};
+    }
     if (c == u'~') { // from a home folder, ours or a named user's: "~/", "~ana/"
         const qsizetype e = skipWord(s, i + 1, u".-");
         return {e < n && s[e] == u'/' && nameFollows(s, e + 1) ? e + 1 : -1};
@@ -135,17 +145,70 @@ bool hasSlash(QStringView s, qsizetype from, qsizetype end)
     return std::any_of(s.begin() + from, s.begin() + end, [](QChar c) { return isSlash(c); });
 }
 
+// Words the app and its libraries write after a name ("cannot open x.pdf for
+// reading", "Zuvo PDF Desk not found"), at `i`, ending before `end` and
+// before a space, a mark or the end (not "failed.pdf").
+bool startsMessage(QStringView s, qsizetype i, qsizetype end)
+{
+    static const QStringView phrases[] = {
+        u"not found", u"not readable", u"not writable", u"does not exist", u"is not", u"is missing",
+        u"is a directory", u"failed", u"cannot", u"could not", u"was not", u"already exists",
+        u"for reading", u"for writing"};
+    if (!isOneOf(s[i], u"nNdDiIfFcCwWaA"))
+        return false;
+    for (QStringView phrase : phrases) {
+        const qsizetype after = i + phrase.size();
+        if (after <= end && hasAt(s, i, phrase)
+            && (after == s.size() || s[after].isSpace() || isOneOf(s[after], u":,;)]")
+                || (s[after] == u'.' && (after + 1 == s.size() || s[after + 1].isSpace()))))
+            return true;
+    }
+    return false;
+}
+
+// The spaces and marks before a message at `i` belong to neither.
+qsizetype trimBefore(QStringView s, qsizetype from, qsizetype i)
+{
+    while (i > from && (s[i - 1].isSpace() || isOneOf(s[i - 1], u",;")))
+        --i;
+    return i;
+}
+
+// Where the app's words start: the first message at the start of a word
+// from a position. The last answer is kept, as for boundaries.
+class Messages {
+public:
+    explicit Messages(QStringView s) : m_s(s) {}
+
+    qsizetype from(qsizetype i)
+    {
+        if (i < m_from || i > m_at) {
+            m_from = i;
+            m_at = i;
+            while (m_at < m_s.size() && !(m_at > 0 && m_s[m_at - 1].isSpace() && startsMessage(m_s, m_at, m_s.size())))
+                ++m_at;
+        }
+        return m_at;
+    }
+
+private:
+    QStringView m_s;
+    qsizetype m_from = -1, m_at = -1;
+};
+
 // A relative path is one when it reads as one: its first word holds a
 // further folder or ends in an extension ("Documents/Taxes/x.pdf"), or its
-// first clause ends in one ("Documents/Taxes 2024.pdf: damaged").
+// first clause ends in one, before the app's words if they start at
+// `message` ("Documents/Taxes 2024.pdf: damaged", "... 2024.pdf failed").
 // "image/png and/or text/plain" stays.
-bool readsAsRelativePath(QStringView s, qsizetype headEnd, qsizetype clauseEnd)
+bool readsAsRelativePath(QStringView s, qsizetype headEnd, qsizetype clauseEnd, qsizetype message)
 {
     qsizetype wordEnd = headEnd;
     while (wordEnd < clauseEnd && !s[wordEnd].isSpace())
         ++wordEnd;
     return hasSlash(s, headEnd, wordEnd) || endsWithExtension(s, headEnd, wordEnd)
-           || endsWithExtension(s, headEnd, clauseEnd);
+           || endsWithExtension(s, headEnd, clauseEnd)
+           || (message < clauseEnd && endsWithExtension(s, headEnd, trimBefore(s, headEnd, message)));
 }
 
 enum class Stop { line, lineNumber, clause };
@@ -159,13 +222,17 @@ struct Boundary {
     QChar mark;
 };
 
+bool isOpening(QChar c) { return c == u'(' || c == u'['; }
+bool isClosing(QChar c) { return c == u')' || c == u']'; }
+
 // The next boundary from `i`: the line's end (before a sentence's last full
 // stop), a line number (":12", ":12:5"), or a clause mark: ": ", ", ", "; ",
-// an opening bracket after a space, or a closing one before a space or a
-// mark.
+// an opening bracket after a space, or a closing one before a space, a mark
+// or a sentence's full stop ("(copy).jpg" goes on).
 Boundary nextBoundary(QStringView s, qsizetype i)
 {
     const qsizetype n = s.size();
+    const auto endsSentence = [&](qsizetype j) { return s[j] == u'.' && (j + 1 == n || s[j + 1].isSpace()); };
     for (qsizetype j = i;; ++j) {
         if (j == n || isLineBreak(s[j]))
             return {j > i && s[j - 1] == u'.' ? j - 1 : j, j, Stop::line, {}};
@@ -181,12 +248,39 @@ Boundary nextBoundary(QStringView s, qsizetype i)
                 return {j, j, Stop::lineNumber, c};
         } else if ((c == u',' || c == u';') && spaceAfter) {
             return {j, skipBlanks(s, j + 1), Stop::clause, c};
-        } else if ((c == u')' || c == u']') && (spaceAfter || isOneOf(s[j + 1], u".,;:"))) {
+        } else if (isClosing(c) && (spaceAfter || isOneOf(s[j + 1], u",;:") || endsSentence(j + 1))) {
             return {j, skipBlanks(s, j + 1), Stop::clause, c};
-        } else if (c.isSpace() && j + 1 < n && (s[j + 1] == u'(' || s[j + 1] == u'[')) {
+        } else if (c.isSpace() && j + 1 < n && isOpening(s[j + 1])) {
             return {j, j + 1, Stop::clause, s[j + 1]};
         }
     }
+}
+
+// The brackets left open after reading from `from` to `to`, `depth` being
+// open before; a closing one with none open closes nothing of the text read.
+int openBrackets(QStringView s, qsizetype from, qsizetype to, int depth)
+{
+    for (qsizetype j = from; j < to; ++j) {
+        if (isOpening(s[j]))
+            ++depth;
+        else if (isClosing(s[j]) && depth > 0)
+            --depth;
+    }
+    return depth;
+}
+
+// Whether a bracket is open before a path at `start` ("(see /home/..."): the
+// last bracket a little way back on its line is an opening one. Read back no
+// further, so paths in a row each read a few characters.
+bool bracketOpenBefore(QStringView s, qsizetype start)
+{
+    for (qsizetype j = start - 1; j >= 0 && start - j <= 64 && !isLineBreak(s[j]); --j) {
+        if (isClosing(s[j]))
+            return false;
+        if (isOpening(s[j]))
+            return true;
+    }
+    return false;
 }
 
 // The boundaries of the text. The last answer is kept: it is the answer for
@@ -205,23 +299,66 @@ public:
         return m_last;
     }
 
+    // The boundary that ends the clause from `i`: a bracket opened in it
+    // and the one that closes it are part of it ("Smith (private).pdf"),
+    // unless a name with an extension comes before ("x.pdf (3 pages)").
+    Boundary clauseFrom(qsizetype i)
+    {
+        int depth = 0;
+        qsizetype counted = i;
+        Boundary b = from(i);
+        while (b.kind == Stop::clause) {
+            depth = openBrackets(m_s, counted, b.at, depth);
+            counted = b.at;
+            if (isOpening(b.mark) && !endsWithExtension(m_s, i, b.at)) {
+                b = from(b.next);
+            } else if (isClosing(b.mark) && depth > 0) {
+                --depth;
+                counted = b.at + 1;
+                b = from(b.at + 1);
+            } else {
+                break;
+            }
+        }
+        return b;
+    }
+
     // Where an unquoted path that begins at `start` ends, its first clause
     // ending at `first`. Spaces and quotes belong to names, so it runs to its
     // line's end or a line number, and on over a clause mark while what
-    // follows can still be part of it: when the part after the mark holds a
-    // slash or ends in an extension ("Notes: 2024.pdf"), or when the part
-    // before it has no extension and the mark is a comma, a semicolon or a
-    // bracket (a folder, or a name cut at its comma: "Smith, John"). After
-    // ": " with neither, a message follows ("/home/ana/x: No space left").
-    // Never into a new path (one that is relative may be the rest of a name:
-    // "Smith, John/x.pdf"), nor into nothing ("x.pdf, " at a line's end).
+    // follows can still be part of it: when the clause after the mark holds a
+    // slash or ends in an extension ("Notes: 2024.pdf", "Smith (private).pdf"),
+    // or when the part before it has no extension and the mark is a comma, a
+    // semicolon or an opening bracket (a folder, or a name cut at its comma:
+    // "Smith, John"). After ": " with neither, a message follows
+    // ("/home/ana/x: No space left"); after a name with an extension, a
+    // remark in brackets ("x.pdf (3 pages)"). A closing bracket belongs to
+    // the name when the name opened it ("Report [final], v2.pdf"); one that
+    // closes a bracket opened before the path ends it ("(see /x/y.pdf)").
+    // Never into a new path (one that is
+    // relative may be the rest of a name: "Smith, John/x.pdf"), nor into
+    // nothing ("x.pdf, " at a line's end).
     qsizetype pathEnd(qsizetype start, Boundary first)
     {
+        int depth = 0;
+        qsizetype counted = start;
         Boundary b = first;
         while (b.kind == Stop::clause) {
-            const Boundary after = from(b.next);
+            depth = openBrackets(m_s, counted, b.at, depth);
+            counted = b.at;
+            if (isClosing(b.mark) && depth > 0) {
+                --depth;
+                counted = b.at + 1;
+                b = from(b.at + 1);
+                continue;
+            }
+            if (isClosing(b.mark) && bracketOpenBefore(m_s, start))
+                break;
             const PathHead next = pathHead(m_s, b.next);
-            if (after.at <= b.next || (next && !next.relative))
+            if (next && !next.relative)
+                break;
+            const Boundary after = clauseFrom(b.next);
+            if (after.at <= b.next)
                 break;
             const bool pathAfter = hasSlash(m_s, b.next, after.at) || endsWithExtension(m_s, b.next, after.at);
             const bool folderBefore = b.mark != u':' && !endsWithExtension(m_s, start, b.at);
@@ -284,76 +421,135 @@ private:
     qsizetype m_nextFrom = std::numeric_limits<qsizetype>::max(), m_next = -1;
 };
 
+// Where a name from `from` to `end` ends before the app's words: after the
+// last word that holds a slash or ends in an extension, the first message
+// ends it, with the spaces and marks before it.
+qsizetype beforeMessage(QStringView s, qsizetype from, qsizetype end)
+{
+    const auto wordEnd = [&](qsizetype i) {
+        while (i < end && !s[i].isSpace())
+            ++i;
+        return i;
+    };
+    const auto nextWord = [&](qsizetype i) {
+        while (i < end && s[i].isSpace())
+            ++i;
+        return i;
+    };
+    qsizetype lastPathWord = from;
+    for (qsizetype w = from; w < end; w = nextWord(wordEnd(w))) {
+        const qsizetype e = wordEnd(w);
+        if (hasSlash(s, w, e) || endsWithExtension(s, w, e))
+            lastPathWord = e;
+    }
+    for (qsizetype w = nextWord(lastPathWord); w < end; w = nextWord(wordEnd(w))) {
+        if (w > from && s[w - 1].isSpace() && startsMessage(s, w, end)) {
+            const qsizetype cut = trimBefore(s, from, w);
+            return cut > from ? cut : end;
+        }
+    }
+    return end;
+}
+
+// Whether the text from `from` to `end` names a source file of the app, as
+// its messages do with a line number ("src/core/imagecodec.cpp:123").
+bool isSourceFile(QStringView s, qsizetype from, qsizetype end)
+{
+    static const QStringView extensions[] = {u"c", u"cc", u"cpp", u"cxx", u"h", u"hh", u"hpp", u"qml", u"js", u"mjs"};
+    const QStringView path = s.sliced(from, end - from);
+    if (std::any_of(path.begin(), path.end(), [](QChar c) { return c.isSpace(); }))
+        return false;
+    const QStringView extension = path.sliced(path.lastIndexOf(u'.') + 1);
+    return std::any_of(std::begin(extensions), std::end(extensions),
+                       [&](QStringView known) { return extension == known; });
+}
+
 // A profile folder alone keeps a placeholder that says what it was; any
 // path below it, or elsewhere, is "<path>" whole.
-QString placeholderFor(QStringView path)
+QStringView placeholderFor(QStringView s, qsizetype from, qsizetype to)
 {
-    // One name, with or without a separator after it.
-    const auto isOneName = [](QStringView name, bool backslashToo) {
-        if (!name.isEmpty() && (name.back() == u'/' || (backslashToo && name.back() == u'\\')))
-            name.chop(1);
-        return !name.isEmpty() && !name.contains(u'/') && !(backslashToo && name.contains(u'\\'));
-    };
-    if (path.startsWith(u"/home/") && isOneName(path.sliced(6), false))
-        return QStringLiteral("/home/<user>");
-    if (path.startsWith(u"/Users/") && isOneName(path.sliced(7), false))
-        return QStringLiteral("/Users/<user>");
-    if (path.size() > 9 && isAsciiLetter(path[0]) && path[1] == u':' && isSlash(path[2]) && hasAt(path, 3, u"users")
-        && isSlash(path[8]) && isOneName(path.sliced(9), true))
-        return QStringLiteral(R"(C:\Users\<user>)");
-    return QStringLiteral("<path>");
+    const ProfileFolder profile = profileFolderAt(s.first(to), from);
+    if (profile && (profile.end == to || (profile.end + 1 == to && isSlash(s[profile.end]))))
+        return profile.placeholder;
+    return u"<path>";
 }
 
 } // namespace
 
-QString scrubPaths(const QString &text)
+ProfileFolder profileFolderAt(QStringView s, qsizetype i)
 {
-    const QStringView s(text);
     const qsizetype n = s.size();
-    Boundaries boundaries(s);
-    ClosingQuotes doubleQuotes(s, u'"'), singleQuotes(s, u'\''), backQuotes(s, u'`');
-    const auto closers = [&](QChar quote) -> ClosingQuotes & {
-        return quote == u'"' ? doubleQuotes : quote == u'\'' ? singleQuotes : backQuotes;
-    };
-    QString out;
-    qsizetype copied = 0;
-    const auto replace = [&](qsizetype from, qsizetype to) {
-        if (out.isNull())
-            out.reserve(n);
-        out += s.sliced(copied, from - copied);
-        out += placeholderFor(s.sliced(from, to - from));
-        copied = to;
-    };
-    qsizetype i = 0;
-    while (i < n) {
-        // A quoted path runs to the last closing quote on its line, so quotes
-        // inside a name stay in it; without one there, to the next closing
-        // quote on a later line (a name with a line break).
-        if (isQuote(s[i]) && i + 1 < n) {
-            if (const PathHead head = pathHead(s, i + 1)) {
-                const qsizetype close = closers(s[i]).find(head.end);
-                if (close >= 0 && (!head.relative || readsAsRelativePath(s, head.end, close))) {
-                    replace(i + 1, close);
-                    i = close + 1;
-                    continue;
-                }
-            }
-        }
-        if (const PathHead head = pathHead(s, i)) {
-            const Boundary first = boundaries.from(head.end);
-            if (!head.relative || readsAsRelativePath(s, head.end, first.at)) {
-                const qsizetype end = boundaries.pathEnd(i, first);
-                replace(i, end);
-                i = end;
-                continue;
-            }
-        }
-        ++i;
+    if (s[i] != u'/' && !(i + 1 < n && s[i + 1] == u':'))
+        return {};
+    const QStringView rest = s.sliced(i);
+    qsizetype name = -1;
+    QStringView placeholder;
+    bool backslash = false;
+    if (rest.startsWith(u"/home/")) {
+        name = i + 6;
+        placeholder = u"/home/<user>";
+    } else if (rest.startsWith(u"/Users/")) {
+        name = i + 7;
+        placeholder = u"/Users/<user>";
+    } else if (i + 9 < n && isAsciiLetter(s[i]) && s[i + 1] == u':' && isSlash(s[i + 2]) && hasAt(s, i + 3, u"users")
+               && isSlash(s[i + 8])) {
+        name = i + 9;
+        placeholder = uR"(C:\Users\<user>)";
+        backslash = true;
+    } else {
+        return {};
     }
-    if (out.isNull())
-        return text;
-    out += s.sliced(copied);
-    return out;
+    qsizetype end = name;
+    while (end < n && !s[end].isSpace() && s[end] != u'"' && s[end] != u'/' && !(backslash && s[end] == u'\\'))
+        ++end;
+    return end > name ? ProfileFolder{end, placeholder} : ProfileFolder{};
+}
+
+struct PathRule::State {
+    explicit State(QStringView text)
+        : s(text), boundaries(text), messages(text), doubleQuotes(text, u'"'), singleQuotes(text, u'\''),
+          backQuotes(text, u'`')
+    {
+    }
+    ClosingQuotes &closers(QChar quote)
+    {
+        return quote == u'"' ? doubleQuotes : quote == u'\'' ? singleQuotes : backQuotes;
+    }
+
+    QStringView s;
+    Boundaries boundaries;
+    Messages messages;
+    ClosingQuotes doubleQuotes, singleQuotes, backQuotes;
+};
+
+PathRule::PathRule(QStringView s) : m_state(std::make_unique<State>(s)) {}
+
+PathRule::~PathRule() = default;
+
+std::optional<Match> PathRule::at(qsizetype i)
+{
+    State &state = *m_state;
+    const QStringView s = state.s;
+    // A quoted path runs to the last closing quote on its line, so quotes
+    // inside a name stay in it; without one there, to the next closing quote
+    // on a later line (a name with a line break).
+    if (isQuote(s[i]) && i + 1 < s.size()) {
+        if (const PathHead head = pathHead(s, i + 1)) {
+            const qsizetype close = state.closers(s[i]).find(head.end);
+            if (close >= 0 && (!head.relative || readsAsRelativePath(s, head.end, close, close)))
+                return Match{i + 1, close, placeholderFor(s, i + 1, close)};
+        }
+    }
+    const PathHead head = pathHead(s, i);
+    if (!head)
+        return {};
+    const Boundary first = state.boundaries.from(head.end);
+    if (head.relative && !readsAsRelativePath(s, head.end, first.at, state.messages.from(head.end)))
+        return {};
+    if (head.relative && first.kind == Stop::lineNumber && isSourceFile(s, i, first.at))
+        return Match{i, first.at, {}};
+    const qsizetype end = beforeMessage(s, head.end, state.boundaries.pathEnd(i, first));
+    return Match{i, end, placeholderFor(s, i, end)};
 }
 
 } // namespace zuvo::scrub

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 // A hand-written scanner, not regular expressions: an error text may be long
 // (a list of files, a long URL), and patterns that backtrack over runs of
-// names and spaces took minutes on a few hundred kilobytes. Each pass below
-// reads the text once and hands on a new one.
+// names and spaces took minutes on a few hundred kilobytes. One scan runs a
+// table of rules; each rule answers in constant time where nothing of its
+// kind starts, or keeps what it read ahead, so the scan stays linear.
 namespace zuvo {
 namespace {
 
@@ -53,192 +55,11 @@ QString decodeAllPercents(QString text)
     return text;
 }
 
-// Builds the scrubbed text: what lies between the replacements is copied as
-// it was; a text without any is handed back as it is.
-class Rewriter {
-public:
-    explicit Rewriter(const QString &text) : m_text(text) {}
-    // Copies up to `from`, writes `with` in place of the text up to `to`.
-    void replace(qsizetype from, qsizetype to, QStringView with)
-    {
-        if (m_out.isNull())
-            m_out.reserve(m_text.size());
-        m_out += QStringView(m_text).sliced(m_copied, from - m_copied);
-        m_out += with;
-        m_copied = to;
-    }
-    // Where the text is still to be copied: nothing before it may change.
-    qsizetype copied() const { return m_copied; }
-    QString finish()
-    {
-        if (m_out.isNull())
-            return m_text;
-        m_out += QStringView(m_text).sliced(m_copied);
-        return std::move(m_out);
-    }
-
-private:
-    const QString &m_text;
-    QString m_out;
-    qsizetype m_copied = 0;
-};
-
-const QString kSecret = QStringLiteral("<secret>");
-
-// E-mail addresses, in any script: a local part of word characters (with
-// their combining marks) and ".+-", or a quoted one ("ana maria"@...); an
-// at sign, fullwidth or small ones too; a host of one or more labels, with
-// any of the dots host names are written with (bob@localhost,
-// ana＠example．com). Not a script's frame before a URL ("onClicked@qrc:/...").
-QString replaceEmails(const QString &text)
-{
-    const QStringView s(text);
-    const qsizetype n = s.size();
-    Rewriter out(text);
-    for (qsizetype at = 0; at < n; ++at) {
-        if (s[at] != u'@' && s[at] != u'\uFF20' && s[at] != u'\uFE6B')
-            continue;
-        qsizetype start = at;
-        if (at - 2 >= out.copied() && s[at - 1] == u'"') {
-            qsizetype open = at - 2;
-            while (open > out.copied() && s[open] != u'"' && !isLineBreak(s[open]))
-                --open;
-            if (s[open] == u'"' && open < at - 2)
-                start = open;
-        }
-        if (start == at)
-            start = skipWordBack(s, at, out.copied(), u".+-");
-        if (start == at)
-            continue;
-        qsizetype end = at + 1;
-        for (qsizetype label = skipWord(s, end, u"-"); label > end; label = skipWord(s, end, u"-")) {
-            end = label;
-            if (end + 1 < n && isOneOf(s[end], u".\uFF0E\u3002\uFF61") && s[end + 1] != u'.')
-                ++end;
-            else
-                break;
-        }
-        while (end > at + 1 && !isWord(codePointBefore(s, end)) && s[end - 1] != u'-')
-            --end; // a sentence's full stop stays
-        if (end == at + 1 || (end + 1 < n && s[end] == u':' && s[end + 1] == u'/')) {
-            at = end - 1;
-            continue;
-        }
-        out.replace(start, end, u"<email>");
-        at = end - 1;
-    }
-    return out.finish();
-}
+const QStringView kSecret = u"<secret>";
+const QStringView kEmail = u"<email>";
 
 // Characters of a parameter's or a header's name.
 bool isNameCharBefore(QStringView s, qsizetype i) { return i > 0 && (s[i - 1] == u'-' || isWordBefore(s, i)); }
-
-// Cookie and Set-Cookie headers: the rest of the line.
-QString replaceCookieHeaders(const QString &text)
-{
-    const QStringView s(text);
-    Rewriter out(text);
-    for (qsizetype i = s.indexOf(u"cookie", 0, Qt::CaseInsensitive); i >= 0;
-         i = s.indexOf(u"cookie", i + 1, Qt::CaseInsensitive)) {
-        const qsizetype start = hasAt(s, i - 4, u"set-") ? i - 4 : i;
-        const qsizetype nameEnd = i + 6;
-        if (start < out.copied() || isNameCharBefore(s, start) || skipWord(s, nameEnd, u"-") > nameEnd)
-            continue;
-        const qsizetype colon = skipSpaces(s, nameEnd);
-        if (colon == s.size() || s[colon] != u':')
-            continue;
-        const qsizetype value = skipBlanks(s, colon + 1);
-        qsizetype end = value;
-        while (end < s.size() && !isLineBreak(s[end]))
-            ++end;
-        if (end > value) {
-            out.replace(value, end, kSecret);
-            i = end - 1;
-        }
-    }
-    return out.finish();
-}
-
-// Profile folders where no path may begin ("x/home/ana"): their names. Not
-// in the app's own resources ("qrc:/Zuvo/features/home/...").
-QString replaceProfileFolders(const QString &text)
-{
-    const QStringView s(text);
-    const qsizetype n = s.size();
-    Rewriter out(text);
-    const auto skipResource = [&](qsizetype i) {
-        while (i < n && !s[i].isSpace() && !isOneOf(s[i], u"\"'`"))
-            ++i;
-        return i;
-    };
-    // The end of a profile's name from `i`: up to a separator, white space or
-    // a double quote.
-    const auto nameEnd = [&](qsizetype i, QStringView stops) {
-        while (i < n && !s[i].isSpace() && s[i] != u'"' && !isOneOf(s[i], stops))
-            ++i;
-        return i;
-    };
-    for (qsizetype i = 0; i < n; ++i) {
-        const bool resource = (s[i] == u':' && i + 1 < n && s[i + 1] == u'/')
-                              || ((s[i] == u'q' || s[i] == u'Q') && hasAt(s, i, u"qrc:"));
-        if (resource && !isWordBefore(s, i)) {
-            i = skipResource(i) - 1;
-            continue;
-        }
-        if (s[i] != u'/' && !(isAsciiLetter(s[i]) && i + 1 < n && s[i + 1] == u':'))
-            continue;
-        qsizetype name = -1;
-        QStringView placeholder;
-        QStringView stops = u"/";
-        if (s.sliced(i).startsWith(u"/home/")) {
-            name = i + 6;
-            placeholder = u"/home/<user>";
-        } else if (s.sliced(i).startsWith(u"/Users/")) {
-            name = i + 7;
-            placeholder = u"/Users/<user>";
-        } else if (isAsciiLetter(s[i]) && i + 9 < n && s[i + 1] == u':' && isSlash(s[i + 2])
-                   && hasAt(s, i + 3, u"users") && isSlash(s[i + 8])) {
-            name = i + 9;
-            placeholder = uR"(C:\Users\<user>)";
-            stops = u"/\\";
-        }
-        if (name < 0)
-            continue;
-        const qsizetype end = nameEnd(name, stops);
-        if (end > name) {
-            out.replace(i, end, placeholder);
-            i = end - 1;
-        }
-    }
-    return out.finish();
-}
-
-// "Bearer <token>" and "Basic <base64>": the scheme stays, the credentials go.
-QString replaceAuthorizations(const QString &text)
-{
-    const QStringView s(text);
-    const qsizetype n = s.size();
-    Rewriter out(text);
-    for (qsizetype i = 0; i < n; ++i) {
-        if ((s[i] != u'b' && s[i] != u'B') || isWordBefore(s, i))
-            continue;
-        const bool bearer = hasAt(s, i, u"bearer");
-        const qsizetype scheme = bearer ? 6 : hasAt(s, i, u"basic") ? 5 : 0;
-        if (scheme == 0 || i + scheme == n || !s[i + scheme].isSpace())
-            continue;
-        const qsizetype start = skipSpaces(s, i + scheme);
-        qsizetype end = start;
-        while (end < n && (isAsciiAlnum(s[end]) || isOneOf(s[end], bearer ? u"._~+/-" : u"+/")))
-            ++end;
-        if (end - start < (bearer ? 1 : 8))
-            continue;
-        while (end < n && s[end] == u'=')
-            ++end;
-        out.replace(i + scheme, end, u" <secret>");
-        i = end - 1;
-    }
-    return out.finish();
-}
 
 bool isBase64Url(QChar c) { return isAsciiAlnum(c) || c == u'_' || c == u'-'; }
 
@@ -275,40 +96,6 @@ bool isJsonHeader(QStringView part)
         }
     }
     return false;
-}
-
-// JSON Web Tokens, signed (three parts) or encrypted (five, some of them
-// empty).
-QString replaceWebTokens(const QString &text)
-{
-    const QStringView s(text);
-    const qsizetype n = s.size();
-    Rewriter out(text);
-    qsizetype runEnd = 0; // the end of the current run of base64url characters
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!isBase64Url(s[i]) || s[i] == u'-' || isWordBefore(s, i))
-            continue;
-        if (i >= runEnd)
-            for (runEnd = i; runEnd < n && isBase64Url(s[runEnd]);)
-                ++runEnd;
-        if (runEnd == n || s[runEnd] != u'.') { // no part follows: no token starts in this run
-            i = runEnd - 1;
-            continue;
-        }
-        if (!isJsonHeader(s.sliced(i, runEnd - i)))
-            continue;
-        qsizetype end = runEnd;
-        while (end < n && s[end] == u'.') {
-            ++end;
-            while (end < n && isBase64Url(s[end]))
-                ++end;
-        }
-        if (s[end - 1] == u'.' && end - 1 > runEnd)
-            --end; // a sentence's full stop
-        out.replace(i, end, kSecret);
-        i = end - 1;
-    }
-    return out.finish();
 }
 
 // Whether `name` ends in `ending` (ASCII, lower case) in any letter case.
@@ -371,72 +158,268 @@ qsizetype jsonStringEnd(QStringView s, qsizetype open)
     return std::min(i, s.size());
 }
 
-// Values of secret names: in JSON ("refreshToken": "..."), as a name/value
-// pair ({"name": "Set-Cookie", "value": "..."}), as a parameter (key=...)
-// and after a label (token: ...).
-QString replaceNamedSecrets(const QString &text)
+// Whether a name/value pair's name names a secret: its last dotted part
+// ("Set-Cookie", "auth.token").
+bool namesSecret(QStringView named)
 {
-    const QStringView s(text);
-    const qsizetype n = s.size();
-    Rewriter out(text);
-    qsizetype i = 0;
-    while (i < n) {
-        if (!(s[i] == u'-' || isWord(codePointAt(s, i))) || isNameCharBefore(s, i)) {
-            ++i;
-            continue;
+    const QStringView last = named.sliced(named.lastIndexOf(u'.') + 1);
+    return skipWord(last, 0, u"-") == last.size() && isSecretName(last);
+}
+
+// The text once through: at each position the rules of the table are asked
+// in turn, and the first that finds something has it; what it matched no
+// other rule reads. The order settles overlaps: a resource is the app's own,
+// an address is whole before its host reads as a path, a Cookie header's
+// line goes whole before its parts read as parameters.
+class Scanner {
+public:
+    explicit Scanner(const QString &text) : m_text(text), m_s(text), m_paths(m_s) {}
+
+    QString run();
+
+private:
+    using Rule = std::optional<Match> (Scanner::*)(qsizetype);
+    static const Rule kRules[];
+
+    // The app's own resources ("qrc:/...", ":/Zuvo/..."): kept as written.
+    std::optional<Match> resource(qsizetype i)
+    {
+        const QStringView s = m_s;
+        const bool resource = (s[i] == u':' && i + 1 < s.size() && s[i + 1] == u'/')
+                              || ((s[i] == u'q' || s[i] == u'Q') && hasAt(s, i, u"qrc:"));
+        if (!resource || isWordBefore(s, i))
+            return {};
+        qsizetype end = i;
+        while (end < s.size() && !s[end].isSpace() && !isOneOf(s[end], u"\"'`"))
+            ++end;
+        return Match{i, end, {}};
+    }
+
+    // E-mail addresses, in any script: a local part of word characters (with
+    // their combining marks) and ".+-", or a quoted one ("ana maria"@...); an
+    // at sign, fullwidth or small ones too; a host of one or more labels,
+    // with any of the dots host names are written with (bob@localhost,
+    // ana＠example．com), or an address literal (bob@[192.168.1.10]). Not a
+    // script's frame before a URL ("onClicked@qrc:/...").
+    std::optional<Match> email(qsizetype at)
+    {
+        const QStringView s = m_s;
+        const qsizetype n = s.size();
+        if (s[at] != u'@' && s[at] != u'\uFF20' && s[at] != u'\uFE6B')
+            return {};
+        qsizetype start = at;
+        if (at - 2 >= m_done && s[at - 1] == u'"') {
+            qsizetype open = at - 2;
+            while (open > m_done && s[open] != u'"' && !isLineBreak(s[open]))
+                --open;
+            if (s[open] == u'"' && open < at - 2)
+                start = open;
         }
+        if (start == at)
+            start = skipWordBack(s, at, m_done, u".+-");
+        if (start == at)
+            return {};
+        qsizetype end = at + 1;
+        if (end < n && s[end] == u'[') { // an IPv4 or "IPv6:" literal, short by nature
+            qsizetype close = end + 1;
+            while (close < n && close - end <= 64 && (isAsciiAlnum(s[close]) || isOneOf(s[close], u".:")))
+                ++close;
+            if (close > end + 1 && close < n && s[close] == u']')
+                return Match{start, close + 1, kEmail};
+            return {};
+        }
+        for (qsizetype label = skipWord(s, end, u"-"); label > end; label = skipWord(s, end, u"-")) {
+            end = label;
+            if (end + 1 < n && isOneOf(s[end], u".\uFF0E\u3002\uFF61") && s[end + 1] != u'.')
+                ++end;
+            else
+                break;
+        }
+        while (end > at + 1 && !isWord(codePointBefore(s, end)) && s[end - 1] != u'-')
+            --end; // a sentence's full stop stays
+        if (end == at + 1 || (end + 1 < n && s[end] == u':' && s[end + 1] == u'/'))
+            return {};
+        return Match{start, end, kEmail};
+    }
+
+    // Cookie and Set-Cookie headers: the rest of the line.
+    std::optional<Match> cookieHeader(qsizetype i)
+    {
+        const QStringView s = m_s;
+        if (!isOneOf(s[i], u"cCsS") || isNameCharBefore(s, i))
+            return {};
+        const qsizetype nameEnd = hasAt(s, i, u"set-cookie") ? i + 10 : hasAt(s, i, u"cookie") ? i + 6 : -1;
+        if (nameEnd < 0 || skipWord(s, nameEnd, u"-") > nameEnd)
+            return {};
+        const qsizetype colon = skipSpaces(s, nameEnd);
+        if (colon == s.size() || s[colon] != u':')
+            return {};
+        const qsizetype value = skipBlanks(s, colon + 1);
+        qsizetype end = value;
+        while (end < s.size() && !isLineBreak(s[end]))
+            ++end;
+        if (end == value)
+            return {};
+        return Match{value, end, kSecret};
+    }
+
+    std::optional<Match> path(qsizetype i) { return m_paths.at(i); }
+
+    // Profile folders where no path may begin ("x/home/ana"): their names.
+    std::optional<Match> profileFolder(qsizetype i)
+    {
+        if (const ProfileFolder profile = profileFolderAt(m_s, i))
+            return Match{i, profile.end, profile.placeholder};
+        return {};
+    }
+
+    // "Bearer <token>" and "Basic <base64>": the scheme stays, the
+    // credentials go.
+    std::optional<Match> authorization(qsizetype i)
+    {
+        const QStringView s = m_s;
+        const qsizetype n = s.size();
+        if ((s[i] != u'b' && s[i] != u'B') || isWordBefore(s, i))
+            return {};
+        const bool bearer = hasAt(s, i, u"bearer");
+        const qsizetype scheme = bearer ? 6 : hasAt(s, i, u"basic") ? 5 : 0;
+        if (scheme == 0 || i + scheme == n || !s[i + scheme].isSpace())
+            return {};
+        const qsizetype start = skipSpaces(s, i + scheme);
+        qsizetype end = start;
+        while (end < n && (isAsciiAlnum(s[end]) || isOneOf(s[end], bearer ? u"._~+/-" : u"+/")))
+            ++end;
+        if (end - start < (bearer ? 1 : 8))
+            return {};
+        while (end < n && s[end] == u'=')
+            ++end;
+        return Match{i + scheme, end, u" <secret>"};
+    }
+
+    // JSON Web Tokens, signed (three parts) or encrypted (five, some of them
+    // empty). The run of base64url characters read last is kept: a token
+    // may start after any "-" in it, and none starts in a run no part follows.
+    std::optional<Match> webToken(qsizetype i)
+    {
+        const QStringView s = m_s;
+        const qsizetype n = s.size();
+        if (!isBase64Url(s[i]) || s[i] == u'-' || isWordBefore(s, i))
+            return {};
+        if (i >= m_runEnd)
+            for (m_runEnd = i; m_runEnd < n && isBase64Url(s[m_runEnd]);)
+                ++m_runEnd;
+        if (m_runEnd == n || s[m_runEnd] != u'.' || !isJsonHeader(s.sliced(i, m_runEnd - i)))
+            return {};
+        qsizetype end = m_runEnd;
+        while (end < n && s[end] == u'.') {
+            ++end;
+            while (end < n && isBase64Url(s[end]))
+                ++end;
+        }
+        if (s[end - 1] == u'.' && end - 1 > m_runEnd)
+            --end; // a sentence's full stop
+        return Match{i, end, kSecret};
+    }
+
+    // Values of secret names: in JSON ("refreshToken": "..."), as a
+    // name/value pair in either order ({"name": "Set-Cookie", "value": ...}),
+    // as a parameter (key=...) and after a label (token: ...).
+    std::optional<Match> namedSecret(qsizetype i)
+    {
+        const QStringView s = m_s;
+        const qsizetype n = s.size();
+        if (!(s[i] == u'-' || isWord(codePointAt(s, i))) || isNameCharBefore(s, i))
+            return {};
         const qsizetype nameEnd = skipWord(s, i, u"-");
         const QStringView name = s.sliced(i, nameEnd - i);
-        const bool secret = isSecretName(name);
-        if (i > 0 && s[i - 1] == u'"' && nameEnd < n && s[nameEnd] == u'"') {
-            const qsizetype open = jsonValueAfter(s, nameEnd + 1);
-            if (open >= 0 && secret) {
-                const qsizetype close = jsonStringEnd(s, open);
-                out.replace(open + 1, close, kSecret);
-                i = close;
-                continue;
-            }
-            if (open >= 0 && name.compare(u"name", Qt::CaseInsensitive) == 0) {
-                // {"name": "<a secret name>", "value": "..."}
-                const qsizetype close = jsonStringEnd(s, open);
-                const QStringView named = s.sliced(open + 1, close - open - 1);
-                const qsizetype comma = close < n ? skipSpaces(s, close + 1) : n;
-                const qsizetype key = comma < n && s[comma] == u',' ? skipSpaces(s, comma + 1) : n;
-                const qsizetype value = hasAt(s, key, u"\"value\"") ? jsonValueAfter(s, key + 7) : -1;
-                const QStringView last = named.sliced(named.lastIndexOf(u'.') + 1);
-                if (value >= 0 && skipWord(last, 0, u"-") == last.size() && isSecretName(last)) {
-                    const qsizetype valueEnd = jsonStringEnd(s, value);
-                    out.replace(value + 1, valueEnd, kSecret);
-                    i = valueEnd;
-                    continue;
-                }
-            }
-            i = nameEnd;
-            continue;
-        }
-        // A value up to the next separator, unless it is a placeholder already.
-        const auto replaceValue = [&](qsizetype start, QStringView stops) {
+        if (i > 0 && s[i - 1] == u'"' && nameEnd < n && s[nameEnd] == u'"')
+            return jsonSecret(name, nameEnd + 1);
+        // A value up to the next separator.
+        const auto valueFrom = [&](qsizetype start, QStringView stops) -> std::optional<Match> {
             qsizetype end = start;
             while (end < n && !s[end].isSpace() && !isOneOf(s[end], stops))
                 ++end;
-            if (end > start && !s.sliced(start).startsWith(kSecret))
-                out.replace(start, end, kSecret);
-            return std::max(end, nameEnd);
+            return end > start ? std::optional(Match{start, end, kSecret}) : std::nullopt;
         };
-        if (secret && nameEnd < n && s[nameEnd] == u'=') {
-            i = replaceValue(nameEnd + 1, u"&\"',;");
+        if (nameEnd < n && s[nameEnd] == u'=')
+            return isSecretName(name) ? valueFrom(nameEnd + 1, u"&\"',;") : std::nullopt;
+        const qsizetype colon = skipSpaces(s, nameEnd);
+        if (colon < n && s[colon] == u':' && hasSecretEnding(name))
+            return valueFrom(skipSpaces(s, colon + 1), u"\"',;&");
+        return {};
+    }
+
+    // The value of the JSON name `name`, whose closing quote ends before
+    // `after`, when it is a secret.
+    std::optional<Match> jsonSecret(QStringView name, qsizetype after)
+    {
+        const QStringView s = m_s;
+        const qsizetype n = s.size();
+        const qsizetype open = jsonValueAfter(s, after);
+        if (open < 0)
+            return {};
+        const qsizetype close = jsonStringEnd(s, open);
+        if (isSecretName(name))
+            return Match{open + 1, close, kSecret};
+        const bool nameFirst = name.compare(u"name", Qt::CaseInsensitive) == 0;
+        if (!nameFirst && name.compare(u"value", Qt::CaseInsensitive) != 0)
+            return {};
+        // The pair's other half: `, "value": "..."` after a name, `, "name":
+        // "..."` after a value.
+        const qsizetype comma = close < n ? skipSpaces(s, close + 1) : n;
+        const qsizetype key = comma < n && s[comma] == u',' ? skipSpaces(s, comma + 1) : n;
+        const QStringView otherKey = nameFirst ? u"\"value\"" : u"\"name\"";
+        const qsizetype other = hasAt(s, key, otherKey) ? jsonValueAfter(s, key + otherKey.size()) : -1;
+        if (other < 0)
+            return {};
+        const qsizetype otherEnd = jsonStringEnd(s, other);
+        if (nameFirst && namesSecret(s.sliced(open + 1, close - open - 1)))
+            return Match{other + 1, otherEnd, kSecret};
+        if (!nameFirst && namesSecret(s.sliced(other + 1, otherEnd - other - 1)))
+            return Match{open + 1, close, kSecret};
+        return {};
+    }
+
+    const QString &m_text;
+    QStringView m_s;
+    qsizetype m_done = 0; // the end of the last match: no rule reads back before it
+    PathRule m_paths;
+    qsizetype m_runEnd = 0; // see webToken
+};
+
+const Scanner::Rule Scanner::kRules[] = {
+    &Scanner::resource, &Scanner::email,         &Scanner::cookieHeader, &Scanner::path,
+    &Scanner::profileFolder, &Scanner::authorization, &Scanner::webToken, &Scanner::namedSecret,
+};
+
+QString Scanner::run()
+{
+    const qsizetype n = m_s.size();
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < n;) {
+        std::optional<Match> match;
+        for (const Rule rule : kRules)
+            if ((match = (this->*rule)(i)))
+                break;
+        if (!match) {
+            ++i;
             continue;
         }
-        if (hasSecretEnding(name)) {
-            const qsizetype colon = skipSpaces(s, nameEnd);
-            if (colon < n && s[colon] == u':') {
-                i = replaceValue(skipSpaces(s, colon + 1), u"\"',;&");
-                continue;
-            }
+        if (!match->with.isNull()) {
+            if (out.isNull())
+                out.reserve(n);
+            out += m_s.sliced(copied, match->from - copied);
+            out += match->with;
+            copied = match->to;
         }
-        i = nameEnd;
+        m_done = match->to;
+        i = std::max(match->to, i + 1);
     }
-    return out.finish();
+    if (out.isNull())
+        return m_text;
+    out += m_s.sliced(copied);
+    return out;
 }
 
 } // namespace
@@ -445,15 +428,8 @@ QString scrubPersonalData(const QString &text)
 {
     // "alice%40example.com" and "%2Fhome%2Fana" are what they encode, however
     // often they were encoded.
-    QString out = decodeAllPercents(text);
-    out = replaceEmails(out);
-    out = replaceCookieHeaders(out);
-    out = scrubPaths(out);
-    out = replaceProfileFolders(out);
-    out = replaceAuthorizations(out);
-    out = replaceWebTokens(out);
-    out = replaceNamedSecrets(out);
-    return out;
+    const QString decoded = decodeAllPercents(text);
+    return Scanner(decoded).run();
 }
 
 } // namespace zuvo

@@ -10,6 +10,14 @@
 // consumes, so the whole scrub stays linear in the text's length.
 namespace zuvo::scrub {
 
+// What a rule of the scrubber found: the text from `from` to `to` becomes
+// `with`; a null `with` keeps it as written, and no other rule reads it.
+struct Match {
+    qsizetype from;
+    qsizetype to;
+    QStringView with;
+};
+
 // The code point at `i` (a surrogate pair read whole); `length` gets its
 // UTF-16 length.
 inline char32_t codePointAt(QStringView s, qsizetype i, qsizetype *length = nullptr)
@@ -121,10 +129,18 @@ inline qsizetype skipBlanks(QStringView s, qsizetype i)
     return i;
 }
 
-// Whether `word`, in any letter case, is written at `i`.
+// Whether `word` (ASCII, lower case), in any letter case, is written at `i`.
+// Asked at most places of the text, so it folds the case itself.
 inline bool hasAt(QStringView s, qsizetype i, QStringView word)
 {
-    return i >= 0 && i + word.size() <= s.size() && s.sliced(i, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    if (i < 0 || i + word.size() > s.size())
+        return false;
+    for (qsizetype k = 0; k < word.size(); ++k) {
+        const char16_t c = s[i + k].unicode();
+        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != word[k].unicode())
+            return false;
+    }
+    return true;
 }
 
 } // namespace zuvo::scrub

@@ -16,9 +16,10 @@ struct ScrubCase {
 TEST(ScrubPersonalData, RemovesNamesPathsAndSecrets)
 {
     const QList<ScrubCase> cases{
-        // Spaces belong to an unquoted name, so the path runs to the line's end.
+        // Spaces belong to an unquoted name, so the path runs to the app's words
+        // after it or to the line's end.
         {"a file below a Windows profile is no longer named", R"(open D:\Users\ana\Documents\x.pdf failed)",
-         "open <path>"},
+         "open <path> failed"},
         {"in any letter case", R"(d:\users\ana)", R"(C:\Users\<user>)"},
         {"a macOS profile", "in /Users/ana", "in /Users/<user>"},
         {"and a file below it", "/Users/ana/x", "<path>"},
@@ -133,6 +134,8 @@ TEST(ScrubPersonalData, ClosesTheLeakClasses)
         {"an address in Devanagari", "from राम@उदाहरण.भारत now", "from <email> now"},
         {"an address in Thai", "from สมชาย@ตัวอย่าง.ไทย now", "from <email> now"},
         {"a fullwidth at sign", "to ana＠example.com now", "to <email> now"},
+        {"fullwidth dots in the host", "to ana＠example．com now", "to <email> now"},
+        {"ideographic and halfwidth full stops", "to ana@例え。日本 or bob@example｡org", "to <email> or <email>"},
         {"a quoted local part", R"(to "ana maria"@example.com now)", "to <email> now"},
         {"an address at a bare host", "to bob@localhost now", "to <email> now"},
     };
@@ -160,6 +163,64 @@ TEST(ScrubPersonalData, KeepsTheAppsOwnText)
     };
     for (const ScrubCase &c : cases)
         EXPECT_EQ(scrubPersonalData(c.in), c.out) << c.why;
+}
+
+// What must go and what must stay around paths, cookie pairs and addresses.
+TEST(ScrubPersonalData, RemovesTheLastLeaksAndKeepsTheAppsWords)
+{
+    const QList<ScrubCase> cases{
+        // Relative paths from the working folder or above it.
+        {"a path from the working folder", "opened ./Private/Diary 2024.pdf", "opened <path>"},
+        {"a path from a parent folder", "../Ana/Taxes.pdf: damaged", "<path>: damaged"},
+        {"with backslashes", R"(open ..\..\Ana\x.pdf)", "open <path>"},
+        // Brackets inside a name.
+        {"a bracket inside a file name", "/home/bob/Report [final], v2: Smith (private).pdf", "<path>"},
+        {"a bracketed name inside brackets", "(see /home/bob/IMG [1].jpg)", "(see <path>)"},
+        {"a remark after a bracketed name", "saved /home/ana/Report [final].pdf (3 pages)",
+         "saved <path> (3 pages)"},
+        // A cookie as a name/value pair, its value first, in any letter case.
+        {"a cookie pair with its value first", R"({"value":"id=x9; HttpOnly","name":"Set-Cookie"})",
+         R"({"value":"<secret>","name":"Set-Cookie"})"},
+        {"in any letter case", R"({"VALUE": "id=x9", "Name": "SET-COOKIE"})",
+         R"({"VALUE": "<secret>", "Name": "SET-COOKIE"})"},
+        {"a value paired with a plain name stays", R"({"value":"dark","name":"theme"})",
+         R"({"value":"dark","name":"theme"})"},
+        // Addresses at an address literal.
+        {"an address at an IPv4 literal", "to bob@[192.168.1.10] now", "to <email> now"},
+        {"an address at an IPv6 literal", "to bob@[IPv6:2001:db8::1]", "to <email>"},
+        // The app's words after a name stay; a name's own words do not.
+        {"the app's words after a file", "/home/ana/Taxes 2024.pdf not found", "<path> not found"},
+        {"the app's words after a folder", "cannot open /home/ana/Zuvo PDF Desk for writing",
+         "cannot open <path> for writing"},
+        {"a name's word that reads as the app's", "open /home/ana/Why it failed.pdf", "open <path>"},
+        {"a folder's word that reads as the app's", "open /home/ana/Projects failed/Ana.pdf", "open <path>"},
+        {"the app's words after a relative path", "Documents/Taxes 2024.pdf failed to load", "<path> failed to load"},
+        {"the words after a bracket around a folder", "(/home/ana/Docs) and more", "(<path>) and more"},
+        // Source positions of the app stay; a user's file with a line number goes.
+        {"a source position of the app", "src/core/imagecodec.cpp:123: damaged JPEG",
+         "src/core/imagecodec.cpp:123: damaged JPEG"},
+        {"a QML source position", "at src/features/home/qml/HomeScreen.qml:88:5",
+         "at src/features/home/qml/HomeScreen.qml:88:5"},
+        {"a user's file with a line number", "Documents/Taxes/notes.txt:3", "<path>:3"},
+    };
+    for (const ScrubCase &c : cases)
+        EXPECT_EQ(scrubPersonalData(c.in), c.out) << c.why;
+}
+
+// A token's header is JSON in base64url. JSON written with a space or a line
+// break after its brace encodes to "eyA" or "ewo", not the "eyJ" of compact
+// JSON: however the header is spaced, the token goes.
+TEST(ScrubPersonalData, RemovesWebTokensHoweverTheirHeaderIsSpaced)
+{
+    const auto base64 = [](const QByteArray &json) {
+        return QString::fromLatin1(json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    };
+    const QString rest = "." + base64(R"({"sub":"1"})") + ".c2lnbmF0dXJl";
+    const QByteArray headers[] = {R"({"alg":"HS256"})", R"({ "alg": "HS256" })", "{\n  \"alg\": \"HS256\"\n}",
+                                  "{\r\n\t\"alg\":\"HS256\"}", " {\"alg\":\"HS256\"}"};
+    for (const QByteArray &header : headers)
+        EXPECT_EQ(scrubPersonalData("t " + base64(header) + rest + " end"), QString("t <secret> end"))
+            << header.constData();
 }
 
 TEST(ScrubPersonalData, RemovesTheTemporaryAndHomeFolders)
