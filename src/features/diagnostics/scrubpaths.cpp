@@ -10,8 +10,9 @@ bool isQuote(QChar c) { return c == u'"' || c == u'\'' || c == u'`'; }
 
 // Where a path may begin: the text's start, after white space, a quote, an
 // opening bracket, "=", "," or ";", or after a label's colon
-// ("error:/home/ana"). Not after "/" or a lone colon (URLs, ":/" resources),
-// nor after "qrc:", whose paths are the app's own files.
+// ("error:/home/ana") or a lone one (the app's own ":/" resources are kept
+// by their roots before paths are looked for). Not after "/" (URLs), nor
+// after "qrc:", whose paths are the app's own files.
 bool mayStartPath(QStringView s, qsizetype i)
 {
     if (i == 0)
@@ -19,9 +20,7 @@ bool mayStartPath(QStringView s, qsizetype i)
     const QChar c = s[i - 1];
     if (c.isSpace() || isOneOf(c, u"\"'`([=,;"))
         return true;
-    if (c != u':' || !isWordBefore(s, i - 1))
-        return false;
-    return !(hasAt(s, i - 4, u"qrc") && !isWordBefore(s, i - 4));
+    return c == u':' && !(hasAt(s, i - 4, u"qrc") && !isWordBefore(s, i - 4));
 }
 
 // Folders of the system, whose paths name no user: they stay.

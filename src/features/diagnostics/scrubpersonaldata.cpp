@@ -181,13 +181,20 @@ private:
     using Rule = std::optional<Match> (Scanner::*)(qsizetype);
     static const Rule kRules[];
 
-    // The app's own resources ("qrc:/...", ":/Zuvo/..."): kept as written.
+    // The app's and Qt's own resources ("qrc:/...", ":/Zuvo/..."): kept as written.
     std::optional<Match> resource(qsizetype i)
     {
         const QStringView s = m_s;
         const bool resource = (s[i] == u':' && i + 1 < s.size() && s[i + 1] == u'/')
                               || ((s[i] == u'q' || s[i] == u'Q') && hasAt(s, i, u"qrc:"));
         if (!resource || isWordBefore(s, i))
+            return {};
+        // A bare ":/" only at the app's own roots: ":/home/ana/..." is a path
+        // like any other. "qrc:" names nothing but compiled-in files.
+        static constexpr QStringView kRoots[] = {u":/Zuvo/", u":/assets/", u":/fonts/", u":/qt/",
+                                                 u":/qt-project.org/"};
+        if (s[i] == u':' && std::none_of(std::begin(kRoots), std::end(kRoots),
+                                         [&](QStringView r) { return s.sliced(i).startsWith(r); }))
             return {};
         qsizetype end = i;
         while (end < s.size() && !s[end].isSpace() && !isOneOf(s[end], u"\"'`"))

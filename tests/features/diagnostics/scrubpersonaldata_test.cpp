@@ -173,6 +173,7 @@ TEST(ScrubPersonalData, RemovesTheLastLeaksAndKeepsTheAppsWords)
         {"a path from the working folder", "opened ./Private/Diary 2024.pdf", "opened <path>"},
         {"a path from a parent folder", "../Ana/Taxes.pdf: damaged", "<path>: damaged"},
         {"with backslashes", R"(open ..\..\Ana\x.pdf)", "open <path>"},
+        {"a path that looks like a resource", "at :/home/ana/Taxes.pdf", "at :<path>"},
         // Brackets inside a name.
         {"a bracket inside a file name", "/home/bob/Report [final], v2: Smith (private).pdf", "<path>"},
         {"a bracketed name inside brackets", "(see /home/bob/IMG [1].jpg)", "(see <path>)"},
