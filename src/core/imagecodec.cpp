@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -231,14 +232,6 @@ std::optional<QByteArray> pngForReading(const QByteArray &bytes, QString *whyNot
     return kept;
 }
 
-// A PNG without an alpha channel or a transparent colour (a "tRNS" found
-// anywhere counts as one: a false match only costs a whole read).
-bool pngIsOpaque(const QByteArray &bytes)
-{
-    const int colourType = bytes.size() > 25 ? uchar(bytes[25]) : 6; // in IHDR, the first chunk
-    return (colourType == 0 || colourType == 2 || colourType == 3) && !bytes.contains("tRNS");
-}
-
 // What a BMP's header says, from our own reading: Qt reports a top-down
 // picture (negative height) as an invalid size, so its own answer would skip
 // the size check.
@@ -349,23 +342,30 @@ QByteArray acceptedFormat(const QByteArray &bytes)
 }
 
 // Bits a pixel of what Qt's PNG decoder answers, from IHDR (and any tRNS):
-// 1-bit grey stays 1-bit, grey and palette pictures 8 bits, 16-bit grey 16,
-// colour and any alpha 32, 16 bits a channel of colour 64.
+// 1-bit grey and palette stay 1-bit, other grey and palette pictures 8 bits
+// (a colour table), 16-bit grey 16 (64 with a transparent colour), colour
+// or grey with alpha 32, or 64 at 16 bits a channel.
 int pngDecodedBits(const QByteArray &bytes)
 {
     if (bytes.size() < 29)
         return 64;
     const int depth = uchar(bytes[24]);
     const int colourType = uchar(bytes[25]);
-    const bool transparentColour = bytes.contains("tRNS");
-    if (colourType == 0 && !transparentColour)
-        return depth == 1 ? 1 : depth == 16 ? 16 : 8;
-    if (colourType == 3)
-        return depth == 1 && !transparentColour ? 1 : transparentColour ? 32 : 8;
+    if (colourType == 0 && depth == 16)
+        return bytes.contains("tRNS") ? 64 : 16;
+    if (colourType == 0 || colourType == 3)
+        return depth == 1 ? 1 : 8;
     return depth == 16 ? 64 : 32;
 }
 
-bool pngIsInterlaced(const QByteArray &bytes) { return bytes.size() > 28 && uchar(bytes[28]) != 0; }
+// Qt reads only an 8-bit colour PNG without alpha or a transparent colour,
+// not interlaced, row by row into a smaller size; every other PNG is read
+// whole (its scaler averages colours without their alpha).
+bool pngScalesWhileReading(const QByteArray &bytes)
+{
+    return bytes.size() > 28 && uchar(bytes[24]) == 8 && uchar(bytes[25]) == 2 && uchar(bytes[28]) == 0
+           && !bytes.contains("tRNS");
+}
 
 // Bits a pixel of what Qt's TIFF decoder answers for the first directory:
 // bilevel 1, grey and palette 8, 16-bit grey 16, 16 bits a channel 64,
@@ -450,11 +450,51 @@ QImage boxScaled(const QImage &source, QSize to)
         std::fill(sums.begin(), sums.end(), 0);
         rowsSummed = 0;
     };
+    // A 1-bit row is summed eight pixels a byte where a byte's pixels fall
+    // in one column: as fast as its data can be read.
+    const bool mono = source.format() == QImage::Format_Mono || source.format() == QImage::Format_MonoLSB;
+    QRgb ink[2] = {0, 0};
+    if (mono) {
+        for (int i = 0; i < 2; ++i)
+            ink[i] = qPremultiply(palette.value(i, i ? qRgb(255, 255, 255) : qRgb(0, 0, 0)));
+    }
+    const auto add = [&](quint64 *s, QRgb p, quint64 n) {
+        s[0] += quint64(qRed(p)) * n;
+        s[1] += quint64(qGreen(p)) * n;
+        s[2] += quint64(qBlue(p)) * n;
+        s[3] += quint64(qAlpha(p)) * n;
+    };
     for (int y = 0; y < h; ++y) {
         const int target = int(qint64(y) * th / h);
         if (target != outRow) {
             flush();
             outRow = target;
+        }
+        if (mono) {
+            const uchar *bits = source.constScanLine(y);
+            const bool msbFirst = source.format() == QImage::Format_Mono;
+            int x = 0;
+            for (; x + 8 <= w; x += 8) {
+                const int byte = bits[x / 8];
+                quint64 *s = sums.data() + size_t(column[size_t(x)]) * 4;
+                if (column[size_t(x)] == column[size_t(x + 7)]) {
+                    const int set = std::popcount(unsigned(byte));
+                    add(s, ink[1], quint64(set));
+                    add(s, ink[0], quint64(8 - set));
+                    continue;
+                }
+                for (int i = 0; i < 8; ++i) {
+                    const int bit = msbFirst ? (byte >> (7 - i)) & 1 : (byte >> i) & 1;
+                    add(sums.data() + size_t(column[size_t(x + i)]) * 4, ink[bit], 1);
+                }
+            }
+            for (; x < w; ++x) {
+                const int byte = bits[x / 8];
+                const int bit = msbFirst ? (byte >> (7 - x % 8)) & 1 : (byte >> (x % 8)) & 1;
+                add(sums.data() + size_t(column[size_t(x)]) * 4, ink[bit], 1);
+            }
+            ++rowsSummed;
+            continue;
         }
         QImage row(source.constScanLine(y), w, 1, source.bytesPerLine(), source.format());
         if (!palette.isEmpty())
@@ -591,9 +631,12 @@ struct OpenedReader {
                                         .arg(canvas->firstFramePixels));
                     // The screen, and a frame kept to restore beneath it.
                     extraDecoded = std::min(canvas->firstFramePixels, screen) * 4;
-                } else if (canvas->animated) {
-                    // The composed canvas Qt keeps, and the frame drawn onto it.
-                    extraDecoded = screen * 4 * 2;
+                } else {
+                    // libwebp's own buffers (a lossless picture keeps its
+                    // packed pixels beside the answer: 117 MB at 200 MP);
+                    // for an animation also the canvas Qt composes on and
+                    // the frame drawn onto it.
+                    extraDecoded = screen + (canvas->animated ? screen * 4 * 2 : 0);
                 }
             }
         } else if (const QSize size = reader.size(); size.isValid()) {
@@ -670,14 +713,10 @@ DecodePlan planDecode(const OpenedReader &opened, const QByteArray &bytes, Image
     const bool weTurn = !opened.turnedByQt && opened.turn != QImageIOHandler::TransformationNone;
     const bool ourQuarter = weTurn && opened.quarterTurned();
     // JPEG scales while it decodes (then averages to the exact size), Qt
-    // reads an opaque, non-interlaced PNG row by row into the smaller size,
-    // libwebp scales a still picture as it decodes. Qt's PNG scaler averages
-    // colours without their alpha, so a PNG with transparency is read whole.
+    // reads some PNGs row by row into the smaller size; Qt's other decoders
+    // read whole.
     plan.scalesWhileReading =
-        smaller
-        && (opened.format == "jpeg"
-            || (opened.format == "png" && pngIsOpaque(bytes) && !pngIsInterlaced(bytes))
-            || (opened.format == "webp" && opened.canvas && !opened.canvas->animated));
+        smaller && (opened.format == "jpeg" || (opened.format == "png" && pngScalesWhileReading(bytes)));
     if (plan.scalesWhileReading) {
         qint64 read = out;
         if (opened.format == "jpeg") {

@@ -78,8 +78,8 @@ void useImageAllocationLimit();
 // GIF's logical screen, an animated WebP's canvas): turned upright by its
 // EXIF orientation (the EXIF block of a JPEG, PNG or WebP; a TIFF's own
 // orientation tag) and, for a target other than full, read at targetSize
-// (a JPEG scales while it decodes, an opaque PNG and a still WebP are scaled
-// as they are read, the rest are box-averaged from their decoded form
+// (a JPEG scales while it decodes, an 8-bit opaque colour PNG is scaled row
+// by row as it is read, the rest are box-averaged from their decoded form
 // without widening it to 32 bits first). The answer is
 // Format_ARGB32_Premultiplied, 8 bits a channel, and carries no text (PNG
 // chunks, comments): saving it never leaks a file's metadata.
