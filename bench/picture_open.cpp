@@ -34,7 +34,7 @@ int main(int argc, char **argv)
     if (qstrcmp(argv[1], "converter") == 0) {
         // The row is added whatever its size; its thumbnail decodes anyway.
         zuvo::readImageSize(bytes);
-        shown = zuvo::decodeImage(bytes, zuvo::ImageTarget::width(220));
+        shown = zuvo::decodeImage(bytes, zuvo::ImageTarget::width(220).asPreview());
     } else if (qstrcmp(argv[1], "tool") == 0) {
         if (std::optional<QImage> full = zuvo::_decodePixels({bytes, zuvo::kDecodeMaxSide}))
             shown = zuvo::downscale(*full);
