@@ -268,7 +268,7 @@ protected:
         progress = std::move(onProgress);
         promise = std::make_shared<QPromise<QList<PageDifference>>>();
         promise->start();
-        return promise->future();
+        return testWork(promise->future());
     }
 };
 
