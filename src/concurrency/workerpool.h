@@ -30,7 +30,8 @@ public:
     static WorkerPool &codec();
 
     // A pool of one's own, whose jobs wait for nothing: a leaf, ranked with
-    // the codec pool (the preference writer, one thread, in order).
+    // the codec pool (the preference writer, one thread, in order; text
+    // recognition).
     explicit WorkerPool(int maxThreads, WorkerRank rank = WorkerRank::Codec);
 
     // Runs `task` on a thread of this pool, ranked as this pool while it runs.
