@@ -27,14 +27,9 @@ inline void requireMayWaitFor(WorkerRank rank)
         throw std::logic_error("a worker waited for work of its own pool or one above it");
 }
 
-// The way in and out of a WorkerFuture, for the few places that make them
-// (the pools, the PDF worker) or hear their end on a receiving thread
-// (onContext, whenFinished, watch). Nowhere else.
+// The way out of a WorkerFuture, for the few places that hear its end on a
+// receiving thread (onContext, whenFinished, watch). Nowhere else.
 struct WorkerFutureAccess {
-    template <class T> static WorkerFuture<T> make(QFuture<T> future, WorkerRank rank)
-    {
-        return WorkerFuture<T>(std::move(future), rank);
-    }
     template <class T> static QFuture<T> future(const WorkerFuture<T> &work) { return work.m_future; }
 };
 
@@ -52,9 +47,11 @@ template <class T> class WorkerFuture {
 public:
     // Cancelled and finished, as a default QFuture.
     WorkerFuture() = default;
-    // Any future may be handed on as a worker's: it only loses then(). For a
-    // ready value, a test's fake, a promise this code finishes itself.
-    WorkerFuture(QFuture<T> future) : m_future(std::move(future)) {} // NOLINT: implicit on purpose
+    // `future` as the outcome of work that a thread of `rank` finishes: the
+    // rank a waiter is checked against. A future handed on from other work
+    // keeps that work's rank; Unranked only where no worker of ours finishes
+    // it (a ready value, a promise the receiving thread keeps).
+    WorkerFuture(QFuture<T> future, WorkerRank rank) : m_future(std::move(future)), m_rank(rank) {}
 
     bool isFinished() const { return m_future.isFinished(); }
     bool isCanceled() const { return m_future.isCanceled(); }
@@ -79,7 +76,6 @@ public:
 
 private:
     friend struct detail::WorkerFutureAccess;
-    WorkerFuture(QFuture<T> future, WorkerRank rank) : m_future(std::move(future)), m_rank(rank) {}
 
     void checkMayWait() const { detail::requireMayWaitFor(m_rank); }
 
@@ -103,7 +99,7 @@ public:
     template <class T> operator QFuture<T>() const { return QtFuture::makeExceptionalFuture<T>(m_error); }
     template <class T> operator WorkerFuture<T>() const
     {
-        return WorkerFuture<T>(QtFuture::makeExceptionalFuture<T>(m_error));
+        return WorkerFuture<T>(QtFuture::makeExceptionalFuture<T>(m_error), WorkerRank::Unranked); // ends at once
     }
 
 private:

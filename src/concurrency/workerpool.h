@@ -7,6 +7,7 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <concepts>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -29,7 +30,8 @@ public:
     static WorkerPool &codec();
 
     // A pool of one's own, whose jobs wait for nothing: a leaf, ranked with
-    // the codec pool (the preference writer, one thread, in order).
+    // the codec pool (the preference writer, one thread, in order; text
+    // recognition).
     explicit WorkerPool(int maxThreads, WorkerRank rank = WorkerRank::Codec);
 
     // Runs `task` on a thread of this pool, ranked as this pool while it runs.
@@ -54,27 +56,41 @@ private:
     WorkerRank m_rank;
 };
 
-// Runs `job` on `pool` and returns its future. Unlike QtConcurrent::run, the
-// future rethrows the job's own exception type (a PdfToolException stays one).
-template <class Job>
-auto runInBackground(WorkerPool &pool, Job job) -> WorkerFuture<std::invoke_result_t<Job &>>
+// Runs `job(promise)` on `pool`, for work that hands out results as it goes:
+// the job adds them to `promise` (a QFutureWatcher hears each batch on its
+// own thread, see watch()) and should stop once promise.isCanceled(). The
+// future fails with the job's own exception type (a PdfToolException stays
+// one, unlike QtConcurrent::run) and finishes when the job returns.
+template <class T, class Job>
+    requires std::invocable<Job &, QPromise<T> &>
+WorkerFuture<T> runInBackground(WorkerPool &pool, Job job)
 {
-    using R = std::invoke_result_t<Job &>;
-    auto promise = std::make_shared<QPromise<R>>();
-    QFuture<R> future = promise->future();
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
     promise->start();
     pool.start([promise, job = std::move(job)]() mutable {
         try {
-            if constexpr (std::is_void_v<R>)
-                job();
-            else
-                promise->addResult(job());
+            job(*promise);
         } catch (...) {
             promise->setException(std::current_exception());
         }
         promise->finish();
     });
-    return detail::WorkerFutureAccess::make(std::move(future), pool.rank());
+    return WorkerFuture<T>(std::move(future), pool.rank());
+}
+
+// Runs `job` on `pool`; its future holds what the job returns.
+template <class Job>
+    requires std::invocable<Job &>
+auto runInBackground(WorkerPool &pool, Job job) -> WorkerFuture<std::invoke_result_t<Job &>>
+{
+    using R = std::invoke_result_t<Job &>;
+    return runInBackground<R>(pool, [job = std::move(job)](QPromise<R> &promise) mutable {
+        if constexpr (std::is_void_v<R>)
+            job();
+        else
+            promise.addResult(job());
+    });
 }
 
 // Waits for a job and drops its failure: for error paths that must leave no

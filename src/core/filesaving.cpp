@@ -81,8 +81,9 @@ WorkerFuture<SaveOutcome> writeAfter(QFuture<Chosen> choosing, Write write)
 {
     auto promise = std::make_shared<QPromise<SaveOutcome>>();
     promise->start();
-    auto onChosen = [promise, write = std::move(write)](QFuture<Chosen> chosen) {
-        WorkerPool::jobs().start([promise, write, chosen]() mutable {
+    WorkerPool &pool = WorkerPool::jobs();
+    auto onChosen = [&pool, promise, write = std::move(write)](QFuture<Chosen> chosen) {
+        pool.start([promise, write, chosen]() mutable {
             try {
                 if (std::optional<Chosen> got = resultOf(chosen))
                     promise->addResult(write(*got));
@@ -98,13 +99,13 @@ WorkerFuture<SaveOutcome> writeAfter(QFuture<Chosen> choosing, Write write)
         onChosen(choosing);
     else
         whenFinished(QCoreApplication::instance(), choosing, std::move(onChosen));
-    return WorkerFuture<SaveOutcome>(promise->future());
+    return WorkerFuture<SaveOutcome>(promise->future(), pool.rank());
 }
 
 template <typename File> WorkerFuture<SaveOutcome> saveAny(FileDialogService &dialogs, QList<File> files)
 {
     if (files.isEmpty())
-        return WorkerFuture<SaveOutcome>(QtFuture::makeReadyFuture(SaveOutcome{}));
+        return WorkerFuture<SaveOutcome>(QtFuture::makeReadyFuture(SaveOutcome{}), WorkerRank::Unranked);
     for (const File &file : files) {
         if (!isValidFileName(file.name))
             return failedFuture(std::make_exception_ptr(

@@ -1,5 +1,6 @@
 #include "ocrbackend.h"
 
+#include "concurrency/workerpool.h"
 #include "core/imagecodec.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QHash>
 #include <QLocale>
 #include <QThread>
-#include <QThreadPool>
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace zuvo {
 
@@ -261,7 +260,9 @@ int ocrWorkerCount(bool lowEndDevice, int idealThreads)
 struct OcrBackend::Impl {
     Options options;
     int workers = 1;
-    QThreadPool pool;
+    // A leaf among our pools: a page waits for nothing of ours (Qt's own
+    // pool scales and converts its pixels; Tesseract's threads are off).
+    WorkerPool pool{1, WorkerRank::Codec};
     std::atomic_bool stopping = false;
 
     Outcome recognize(const QByteArray &bytes, const QStringList &tags, const QStringList &systemLanguages,
@@ -352,10 +353,8 @@ OcrBackend::OcrBackend(Options options) : d(std::make_unique<Impl>())
         d->options.systemLanguages = [] { return QLocale::system().uiLanguages(); };
     d->workers = d->options.workers > 0 ? d->options.workers
                                         : ocrWorkerCount(false, QThread::idealThreadCount());
-    // One page on one thread, checked on a thread of its own (the setting is per thread).
-    bool onePerThread = false;
-    std::thread([&onePerThread] { onePerThread = keepOmpOnThisThread(); }).join();
-    if (!onePerThread)
+    // One page on one thread, checked on a pool thread (the setting is per thread).
+    if (!runInBackground(d->pool, &keepOmpOnThisThread).result())
         d->workers = 1;
     d->pool.setMaxThreadCount(d->workers);
 }

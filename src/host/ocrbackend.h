@@ -13,7 +13,7 @@
 #include <optional>
 
 // The Linux answer to the "zuvo/ocr" channel: Tesseract, in process, on a
-// small pool of threads. This file pair is the only one that sees Tesseract.
+// small worker pool of its own. This file pair is the only one that sees Tesseract.
 namespace zuvo {
 
 // Pictures with a longer side are recognised scaled down to it.

@@ -4,11 +4,7 @@
 #include "concurrency/workerpool.h"
 #include "enginecontext.h"
 
-#include <QFuture>
 #include <QPromise>
-
-#include <exception>
-#include <memory>
 
 namespace zuvo::pdf {
 
@@ -22,26 +18,13 @@ auto runWithOwnContext(Job job)
 }
 
 // Runs `job(context, promise)` on the job pool with that thread's own engine
-// context, for work that hands out results as it goes: the job adds them to
-// `promise` (a QFutureWatcher hears each batch on its own thread, see watch())
-// and should stop once promise.isCanceled(). The future fails with the job's
-// exception and finishes when the job returns.
+// context, for work that hands out results as it goes (see runInBackground).
 template <class T, class Job>
 WorkerFuture<T> streamWithOwnContext(Job job)
 {
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    WorkerPool &pool = WorkerPool::jobs();
-    pool.start([promise, job = std::move(job)]() mutable {
-        try {
-            job(EngineContext::forThisThread(), *promise);
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
+    return runInBackground<T>(WorkerPool::jobs(), [job = std::move(job)](QPromise<T> &promise) mutable {
+        job(EngineContext::forThisThread(), promise);
     });
-    return zuvo::detail::WorkerFutureAccess::make(std::move(future), pool.rank());
 }
 
 } // namespace zuvo::pdf

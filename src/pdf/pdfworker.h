@@ -48,7 +48,7 @@ public:
             }
             promise->finish();
         });
-        return zuvo::detail::WorkerFutureAccess::make(std::move(future), WorkerRank::PdfWorker);
+        return WorkerFuture<R>(std::move(future), WorkerRank::PdfWorker);
     }
 
     ~PdfWorker();

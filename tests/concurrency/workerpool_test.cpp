@@ -12,10 +12,12 @@
 #include "host/ocrbackend.h"
 #include "host/ocrchannel.h"
 #include "concurrency/workerpool.h"
+#include "core/filesaving.h"
 #include "pdf/enginedocument.h"
 #include "pdf/pdfworker.h"
 #include "pdf/viewer/viewerdocument.h"
 
+#include "support/fakefiledialogs.h"
 #include "support/fixtures.h"
 #include "support/imagefixtures.h"
 #include "support/testing.h"
@@ -31,6 +33,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 using namespace zuvo;
 
@@ -222,6 +225,20 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
+// Whether a job of the job pool may wait for `work`.
+template <class T> bool aJobMayWaitFor(const WorkerFuture<T> &work)
+{
+    return runInBackground(WorkerPool::jobs(), [work] {
+               try {
+                   work.waitForFinished();
+                   return true;
+               } catch (const std::logic_error &) {
+                   return false;
+               }
+           })
+        .result();
+}
+
 // The rule the pools keep: a job waits only for work of a pool below its own.
 TEST(WorkerPoolRanks, AJobWaitsOnlyForPoolsBelowItsOwn)
 {
@@ -252,15 +269,23 @@ TEST(WorkerPoolRanks, AJobWaitsOnlyForPoolsBelowItsOwn)
         EXPECT_EQ(waitsFor(c.outer, c.inner), c.allowed) << c.why;
 
     // The PDF worker ranks above every pool; no pool job may wait for it.
-    const bool jobWaitedForWorker = runInBackground(WorkerPool::jobs(), [] {
-                                        try {
-                                            pdf::PdfWorker::instance().submit([](pdf::EngineContext &) { return 1; }).result();
-                                            return true;
-                                        } catch (const std::logic_error &) {
-                                            return false;
-                                        }
-                                    }).result();
-    EXPECT_FALSE(jobWaitedForWorker);
+    EXPECT_FALSE(aJobMayWaitFor(pdf::PdfWorker::instance().submit([](pdf::EngineContext &) { return 1; })));
+}
+
+// A future is a worker's only with the rank of the thread that finishes it:
+// a bare QFuture, finished who knows where, never passes for one.
+static_assert(!std::is_convertible_v<QFuture<int>, WorkerFuture<int>>);
+static_assert(!std::is_convertible_v<QFuture<void>, WorkerFuture<void>>);
+static_assert(!std::is_constructible_v<WorkerFuture<int>, QFuture<int>>);
+static_assert(std::is_constructible_v<WorkerFuture<int>, QFuture<int>, WorkerRank>);
+
+// Work that finishes a promise of its own on a job keeps the job's rank.
+TEST(WorkerPoolRanks, ASaveIsWaitedForAsAJob)
+{
+    FakeFileDialogs dialogs; // the dialog is cancelled: nothing is written
+    WorkerFuture<SaveOutcome> saving = saveFiles(dialogs, {NamedBytes{QStringLiteral("a.txt"), "a"}});
+    EXPECT_FALSE(aJobMayWaitFor(saving));
+    EXPECT_EQ(saving.result().count, 0); // the interface thread may wait
 }
 
 } // namespace

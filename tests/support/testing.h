@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <functional>
+#include <utility>
 
 // This thread's engine.
 inline zuvo::pdf::EngineContext &ctx() { return zuvo::pdf::EngineContext::forThisThread(); }
@@ -24,6 +25,13 @@ inline zuvo::pdf::EngineContext &ctx() { return zuvo::pdf::EngineContext::forThi
 inline zuvo::PdfSource source(const QByteArray &bytes, const QString &name = QStringLiteral("doc.pdf"))
 {
     return {name, bytes};
+}
+
+// `future` as the work of a fake service: the test's own thread finishes it
+// (a ready value, a failure, a promise it holds), no worker of ours.
+template <class T> zuvo::WorkerFuture<T> testWork(QFuture<T> future)
+{
+    return zuvo::WorkerFuture<T>(std::move(future), zuvo::WorkerRank::Unranked);
 }
 
 // A progress callback for calls whose progress a test does not check.

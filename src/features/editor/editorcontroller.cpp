@@ -157,7 +157,7 @@ void EditorController::load()
 {
     WorkerFuture<QByteArray> reading;
     if (const auto &bytes = m_args.document().bytes()) {
-        reading = QtFuture::makeReadyFuture(*bytes);
+        reading = WorkerFuture<QByteArray>(QtFuture::makeReadyFuture(*bytes), WorkerRank::Unranked);
     } else {
         try {
             reading = m_services->readFile(m_args.document().pathText());

@@ -276,7 +276,8 @@ void OcrController::saveText()
 {
     if (!loaded() || m_saving)
         return;
-    save(QtFuture::makeReadyFuture(fullText().toUtf8()), baseName(fileName()) + QStringLiteral(".txt"));
+    save(WorkerFuture<QByteArray>(QtFuture::makeReadyFuture(fullText().toUtf8()), WorkerRank::Unranked),
+         baseName(fileName()) + QStringLiteral(".txt"));
 }
 
 void OcrController::saveSearchable()

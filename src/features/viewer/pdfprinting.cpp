@@ -168,8 +168,8 @@ WorkerFuture<std::optional<QString>> printPdf(const QString &jobName, const QByt
                      }
                      promise->finish();
                  });
-    // Finished here or by the worker that prints.
-    return WorkerFuture<std::optional<QString>>(promise->future());
+    // Finished here or by the job that prints.
+    return WorkerFuture<std::optional<QString>>(promise->future(), WorkerPool::jobs().rank());
 }
 
 } // namespace zuvo

@@ -60,7 +60,7 @@ protected:
         if (!holdConverts)
             return ConverterController::convert(request);
         heldConverts << Held<ConversionResult>{};
-        return heldConverts.last().promise->future();
+        return testWork(heldConverts.last().promise->future());
     }
     WorkerFuture<std::optional<EditResult>> edit(const EditRequest &request) override
     {
@@ -68,14 +68,14 @@ protected:
         if (!holdEdits)
             return ConverterController::edit(request);
         heldEdits << Held<std::optional<EditResult>>{};
-        return heldEdits.last().promise->future();
+        return testWork(heldEdits.last().promise->future());
     }
     WorkerFuture<ImagesToPdfResult> merge(const ImagesToPdfRequest &request) override
     {
         if (!holdMerges)
             return ConverterController::merge(request);
         heldMerges << Held<ImagesToPdfResult>{};
-        return heldMerges.last().promise->future();
+        return testWork(heldMerges.last().promise->future());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "features/editor/editorservices.h"
 #include "features/editor/signaturenotifier.h"
 #include "support/fakefiledialogs.h"
+#include "support/testing.h"
 
 #include <QHash>
 #include <QPromise>
@@ -48,12 +49,12 @@ public:
         if (holdReads) {
             heldRead = std::make_shared<QPromise<QByteArray>>();
             heldRead->start();
-            return heldRead->future();
+            return testWork(heldRead->future());
         }
         if (!files.contains(path))
-            return QtFuture::makeExceptionalFuture<QByteArray>(
-                std::make_exception_ptr(std::runtime_error("cannot read the document")));
-        return QtFuture::makeReadyFuture(files.value(path));
+            return testWork(QtFuture::makeExceptionalFuture<QByteArray>(
+                std::make_exception_ptr(std::runtime_error("cannot read the document"))));
+        return testWork(QtFuture::makeReadyFuture(files.value(path)));
     }
     void showNotice(const QString &text) override { notices << text; }
     QFuture<std::optional<PickedFile>> pickImage() override
@@ -78,7 +79,7 @@ public:
         if (holdSaves) {
             heldSave = std::make_shared<QPromise<SaveOutcome>>();
             heldSave->start();
-            return heldSave->future();
+            return testWork(heldSave->future());
         }
         return zuvo::saveFiles(dialogs, std::move(list));
     }

@@ -57,7 +57,7 @@ protected:
         if (!holdPreviews)
             return ImageToolController::process(mode, options, image);
         heldPreviews << Held<QImage>{};
-        return heldPreviews.last().promise->future();
+        return testWork(heldPreviews.last().promise->future());
     }
     WorkerFuture<ExportResult> processAndExport(ImageToolMode mode, const ImageToolOptions &options, const QImage &image,
                                            ExportFormat format, int quality) override
@@ -66,7 +66,7 @@ protected:
         if (!holdExports)
             return ImageToolController::processAndExport(mode, options, image, format, quality);
         heldExports << Held<ExportResult>{};
-        return heldExports.last().promise->future();
+        return testWork(heldExports.last().promise->future());
     }
 };
 

@@ -320,7 +320,7 @@ protected:
         progress = std::move(onProgress);
         promise = std::make_shared<QPromise<QList<PageDifference>>>();
         promise->start();
-        return promise->future();
+        return testWork(promise->future());
     }
 };
 

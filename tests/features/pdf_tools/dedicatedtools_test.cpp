@@ -303,7 +303,7 @@ protected:
     {
         calls << Call{source, quality, scale, std::move(isCancelled)};
         step = {};
-        return step.future();
+        return testWork(step.future());
     }
 };
 
@@ -452,7 +452,7 @@ protected:
         scales << scale;
         passwords << password;
         step = {};
-        return step.future();
+        return testWork(step.future());
     }
 };
 

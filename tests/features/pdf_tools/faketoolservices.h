@@ -4,6 +4,7 @@
 #include "core/filesaving.h"
 #include "features/pdf_tools/toolservices.h"
 #include "support/fakefiledialogs.h"
+#include "support/testing.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -61,7 +62,7 @@ public:
             auto promise = std::make_shared<QPromise<QByteArray>>();
             promise->start();
             reads.insert(file.name, promise);
-            return promise->future();
+            return testWork(promise->future());
         }
         return runInBackground(WorkerPool::jobs(), [file] { return file.readBytes(); });
     }

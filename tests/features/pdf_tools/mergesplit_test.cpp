@@ -67,7 +67,7 @@ protected:
         runs << sources;
         promise = std::make_shared<QPromise<MergeOutput>>();
         promise->start();
-        return promise->future();
+        return testWork(promise->future());
     }
 };
 

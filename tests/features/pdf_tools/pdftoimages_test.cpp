@@ -48,7 +48,7 @@ protected:
         rendered = PdfToImagesController::render(source, pages, format, scale, options);
         held = std::make_shared<QPromise<QList<QByteArray>>>();
         held->start();
-        return held->future();
+        return testWork(held->future());
     }
 };
 
@@ -247,8 +247,8 @@ TEST_F(PdfToImagesTest, ATemporaryFolderThatTakesNoImageSaysSoAndSavesNothing)
         WorkerFuture<QList<QByteArray>> render(const PdfSource &, const QList<int> &, PageImageFormat, double,
                                           const RenderPagesOptions &) override
         {
-            return QtFuture::makeExceptionalFuture<QList<QByteArray>>(
-                std::make_exception_ptr(FileSaveError("No space left on device")));
+            return testWork(QtFuture::makeExceptionalFuture<QList<QByteArray>>(
+                std::make_exception_ptr(FileSaveError("No space left on device"))));
         }
     };
     DiskFull full(services);

@@ -33,13 +33,13 @@ struct PreviewProbe {
                              auto promise = std::make_shared<QPromise<RenderedPage>>();
                              promise->start();
                              renders << promise;
-                             return promise->future();
+                             return testWork(promise->future());
                          },
                          [this](const RenderedPage &, const PreviewPainter &) {
                              auto promise = std::make_shared<QPromise<QByteArray>>();
                              promise->start();
                              composites << promise;
-                             return promise->future();
+                             return testWork(promise->future());
                          }};
 
     void update(int load, const QVariant &key) { preview.update(PdfSource{"a.pdf", "x"}, load, {}, key); }

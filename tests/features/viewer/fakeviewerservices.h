@@ -4,6 +4,7 @@
 #include "applocalizations.h"
 #include "features/viewer/viewercontroller.h"
 #include "features/viewer/viewerservices.h"
+#include "support/testing.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -66,8 +67,8 @@ public:
     WorkerFuture<QByteArray> readFile(const QString &path) override
     {
         if (path.endsWith("missing.pdf"))
-            return QtFuture::makeExceptionalFuture<QByteArray>(std::make_exception_ptr(std::runtime_error("unreadable")));
-        return QtFuture::makeReadyFuture(disk);
+            return testWork(QtFuture::makeExceptionalFuture<QByteArray>(std::make_exception_ptr(std::runtime_error("unreadable"))));
+        return testWork(QtFuture::makeReadyFuture(disk));
     }
     WorkerFuture<QList<PdfFormField>> readFormFields(const QByteArray &bytes) override
     {
@@ -75,12 +76,12 @@ public:
         p->start();
         formReads << p;
         formReadBytes << bytes;
-        return p->future();
+        return testWork(p->future());
     }
     WorkerFuture<QByteArray> fillForm(const QByteArray &bytes, const QList<PdfFormField> &fields) override
     {
         fills.append({bytes, fields});
-        return QtFuture::makeReadyFuture(QByteArray("%PDF filled"));
+        return testWork(QtFuture::makeReadyFuture(QByteArray("%PDF filled")));
     }
 
     void replace(const QString &route, const QVariant &arg) override { replaces.append({route, arg}); }
@@ -91,23 +92,23 @@ public:
     {
         recorded << path;
         if (recordFails)
-            return QtFuture::makeExceptionalFuture<bool>(std::make_exception_ptr(std::runtime_error("read-only")));
-        return QtFuture::makeReadyFuture(true);
+            return testWork(QtFuture::makeExceptionalFuture<bool>(std::make_exception_ptr(std::runtime_error("read-only"))));
+        return testWork(QtFuture::makeReadyFuture(true));
     }
     WorkerFuture<bool> removeRecent(const QString &path) override
     {
         removedRecents << path;
-        return QtFuture::makeReadyFuture(true);
+        return testWork(QtFuture::makeReadyFuture(true));
     }
     void forgetCachedCopy(const QString &path) override { forgotten << path; }
     WorkerFuture<SaveOutcome> saveFiles(QList<NamedBytes> files) override
     {
         saves << files;
         if (!holdSaves)
-            return QtFuture::makeReadyFuture(saveOutcome);
+            return testWork(QtFuture::makeReadyFuture(saveOutcome));
         heldSave = std::make_shared<QPromise<SaveOutcome>>();
         heldSave->start();
-        return heldSave->future();
+        return testWork(heldSave->future());
     }
     void showSaved(QQuickItem *, const QString &message) override { savedMessages << message; }
     QFuture<std::optional<QString>> pickFolder(const QString &) override { return QtFuture::makeReadyFuture(folderAnswer); }
@@ -115,9 +116,9 @@ public:
     {
         prints.append({jobName, pdf});
         if (printFails)
-            return QtFuture::makeExceptionalFuture<std::optional<QString>>(
-                std::make_exception_ptr(std::runtime_error("no printer")));
-        return QtFuture::makeReadyFuture(printedFile);
+            return testWork(QtFuture::makeExceptionalFuture<std::optional<QString>>(
+                std::make_exception_ptr(std::runtime_error("no printer"))));
+        return testWork(QtFuture::makeReadyFuture(printedFile));
     }
     void shareFile(const QString &how, const QString &path) override
     {
