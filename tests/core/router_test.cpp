@@ -110,6 +110,15 @@ TEST(Router, GoPushReplaceAndPop)
     EXPECT_EQ(router.location(), "/");
     EXPECT_EQ(shell->top().key, homeKey);
 
+    // A document opened from the viewer takes its place: one back returns to
+    // the screen before the viewer, never to another viewer.
+    router.push("/viewer", QVariant::fromValue(kDoc));
+    router.push("/viewer", QVariant::fromValue(ViewerArgs::fromPath("b.pdf", "/tmp/b.pdf")));
+    EXPECT_EQ(router.rootStack()->count(), 2);
+    EXPECT_EQ(router.argument().value<ViewerArgs>().key(), "/tmp/b.pdf");
+    router.pop();
+    EXPECT_EQ(router.location(), "/");
+
     // Going to the same location keeps the page; another location gets a new one.
     router.push("/merge");
     router.go("/");
