@@ -10,6 +10,9 @@ Rectangle {
     signal done()
     color: AppTheme.colors.background
     focus: true
+    // Where the keyboard lands: the shown page's heading; the keys come up
+    // to the screen from it.
+    readonly property Item landing: strip.currentItem ? strip.currentItem.heading : null
 
     OnboardingController {
         id: ctl
@@ -24,8 +27,6 @@ Rectangle {
     Keys.onRightPressed: ctl.next()
     Keys.onLeftPressed: ctl.previous()
     Keys.onEscapePressed: ctl.finish()
-    Component.onCompleted: forceActiveFocus()
-    onVisibleChanged: if (visible) forceActiveFocus()
 
     ColumnLayout {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -62,8 +63,12 @@ Rectangle {
                 onTriggered: ctl.settle(strip.currentIndex)
             }
             delegate: Item {
+                id: onboardingPage
                 required property var modelData
                 required property int index
+                readonly property alias heading: heading
+                // A page beside the shown one is off screen: a reader skips it.
+                readonly property bool offScreen: index !== strip.currentIndex
                 width: strip.width
                 height: strip.height
                 ColumnLayout {
@@ -76,6 +81,7 @@ Rectangle {
                         page: index
                     }
                     Text {
+                        id: heading
                         Layout.topMargin: 32
                         Layout.fillWidth: true
                         text: modelData.title
@@ -86,6 +92,7 @@ Rectangle {
                         wrapMode: Text.Wrap
                         Accessible.role: Accessible.Heading
                         Accessible.name: text
+                        Accessible.ignored: onboardingPage.offScreen
                     }
                     Text {
                         Layout.topMargin: 12
@@ -96,6 +103,7 @@ Rectangle {
                         lineHeight: 1.4
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
+                        Accessible.ignored: onboardingPage.offScreen
                     }
                 }
             }
