@@ -92,7 +92,12 @@ TEST(StartLayers, SplashThenFirstRunPagesOnAFreshProfile)
         const QString title = QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name);
         EXPECT_FALSE(title.isEmpty());
         EXPECT_EQ(readerHeadings(QAccessible::queryAccessibleInterface(window)), QStringList{title});
+        // The next page's heading takes the keys, so it is read out.
         QTest::keyClick(window, Qt::Key_Right);
+        EXPECT_TRUE(waitFor([&] {
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(window->activeFocusItem());
+            return node && node->role() == QAccessible::Heading && node->text(QAccessible::Name) != title;
+        }));
         QTest::keyClick(window, Qt::Key_Escape);
         EXPECT_TRUE(state.onboardingDone()->value());
         EXPECT_TRUE(waitFor([&] { return !shown(window, "onboardingScreen"); }));

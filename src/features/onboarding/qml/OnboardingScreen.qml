@@ -13,6 +13,9 @@ Rectangle {
     // Where the keyboard lands: the shown page's heading; the keys come up
     // to the screen from it.
     readonly property Item landing: strip.currentItem ? strip.currentItem.heading : null
+    // Keys on the pages follow to the shown page's heading, which is read
+    // out (the strip hands them to its current page on a move).
+    onLandingChanged: if (landing && strip.activeFocus) UiKit.landFocus(landing)
 
     OnboardingController {
         id: ctl
@@ -82,6 +85,7 @@ Rectangle {
                     }
                     Text {
                         id: heading
+                        objectName: "onboardingHeading"
                         Layout.topMargin: 32
                         Layout.fillWidth: true
                         text: modelData.title
