@@ -285,6 +285,16 @@ void AppRouter::replace(const QString &location, const QVariant &argument)
     emit locationChanged();
 }
 
+void AppRouter::dropCovered(int key)
+{
+    for (int i = 0; i + 1 < m_root.count(); ++i) {
+        if (m_root.at(i).key == key && !m_root.shellPages(i)) {
+            m_root.removeAt(i);
+            return;
+        }
+    }
+}
+
 bool AppRouter::canPop() const
 {
     const int top = m_root.count() - 1;

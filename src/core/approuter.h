@@ -49,6 +49,9 @@ public:
     // Swaps the top page, keeping the stack below.
     Q_INVOKABLE void replace(const QString &location, const QVariant &argument = {});
     Q_INVOKABLE bool canPop() const;
+    // Drops a covered full-window page (by its key) so going back never
+    // shows it; the top page and shell frames stay.
+    Q_INVOKABLE void dropCovered(int key);
     Q_INVOKABLE void pop();
 
 signals:

@@ -399,6 +399,24 @@ TEST_F(DesktopViewerTest, BackAfterSeveralOpensLeavesTheViewerAndKeepsTheOthersO
     EXPECT_EQ(openNames(), names.mid(1));
 }
 
+// A viewer covered by a tool screen, whose document is closed from the
+// shell's strip meanwhile, is never shown again: back passes it by.
+TEST_F(DesktopViewerTest, ACoveredViewerWhoseDocumentWasClosedIsNotShownAgain)
+{
+    const ViewerArgs a = ViewerArgs::fromBytes("a.pdf", fixtures::simple(1));
+    ASSERT_NE(open(a, 1), nullptr);
+    ASSERT_TRUE(waitFor([&] { return AppState::instance().openDocuments()->count() == 1; }));
+    AppRouter::instance().push("/compress"); // as the viewer's tools do
+    ASSERT_TRUE(waitFor([&] { return find("viewerScreen") == nullptr; }));
+    AppState::instance().openDocuments()->remove(a); // the strip's close mark
+    settleView();
+    AppRouter::instance().pop();
+    settleView();
+    EXPECT_EQ(AppRouter::instance().location(), "/");
+    EXPECT_EQ(find("viewerScreen"), nullptr);
+    EXPECT_EQ(AppState::instance().openDocuments()->count(), 0);
+}
+
 // The viewer lands on its document, read by the document's name, each time
 // it shows: when it opens and when the editor over it is left (not on its
 // first control, the back arrow); the editor lands on its heading.

@@ -24,6 +24,17 @@ FocusScope {
         viewer.args = screen.route.argument
         Qt.callLater(viewer.start)
     }
+    // A covered viewer whose document was closed (from the shell's strip) is
+    // never shown again: going back passes it by.
+    Connections {
+        target: AppState.openDocuments
+        function onChanged() {
+            if (!screen.visible && viewer.documentClosed()) {
+                const key = screen.route.key
+                Qt.callLater(() => AppRouter.dropCovered(key)) // not from inside this screen's handler
+            }
+        }
+    }
     // The layout goes first: its bindings must not outlive the controller.
     Component.onDestruction: layout.active = false
     Keys.onPressed: (event) => { event.accepted = viewer.handleKey(event.key, event.modifiers) }
