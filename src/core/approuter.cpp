@@ -258,6 +258,11 @@ void AppRouter::push(const QString &location, const QVariant &argument)
             m_root.push(shellFrame());
             m_root.shellPages(top + 1)->push(next);
         }
+    } else if (m_root.at(top).path == next.path) {
+        // A full-window page never stands on one of its own kind: a document
+        // opened from the viewer takes the viewer's place, so leaving it
+        // returns to the screen before the first, never to another viewer.
+        m_root.replaceTop(next);
     } else {
         m_root.push(next);
     }
@@ -278,6 +283,16 @@ void AppRouter::replace(const QString &location, const QVariant &argument)
         m_root.replaceTop(next);
     }
     emit locationChanged();
+}
+
+void AppRouter::dropCovered(int key)
+{
+    for (int i = 0; i + 1 < m_root.count(); ++i) {
+        if (m_root.at(i).key == key && !m_root.shellPages(i)) {
+            m_root.removeAt(i);
+            return;
+        }
+    }
 }
 
 bool AppRouter::canPop() const

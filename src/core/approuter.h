@@ -43,11 +43,15 @@ public:
 
     // Replaces the whole stack with the location's page.
     Q_INVOKABLE void go(const QString &location, const QVariant &argument = {});
-    // Puts the location's page on top; back returns.
+    // Puts the location's page on top; back returns. A full-window page
+    // pushed onto one of the same route takes its place instead.
     Q_INVOKABLE void push(const QString &location, const QVariant &argument = {});
     // Swaps the top page, keeping the stack below.
     Q_INVOKABLE void replace(const QString &location, const QVariant &argument = {});
     Q_INVOKABLE bool canPop() const;
+    // Drops a covered full-window page (by its key) so going back never
+    // shows it; the top page and shell frames stay.
+    Q_INVOKABLE void dropCovered(int key);
     Q_INVOKABLE void pop();
 
 signals:

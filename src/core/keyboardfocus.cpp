@@ -95,10 +95,18 @@ bool KeyboardFocus::actsOnEnter(const QQuickItem *item)
     return item && item->inherits("QQuickAbstractButton") && item->isEnabled();
 }
 
+QQuickItem *KeyboardFocus::namedLanding(const QQuickItem *screen)
+{
+    auto *landing = screen ? screen->property("landing").value<QQuickItem *>() : nullptr;
+    return landing && landing->isVisible() ? landing : nullptr;
+}
+
 QQuickItem *KeyboardFocus::landingOf(QQuickItem *page)
 {
     if (!page || !page->isVisible())
         return nullptr;
+    if (QQuickItem *named = namedLanding(page))
+        return named;
     // Depth first in the order of the item tree, which is the order of reading.
     QList<QQuickItem *> stack = page->childItems();
     std::reverse(stack.begin(), stack.end());
@@ -106,6 +114,8 @@ QQuickItem *KeyboardFocus::landingOf(QQuickItem *page)
         QQuickItem *item = stack.takeLast();
         if (!item->isVisible())
             continue;
+        if (QQuickItem *named = namedLanding(item))
+            return named;
         QAccessibleInterface *node = QAccessible::queryAccessibleInterface(item);
         if (node && node->role() == QAccessible::Heading)
             return item;
@@ -116,30 +126,66 @@ QQuickItem *KeyboardFocus::landingOf(QQuickItem *page)
     return nextStop(page, true, page);
 }
 
+namespace {
+
+// The landing a window still waits for; one per window, so a landing asked
+// in one window never replaces or takes another's.
+class PendingLanding : public QObject {
+public:
+    using QObject::QObject;
+
+    static PendingLanding &of(QWindow *window)
+    {
+        for (QObject *child : window->children())
+            if (auto *pending = dynamic_cast<PendingLanding *>(child))
+                return *pending;
+        return *new PendingLanding(window);
+    }
+
+    void wait(QQuickItem *item)
+    {
+        disconnectAll();
+        m_waiting = item;
+        // The change that asks for the landing may show the item only after
+        // the request: a control it hides keeps the focus meanwhile, and the
+        // window hands it back on activation.
+        m_activation = connect(static_cast<QWindow *>(parent()), &QWindow::activeChanged, this, [this] { focus(); });
+        m_shown = connect(item, &QQuickItem::visibleChanged, this, [this] { focus(); });
+        focus();
+    }
+
+private:
+    void focus()
+    {
+        if (!m_waiting || m_waiting->window() != parent() || !m_waiting->window()->isActive() || !m_waiting->isVisible())
+            return;
+        disconnectAll();
+        std::exchange(m_waiting, nullptr)->forceActiveFocus(Qt::OtherFocusReason);
+    }
+    void disconnectAll()
+    {
+        disconnect(m_activation);
+        disconnect(m_shown);
+    }
+
+    QPointer<QQuickItem> m_waiting;
+    QMetaObject::Connection m_activation;
+    QMetaObject::Connection m_shown;
+};
+
+} // namespace
+
 void KeyboardFocus::land(QQuickItem *item)
 {
-    static QPointer<QQuickItem> waiting;
-    static QMetaObject::Connection activation;
-    static QMetaObject::Connection shown;
-    QObject::disconnect(activation);
-    QObject::disconnect(shown);
-    waiting = item;
-    QWindow *window = item ? item->window() : nullptr;
+    QQuickWindow *window = item ? item->window() : nullptr;
     if (!window)
         return;
-    const auto focus = [] {
-        if (!waiting || !waiting->window() || !waiting->window()->isActive() || !waiting->isVisible())
-            return;
-        QObject::disconnect(activation);
-        QObject::disconnect(shown);
-        std::exchange(waiting, nullptr)->forceActiveFocus(Qt::OtherFocusReason);
-    };
-    activation = connect(window, &QWindow::activeChanged, item, focus);
-    // The change that asks for the landing may show the item only after the
-    // request: a control it hides keeps the focus meanwhile, and the window
-    // hands it back on activation.
-    shown = connect(item, &QQuickItem::visibleChanged, item, focus);
-    focus();
+    // A page under a modal layer (first-run pages, tour) does not take the
+    // keys from it: the layer lands on the page when it goes.
+    if (auto *keys = window->findChild<KeyboardFocus *>(); keys && keys->m_fence && keys->m_fence->isVisible()
+        && keys->m_fence != item && !keys->m_fence->isAncestorOf(item))
+        return;
+    PendingLanding::of(window).wait(item);
 }
 
 bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)

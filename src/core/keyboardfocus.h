@@ -52,14 +52,17 @@ public:
     static bool actsOnEnter(const QQuickItem *item);
 
     // Where the keyboard lands on a page that opens, so a reader says where
-    // the user is: its first shown heading, else its first control; null
-    // when it has neither.
+    // the user is: the landing its screen names (a `landing` item property:
+    // the viewer's document, the editor's heading), else its first shown
+    // heading, else its first control; null when it has none.
     static QQuickItem *landingOf(QQuickItem *page);
+    // The shown item `screen` names as its landing, or null.
+    static QQuickItem *namedLanding(const QQuickItem *screen);
     // Gives `item` the focus at once when its window is active and it is
     // shown, else once both hold: a reader heeds no focus in an inactive
     // window (the app's own, while a file dialog closes), and a file card is
-    // shown by the same change that asks for the landing. A later call
-    // replaces a waiting one.
+    // shown by the same change that asks for the landing. A later call in
+    // the same window replaces a waiting one; each window waits on its own.
     static void land(QQuickItem *item);
 
 signals:

@@ -61,6 +61,16 @@ void PageStackModel::pop()
     emit countChanged();
 }
 
+void PageStackModel::removeAt(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    beginRemoveRows({}, row, row);
+    m_pages.erase(m_pages.begin() + row);
+    endRemoveRows();
+    emit countChanged();
+}
+
 void PageStackModel::replaceTop(const RoutePage &page)
 {
     if (m_pages.empty()) {

@@ -51,6 +51,8 @@ public:
 
     void push(const RoutePage &page);
     void pop();
+    // Drops the page at `row`; the pages above keep theirs.
+    void removeAt(int row);
     void replaceTop(const RoutePage &page);
     // Leaves only `page`; keeps the bottom page (and its state) when it has
     // the same path, updating its query and argument.

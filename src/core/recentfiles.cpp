@@ -130,4 +130,10 @@ void SearchQueryNotifier::set(const QString &text)
     emit changed();
 }
 
+void SearchQueryNotifier::release(const QString &shown)
+{
+    if (shown == m_text)
+        set(QString());
+}
+
 } // namespace zuvo

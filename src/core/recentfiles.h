@@ -89,6 +89,9 @@ public:
     using QObject::QObject;
     QString text() const { return m_text; }
     Q_INVOKABLE void set(const QString &text);
+    // The box showing `shown` went away: its text no longer filters. A text
+    // another box wrote since stays.
+    void release(const QString &shown);
 
 signals:
     void changed();

@@ -57,6 +57,7 @@ void connectOpenActions(AppState &state, IncomingFiles &incoming)
             });
         },
         .setSearchQuery = [&state](const QString &text) { state.searchQuery()->set(text); },
+        .releaseSearchQuery = [&state](const QString &text) { state.searchQuery()->release(text); },
         .showNotice = [](const QString &text) { Notices::instance().show(text); },
         .removeDocument = [&state](const ViewerArgs &document) { state.openDocuments()->remove(document); },
         .openPdfPath = [](QQuickItem *view, const QString &path) { DocumentOpener::instance().openPdfPath(view, path); },

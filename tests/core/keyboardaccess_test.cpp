@@ -350,3 +350,24 @@ TEST_F(KeyboardTest, TheFocusRingStandsOutFromEveryFillItSurroundsInBothThemes)
     }
     AppTheme::instance().setDark(false, false);
 }
+
+// A landing waits for its own window: one asked in another window meanwhile
+// neither replaces nor takes it.
+TEST(KeyboardLanding, EachWindowKeepsItsOwnWaitingLanding)
+{
+    QQuickWindow first, second;
+    QQuickItem a(first.contentItem()), b(second.contentItem());
+    for (QQuickWindow *w : {&first, &second}) {
+        w->resize(100, 100);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w, kHangGuardMs));
+    }
+    second.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&second, kHangGuardMs));
+    KeyboardFocus::land(&a); // waits: its window is not active
+    KeyboardFocus::land(&b);
+    EXPECT_TRUE(b.hasActiveFocus());
+    EXPECT_FALSE(a.hasActiveFocus());
+    first.requestActivate();
+    EXPECT_TRUE(waitFor([&] { return a.hasActiveFocus(); }));
+}

@@ -10,15 +10,18 @@
 #include "core/startup.h"
 #include "core/uimetrics.h"
 #include "features/shell/openactions.h"
+#include "features/viewer/incomingfiles.h"
 #include "features/viewer/viewerargs.h"
 
 #include "support/appharness.h"
+#include "support/quickfind.h"
 #include "support/qtprinters.h"
 #include "support/steppedanimations.h"
 #include "support/testing.h"
 
 #include <QJSValue>
 #include <QPixmapCache>
+#include <QScopeGuard>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -394,6 +397,43 @@ TEST_F(RootViewTest, ShellFramesWideAndNarrow)
     EXPECT_EQ(grid->childItems().size() - 1, 40); // the tiles and their repeater
     window->resize(1280, 820);
     AppRouter::instance().go("/");
+}
+
+// What filters home and files is what a search box shows: a box that goes
+// (a route without search, a change of layout) takes its text with it.
+TEST_F(RootViewTest, TheSharedSearchTextLeavesWithTheBoxThatShowsIt)
+{
+    const auto findItem = [this](const char *name) { return zuvo::test::findVisibleItem(window, name); };
+    IncomingFiles incoming(AppRouter::instance());
+    connectOpenActions(AppState::instance(), incoming);
+    const auto unwire = qScopeGuard([] { OpenActions::instance().setHandlers({}); });
+    SearchQueryNotifier *query = AppState::instance().searchQuery();
+    AppRouter::instance().go("/image-crop");
+    QQuickItem *box = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (box = findItem("shellSearch")) != nullptr; }));
+    box->setProperty("text", "crop");
+    EXPECT_EQ(query->text(), "crop");
+    AppRouter::instance().go("/tools");
+    ASSERT_TRUE(waitForFrame(window));
+    EXPECT_EQ(query->text(), "crop") << "the same box still shows it";
+    AppRouter::instance().go("/convert"); // no search here
+    AppRouter::instance().go("/");
+    ASSERT_TRUE(waitFor([&] { return (box = findItem("shellSearch")) != nullptr; }));
+    EXPECT_EQ(box->property("text").toString(), "");
+    EXPECT_EQ(query->text(), "") << "home filtered by a text no box shows";
+
+    // Across a change of layout, both ways.
+    box->setProperty("text", "merge");
+    window->resize(800, 700);
+    QQuickItem *narrowBox = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (narrowBox = findItem("homeSearch")) != nullptr; }));
+    EXPECT_EQ(narrowBox->property("text").toString(), "");
+    EXPECT_EQ(query->text(), "");
+    narrowBox->setProperty("text", "split");
+    EXPECT_EQ(query->text(), "split");
+    window->resize(1280, 820);
+    ASSERT_TRUE(waitFor([&] { return findItem("shellSearch") != nullptr; }));
+    EXPECT_EQ(query->text(), "");
 }
 
 // Short names stay whole beside long ones while the strip's share has room

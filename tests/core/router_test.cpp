@@ -110,6 +110,28 @@ TEST(Router, GoPushReplaceAndPop)
     EXPECT_EQ(router.location(), "/");
     EXPECT_EQ(shell->top().key, homeKey);
 
+    // A document opened from the viewer takes its place: one back returns to
+    // the screen before the viewer, never to another viewer.
+    router.push("/viewer", QVariant::fromValue(kDoc));
+    router.push("/viewer", QVariant::fromValue(ViewerArgs::fromPath("b.pdf", "/tmp/b.pdf")));
+    EXPECT_EQ(router.rootStack()->count(), 2);
+    EXPECT_EQ(router.argument().value<ViewerArgs>().key(), "/tmp/b.pdf");
+    router.pop();
+    EXPECT_EQ(router.location(), "/");
+
+    // A covered full-window page can be dropped; the top and shell frames stay.
+    router.push("/viewer", QVariant::fromValue(kDoc));
+    const int viewerKey = router.rootStack()->top().key;
+    router.push("/merge");
+    router.dropCovered(router.rootStack()->at(0).key); // a shell frame: kept
+    router.dropCovered(router.rootStack()->top().key); // the top: kept
+    EXPECT_EQ(router.rootStack()->count(), 3);
+    router.dropCovered(viewerKey);
+    EXPECT_EQ(router.rootStack()->count(), 2);
+    EXPECT_EQ(router.location(), "/merge");
+    router.pop();
+    EXPECT_EQ(router.location(), "/");
+
     // Going to the same location keeps the page; another location gets a new one.
     router.push("/merge");
     router.go("/");

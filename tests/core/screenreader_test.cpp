@@ -315,7 +315,7 @@ TEST_F(ScreenReaderTest, ModalLayersHoldTabAndHideThePagesAndEscapeEndsThem)
         {"tourOverlay", [&] { open("/settings", "settingsScreen"); press(find("tourButton")); }, "tourNext"},
         {"onboardingScreen",
          [&] { static_cast<FlagNotifier *>(AppState::instance().onboardingDone())->set(false); },
-         "onboardingScreen"},
+         "onboardingHeading"},
     };
     const auto reachable = [&] {
         int count = 0;

@@ -88,6 +88,8 @@ Item {
         Loader {
             anchors.fill: parent
             active: firstRunLayer.shown
+            // As a screen that opens: on the landing it names.
+            onLoaded: Qt.callLater(() => { if (item) UiKit.landOn(item) })
             sourceComponent: OnboardingScreen { onDone: AppState.onboardingDone.set() }
         }
     }

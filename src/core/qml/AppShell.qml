@@ -25,7 +25,8 @@ Item {
         visible: shell.wide
         x: sidebar.width
         width: parent.width - x
-        showSearch: ShellNav.searchShown(shell.location)
+        // The box goes with the wide layout: a narrow one starts afresh.
+        showSearch: shell.wide && ShellNav.searchShown(shell.location)
     }
 
     // Narrow app bar: logo and wordmark, then the settings button.

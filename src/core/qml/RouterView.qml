@@ -8,12 +8,18 @@ Item {
     property PageStackModel stack
     property bool topEntering: false
 
-    // The page on top takes the focus unless one of its own controls did:
-    // on its heading, else its first control, so a reader says where the
-    // user landed (a bare page is read as nothing).
+    // The page that comes on top, new or uncovered, takes the focus on the
+    // item its screen names as its landing (`landing`: the viewer's
+    // document, the editor's heading), so a reader says where the user is.
+    // A screen that names none keeps a control of its own that took the
+    // focus, else lands on its heading or first control (a bare page is read
+    // as nothing).
     function focusTop() {
         const top = pages.itemAt(view.stack.count - 1)
-        if (!top || top.activeFocus)
+        if (!top)
+            return
+        const named = top.screenItem && top.screenItem.landing
+        if (!named && top.activeFocus)
             return
         if (!UiKit.landOn(top))
             top.forceActiveFocus()

@@ -73,6 +73,12 @@ void OpenActions::setSearchQuery(const QString &text)
         m_handlers.setSearchQuery(text);
 }
 
+void OpenActions::releaseSearchQuery(const QString &text)
+{
+    if (m_handlers.releaseSearchQuery)
+        m_handlers.releaseSearchQuery(text);
+}
+
 void OpenActions::showNotice(const QString &text)
 {
     if (m_handlers.showNotice)

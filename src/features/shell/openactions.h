@@ -32,6 +32,7 @@ public:
         // Calls `stored` once the emptied list is written.
         std::function<void(std::function<void()> stored)> clearRecents;
         std::function<void(const QString &text)> setSearchQuery;
+        std::function<void(const QString &text)> releaseSearchQuery;
         // Replaces the notice on show with one that leaves by itself.
         std::function<void(const QString &text)> showNotice;
         std::function<void(const ViewerArgs &document)> removeDocument;
@@ -52,6 +53,8 @@ public:
     Q_INVOKABLE void openDefaultApps();
     void clearRecents(std::function<void()> stored);
     Q_INVOKABLE void setSearchQuery(const QString &text);
+    // A search box that goes takes its text out of the shared search text.
+    Q_INVOKABLE void releaseSearchQuery(const QString &text);
     Q_INVOKABLE void showNotice(const QString &text);
     // Pushes the viewer with the document; the list is left alone.
     Q_INVOKABLE void showDocument(const zuvo::ViewerArgs &document);

@@ -84,6 +84,15 @@ void ViewerController::start()
     m_services->addOpenDocument(m_args);
 }
 
+bool ViewerController::documentClosed() const
+{
+    if (!m_started)
+        return false;
+    const QString key = viewerKey(m_args);
+    const QList<ViewerArgs> open = m_services->openDocuments();
+    return std::none_of(open.cbegin(), open.cend(), [&key](const ViewerArgs &d) { return viewerKey(d) == key; });
+}
+
 void ViewerController::onViewerReady()
 {
     loadForm();

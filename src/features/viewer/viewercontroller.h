@@ -143,6 +143,9 @@ public:
 
     // After the screen's first frame: the document joins the open documents.
     Q_INVOKABLE void start();
+    // Whether the document this viewer put into the open documents has left
+    // them since (closed from the shell's strip while the viewer was covered).
+    Q_INVOKABLE bool documentClosed() const;
     // The component's callbacks.
     Q_INVOKABLE void onViewerReady();
     // A file that does not open as a PDF leaves the recent files and the cache.

@@ -13,6 +13,7 @@
 #include "support/qtprinters.h"
 #include "support/testing.h"
 
+#include <QAccessible>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -41,6 +42,23 @@ bool shown(QQuickWindow *window, const char *name)
 
 // A fresh profile: the splash, then the first-run pages until they are left;
 // the pages come after the splash and never again once done.
+namespace {
+
+// The names of the headings a screen reader finds under `node`.
+QStringList readerHeadings(QAccessibleInterface *node)
+{
+    QStringList names;
+    if (!node)
+        return names;
+    if (node->role() == QAccessible::Heading && !node->state().invisible)
+        names << node->text(QAccessible::Name);
+    for (int i = 0; i < node->childCount(); ++i)
+        names += readerHeadings(node->child(i));
+    return names;
+}
+
+} // namespace
+
 TEST(StartLayers, SplashThenFirstRunPagesOnAFreshProfile)
 {
     QTemporaryDir dir;
@@ -63,9 +81,23 @@ TEST(StartLayers, SplashThenFirstRunPagesOnAFreshProfile)
         ASSERT_TRUE(waitFor([&] { return shown(window, "onboardingScreen"); }));
         EXPECT_FALSE(shown(window, "introSplash"));
 
-        auto *pages = window->findChild<QQuickItem *>("onboardingScreen");
-        EXPECT_TRUE(pages->hasActiveFocus()) << "the keys reach the pages at once";
+        // The keys land on the shown page's heading and reach the pages from
+        // there; a reader finds no heading of the page beside it, off screen.
+        QQuickItem *focused = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            focused = window->activeFocusItem();
+            QAccessibleInterface *node = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+            return node && node->role() == QAccessible::Heading;
+        }));
+        const QString title = QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name);
+        EXPECT_FALSE(title.isEmpty());
+        EXPECT_EQ(readerHeadings(QAccessible::queryAccessibleInterface(window)), QStringList{title});
+        // The next page's heading takes the keys, so it is read out.
         QTest::keyClick(window, Qt::Key_Right);
+        EXPECT_TRUE(waitFor([&] {
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(window->activeFocusItem());
+            return node && node->role() == QAccessible::Heading && node->text(QAccessible::Name) != title;
+        }));
         QTest::keyClick(window, Qt::Key_Escape);
         EXPECT_TRUE(state.onboardingDone()->value());
         EXPECT_TRUE(waitFor([&] { return !shown(window, "onboardingScreen"); }));

@@ -8,16 +8,24 @@
 #include "core/deviceprofile.h"
 #include "core/startup.h"
 #include "core/uimetrics.h"
+#include "features/shell/openactions.h"
+#include "features/viewer/documentopener.h"
+#include "features/viewer/incomingfiles.h"
 #include "features/viewer/viewercontroller.h"
+#include "core/notices.h"
 #include "pdfview/pdfthumbnail.h"
 
+#include "support/fakefiledialogs.h"
 #include "support/fixtures.h"
 #include "support/formfixtures.h"
 #include "support/testing.h"
 #include "support/textfixtures.h"
+#include "support/tools.h"
 #include "support/viewerfixtures.h"
 
+#include <QAccessible>
 #include <QQmlApplicationEngine>
+#include <QScopeGuard>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -341,6 +349,96 @@ TEST_F(DesktopViewerTest, ToolsPanelHandsTheDocumentToToolsAndTheEditor)
         AppRouter::instance().go("/");
         ASSERT_TRUE(waitFor([&] { return find("viewerScreen") == nullptr; })) << c.tile;
     }
+}
+
+// Documents opened from the viewer's "+" do not pile viewers up: the back
+// arrow closes the shown document and returns to the screen the user came
+// from, the other documents stay open and the closed one never comes back.
+TEST_F(DesktopViewerTest, BackAfterSeveralOpensLeavesTheViewerAndKeepsTheOthersOpen)
+{
+    FakeFileDialogs dialogs;
+    DocumentOpener opener(dialogs, *AppState::instance().recentFiles(),
+                          RecentCache([this] { return std::optional<QString>(dir.filePath("cache")); }),
+                          AppRouter::instance(), Notices::instance());
+    IncomingFiles incoming(AppRouter::instance());
+    connectOpenActions(AppState::instance(), incoming); // the "+" goes through the shell's actions
+    const auto unwire = qScopeGuard([] { OpenActions::instance().setHandlers({}); });
+    const QStringList names{"a.pdf", "b.pdf", "c.pdf", "d.pdf"};
+    for (const QString &name : names)
+        tools::writeBytes(dir.filePath(name), fixtures::simple(2));
+    const auto openNames = [] {
+        QStringList shown;
+        for (const ViewerArgs &d : AppState::instance().openDocuments()->documents())
+            shown << d.name();
+        return shown;
+    };
+    const auto shownName = [this] {
+        QQuickItem *screen = find("viewerScreen");
+        auto *viewer = screen ? screen->property("controller").value<ViewerController *>() : nullptr;
+        return viewer && viewer->pageCount() > 0 ? viewer->displayName() : QString();
+    };
+
+    AppRouter::instance().push("/tools");
+    opener.openPdfPath(window->contentItem(), dir.filePath(names[0]));
+    ASSERT_TRUE(waitFor([&] { return openNames() == names.mid(0, 1); }));
+    for (int i = 1; i < names.size(); ++i) {
+        dialogs.openAnswer = {QUrl::fromLocalFile(dir.filePath(names[i]))};
+        click(find("deskOpenPdf"));
+        ASSERT_TRUE(waitFor([&] { return shownName() == names[i] && openNames() == names.mid(0, i + 1); }))
+            << i << " shows " << shownName().toStdString() << " open " << openNames().join(',').toStdString();
+    }
+
+    click(find("deskTab-a.pdf"));
+    ASSERT_TRUE(waitFor([&] { return shownName() == "a.pdf"; }));
+    click(find("deskBack"));
+    ASSERT_TRUE(waitFor([&] { return find("viewerScreen") == nullptr; })) << "still shows " << shownName().toStdString();
+    EXPECT_EQ(AppRouter::instance().location(), "/tools");
+    settleView(); // nothing comes back once the work under way is done
+    EXPECT_EQ(AppRouter::instance().location(), "/tools");
+    EXPECT_EQ(find("viewerScreen"), nullptr);
+    EXPECT_EQ(openNames(), names.mid(1));
+}
+
+// A viewer covered by a tool screen, whose document is closed from the
+// shell's strip meanwhile, is never shown again: back passes it by.
+TEST_F(DesktopViewerTest, ACoveredViewerWhoseDocumentWasClosedIsNotShownAgain)
+{
+    const ViewerArgs a = ViewerArgs::fromBytes("a.pdf", fixtures::simple(1));
+    ASSERT_NE(open(a, 1), nullptr);
+    ASSERT_TRUE(waitFor([&] { return AppState::instance().openDocuments()->count() == 1; }));
+    AppRouter::instance().push("/compress"); // as the viewer's tools do
+    ASSERT_TRUE(waitFor([&] { return find("viewerScreen") == nullptr; }));
+    AppState::instance().openDocuments()->remove(a); // the strip's close mark
+    settleView();
+    AppRouter::instance().pop();
+    settleView();
+    EXPECT_EQ(AppRouter::instance().location(), "/");
+    EXPECT_EQ(find("viewerScreen"), nullptr);
+    EXPECT_EQ(AppState::instance().openDocuments()->count(), 0);
+}
+
+// The viewer lands on its document, read by the document's name, each time
+// it shows: when it opens and when the editor over it is left (not on its
+// first control, the back arrow); the editor lands on its heading.
+TEST_F(DesktopViewerTest, TheViewerLandsOnItsDocumentAgainAfterTheEditor)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("report.pdf", fixtures::simple(2)), 2);
+    ASSERT_NE(viewer, nullptr);
+    const auto focusedName = [this] { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); };
+    ASSERT_TRUE(waitFor([&] { return focusedName() == "pdfView"; })) << focusedName().toStdString();
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(window->activeFocusItem());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Document);
+    EXPECT_EQ(node->text(QAccessible::Name), "report.pdf");
+
+    click(find("deskToolTile-text"));
+    ASSERT_TRUE(waitFor([&] { return focusedName() == "editorTitle"; })) << focusedName().toStdString();
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return AppRouter::instance().path() == "/viewer" && focusedName() == "pdfView"; }))
+        << focusedName().toStdString();
+    // The pages hold the keys again.
+    QTest::keyClick(window, Qt::Key_End);
+    EXPECT_TRUE(waitFor([&] { return viewer->currentPage() == 2; }));
 }
 
 TEST_F(DesktopViewerTest, CtrlWClosesTheCurrentTabWhereverTheFocusIs)

@@ -73,6 +73,11 @@ TEST_F(ViewerScreenTest, ShowsTheDocumentWithPageBarAndJoinsTheOpenDocuments)
     EXPECT_TRUE(find("viewerNextPage")->isEnabled());
     click(find("viewerNextPage"));
     EXPECT_TRUE(waitFor([&] { return viewer->currentPage() == 2; }));
+    // The page reached is told once it settles.
+    EXPECT_TRUE(waitFor([&] {
+        QQuickItem *told = find("viewerPageTold");
+        return told && told->property("spoken").toString() == "Page 2 of 3";
+    }));
 
     // The search toggle swaps the title for the search row and back.
     click(find("viewerSearchToggle"));

@@ -12,6 +12,9 @@ FocusScope {
     objectName: "editorScreen"
     property var route
     property alias controller: editor
+    // Where the keyboard lands: the heading, so a reader hears which screen
+    // opened; the keys come up to the screen from it.
+    readonly property Item landing: title
     readonly property bool wide: UiMetrics.wide
 
     EditorController {
@@ -22,11 +25,6 @@ FocusScope {
     Component.onCompleted: {
         editor.view = screen
         editor.args = screen.route.argument
-        // The keys come up to the screen from its heading, where a reader
-        // lands to hear which screen opened.
-        screen.forceActiveFocus()
-        if (Window.activeFocusItem === screen) // the page may have taken it for its tool
-            UiKit.landOn(screen)
     }
     Announcement { text: editor.told; afterTyping: true }
     // A focused text field has had the key first.

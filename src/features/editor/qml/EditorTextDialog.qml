@@ -48,26 +48,12 @@ ZDialog {
         readonly property real lineHeight: field.font.pixelSize * 1.4
         implicitHeight: Math.min(Math.max(field.implicitHeight, dialog.minLines * lineHeight + 24),
                                  dialog.maxLines * lineHeight + 24)
-        TextArea {
+        ZTextArea {
             id: field
             objectName: "editorDialogField"
             placeholderText: dialog.hint
-            placeholderTextColor: AppTheme.colors.textMuted
-            color: AppTheme.colors.text
-            font.pixelSize: AppTheme.bodySize
-            wrapMode: TextEdit.Wrap
-            selectByMouse: true
             padding: 12
             Accessible.name: dialog.hint
-            // Tab moves on to Cancel and Done instead of typing a tab into the mark.
-            Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
-            Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
-            background: Rectangle {
-                radius: 10
-                color: AppTheme.colors.surface
-                border.width: field.activeFocus ? 1.5 : 1
-                border.color: field.activeFocus ? AppTheme.colors.primary : AppTheme.colors.border
-            }
         }
     }
     footer: RowLayout {

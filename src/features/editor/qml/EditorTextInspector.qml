@@ -100,27 +100,13 @@ Item {
             readonly property real lineHeight: field.font.pixelSize * 1.4
             readonly property real leastHeight: lineHeight + 20
             height: Math.min(Math.max(field.implicitHeight, leastHeight), 5 * lineHeight + 20)
-            TextArea {
+            ZTextArea {
                 id: field
                 objectName: "editorTextField"
                 placeholderText: L10n.ribbonEditText
-                placeholderTextColor: AppTheme.colors.textMuted
-                color: AppTheme.colors.text
-                font.pixelSize: AppTheme.bodySize
-                wrapMode: TextEdit.Wrap
-                selectByMouse: true
                 padding: 10
                 Accessible.name: L10n.ribbonEditText
-                // Tab moves on to the style controls instead of typing a tab into the line.
-                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
-                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 onTextChanged: if (inspector.tool.editing) inspector.tool.setText(text)
-                background: Rectangle {
-                    radius: 10
-                    color: AppTheme.colors.surface
-                    border.width: field.activeFocus ? 1.5 : 1
-                    border.color: field.activeFocus ? AppTheme.colors.primary : AppTheme.colors.border
-                }
             }
         }
         Flow {

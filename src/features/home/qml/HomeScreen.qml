@@ -36,12 +36,12 @@ Item {
                 visible: !screen.wide
                 Layout.fillWidth: true
                 implicitHeight: search.implicitHeight
-                SearchField {
+                // Made only for the narrow layout, where it is the search box.
+                Loader {
                     id: search
-                    objectName: "homeSearch"
+                    active: !screen.wide
                     width: parent.width
-                    placeholderText: L10n.shellSearchHint
-                    onTextChanged: OpenActions.setSearchQuery(text)
+                    sourceComponent: SharedSearchField { objectName: "homeSearch" }
                 }
             }
             FadeSlideIn {

@@ -10,6 +10,12 @@ Rectangle {
     signal done()
     color: AppTheme.colors.background
     focus: true
+    // Where the keyboard lands: the shown page's heading; the keys come up
+    // to the screen from it.
+    readonly property Item landing: strip.currentItem ? strip.currentItem.heading : null
+    // Keys on the pages follow to the shown page's heading, which is read
+    // out (the strip hands them to its current page on a move).
+    onLandingChanged: if (landing && strip.activeFocus) UiKit.landFocus(landing)
 
     OnboardingController {
         id: ctl
@@ -24,8 +30,6 @@ Rectangle {
     Keys.onRightPressed: ctl.next()
     Keys.onLeftPressed: ctl.previous()
     Keys.onEscapePressed: ctl.finish()
-    Component.onCompleted: forceActiveFocus()
-    onVisibleChanged: if (visible) forceActiveFocus()
 
     ColumnLayout {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -62,8 +66,12 @@ Rectangle {
                 onTriggered: ctl.settle(strip.currentIndex)
             }
             delegate: Item {
+                id: onboardingPage
                 required property var modelData
                 required property int index
+                readonly property alias heading: heading
+                // A page beside the shown one is off screen: a reader skips it.
+                readonly property bool offScreen: index !== strip.currentIndex
                 width: strip.width
                 height: strip.height
                 ColumnLayout {
@@ -76,6 +84,8 @@ Rectangle {
                         page: index
                     }
                     Text {
+                        id: heading
+                        objectName: "onboardingHeading"
                         Layout.topMargin: 32
                         Layout.fillWidth: true
                         text: modelData.title
@@ -86,6 +96,7 @@ Rectangle {
                         wrapMode: Text.Wrap
                         Accessible.role: Accessible.Heading
                         Accessible.name: text
+                        Accessible.ignored: onboardingPage.offScreen
                     }
                     Text {
                         Layout.topMargin: 12
@@ -96,6 +107,7 @@ Rectangle {
                         lineHeight: 1.4
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
+                        Accessible.ignored: onboardingPage.offScreen
                     }
                 }
             }

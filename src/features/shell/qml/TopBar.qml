@@ -37,12 +37,10 @@ Item {
             active: bar.showSearch
             anchors.centerIn: parent
             width: Math.min(560, parent.width)
-            sourceComponent: SearchField {
+            sourceComponent: SharedSearchField {
                 objectName: "shellSearch"
                 pill: true
                 iconColor: AppTheme.colors.accent
-                placeholderText: L10n.shellSearchHint
-                onTextChanged: OpenActions.setSearchQuery(text)
             }
         }
     }

@@ -8,6 +8,9 @@ FocusScope {
     objectName: "viewerScreen"
     property var route
     property alias controller: viewer
+    // Where the keyboard lands whenever the viewer shows: the document, read
+    // by its name; its pages take the keys at once and pass up the shortcuts.
+    readonly property Item landing: pdf.view
 
     ViewerController {
         id: viewer
@@ -19,14 +22,29 @@ FocusScope {
     // controller's, not the route's.
     Component.onCompleted: {
         viewer.args = screen.route.argument
-        // The pages take the keys at once (page and arrow keys); what they
-        // leave, the shortcuts among them, comes up to the screen.
-        pdf.view.forceActiveFocus()
         Qt.callLater(viewer.start)
+    }
+    // A covered viewer whose document was closed (from the shell's strip) is
+    // never shown again: going back passes it by.
+    Connections {
+        target: AppState.openDocuments
+        function onChanged() {
+            if (!screen.visible && viewer.documentClosed()) {
+                const key = screen.route.key
+                Qt.callLater(() => AppRouter.dropCovered(key)) // not from inside this screen's handler
+            }
+        }
     }
     // The layout goes first: its bindings must not outlive the controller.
     Component.onDestruction: layout.active = false
     Keys.onPressed: (event) => { event.accepted = viewer.handleKey(event.key, event.modifiers) }
+    // The page the user reached (a thumbnail, "Next page", the keys) is told
+    // once it settles, not on every frame of the scroll that brings it.
+    Announcement {
+        objectName: "viewerPageTold"
+        text: viewer.pageCount > 0 ? L10n.viewerPageOf(viewer.currentPage, viewer.pageCount) : ""
+        afterTyping: true
+    }
 
     Rectangle {
         anchors.fill: parent

@@ -76,13 +76,10 @@ Rectangle {
             contentWidth: width
             contentHeight: area.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
-            TextEdit {
+            ZTextArea {
                 id: area
                 objectName: "formText"
-                activeFocusOnTab: true
-                // Tab goes on to the next field instead of typing a tab.
-                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
-                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                background: null
                 width: flick.width
                 leftPadding: editor.sidePadding
                 rightPadding: editor.sidePadding
