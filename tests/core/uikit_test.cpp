@@ -1,7 +1,11 @@
+#include "core/startup.h"
 #include "core/toolcatalogtable.h"
 #include "core/uikit.h"
+#include "support/testing.h"
 
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -76,4 +80,21 @@ TEST(UiKit, ThePicturesLogoAndWordmarkAreBundled)
     const QImage logo(":/assets/images/logo.png");
     EXPECT_EQ(logo.width(), logo.height());
     EXPECT_GT(QImage(":/assets/images/wordmark.png").width(), 3 * QImage(":/assets/images/wordmark.png").height());
+}
+
+// A fade whose delay ends while its page is covered (Home under the viewer)
+// must not leave its content invisible for good.
+TEST(UiKit, AFadeWhoseDelayEndsOutOfSightShowsItsContent)
+{
+    QQmlEngine engine;
+    configureEngine(engine);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Zuvo\nItem { property alias fade: f; visible: false\n"
+                      "FadeSlideIn { id: f; delay: 20; Rectangle { width: 10; height: 10 } } }",
+                      QUrl("qrc:/test/Fade.qml"));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << qPrintable(component.errorString());
+    auto *fade = root->property("fade").value<QObject *>();
+    ASSERT_TRUE(fade);
+    EXPECT_TRUE(waitFor([&] { return fade->property("progress").toReal() == 1.0; }));
 }

@@ -34,7 +34,14 @@ Item {
     Timer {
         id: wait
         interval: fade.delay
-        onTriggered: if (fade.visible) run.start()
+        // Nobody sees a covered page's fade: its content is simply there
+        // when the page shows again.
+        onTriggered: {
+            if (fade.visible)
+                run.start()
+            else
+                fade.progress = 1
+        }
     }
     Component.onCompleted: {
         if (started)
