@@ -155,11 +155,14 @@ FocusScope {
                 flickableDirection: Flickable.HorizontalFlick
                 clip: true
                 ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded; height: 6 }
+                // One Tab stop, the active tool; the arrows move the focus
+                // along the row and Enter or Space chooses.
                 Row {
                     id: toolRow
                     x: 8
                     y: 6
                     spacing: 2
+                    FocusGroup.current: editor.toolRow.findIndex(entry => entry.name === editor.tool)
                     Repeater {
                         model: editor.toolRow
                         EditorToolButton {
