@@ -786,8 +786,11 @@ TEST_F(ScreenReaderTest, TheFocusLandsWhereTheUserArrives)
         QAccessibleInterface *node = window->activeFocusItem() ? readerOf(window->activeFocusItem()) : nullptr;
         return node ? node->text(QAccessible::Name) : QString();
     };
+    // Tab into the tiles, then the arrows along them.
+    QQuickItem *tiles = find("quickToolsGrid");
+    ASSERT_NE(tiles, nullptr);
     for (int i = 0; i < 80 && !focusedName().startsWith("Compress PDF"); ++i)
-        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, tiles->isAncestorOf(window->activeFocusItem()) ? Qt::Key_Right : Qt::Key_Tab);
     ASSERT_TRUE(focusedName().startsWith("Compress PDF"));
     QTestAccessibility::clearEvents();
     QTest::keyClick(window, Qt::Key_Return);
@@ -883,6 +886,36 @@ TEST_F(ScreenReaderTest, TheEditorSaysWhatHappenedToAMark)
     QMetaObject::invokeMethod(editor, "selectTool", Q_ARG(QString, "arrow"));
     page->forceActiveFocus(Qt::TabFocusReason);
     EXPECT_TRUE(says(Qt::Key_Return, {}, QString::fromUtf8("Se colocó la flecha"))) << watch.told().join(" | ").toStdString();
+    L10n::instance().setLanguage("en");
+}
+
+// The line thickness is read as a width on the page, in points, in the
+// user's language: never as the page fraction the editor keeps.
+TEST_F(ScreenReaderTest, TheLineThicknessIsReadAsAWidthInPoints)
+{
+    ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(1)));
+    ASSERT_TRUE(waitForPages(viewer, 1));
+    viewer->openEditor("rect");
+    QQuickItem *slider = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (slider = find("editorThicknessSlider")) != nullptr; }));
+    QObject *editor = find("editorScreen")->property("controller").value<QObject *>();
+    const double pageWidth = editor->property("pageSizePoints").toSizeF().width();
+    ASSERT_GT(pageWidth, 100);
+    QAccessibleInterface *node = readerOf(slider);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->valueInterface(), nullptr);
+    const double points = node->valueInterface()->currentValue().toDouble();
+    EXPECT_NEAR(points, editor->property("stroke").toDouble() * pageWidth, 0.01);
+    EXPECT_GT(points, 1) << "a width in points, not a fraction of the page";
+    const QString shown = QString::number(points, 'f', 1);
+    EXPECT_EQ(node->text(QAccessible::Description), "Lines " + shown + " points wide");
+
+    // Moved to its thickest, the width follows; in Spanish with a decimal comma.
+    QMetaObject::invokeMethod(editor, "setStroke", Q_ARG(double, 0.014));
+    EXPECT_NEAR(node->valueInterface()->currentValue().toDouble(), 0.014 * pageWidth, 0.01);
+    L10n::instance().setLanguage("es");
+    EXPECT_EQ(node->text(QAccessible::Description),
+              "Líneas de " + QString::number(0.014 * pageWidth, 'f', 1).replace('.', ',') + " puntos de ancho");
     L10n::instance().setLanguage("en");
 }
 

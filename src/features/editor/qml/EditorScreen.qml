@@ -255,14 +255,18 @@ FocusScope {
                                 color: AppTheme.colors.textMuted
                                 font.pixelSize: AppTheme.bodySmallSize
                             }
+                            // In points on this page, so a reader says a width.
                             Slider {
+                                objectName: "editorThicknessSlider"
+                                readonly property real pageWidth: editor.pageSizePoints.width
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 160
-                                from: 0.002
-                                to: 0.014
-                                value: editor.stroke
+                                from: 0.002 * pageWidth
+                                to: 0.014 * pageWidth
+                                value: editor.stroke * pageWidth
                                 Accessible.name: L10n.editorThickness
-                                onMoved: editor.setStroke(value)
+                                Accessible.description: editor.strokeText
+                                onMoved: editor.setStroke(value / pageWidth)
                             }
                         }
                         ChoiceWrap {
