@@ -930,8 +930,23 @@ TEST_F(ScreenReaderTest, ExplanatoryTextsAreInTheTreeAsText)
         return false;
     };
     open("/compress", "compressScreen");
-    EXPECT_TRUE(readAsText(find("toolHeaderSubtitle")->property("text").toString()));
+    const QString subtitle = find("toolHeaderSubtitle")->property("text").toString();
+    EXPECT_TRUE(readAsText(subtitle));
     EXPECT_TRUE(readAsText("1. ")) << "the guide's steps";
+    // A Tab user lands on the heading and hears them after the title.
+    QAccessibleInterface *heading = readerOf(find("toolHeaderTitle"));
+    ASSERT_NE(heading, nullptr);
+    const QString described = heading->text(QAccessible::Description);
+    EXPECT_TRUE(described.startsWith(subtitle + " How it works. 1. ")) << described.toStdString();
+    EXPECT_TRUE(described.contains(" 3. ")) << described.toStdString();
+    const auto toggleGuide = [&] {
+        find("toolGuideHead")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+    };
+    toggleGuide(); // closed, the steps are not read
+    EXPECT_TRUE(waitFor([&] { return heading->text(QAccessible::Description) == subtitle; }))
+        << heading->text(QAccessible::Description).toStdString();
+    toggleGuide();
     EXPECT_TRUE(readAsText(L10n::instance().current().homePrivacyText()));
 
     ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(1)));
