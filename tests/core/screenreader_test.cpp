@@ -37,6 +37,7 @@ bool isInteractive(QAccessible::Role role)
     case QAccessible::PageTab:
     case QAccessible::MenuItem:
     case QAccessible::Link:
+    case QAccessible::Dialog: // read when the focus enters it
         return true;
     default:
         return false;
@@ -197,6 +198,7 @@ TEST_F(ScreenReaderTest, EveryShownControlOfEachScreenIsNamedAndReadsItsEnabledS
         {"/tools", "toolsScreen", {}, "toolsScreen"},
         {"/settings", "settingsScreen", {}, "settingsScreen"},
         {"/compress", "compressScreen", {}, "toolActionButton"},
+        {"/convert-pdf", "convertPdfScreen", {}, "formatRow_word"}, // its format sheet opens on arrival
         {"/compress", "compressScreen", {{"a.pdf", fixtures::simple(2)}}, "pdfFileCardDetail"},
         {"/protect", "protectScreen", {{"a.pdf", fixtures::simple(1)}}, "pdfFileCardDetail"},
         {"/page-numbers", "pageNumbersScreen", {{"a.pdf", fixtures::simple(2)}}, "labeledSlider"},
