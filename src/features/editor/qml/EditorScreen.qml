@@ -263,6 +263,7 @@ FocusScope {
                                 width: 160
                                 from: 0.002 * pageWidth
                                 to: 0.014 * pageWidth
+                                stepSize: 0.5 // the arrows' step; a reader then says the tenths
                                 value: editor.stroke * pageWidth
                                 Accessible.name: L10n.editorThickness
                                 Accessible.description: editor.strokeText
