@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointerEvent>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -225,6 +226,10 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
             focusMoved();
         }
         break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchEnd:
+        clickedInGroup(static_cast<QPointerEvent *>(event));
+        break;
     default:
         break;
     }
@@ -276,6 +281,22 @@ bool KeyboardFocus::walked(int key)
     if (group->selects() && index != group->current())
         click(to);
     return true;
+}
+
+void KeyboardFocus::clickedInGroup(const QPointerEvent *release)
+{
+    if (release->points().size() != 1)
+        return;
+    const QEventPoint &point = release->points().first();
+    // Seen before the release is delivered: the grabber is the button the
+    // press went to, or a view that took it over for a drag (no click then).
+    auto *member = qobject_cast<QQuickItem *>(release->exclusiveGrabber(point));
+    FocusGroup *group = FocusGroup::of(member);
+    if (!group || !member->isVisible() || !member->isEnabled()
+        || !member->contains(member->mapFromScene(point.scenePosition())))
+        return;
+    group->setRoamed(group->indexOf(member));
+    member->forceActiveFocus(Qt::MouseFocusReason);
 }
 
 void KeyboardFocus::click(QQuickItem *button)

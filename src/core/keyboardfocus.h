@@ -8,13 +8,17 @@
 
 #include <QQuickWindow>
 
+class QPointerEvent;
+
 namespace zuvo {
 
 // The keyboard half of every control, once for the window: Enter acts on a
 // focused button as Space does, a list or a row of choices is one Tab stop
 // walked with the arrow keys (FocusGroup), a control reached from the
-// keyboard is scrolled into view, and `target`/`ring` say where the theme's
-// focus ring goes (only after keys moved the focus, never after a press).
+// keyboard is scrolled into view, a click on a member of a group makes it
+// the group's stop and gives it the focus (the arrows go on from there),
+// and `target`/`ring` say where the theme's focus ring goes (only after keys
+// moved the focus, never after a press).
 // Interface thread.
 class KeyboardFocus : public QObject {
     Q_OBJECT
@@ -82,6 +86,9 @@ private:
     // An arrow key (or Home, End) on a member of a group; false when the
     // focus is on none.
     bool walked(int key);
+    // A press released on a member of a group: the member the pointer
+    // grabbed takes the focus and becomes the group's stop.
+    static void clickedInGroup(const QPointerEvent *release);
     // Space pressed and released on `button`; the click may delete it.
     static void click(QQuickItem *button);
     void focusMoved();

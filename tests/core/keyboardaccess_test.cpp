@@ -292,6 +292,68 @@ TEST_F(KeyboardTest, ARowOfChoicesIsOneTabStopAndTheArrowsChoose)
     }
 }
 
+// The editor's tool row and Home's tiles are one Tab stop each: one round of
+// Tab through the window stops once in each, on the active tool or the first
+// tile; the arrows move the focus without choosing, and Enter chooses.
+TEST_F(KeyboardTest, TheEditorsToolsAndHomesTilesAreOneTabStopEach)
+{
+    // Tab once round the window from where the focus is: how many stops in all and in `container`.
+    const auto round = [this](const QQuickItem *container) {
+        int all = 0;
+        int inside = 0;
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem *first = focused();
+        for (; all < 400 && first; ++all) {
+            inside += container->isAncestorOf(focused()) ? 1 : 0;
+            QTest::keyClick(window, Qt::Key_Tab);
+            if (focused() == first)
+                break;
+        }
+        return std::pair{all + 1, inside};
+    };
+    const auto tabInto = [this](const QQuickItem *container) {
+        for (int i = 0; i < 400 && !container->isAncestorOf(focused()); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        return container->isAncestorOf(focused());
+    };
+
+    open("/");
+    QQuickItem *tiles = find("quickToolsGrid");
+    ASSERT_NE(tiles, nullptr);
+    const auto [homeStops, inTiles] = round(tiles);
+    EXPECT_EQ(inTiles, 1) << homeStops << " stops on Home";
+    ASSERT_TRUE(tabInto(tiles));
+    FocusGroup *group = FocusGroup::of(focused());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->indexOf(focused()), 0);
+    QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_EQ(group->indexOf(focused()), 1);
+    EXPECT_EQ(AppRouter::instance().path(), "/") << "moving is not opening";
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([] { return AppRouter::instance().path() != "/"; }));
+
+    ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(1)));
+    ASSERT_TRUE(waitForPages(viewer, 1));
+    viewer->openEditor("select");
+    QQuickItem *tools = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (tools = find("editorToolRow")) && focused() && find("editorScreen")->isAncestorOf(focused()); }));
+    QObject *editor = find("editorScreen")->property("controller").value<QObject *>();
+    const auto [editorStops, inTools] = round(tools);
+    EXPECT_EQ(inTools, 1) << editorStops << " stops in the editor";
+    ASSERT_TRUE(tabInto(tools));
+    EXPECT_EQ(focused(), find("editorTool_select")) << "on the active tool";
+    for (int i = 0; i < 3; ++i) // past Edit text and Add text
+        QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_EQ(focused(), find("editorTool_highlight")) << describe(focused()).toStdString();
+    EXPECT_EQ(editor->property("tool").toString(), "select") << "moving is not choosing";
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(editor->property("tool").toString(), "highlight");
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_FALSE(tools->isAncestorOf(focused())) << describe(focused()).toStdString();
+    QTest::keyClick(window, Qt::Key_Backtab);
+    EXPECT_EQ(focused(), find("editorTool_highlight"));
+}
+
 TEST_F(KeyboardTest, EveryInteractiveElementOfEachScreenHasAName)
 {
     ToolInputNotifier::instance().setSeeds({});

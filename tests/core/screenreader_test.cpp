@@ -37,6 +37,7 @@ bool isInteractive(QAccessible::Role role)
     case QAccessible::PageTab:
     case QAccessible::MenuItem:
     case QAccessible::Link:
+    case QAccessible::Dialog: // read when the focus enters it
         return true;
     default:
         return false;
@@ -197,6 +198,7 @@ TEST_F(ScreenReaderTest, EveryShownControlOfEachScreenIsNamedAndReadsItsEnabledS
         {"/tools", "toolsScreen", {}, "toolsScreen"},
         {"/settings", "settingsScreen", {}, "settingsScreen"},
         {"/compress", "compressScreen", {}, "toolActionButton"},
+        {"/convert-pdf", "convertPdfScreen", {}, "formatRow_word"}, // its format sheet opens on arrival
         {"/compress", "compressScreen", {{"a.pdf", fixtures::simple(2)}}, "pdfFileCardDetail"},
         {"/protect", "protectScreen", {{"a.pdf", fixtures::simple(1)}}, "pdfFileCardDetail"},
         {"/page-numbers", "pageNumbersScreen", {{"a.pdf", fixtures::simple(2)}}, "labeledSlider"},
@@ -786,8 +788,11 @@ TEST_F(ScreenReaderTest, TheFocusLandsWhereTheUserArrives)
         QAccessibleInterface *node = window->activeFocusItem() ? readerOf(window->activeFocusItem()) : nullptr;
         return node ? node->text(QAccessible::Name) : QString();
     };
+    // Tab into the tiles, then the arrows along them.
+    QQuickItem *tiles = find("quickToolsGrid");
+    ASSERT_NE(tiles, nullptr);
     for (int i = 0; i < 80 && !focusedName().startsWith("Compress PDF"); ++i)
-        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, tiles->isAncestorOf(window->activeFocusItem()) ? Qt::Key_Right : Qt::Key_Tab);
     ASSERT_TRUE(focusedName().startsWith("Compress PDF"));
     QTestAccessibility::clearEvents();
     QTest::keyClick(window, Qt::Key_Return);
@@ -886,6 +891,36 @@ TEST_F(ScreenReaderTest, TheEditorSaysWhatHappenedToAMark)
     L10n::instance().setLanguage("en");
 }
 
+// The line thickness is read as a width on the page, in points, in the
+// user's language: never as the page fraction the editor keeps.
+TEST_F(ScreenReaderTest, TheLineThicknessIsReadAsAWidthInPoints)
+{
+    ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(1)));
+    ASSERT_TRUE(waitForPages(viewer, 1));
+    viewer->openEditor("rect");
+    QQuickItem *slider = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (slider = find("editorThicknessSlider")) != nullptr; }));
+    QObject *editor = find("editorScreen")->property("controller").value<QObject *>();
+    const double pageWidth = editor->property("pageSizePoints").toSizeF().width();
+    ASSERT_GT(pageWidth, 100);
+    QAccessibleInterface *node = readerOf(slider);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->valueInterface(), nullptr);
+    const double points = node->valueInterface()->currentValue().toDouble();
+    EXPECT_NEAR(points, editor->property("stroke").toDouble() * pageWidth, 0.01);
+    EXPECT_GT(points, 1) << "a width in points, not a fraction of the page";
+    const QString shown = QString::number(points, 'f', 1);
+    EXPECT_EQ(node->text(QAccessible::Description), "Lines " + shown + " points wide");
+
+    // Moved to its thickest, the width follows; in Spanish with a decimal comma.
+    QMetaObject::invokeMethod(editor, "setStroke", Q_ARG(double, 0.014));
+    EXPECT_NEAR(node->valueInterface()->currentValue().toDouble(), 0.014 * pageWidth, 0.01);
+    L10n::instance().setLanguage("es");
+    EXPECT_EQ(node->text(QAccessible::Description),
+              "Líneas de " + QString::number(0.014 * pageWidth, 'f', 1).replace('.', ',') + " puntos de ancho");
+    L10n::instance().setLanguage("en");
+}
+
 // What explains a screen is read as text: a tool's subtitle and its steps,
 // the editor's note on what saving does.
 TEST_F(ScreenReaderTest, ExplanatoryTextsAreInTheTreeAsText)
@@ -897,8 +932,23 @@ TEST_F(ScreenReaderTest, ExplanatoryTextsAreInTheTreeAsText)
         return false;
     };
     open("/compress", "compressScreen");
-    EXPECT_TRUE(readAsText(find("toolHeaderSubtitle")->property("text").toString()));
+    const QString subtitle = find("toolHeaderSubtitle")->property("text").toString();
+    EXPECT_TRUE(readAsText(subtitle));
     EXPECT_TRUE(readAsText("1. ")) << "the guide's steps";
+    // A Tab user lands on the heading and hears them after the title.
+    QAccessibleInterface *heading = readerOf(find("toolHeaderTitle"));
+    ASSERT_NE(heading, nullptr);
+    const QString described = heading->text(QAccessible::Description);
+    EXPECT_TRUE(described.startsWith(subtitle + " How it works. 1. ")) << described.toStdString();
+    EXPECT_TRUE(described.contains(" 3. ")) << described.toStdString();
+    const auto toggleGuide = [&] {
+        find("toolGuideHead")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+    };
+    toggleGuide(); // closed, the steps are not read
+    EXPECT_TRUE(waitFor([&] { return heading->text(QAccessible::Description) == subtitle; }))
+        << heading->text(QAccessible::Description).toStdString();
+    toggleGuide();
     EXPECT_TRUE(readAsText(L10n::instance().current().homePrivacyText()));
 
     ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(1)));

@@ -4,9 +4,15 @@ import Zuvo
 
 // Every popup of the app: popups live in the window's unscaled overlay, so
 // they carry the desktop scale themselves. Opening fades only, so the scale
-// is never animated away.
-Popup {
+// is never animated away. A reader hears `name` as the popup's own (a sheet's
+// heading, a drop-down's choice) when the focus enters it: a Dialog, as its
+// title is what names a popup for readers; it draws no title or buttons.
+Dialog {
     id: popup
+    required property string name
+    title: name
+    header: null
+    footer: null
     focus: true // keys and Tab stay inside until it closes; the focus then goes back
     scale: UiMetrics.scale
     transformOrigin: Popup.TopLeft

@@ -18,6 +18,7 @@
 #include "pdf/viewer/viewerdocument.h"
 #include "pdf/viewer/viewerlayout.h"
 
+#include <QLocale>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtMath>
@@ -589,6 +590,14 @@ void EditorController::setColor(const QColor &color)
             o->color = m_color;
         }
     emit changed();
+}
+
+QString EditorController::strokeText() const
+{
+    const AppLocalizations &t = L10n::instance().current();
+    // A stroke is a fraction of the page's width, as marks are drawn.
+    const double points = m_stroke * pageSizePoints().width();
+    return t.editorThicknessWidth(QLocale(t.languageCode()).toString(points, 'f', 1));
 }
 
 void EditorController::setStroke(double stroke)

@@ -72,6 +72,8 @@ class EditorController : public QObject {
     Q_PROPERTY(QString tool READ toolName NOTIFY changed)
     Q_PROPERTY(QColor color READ color NOTIFY changed)
     Q_PROPERTY(double stroke READ stroke NOTIFY changed)
+    // The stroke as a reader says it: its width on this page in points.
+    Q_PROPERTY(QString strokeText READ strokeText NOTIFY changed)
     Q_PROPERTY(double textSize READ textSize NOTIFY changed)
     Q_PROPERTY(int selectedId READ selectedIdOrNone NOTIFY changed) // -1 when none
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY changed)
@@ -167,6 +169,7 @@ public:
     QColor color() const { return QColor::fromRgba(m_color); }
     QRgb colorValue() const { return m_color; }
     double stroke() const { return m_stroke; }
+    QString strokeText() const;
     double textSize() const { return m_textSize; }
     std::optional<int> selectedId() const { return m_selectedId; }
     int selectedIdOrNone() const { return m_selectedId.value_or(-1); }

@@ -87,6 +87,8 @@ ToolGuideController::ToolGuideController(PreferenceStore &store, const QString &
     : QObject(parent), m_store(store), m_path(QUrl(path).path()), m_open(!store.getBool(kCollapsedKey, false))
 {
     connect(&L10n::instance(), &L10n::changed, this, &ToolGuideController::guideChanged);
+    connect(this, &ToolGuideController::guideChanged, this, &ToolGuideController::spokenChanged);
+    connect(this, &ToolGuideController::openChanged, this, &ToolGuideController::spokenChanged);
 }
 
 void ToolGuideController::setPath(const QString &path)
@@ -107,6 +109,17 @@ QStringList ToolGuideController::steps() const
 QString ToolGuideController::art() const
 {
     return artForRoute(m_path).value_or(m_path.startsWith(QLatin1Char('/')) ? m_path.mid(1) : m_path);
+}
+
+QString ToolGuideController::spoken() const
+{
+    const QStringList shown = m_open ? steps() : QStringList();
+    if (shown.isEmpty())
+        return {};
+    QString text = L10n::instance().current().guideTitle() + QLatin1Char('.');
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        text += QStringLiteral(" %1. %2.").arg(i + 1).arg(shown[i]);
+    return text;
 }
 
 void ToolGuideController::toggle()

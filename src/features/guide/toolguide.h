@@ -25,6 +25,9 @@ class ToolGuideController : public QObject {
     Q_PROPERTY(QStringList steps READ steps NOTIFY guideChanged)
     Q_PROPERTY(QString art READ art NOTIFY guideChanged)
     Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
+    // The open box as a reader says it after the page's heading: its title
+    // and the numbered steps; "" when it is closed or there is none.
+    Q_PROPERTY(QString spoken READ spoken NOTIFY spokenChanged)
 public:
     static constexpr const char *kCollapsedKey = "tool_guide_collapsed_v1";
 
@@ -38,6 +41,7 @@ public:
     // The tool's picture key: the route's own, else the path without its "/".
     QString art() const;
     bool isOpen() const { return m_open; }
+    QString spoken() const;
 
     // Flips the box, then stores the new collapsed value without waiting.
     Q_INVOKABLE void toggle();
@@ -45,6 +49,7 @@ public:
 signals:
     void guideChanged();
     void openChanged();
+    void spokenChanged();
 
 private:
     PreferenceStore &m_store;

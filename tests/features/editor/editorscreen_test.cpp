@@ -71,6 +71,7 @@ TEST_F(EditorScreenTest, TheMouseDrawsOnThePageAndBackLeaves)
     QTest::mouseMove(window, to);
     QTest::mouseRelease(window, Qt::LeftButton, {}, to);
     ASSERT_EQ(editor->currentOverlays().size(), 1);
+    EXPECT_EQ(editor->told(), "Rectangle placed") << "a new mark, not a moved one";
     const QRectF rect = editor->currentOverlays().first().rect;
     EXPECT_NEAR(rect.left(), 0.2, 0.01);
     EXPECT_NEAR(rect.bottom(), 0.4, 0.01);
@@ -230,7 +231,11 @@ TEST_F(EditorScreenTest, TheKeyboardAlonePlacesMovesAndDeletesAMark)
             QTest::keyClick(window, Qt::Key_Tab);
         return window->activeFocusItem() == target;
     };
-    ASSERT_TRUE(tabTo(tool));
+    // The row is one stop, on the active tool; the arrows go on to Add text.
+    ASSERT_TRUE(tabTo(find("editorTool_select")));
+    QTest::keyClick(window, Qt::Key_Right);
+    QTest::keyClick(window, Qt::Key_Right);
+    ASSERT_EQ(window->activeFocusItem(), tool);
     QTest::keyClick(window, Qt::Key_Space);
     ASSERT_EQ(window->activeFocusItem(), page);
     QQuickItem *ring = find("focusRing");
@@ -262,8 +267,8 @@ TEST_F(EditorScreenTest, TheKeyboardAlonePlacesMovesAndDeletesAMark)
     EXPECT_TRUE(editor->currentOverlays().isEmpty());
 }
 
-// On a narrow window the tool row scrolls sideways: a tool reached by Tab
-// is brought into view, so the user sees where the keyboard is.
+// On a narrow window the tool row scrolls sideways: a tool reached by the
+// keyboard is brought into view, so the user sees where the keyboard is.
 TEST_F(EditorScreenTest, TabBringsAToolOutsideTheNarrowRowIntoView)
 {
     window->resize(600, 900);
@@ -276,11 +281,15 @@ TEST_F(EditorScreenTest, TabBringsAToolOutsideTheNarrowRowIntoView)
         const QRectF box = tool->mapRectToItem(row, QRectF(0, 0, tool->width(), tool->height()));
         return box.left() >= 0 && box.right() <= row->width();
     };
-    for (const char *name : {"editorTool_image", "editorTool_select"}) {
+    // Tab comes in on the active tool; End and Home go to the ends.
+    QQuickItem *active = find("editorTool_text");
+    for (int i = 0; i < 40 && window->activeFocusItem() != active; ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem(), active);
+    for (const auto &[key, name] : {std::pair{Qt::Key_End, "editorTool_image"}, std::pair{Qt::Key_Home, "editorTool_select"}}) {
         QQuickItem *tool = find(name);
         ASSERT_NE(tool, nullptr);
-        for (int i = 0; i < 40 && window->activeFocusItem() != tool; ++i)
-            QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, key);
         ASSERT_EQ(window->activeFocusItem(), tool) << name;
         EXPECT_TRUE(shown(tool)) << name << " at " << row->property("contentX").toReal();
     }

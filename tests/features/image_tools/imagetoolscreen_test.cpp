@@ -4,6 +4,7 @@
 #include "support/imagefixtures.h"
 #include "support/testing.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace zuvo;
@@ -91,18 +92,39 @@ TEST_F(ImageToolScreenTest, TheCardsReachTheState)
     EXPECT_FALSE(state()->hasZones());
 }
 
-// Picking a format never moves Save under the pointer: the quality slider,
-// hidden for PNG, keeps its place.
-TEST_F(ImageToolScreenTest, SaveStaysPutWhateverTheFormat)
+// A choice never moves Save under the pointer: what it hides (the quality
+// slider for PNG, Crop's margins for a fixed ratio, the position when tiled)
+// keeps its place, and alternatives (a percentage or widths) share one.
+TEST_F(ImageToolScreenTest, SaveStaysPutWhateverTheChoice)
 {
-    openWithImage("/image-resize", "photo.png");
-    QQuickItem *save = find("toolActionButton");
-    ASSERT_NE(save, nullptr);
-    const qreal start = save->mapToScene(QPointF()).y();
-    for (const int format : {0, 2, 1, 0}) {
-        state()->setExportFormat(format);
-        ASSERT_TRUE(waitForFrame(window)) << format; // laid out and drawn
-        EXPECT_EQ(find("imageQuality") != nullptr, format != 1) << format;
-        EXPECT_EQ(save->mapToScene(QPointF()).y(), start) << format;
+    using Choose = std::function<void(ImageToolController *)>;
+    const auto format = [](int f) { return Choose([f](ImageToolController *s) { s->setExportFormat(f); }); };
+    const auto ratio = [](const char *r) { return Choose([r](ImageToolController *s) { s->setRatio(r); }); };
+    const struct {
+        const char *route;
+        const char *option; // shown or hidden by the choices
+        QList<std::pair<Choose, bool>> choices; // and whether the option shows after each
+    } tools[] = {
+        {"/image-resize", "imageQuality", {{format(0), true}, {format(2), true}, {format(1), false}, {format(0), true}}},
+        {"/image-crop", "cropMarginLeft", {{ratio("1:1"), false}, {ratio("free"), true}, {ratio("16:9"), false}}},
+        {"/image-resize", "resizeWidthChips", {{Choose([](ImageToolController *s) { s->setByPercentage(false); }), true},
+                                               {Choose([](ImageToolController *s) { s->setByPercentage(true); }), false}}},
+        {"/image-watermark", "watermarkPositionChips", {{Choose([](ImageToolController *s) { s->setTiled(true); }), false},
+                                                        {Choose([](ImageToolController *s) { s->setTiled(false); }), true}}},
+    };
+    for (const auto &tool : tools) {
+        SCOPED_TRACE(tool.route);
+        openWithImage(tool.route, "photo.png");
+        QQuickItem *save = find("toolActionButton");
+        ASSERT_NE(save, nullptr);
+        QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+        const qreal start = save->mapToScene(QPointF()).y();
+        for (qsizetype i = 0; i < tool.choices.size(); ++i) {
+            tool.choices[i].first(state());
+            frames.clear();
+            ASSERT_TRUE(frames.wait(2000)) << i; // laid out and drawn
+            EXPECT_EQ(find(tool.option) != nullptr, tool.choices[i].second) << i;
+            EXPECT_EQ(save->mapToScene(QPointF()).y(), start) << i;
+        }
     }
 }

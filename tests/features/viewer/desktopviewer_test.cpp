@@ -599,6 +599,28 @@ TEST_F(DesktopViewerTest, TheThumbnailColumnIsOneTabStopWalkedByTheArrows)
     EXPECT_TRUE(waitFor([&] { return viewer->currentPage() == 30; }));
 }
 
+// Keyboard after the mouse: a clicked thumbnail goes to its page and takes
+// the focus, so the arrows walk on from it and Tab comes back to it.
+TEST_F(DesktopViewerTest, AClickedThumbnailTakesTheArrows)
+{
+    ViewerController *viewer = open(ViewerArgs::fromBytes("six.pdf", fixtures::simple(6)), 6);
+    ASSERT_NE(viewer, nullptr);
+    const auto focused = [this] { return window->activeFocusItem(); };
+    const auto thumb = [this](int page) { return find(QStringLiteral("deskThumbButton-%1").arg(page)); };
+    ASSERT_TRUE(waitFor([&] { return thumb(3) != nullptr; }));
+    click(thumb(3));
+    EXPECT_TRUE(waitFor([&] { return viewer->currentPage() == 3; }));
+    EXPECT_EQ(focused(), thumb(3));
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(focused(), thumb(4)) << "the arrows go on from the clicked one";
+    click(thumb(2));
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_FALSE(find("deskThumbnails")->isAncestorOf(focused()));
+    QTest::keyClick(window, Qt::Key_Backtab);
+    EXPECT_EQ(focused(), thumb(2)) << "and it is the column's stop";
+}
+
 // The ribbon's tab labels are one Tab stop, the selected tab; the arrows,
 // Home and End select another, as a tab bar does.
 TEST_F(DesktopViewerTest, TheRibbonTabsAreOneTabStopAndTheArrowsSelect)

@@ -8,7 +8,8 @@ import Zuvo
 ZPopup {
     id: sheet
     objectName: "converterEditSheet"
-    property string title
+    property string heading
+    name: heading
     property var rows: []
     signal chosen(int edit)
 
@@ -48,7 +49,7 @@ ZPopup {
             spacing: 6
             Text {
                 width: parent.width
-                text: sheet.title
+                text: sheet.heading
                 color: AppTheme.colors.text
                 font.pixelSize: AppTheme.titleLargeSize
                 font.weight: Font.Bold

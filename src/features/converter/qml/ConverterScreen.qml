@@ -93,7 +93,7 @@ Item {
     ConverterEditSheet {
         id: sheet
         parent: Overlay.overlay
-        title: controller.editSheetTitle
+        heading: controller.editSheetTitle
         rows: controller.editSheetRows
         onChosen: function(edit) { controller.chooseEdit(edit) }
         onClosed: controller.dismissEditSheet()

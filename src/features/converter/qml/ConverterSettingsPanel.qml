@@ -43,23 +43,20 @@ OptionCard {
         icon: "format_color_fill"
     }
 
-    LabeledSlider {
-        id: quality
-        objectName: "converterQuality"
+    KeptPlace {
         Layout.fillWidth: true
-        visible: panel.converter.showsQuality
-        enabled: panel.idle
-        label: L10n.converterQuality
-        value: panel.converter.quality
-        min: 10
-        max: 100
-        format: function(v) { return Math.round(v) + "%" }
-        onChanged: function(v) { panel.converter.quality = v }
-    }
-    Item {
-        visible: !quality.visible
-        Layout.fillWidth: true
-        Layout.preferredHeight: quality.implicitHeight
+        shown: panel.converter.showsQuality
+        LabeledSlider {
+            objectName: "converterQuality"
+            Layout.fillWidth: true
+            enabled: panel.idle
+            label: L10n.converterQuality
+            value: panel.converter.quality
+            min: 10
+            max: 100
+            format: function(v) { return Math.round(v) + "%" }
+            onChanged: function(v) { panel.converter.quality = v }
+        }
     }
 
     SectionLabel { text: L10n.converterOutputSize }

@@ -153,11 +153,14 @@ FocusScope {
                 flickableDirection: Flickable.HorizontalFlick
                 clip: true
                 ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded; height: 6 }
+                // One Tab stop, the active tool; the arrows move the focus
+                // along the row and Enter or Space chooses.
                 Row {
                     id: toolRow
                     x: 8
                     y: 6
                     spacing: 2
+                    FocusGroup.current: editor.toolRow.findIndex(entry => entry.name === editor.tool)
                     Repeater {
                         model: editor.toolRow
                         EditorToolButton {
@@ -250,14 +253,19 @@ FocusScope {
                                 color: AppTheme.colors.textMuted
                                 font.pixelSize: AppTheme.bodySmallSize
                             }
+                            // In points on this page, so a reader says a width.
                             Slider {
+                                objectName: "editorThicknessSlider"
+                                readonly property real pageWidth: editor.pageSizePoints.width
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 160
-                                from: 0.002
-                                to: 0.014
-                                value: editor.stroke
+                                from: 0.002 * pageWidth
+                                to: 0.014 * pageWidth
+                                stepSize: 0.5 // the arrows' step; a reader then says the tenths
+                                value: editor.stroke * pageWidth
                                 Accessible.name: L10n.editorThickness
-                                onMoved: editor.setStroke(value)
+                                Accessible.description: editor.strokeText
+                                onMoved: editor.setStroke(value / pageWidth)
                             }
                         }
                         ChoiceWrap {

@@ -7,6 +7,7 @@ import Zuvo
 ZPopup {
     id: sheet
     objectName: "editorStampSheet"
+    name: L10n.ribbonStamp
     property var stamps: []
     property int chosen: -1
     signal answered(int index)

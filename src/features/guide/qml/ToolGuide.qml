@@ -9,6 +9,7 @@ Item {
     id: guide
     objectName: "toolGuide"
     ToolGuideController { id: ctl }
+    readonly property string spoken: ctl.spoken
     visible: ctl.hasGuide
     implicitWidth: ctl.hasGuide ? 620 : 0
     implicitHeight: ctl.hasGuide ? box.height + 14 : 0

@@ -38,6 +38,9 @@ ColumnLayout {
         readonly property int columns: section.controller.toolColumns(section.wide, width)
         readonly property real tileWidth: section.controller.tileWidth(width, columns)
         spacing: 12
+        // One Tab stop; the arrows move the focus from tile to tile and
+        // Enter or Space opens the tool.
+        FocusGroup.current: 0
         Repeater {
             model: section.tools
             delegate: ToolTile {

@@ -17,12 +17,12 @@ OptionCard {
                   { value: "3:2", label: "3:2" }, { value: "16:9", label: "16:9" }]
         onSelect: function(v) { card.tool.ratio = v }
     }
-    ColumnLayout {
+    KeptPlace {
         objectName: "cropMargins"
         Layout.fillWidth: true
-        visible: card.tool.ratio === "free"
-        spacing: 10
+        shown: card.tool.ratio === "free"
         LabeledSlider {
+            objectName: "cropMarginLeft"
             Layout.fillWidth: true
             label: L10n.imgMarginLeft
             value: card.tool.marginLeft

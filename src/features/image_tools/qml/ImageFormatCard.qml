@@ -16,25 +16,19 @@ OptionCard {
         options: [{ value: 0, label: "JPG" }, { value: 1, label: "PNG" }, { value: 2, label: "WebP" }]
         onSelect: function(v) { card.tool.exportFormat = v }
     }
-    LabeledSlider {
-        id: quality
-        objectName: "imageQuality"
+    KeptPlace {
         Layout.fillWidth: true
-        visible: card.tool.exportFormat !== 1
-        label: L10n.imgQuality
-        value: card.tool.quality
-        min: 30
-        max: 100
-        format: function(v) { return String(Math.round(v)) }
-        onChanged: function(v) { card.tool.quality = v }
-    }
-    // The slider's place, kept while it is hidden: a format chip must not
-    // move the Save button under the pointer.
-    Item {
-        objectName: "imageQualityPlace"
-        visible: !quality.visible
-        Layout.fillWidth: true
-        Layout.preferredHeight: quality.implicitHeight
+        shown: card.tool.exportFormat !== 1
+        LabeledSlider {
+            objectName: "imageQuality"
+            Layout.fillWidth: true
+            label: L10n.imgQuality
+            value: card.tool.quality
+            min: 30
+            max: 100
+            format: function(v) { return String(Math.round(v)) }
+            onChanged: function(v) { card.tool.quality = v }
+        }
     }
     Text {
         objectName: "imageCompressLine"

@@ -48,13 +48,16 @@ OptionCard {
         checked: card.tool.tiled
         onToggle: function(on) { card.tool.tiled = on }
     }
-    ChoiceWrap {
-        objectName: "watermarkPositionChips"
+    KeptPlace {
         Layout.fillWidth: true
-        visible: !card.tool.tiled
-        selected: card.tool.position
-        options: [{ value: 0, label: L10n.imgCenter }, { value: 1, label: L10n.imgTopLeft }, { value: 2, label: L10n.imgTopRight },
-                  { value: 3, label: L10n.imgBottomLeft }, { value: 4, label: L10n.imgBottomRight }]
-        onSelect: function(v) { card.tool.position = v }
+        shown: !card.tool.tiled
+        ChoiceWrap {
+            objectName: "watermarkPositionChips"
+            Layout.fillWidth: true
+            selected: card.tool.position
+            options: [{ value: 0, label: L10n.imgCenter }, { value: 1, label: L10n.imgTopLeft }, { value: 2, label: L10n.imgTopRight },
+                      { value: 3, label: L10n.imgBottomLeft }, { value: 4, label: L10n.imgBottomRight }]
+            onSelect: function(v) { card.tool.position = v }
+        }
     }
 }

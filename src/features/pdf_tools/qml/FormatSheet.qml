@@ -8,6 +8,7 @@ import Zuvo
 ZPopup {
     id: sheet
     objectName: "formatSheet"
+    name: L10n.convertSheetTitle
     property var rows: []
     signal chosen(string value)
 

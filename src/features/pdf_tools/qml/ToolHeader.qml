@@ -55,6 +55,9 @@ ColumnLayout {
             wrapMode: Text.Wrap
             Accessible.role: Accessible.Heading
             Accessible.name: header.titleA + header.titleB
+            // The focus lands here: the subtitle and the guide's steps are
+            // read after the title, as no Tab stop reaches them.
+            Accessible.description: [header.subtitle, guide.spoken].filter(text => text !== "").join(" ")
         }
         Loader {
             Layout.alignment: Qt.AlignVCenter
@@ -74,6 +77,7 @@ ColumnLayout {
         wrapMode: Text.Wrap
     }
     ToolGuide {
+        id: guide
         Layout.fillWidth: true
     }
 }

@@ -6,6 +6,7 @@ import Zuvo
 ZPopup {
     id: sheet
     objectName: "addSheet"
+    name: L10n.addSheetTitle
     property Item shellView
     modal: true
     padding: 0

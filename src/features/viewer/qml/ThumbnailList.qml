@@ -53,7 +53,8 @@ ListView {
             readonly property real boxWidth: list.width - 48
             width: boxWidth + 8
             height: boxWidth * item.pageSize.height / Math.max(1, item.pageSize.width) + 8
-            // Tab only: a click leaves the keys with the pages.
+            // Not on press: a drag scrolls the column and leaves the focus
+            // where it was; a click gives it the focus (the group's rule).
             focusPolicy: Qt.TabFocus
             // languageCode: read again in a new language.
             Accessible.name: L10n.languageCode ? L10n.ocrPage(item.page) : ""

@@ -179,6 +179,7 @@ Rectangle {
                 }
             }
             popup: ZPopup {
+                name: combo.displayText
                 // The drop-down keeps the keys: its arrows, Enter and Escape
                 // work the list, as they cannot from inside the popup.
                 focus: false
