@@ -21,6 +21,7 @@
 #include <mutex>
 #include <vector>
 
+#include <tiffio.h>
 #include <zlib.h>
 
 namespace zuvo {
@@ -729,7 +730,14 @@ QSize targetSize(QSize upright, ImageTarget target)
 void useImageAllocationLimit()
 {
     static std::once_flag once;
-    std::call_once(once, [] { QImageReader::setAllocationLimit(kImageAllocationLimitMb); });
+    std::call_once(once, [] {
+        QImageReader::setAllocationLimit(kImageAllocationLimitMb);
+        // Qt's TIFF reader leaves libtiff's handlers in place, which print a
+        // line to stderr for each damaged row of a page: the gate gives the
+        // reason instead.
+        TIFFSetWarningHandler(nullptr);
+        TIFFSetErrorHandler(nullptr);
+    });
 }
 
 std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, QString *whyNot, ImageRefusal *refusal)

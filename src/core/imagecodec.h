@@ -69,8 +69,8 @@ struct ImageTarget {
 // becomes round(M / L x s).
 QSize targetSize(QSize upright, ImageTarget target);
 
-// Sets Qt's allocation limit for decoded pictures to kImageAllocationLimitMb,
-// once per process. Every function here calls it; call it yourself only
+// Sets Qt's allocation limit for decoded pictures to kImageAllocationLimitMb
+// and silences libtiff's printing handlers, once per process. Every function here calls it; call it yourself only
 // before reading pictures with Qt directly (tests, benchmarks).
 void useImageAllocationLimit();
 
