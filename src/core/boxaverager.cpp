@@ -19,12 +19,15 @@ BoxAverager::BoxAverager(QSize from, QSize to, Order order)
         ++m_columnWidth[size_t(m_column[size_t(x)])];
         m_start[size_t(m_column[size_t(x)])] = x;
     }
+    m_inverseWidth.resize(size_t(tw));
+    for (int c = 0; c < tw; ++c)
+        m_inverseWidth[size_t(c)] = m_columnWidth[size_t(c)] ? 1.0 / m_columnWidth[size_t(c)] : 0.0;
     m_sums.assign(size_t(tw) * 4, 0);
 }
 
 qint64 BoxAverager::workingBytes(QSize from, QSize to)
 {
-    return qint64(from.width()) * qint64(sizeof(int)) + qint64(to.width()) * (4 + 4 + 4 * 8);
+    return qint64(from.width()) * qint64(sizeof(int)) + qint64(to.width()) * (4 + 4 + 8 + 4 * 8);
 }
 
 // Sums each byte of a pixel where it stands; the order is put right once,
@@ -51,19 +54,20 @@ void BoxAverager::flush()
     if (m_rowsSummed == 0)
         return;
     auto *line = reinterpret_cast<QRgb *>(m_out.scanLine(m_outRow));
+    // Multiplies by each column's reciprocal rather than four divisions a
+    // pixel: a pixel of the answer costs no more than the few it averages.
+    const double perRow = 1.0 / m_rowsSummed;
+    const bool argb = m_order == Order::argb;
     for (int x = 0; x < m_out.width(); ++x) {
-        const quint64 n = quint64(m_columnWidth[size_t(x)]) * quint64(m_rowsSummed);
-        const quint64 *s = m_sums.data() + size_t(x) * 4;
-        if (!n) {
-            line[x] = 0;
-            continue;
-        }
-        const quint32 low = quint32((s[0] + n / 2) / n);
-        const quint32 high = quint32((s[2] + n / 2) / n);
-        const quint32 green = quint32((s[1] + n / 2) / n);
-        const quint32 alpha = quint32((s[3] + n / 2) / n);
-        line[x] = m_order == Order::argb ? (alpha << 24) | (high << 16) | (green << 8) | low
-                                         : (alpha << 24) | (low << 16) | (green << 8) | high;
+        const qint64 *s = reinterpret_cast<const qint64 *>(m_sums.data()) + size_t(x) * 4;
+        const double inverse = m_inverseWidth[size_t(x)] * perRow;
+        const auto mean = [inverse](qint64 sum) { return std::min(quint32(double(sum) * inverse + 0.5), 255u); };
+        const quint32 low = mean(s[0]);
+        const quint32 green = mean(s[1]);
+        const quint32 high = mean(s[2]);
+        const quint32 alpha = mean(s[3]);
+        line[x] = argb ? (alpha << 24) | (high << 16) | (green << 8) | low
+                       : (alpha << 24) | (low << 16) | (green << 8) | high;
     }
     std::fill(m_sums.begin(), m_sums.end(), 0);
     m_rowsSummed = 0;

@@ -48,6 +48,7 @@ private:
     std::vector<int> m_column; // the answer's column of each source column
     std::vector<int> m_start;  // the first source column of each of the answer's
     std::vector<quint32> m_columnWidth;
+    std::vector<double> m_inverseWidth;
     std::vector<quint64> m_sums;
     int m_row = 0;
     int m_outRow = 0;
