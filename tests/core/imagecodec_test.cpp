@@ -140,6 +140,22 @@ QByteArray arithmeticJpeg(QSize size)
     return jpeg;
 }
 
+// A lossless WebP of one colour at `size`, a few dozen bytes: libwebp codes
+// one colour in a palette whose pixels cost no bits, so a small one's code
+// holds for any size once its header states it.
+QByteArray oneColourLosslessWebp(QSize size)
+{
+    QImage white(8, 8, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QByteArray webp = webpPicture(white, {64, 64}, true);
+    // The VP8L header after its signature: 14 bits of width - 1, 14 of
+    // height - 1, then the alpha and version bits, least significant first.
+    const quint32 bits = qFromLittleEndian<quint32>(webp.constData() + 21);
+    qToLittleEndian<quint32>((bits & 0xF0000000u) | quint32(size.width() - 1) | (quint32(size.height() - 1) << 14),
+                             webp.data() + 21);
+    return webp;
+}
+
 } // namespace
 
 TEST(ImageCodec, AQuarterTurnedJpegComesOutUprightAlsoWhenReadSmaller)
@@ -864,6 +880,23 @@ TEST(ImageCodec, PreviewsOfHugeTiffsAndWebpsReserveLittle)
         if (growth) {
             EXPECT_LT(*growth, 64) << "MB at the peak";
         }
+    }
+
+    const QByteArray lossless = oneColourLosslessWebp({14142, 14142});
+    ASSERT_LT(lossless.size(), 100);
+    ASSERT_EQ(readImageSize(lossless), QSize(14142, 14142));
+    {
+        const std::optional<QImage> small = decodeImage(oneColourLosslessWebp({2000, 1000}), preview);
+        ASSERT_TRUE(small) << "the fixture's code decodes";
+        EXPECT_TRUE(nearColour(small->pixel(100, 50), Qt::white, 0));
+    }
+    EXPECT_GT(imageDecodeCost(lossless, preview), 100LL << 20) << "libwebp's packed pixels: 1,768 x 14,142 x 4 bytes";
+    EXPECT_EQ(imageRefusalFromHeader(lossless, preview).kind, ImageRefusal::Kind::tooLarge);
+    ImageRefusal refusal;
+    const std::optional<qint64> growth = peakGrowthMb([&] { EXPECT_FALSE(decodeImage(lossless, preview, nullptr, &refusal)); });
+    EXPECT_EQ(refusal.kind, ImageRefusal::Kind::tooLarge);
+    if (growth) {
+        EXPECT_LT(*growth, 10) << "MB at the peak: refused from its header";
     }
     EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
 }
