@@ -1,8 +1,11 @@
 #include "imagecodec.h"
 
+#include "boxaverager.h"
 #include "canvasheader.h"
 #include "exifblock.h"
 #include "imagememorybudget.h"
+#include "tiffbandreader.h"
+#include "webpscaledreader.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -12,13 +15,13 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include <tiffio.h>
 #include <zlib.h>
 
 namespace zuvo {
@@ -421,99 +424,30 @@ qint64 bytesFor(qint64 pixels, int bits) { return (pixels * bits + 7) / 8; }
 // scaling first converts all of it to 32 or 64 bits).
 QImage boxScaled(const QImage &source, QSize to)
 {
-    QImage out(to, QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull())
-        return out;
-    const int w = source.width();
-    const int h = source.height();
-    const int tw = to.width();
-    const int th = to.height();
-    std::vector<int> column(static_cast<size_t>(w));
-    std::vector<quint32> columnWidth(size_t(tw), 0);
-    for (int x = 0; x < w; ++x) {
-        column[size_t(x)] = int(qint64(x) * tw / w);
-        ++columnWidth[size_t(column[size_t(x)])];
-    }
-    std::vector<quint64> sums(size_t(tw) * 4, 0);
+    BoxAverager averager(source.size(), to);
+    if (!averager.isValid())
+        return {};
     const QList<QRgb> palette = source.colorTable();
-    int outRow = 0;
-    int rowsSummed = 0;
-    const auto flush = [&] {
-        auto *line = reinterpret_cast<QRgb *>(out.scanLine(outRow));
-        for (int x = 0; x < tw; ++x) {
-            const quint64 n = quint64(columnWidth[size_t(x)]) * quint64(rowsSummed);
-            const quint64 *s = sums.data() + size_t(x) * 4;
-            line[x] = n ? qRgba(int((s[0] + n / 2) / n), int((s[1] + n / 2) / n), int((s[2] + n / 2) / n),
-                                int((s[3] + n / 2) / n))
-                        : 0;
-        }
-        std::fill(sums.begin(), sums.end(), 0);
-        rowsSummed = 0;
-    };
-    // A 1-bit row is summed eight pixels a byte where a byte's pixels fall
-    // in one column: as fast as its data can be read.
     const bool mono = source.format() == QImage::Format_Mono || source.format() == QImage::Format_MonoLSB;
-    QRgb ink[2] = {0, 0};
+    quint32 ink[2] = {0, 0};
     if (mono) {
         for (int i = 0; i < 2; ++i)
             ink[i] = qPremultiply(palette.value(i, i ? qRgb(255, 255, 255) : qRgb(0, 0, 0)));
     }
-    const auto add = [&](quint64 *s, QRgb p, quint64 n) {
-        s[0] += quint64(qRed(p)) * n;
-        s[1] += quint64(qGreen(p)) * n;
-        s[2] += quint64(qBlue(p)) * n;
-        s[3] += quint64(qAlpha(p)) * n;
-    };
-    for (int y = 0; y < h; ++y) {
-        const int target = int(qint64(y) * th / h);
-        if (target != outRow) {
-            flush();
-            outRow = target;
-        }
+    for (int y = 0; y < source.height(); ++y) {
         if (mono) {
-            const uchar *bits = source.constScanLine(y);
-            const bool msbFirst = source.format() == QImage::Format_Mono;
-            int x = 0;
-            for (; x + 8 <= w; x += 8) {
-                const int byte = bits[x / 8];
-                quint64 *s = sums.data() + size_t(column[size_t(x)]) * 4;
-                if (column[size_t(x)] == column[size_t(x + 7)]) {
-                    const int set = std::popcount(unsigned(byte));
-                    add(s, ink[1], quint64(set));
-                    add(s, ink[0], quint64(8 - set));
-                    continue;
-                }
-                for (int i = 0; i < 8; ++i) {
-                    const int bit = msbFirst ? (byte >> (7 - i)) & 1 : (byte >> i) & 1;
-                    add(sums.data() + size_t(column[size_t(x + i)]) * 4, ink[bit], 1);
-                }
-            }
-            for (; x < w; ++x) {
-                const int byte = bits[x / 8];
-                const int bit = msbFirst ? (byte >> (7 - x % 8)) & 1 : (byte >> (x % 8)) & 1;
-                add(sums.data() + size_t(column[size_t(x)]) * 4, ink[bit], 1);
-            }
-            ++rowsSummed;
+            averager.addMonoRow(source.constScanLine(y), source.format() == QImage::Format_Mono, ink);
             continue;
         }
-        QImage row(source.constScanLine(y), w, 1, source.bytesPerLine(), source.format());
+        QImage row(source.constScanLine(y), source.width(), 1, source.bytesPerLine(), source.format());
         if (!palette.isEmpty())
             row.setColorTable(palette);
         row = std::move(row).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (row.isNull())
             return {};
-        const auto *pixels = reinterpret_cast<const QRgb *>(row.constScanLine(0));
-        for (int x = 0; x < w; ++x) {
-            quint64 *s = sums.data() + size_t(column[size_t(x)]) * 4;
-            const QRgb p = pixels[x];
-            s[0] += quint64(qRed(p));
-            s[1] += quint64(qGreen(p));
-            s[2] += quint64(qBlue(p));
-            s[3] += quint64(qAlpha(p));
-        }
-        ++rowsSummed;
+        averager.addRow(reinterpret_cast<const quint32 *>(row.constScanLine(0)));
     }
-    flush();
+    QImage out = averager.finish();
     out.setColorSpace(source.colorSpace());
     return out;
 }
@@ -689,10 +623,17 @@ struct OpenedReader {
 
 // How a decode of an opened picture goes, and what it holds at its peak.
 struct DecodePlan {
+    enum class Way {
+        whole,        // Qt reads it as stored, then it is made smaller
+        scaledByQt,   // Qt's JPEG and PNG readers read at the size
+        tiffBands,    // libtiff's rows and strips, averaged as they come
+        webpScaled,   // libwebp's scaled decode
+    };
     QSize wanted;         // upright
-    bool scalesWhileReading = false;
+    Way way = Way::whole;
     qint64 cost = 0;      // bytes, the most held at once
-    qint64 decodedWhole = 0; // bytes of the decoder's answer when read whole (0 when read smaller)
+    qint64 decodedWhole = 0; // bytes the decoder holds at the picture's full size (0 when it never does)
+    bool turnedByQt() const { return way == Way::whole || way == Way::scaledByQt; }
 };
 
 // The side libjpeg decodes at when Qt asks it for `wanted` (it scales by
@@ -712,17 +653,35 @@ DecodePlan planDecode(const OpenedReader &opened, const QByteArray &bytes, Image
     const qint64 out = qint64(plan.wanted.width()) * plan.wanted.height() * 4;
     const bool weTurn = !opened.turnedByQt && opened.turn != QImageIOHandler::TransformationNone;
     const bool ourQuarter = weTurn && opened.quarterTurned();
+    const QSize wantedAsStored = opened.quarterTurned() ? plan.wanted.transposed() : plan.wanted;
+    // A TIFF through its strips or tiles and a still WebP by libwebp's
+    // scaling are read at the size by our own readers, turned by us after.
+    if (smaller && opened.format == "tiff") {
+        if (const std::optional<TiffBandPlan> bands = planTiffBands(bytes, wantedAsStored);
+            bands && bands->size == opened.stored) {
+            plan.way = DecodePlan::Way::tiffBands;
+            plan.cost = bands->readingBytes + (opened.quarterTurned() ? out * 2 : out);
+            return plan;
+        }
+    }
+    if (smaller && opened.format == "webp" && opened.canvas && !opened.canvas->animated) {
+        if (const std::optional<WebpScaledPlan> scaled = planWebpScaled(bytes, wantedAsStored);
+            scaled && scaled->size == opened.stored) {
+            plan.way = DecodePlan::Way::webpScaled;
+            plan.decodedWhole = scaled->heldWhole;
+            plan.cost = scaled->heldWhole + scaled->readingBytes + (ourQuarter ? out * 2 : out);
+            return plan;
+        }
+    }
     // JPEG scales while it decodes (then averages to the exact size), Qt
     // reads some PNGs row by row into the smaller size; Qt's other decoders
     // read whole.
-    plan.scalesWhileReading =
-        smaller && (opened.format == "jpeg" || (opened.format == "png" && pngScalesWhileReading(bytes)));
-    if (plan.scalesWhileReading) {
+    if (smaller && (opened.format == "jpeg" || (opened.format == "png" && pngScalesWhileReading(bytes)))) {
+        plan.way = DecodePlan::Way::scaledByQt;
         qint64 read = out;
         if (opened.format == "jpeg") {
-            const QSize asStored = opened.quarterTurned() ? plan.wanted.transposed() : plan.wanted;
-            const int denominator = std::clamp(std::min(opened.stored.width() / std::max(1, asStored.width()),
-                                                        opened.stored.height() / std::max(1, asStored.height())),
+            const int denominator = std::clamp(std::min(opened.stored.width() / std::max(1, wantedAsStored.width()),
+                                                        opened.stored.height() / std::max(1, wantedAsStored.height())),
                                                1, 8);
             read = jpegScaledSide(opened.stored.width(), denominator)
                    * jpegScaledSide(opened.stored.height(), denominator) * 4;
@@ -771,7 +730,14 @@ QSize targetSize(QSize upright, ImageTarget target)
 void useImageAllocationLimit()
 {
     static std::once_flag once;
-    std::call_once(once, [] { QImageReader::setAllocationLimit(kImageAllocationLimitMb); });
+    std::call_once(once, [] {
+        QImageReader::setAllocationLimit(kImageAllocationLimitMb);
+        // Qt's TIFF reader leaves libtiff's handlers in place, which print a
+        // line to stderr for each damaged row of a page: the gate gives the
+        // reason instead.
+        TIFFSetWarningHandler(nullptr);
+        TIFFSetErrorHandler(nullptr);
+    });
 }
 
 std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, QString *whyNot, ImageRefusal *refusal)
@@ -802,7 +768,7 @@ std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, Q
 
             const DecodePlan plan = planDecode(opened, bytes, target);
             const QString size = QStringLiteral("%1 x %2 pixels").arg(opened.stored.width()).arg(opened.stored.height());
-            if (target.preview && !plan.scalesWhileReading && plan.decodedWhole > kPreviewMemoryBytes)
+            if (target.preview && plan.decodedWhole > kPreviewMemoryBytes)
                 return fail(ImageRefusal::Kind::tooLarge,
                             QStringLiteral("too large to preview: %1 would take %2 MB").arg(size).arg(plan.cost >> 20));
             ImageMemoryBudget &budget = ImageMemoryBudget::process();
@@ -826,30 +792,41 @@ std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, Q
             const QSize wanted = plan.wanted;
             // The size before the turn: the turn comes last.
             const QSize wantedAsStored = opened.quarterTurned() ? wanted.transposed() : wanted;
-            if (plan.scalesWhileReading)
-                reader.setScaledSize(wantedAsStored);
-            if (!reader.read(&image))
-                return fail(ImageRefusal::Kind::damaged,
-                            QStringLiteral("could not decode the picture: ") + reader.errorString());
-            const QSize readAs = opened.turnedByQt ? wanted : wantedAsStored;
-            const QImage::Format f = image.format();
-            const bool wide = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32
-                              || f == QImage::Format_ARGB32_Premultiplied;
-            if (image.size() == readAs || wide) {
-                // In place for a 32-bit answer. Before scaling: Qt scales a
-                // palette picture as opaque when it does not know the
-                // palette's alpha.
-                image.convertTo(QImage::Format_ARGB32_Premultiplied);
-                if (image.size() != readAs)
-                    image = image.scaled(readAs, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (plan.way == DecodePlan::Way::tiffBands || plan.way == DecodePlan::Way::webpScaled) {
+                QString why;
+                std::optional<QImage> read = plan.way == DecodePlan::Way::tiffBands
+                                                 ? readTiffBands(bytes, wantedAsStored, &why)
+                                                 : readWebpScaled(bytes, wantedAsStored, &why);
+                if (!read)
+                    return fail(ImageRefusal::Kind::damaged,
+                                QStringLiteral("damaged %1: %2").arg(QLatin1String(opened.format), why));
+                image = std::move(*read);
             } else {
-                image = boxScaled(image, readAs);
+                if (plan.way == DecodePlan::Way::scaledByQt)
+                    reader.setScaledSize(wantedAsStored);
+                if (!reader.read(&image))
+                    return fail(ImageRefusal::Kind::damaged,
+                                QStringLiteral("could not decode the picture: ") + reader.errorString());
+                const QSize readAs = opened.turnedByQt ? wanted : wantedAsStored;
+                const QImage::Format f = image.format();
+                const bool wide = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32
+                                  || f == QImage::Format_ARGB32_Premultiplied;
+                if (image.size() == readAs || wide) {
+                    // In place for a 32-bit answer. Before scaling: Qt scales a
+                    // palette picture as opaque when it does not know the
+                    // palette's alpha.
+                    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+                    if (image.size() != readAs)
+                        image = image.scaled(readAs, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                } else {
+                    image = boxScaled(image, readAs);
+                }
             }
             if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
                 // Draw and save as sRGB, as screens and viewers assume.
                 image.convertToColorSpace(QColorSpace::SRgb);
             }
-            if (!opened.turnedByQt)
+            if (!(opened.turnedByQt && plan.turnedByQt()))
                 image = turned(std::move(image), opened.turn);
         } // the reader, and anything its decoder kept, are gone
         if (image.isNull())
@@ -877,7 +854,7 @@ ImageRefusal imageRefusalFromHeader(const QByteArray &bytes, ImageTarget target)
     if (!opened.open(bytes, nullptr))
         return opened.refusal;
     const DecodePlan plan = planDecode(opened, bytes, target);
-    const bool overPreview = target.preview && !plan.scalesWhileReading && plan.decodedWhole > kPreviewMemoryBytes;
+    const bool overPreview = target.preview && plan.decodedWhole > kPreviewMemoryBytes;
     if (overPreview || plan.cost > ImageMemoryBudget::process().capacity())
         return {ImageRefusal::Kind::tooLarge, opened.stored};
     return {};

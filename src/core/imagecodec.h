@@ -22,8 +22,9 @@ inline constexpr int kMaxImageSide = 65535;
 // Qt's own allocation limit for one decoded picture, in MB: above any
 // budget, so the budget decides. Set by useImageAllocationLimit.
 inline constexpr int kImageAllocationLimitMb = 4096;
-// What a preview that its decoder cannot read at the shown size may hold
-// while decoded whole; a larger one shows the placeholder.
+// What a preview may hold at the picture's full size while it is decoded
+// (decoded whole where its decoder cannot read at the shown size, a lossless
+// WebP's packed pixels); a larger one shows the placeholder.
 inline constexpr qint64 kPreviewMemoryBytes = 64LL * 1024 * 1024;
 
 // Why a picture was not decoded, for the screen that shows it.
@@ -68,8 +69,8 @@ struct ImageTarget {
 // becomes round(M / L x s).
 QSize targetSize(QSize upright, ImageTarget target);
 
-// Sets Qt's allocation limit for decoded pictures to kImageAllocationLimitMb,
-// once per process. Every function here calls it; call it yourself only
+// Sets Qt's allocation limit for decoded pictures to kImageAllocationLimitMb
+// and silences libtiff's printing handlers, once per process. Every function here calls it; call it yourself only
 // before reading pictures with Qt directly (tests, benchmarks).
 void useImageAllocationLimit();
 
@@ -79,8 +80,11 @@ void useImageAllocationLimit();
 // EXIF orientation (the EXIF block of a JPEG, PNG or WebP; a TIFF's own
 // orientation tag) and, for a target other than full, read at targetSize
 // (a JPEG scales while it decodes, an 8-bit opaque colour PNG is scaled row
-// by row as it is read, the rest are box-averaged from their decoded form
-// without widening it to 32 bits first). The answer is
+// by row as it is read, a TIFF is read by libtiff a row, a strip or a row of
+// tiles at a time and averaged as it comes, a still WebP is scaled by
+// libwebp as it decodes (a lossless one holds its palette-packed pixels
+// meanwhile); the rest are box-averaged from their decoded form without
+// widening it to 32 bits first). The answer is
 // Format_ARGB32_Premultiplied, 8 bits a channel, and carries no text (PNG
 // chunks, comments): saving it never leaks a file's metadata.
 //

@@ -140,6 +140,22 @@ QByteArray arithmeticJpeg(QSize size)
     return jpeg;
 }
 
+// A lossless WebP of one colour at `size`, a few dozen bytes: libwebp codes
+// one colour in a palette whose pixels cost no bits, so a small one's code
+// holds for any size once its header states it.
+QByteArray oneColourLosslessWebp(QSize size)
+{
+    QImage white(8, 8, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QByteArray webp = webpPicture(white, {64, 64}, true);
+    // The VP8L header after its signature: 14 bits of width - 1, 14 of
+    // height - 1, then the alpha and version bits, least significant first.
+    const quint32 bits = qFromLittleEndian<quint32>(webp.constData() + 21);
+    qToLittleEndian<quint32>((bits & 0xF0000000u) | quint32(size.width() - 1) | (quint32(size.height() - 1) << 14),
+                             webp.data() + 21);
+    return webp;
+}
+
 } // namespace
 
 TEST(ImageCodec, AQuarterTurnedJpegComesOutUprightAlsoWhenReadSmaller)
@@ -757,6 +773,151 @@ TEST(ImageCodec, PreviewsOfLargePhotosAndScansAreReadAtTheirSize)
             EXPECT_LT(*growth, 100) << "MB at the peak";
         }
     }
+}
+
+// A TIFF is read through its strips or tiles and a still WebP by libwebp's
+// scaled decode, each into the preview's size: in every layout the preview
+// is the picture, upright, at a cost of a band and the answer rather than
+// the whole picture (read whole, each of these would cost 7.7 MB).
+TEST(ImageCodec, TiffAndWebpPreviewsAreReadAtTheirSizeInEveryLayout)
+{
+    const QSize size(1600, 1200);
+    const QImage quarters = quartersImage(size);
+    const QImage halves = halvesImage(size, Qt::black, Qt::white);
+    const auto turned = [&](const QTransform &turn) { return quarterColours(quarters.transformed(turn)); };
+    const auto grey = [&] {
+        QList<QRgb> colours;
+        for (const QRgb c : quarterColours(quarters))
+            colours.append(qRgb(qGray(c), qGray(c), qGray(c)));
+        return colours;
+    }();
+    const QList<QRgb> blackWhite = {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    const struct {
+        QByteArray bytes;
+        QList<QRgb> colours; // at the quarters' centres, upright
+        bool quarterTurned;
+        const char *why;
+    } cases[] = {
+        {tiffPicture(quarters, size, {}), quarterColours(quarters), false, "TIFF: RGB in LZW strips"},
+        {tiffPicture(quarters, size, {.compression = 8, .rowsPerStrip = 1200}), quarterColours(quarters), false,
+         "TIFF: RGB in one Deflate strip"},
+        {tiffPicture(quarters, size, {.compression = 32773, .tile = {256, 256}}), quarterColours(quarters), false,
+         "TIFF: RGB in PackBits tiles past the edges"},
+        {tiffPicture(quarters, size, {.samples = 1}), grey, false, "TIFF: grey"},
+        {tiffPicture(halves, size, {.bitsPerSample = 1, .samples = 1, .compression = 4, .rowsPerStrip = 1200}),
+         blackWhite, false, "TIFF: bilevel, one Group 4 strip"},
+        {tiffPicture(halves, size, {.bitsPerSample = 1, .samples = 1, .compression = 4, .tile = {512, 256}}),
+         blackWhite, false, "TIFF: bilevel in Group 4 tiles"},
+        {tiffPicture(quarters, size, {.orientation = 6}), turned(QTransform().rotate(90)), true,
+         "TIFF: its orientation tag turns it a quarter"},
+        {tiffPicture(quarters, size, {.tile = {256, 256}, .orientation = 2}), turned(QTransform().scale(-1, 1)), false,
+         "TIFF: tiled, its orientation tag mirrors it"},
+        {webpPicture(quarters, size, false), quarterColours(quarters), false, "WebP: lossy"},
+        {webpPicture(quarters, size, true), quarterColours(quarters), false, "WebP: lossless"},
+        {webpWithExif(webpPicture(quarters, size, false), exifBlockWithOrientation(6)), turned(QTransform().rotate(90)),
+         true, "WebP: lossy, its EXIF turns it a quarter"},
+    };
+    const ImageTarget preview = ImageTarget::width(220).asPreview();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QSize upright = c.quarterTurned ? size.transposed() : size;
+        ASSERT_EQ(readImageSize(c.bytes), upright);
+        EXPECT_LT(imageDecodeCost(c.bytes, preview), qint64(size.width()) * size.height() * 4 / 2)
+            << "a band and the answer, not the picture";
+        QString whyNot;
+        const std::optional<QImage> image = decodeImage(c.bytes, preview, &whyNot);
+        ASSERT_TRUE(image) << whyNot.toStdString();
+        EXPECT_EQ(image->size(), targetSize(upright, preview));
+        EXPECT_EQ(image->format(), QImage::Format_ARGB32_Premultiplied);
+        const QList<QRgb> colours = quarterColours(*image);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(nearColour(colours[i], QColor(c.colours[i]), 16))
+                << "quarter " << i << ": " << std::hex << colours[i] << " for " << c.colours[i];
+    }
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}
+
+// Pictures whose previews showed the placeholder (or held up to 950 MB):
+// a 200 MP fax page in one Group 4 strip or in tiles, an A4 colour page
+// scanned at 600 dpi, a camera photo as lossy WebP. Under a budget of 64 MB
+// each preview reserves a few MB and the process's peak stays near that. A
+// lossless WebP holds its palette-packed pixels whatever the size it is read
+// at: within the preview budget it is read; a 200 MP one of a few bytes is
+// refused from its header, costed as what libwebp would hold.
+TEST(ImageCodec, PreviewsOfHugeTiffsAndWebpsReserveLittle)
+{
+    const ScopedImageBudget budget(64);
+    const QImage quarters = quartersImage({400, 300});
+    const QImage halves = halvesImage({400, 300}, Qt::black, Qt::white);
+    const struct {
+        QByteArray bytes;
+        QSize size;
+        QColor left; // at the upper left quarter's centre
+        const char *why;
+    } cases[] = {
+        {tiffPicture(halves, {14142, 14142}, {.bitsPerSample = 1, .samples = 1, .compression = 4, .rowsPerStrip = 14142}),
+         {14142, 14142}, Qt::black, "a 200 MP bilevel page in one Group 4 strip"},
+        {tiffPicture(halves, {14142, 14142}, {.bitsPerSample = 1, .samples = 1, .compression = 4, .tile = {512, 512}}),
+         {14142, 14142}, Qt::black, "a 200 MP bilevel page in Group 4 tiles"},
+        {tiffPicture(quarters, {4961, 7016}, {}), {4961, 7016}, Qt::red, "an A4 colour page at 600 dpi in LZW strips"},
+        {webpPicture(quarters, {6000, 4000}, false), {6000, 4000}, Qt::red, "a 24 MP lossy WebP photo"},
+        {webpPicture(halves, {4000, 3000}, true), {4000, 3000}, Qt::black, "a 12 MP lossless WebP of two colours"},
+    };
+    const ImageTarget preview = ImageTarget::width(220).asPreview();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const qint64 cost = imageDecodeCost(c.bytes, preview);
+        EXPECT_GT(cost, 0);
+        EXPECT_LT(cost, 40LL << 20);
+        std::optional<QImage> image;
+        QString whyNot;
+        const std::optional<qint64> growth = peakGrowthMb([&] { image = decodeImage(c.bytes, preview, &whyNot); });
+        ASSERT_TRUE(image) << whyNot.toStdString();
+        EXPECT_EQ(image->size(), targetSize(c.size, preview));
+        EXPECT_TRUE(nearColour(image->pixel(image->width() / 4, image->height() / 4), c.left, 16))
+            << std::hex << image->pixel(image->width() / 4, image->height() / 4);
+        EXPECT_EQ(ImageMemoryBudget::process().inUse(), image->sizeInBytes());
+        if (growth) {
+            EXPECT_LT(*growth, 64) << "MB at the peak";
+        }
+    }
+
+    const QByteArray lossless = oneColourLosslessWebp({14142, 14142});
+    ASSERT_LT(lossless.size(), 100);
+    ASSERT_EQ(readImageSize(lossless), QSize(14142, 14142));
+    {
+        const std::optional<QImage> small = decodeImage(oneColourLosslessWebp({2000, 1000}), preview);
+        ASSERT_TRUE(small) << "the fixture's code decodes";
+        EXPECT_TRUE(nearColour(small->pixel(100, 50), Qt::white, 0));
+    }
+    EXPECT_GT(imageDecodeCost(lossless, preview), 100LL << 20) << "libwebp's packed pixels: 1,768 x 14,142 x 4 bytes";
+    EXPECT_EQ(imageRefusalFromHeader(lossless, preview).kind, ImageRefusal::Kind::tooLarge);
+    ImageRefusal refusal;
+    const std::optional<qint64> growth = peakGrowthMb([&] { EXPECT_FALSE(decodeImage(lossless, preview, nullptr, &refusal)); });
+    EXPECT_EQ(refusal.kind, ImageRefusal::Kind::tooLarge);
+    if (growth) {
+        EXPECT_LT(*growth, 10) << "MB at the peak: refused from its header";
+    }
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}
+
+// libtiff's errors are the gate's: data that does not decode is refused as
+// damaged, with nothing printed and nothing kept from the budget.
+TEST(ImageCodec, ATiffWhoseDataDoesNotDecodeIsRefusedAsDamaged)
+{
+    const QByteArray tiff = tiffPicture(quartersImage({800, 600}), {800, 600}, {.rowsPerStrip = 600});
+    QByteArray damaged = tiff;
+    // The one LZW strip follows the header: its codes become a run the
+    // decoder's table cannot hold.
+    for (int i = 8; i < 4000; ++i)
+        damaged[i] = char(0xFF);
+    for (const ImageTarget target : {ImageTarget::width(220).asPreview(), ImageTarget::full()}) {
+        QString whyNot;
+        ImageRefusal refusal;
+        EXPECT_FALSE(decodeImage(damaged, target, &whyNot, &refusal));
+        EXPECT_EQ(refusal.kind, ImageRefusal::Kind::damaged) << whyNot.toStdString();
+    }
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
 }
 
 // Writers cut EXIF blocks short of the entries their directory states; Qt

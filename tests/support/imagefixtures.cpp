@@ -5,11 +5,15 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <tiffio.h>
+#include <webp/encode.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace zuvo::test {
 
@@ -282,6 +286,161 @@ bool nearColour(QRgb pixel, QColor colour, int tolerance)
            && std::abs(qGreen(pixel) - colour.green()) <= tolerance
            && std::abs(qBlue(pixel) - colour.blue()) <= tolerance
            && std::abs(qAlpha(pixel) - colour.alpha()) <= tolerance;
+}
+
+namespace {
+
+// Row `y` of `source` (32-bit) stretched to `size`.
+void stretchedRow(const QImage &source, QSize size, int y, std::vector<QRgb> &row)
+{
+    const auto *line = reinterpret_cast<const QRgb *>(source.constScanLine(int(qint64(y) * source.height() / size.height())));
+    row.resize(size_t(size.width()));
+    for (int x = 0; x < size.width(); ++x)
+        row[size_t(x)] = line[qint64(x) * source.width() / size.width()];
+}
+
+tmsize_t tiffRead(thandle_t, void *, tmsize_t) { return 0; }
+tmsize_t tiffWrite(thandle_t handle, void *data, tmsize_t count)
+{
+    auto *file = static_cast<std::pair<QByteArray, qsizetype> *>(handle);
+    const qsizetype end = file->second + qsizetype(count);
+    if (file->first.size() < end)
+        file->first.resize(end);
+    std::memcpy(file->first.data() + file->second, data, size_t(count));
+    file->second = end;
+    return count;
+}
+toff_t tiffSeek(thandle_t handle, toff_t offset, int whence)
+{
+    auto *file = static_cast<std::pair<QByteArray, qsizetype> *>(handle);
+    const qsizetype base = whence == SEEK_CUR ? file->second : whence == SEEK_END ? file->first.size() : 0;
+    file->second = base + qsizetype(offset);
+    return toff_t(file->second);
+}
+int tiffClose(thandle_t) { return 0; }
+toff_t tiffSize(thandle_t handle) { return toff_t(static_cast<std::pair<QByteArray, qsizetype> *>(handle)->first.size()); }
+int tiffMap(thandle_t, void **, toff_t *) { return 0; }
+void tiffUnmap(thandle_t, void *, toff_t) {}
+
+} // namespace
+
+QByteArray tiffPicture(const QImage &image, QSize size, const TiffLayout &layout)
+{
+    const QImage picture = image.convertToFormat(QImage::Format_RGB32);
+    std::pair<QByteArray, qsizetype> file;
+    TIFF *tif = TIFFClientOpen("fixture", "w", &file, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap,
+                               tiffUnmap);
+    if (!tif)
+        throw std::runtime_error("libtiff could not open its output");
+    const bool bilevel = layout.bitsPerSample == 1;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(size.width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(size.height()));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(layout.bitsPerSample));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(layout.samples));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                 bilevel ? PHOTOMETRIC_MINISWHITE : layout.samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(layout.compression));
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(layout.orientation));
+    const tmsize_t rowBytes = (tmsize_t(size.width()) * layout.samples * layout.bitsPerSample + 7) / 8;
+    const int bandRows = layout.tile.isEmpty()
+                             ? (layout.rowsPerStrip > 0 ? layout.rowsPerStrip : int(TIFFDefaultStripSize(tif, 0)))
+                             : layout.tile.height();
+    if (layout.tile.isEmpty()) {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(bandRows));
+    } else {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(layout.tile.width()));
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(layout.tile.height()));
+    }
+    // A band of rows as stored, then written as strips or cut into tiles.
+    std::vector<QRgb> row;
+    std::vector<uchar> band;
+    for (int top = 0; top < size.height(); top += bandRows) {
+        const int rows = std::min(bandRows, size.height() - top);
+        band.assign(size_t(rowBytes) * size_t(bandRows), 0);
+        for (int r = 0; r < rows; ++r) {
+            stretchedRow(picture, size, top + r, row);
+            uchar *out = band.data() + size_t(r) * size_t(rowBytes);
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb p = row[size_t(x)];
+                if (bilevel) {
+                    if (qGray(p) < 128)
+                        out[x / 8] |= uchar(0x80 >> (x % 8));
+                } else if (layout.samples == 1) {
+                    out[x] = uchar(qGray(p));
+                } else {
+                    out[x * 3] = uchar(qRed(p));
+                    out[x * 3 + 1] = uchar(qGreen(p));
+                    out[x * 3 + 2] = uchar(qBlue(p));
+                }
+            }
+        }
+        if (layout.tile.isEmpty()) {
+            TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, uint32_t(top), 0), band.data(), rowBytes * rows);
+            continue;
+        }
+        const tmsize_t tileRowBytes = (tmsize_t(layout.tile.width()) * layout.samples * layout.bitsPerSample + 7) / 8;
+        std::vector<uchar> tile(size_t(TIFFTileSize(tif)));
+        for (int left = 0; left < size.width(); left += layout.tile.width()) {
+            std::fill(tile.begin(), tile.end(), 0);
+            const tmsize_t from = (tmsize_t(left) * layout.samples * layout.bitsPerSample) / 8;
+            const tmsize_t bytes = std::min(tileRowBytes, rowBytes - from);
+            for (int r = 0; r < rows; ++r)
+                std::memcpy(tile.data() + size_t(r) * size_t(tileRowBytes), band.data() + size_t(r) * size_t(rowBytes) + from,
+                            size_t(bytes));
+            TIFFWriteTile(tif, tile.data(), uint32_t(left), uint32_t(top), 0, 0);
+        }
+    }
+    TIFFClose(tif);
+    return file.first;
+}
+
+QByteArray webpPicture(const QImage &image, QSize size, bool lossless)
+{
+    const QImage picture = image.convertToFormat(QImage::Format_RGB32);
+    WebPConfig config;
+    WebPPicture pic;
+    if (!WebPConfigInit(&config) || !WebPPictureInit(&pic))
+        throw std::runtime_error("libwebp does not match its header");
+    config.lossless = lossless ? 1 : 0;
+    config.quality = lossless ? 0 : 50;
+    config.method = 0;
+    pic.use_argb = lossless ? 1 : 0;
+    pic.width = size.width();
+    pic.height = size.height();
+    if (!WebPPictureAlloc(&pic))
+        throw std::bad_alloc();
+    std::vector<QRgb> row;
+    for (int y = 0; y < size.height(); ++y) {
+        stretchedRow(picture, size, y, row);
+        if (lossless) {
+            std::memcpy(pic.argb + size_t(y) * size_t(pic.argb_stride), row.data(), row.size() * 4);
+            continue;
+        }
+        // BT.601 as libwebp's own import, chroma from the top-left pixel of each 2 x 2.
+        for (int x = 0; x < size.width(); ++x) {
+            const int r = qRed(row[size_t(x)]);
+            const int g = qGreen(row[size_t(x)]);
+            const int b = qBlue(row[size_t(x)]);
+            pic.y[size_t(y) * size_t(pic.y_stride) + size_t(x)] = uchar((16839 * r + 33059 * g + 6420 * b + (16 << 16) + 32768) >> 16);
+            if (y % 2 == 0 && x % 2 == 0) {
+                const size_t at = size_t(y / 2) * size_t(pic.uv_stride) + size_t(x / 2);
+                pic.u[at] = uchar(std::clamp((-9719 * r - 19081 * g + 28800 * b + (128 << 16) + 32768) >> 16, 0, 255));
+                pic.v[at] = uchar(std::clamp((28800 * r - 24116 * g - 4684 * b + (128 << 16) + 32768) >> 16, 0, 255));
+            }
+        }
+    }
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    pic.writer = WebPMemoryWrite;
+    pic.custom_ptr = &writer;
+    const bool ok = WebPEncode(&config, &pic);
+    WebPPictureFree(&pic);
+    const QByteArray bytes = ok ? QByteArray(reinterpret_cast<const char *>(writer.mem), qsizetype(writer.size)) : QByteArray();
+    WebPMemoryWriterClear(&writer);
+    if (!ok)
+        throw std::runtime_error("libwebp could not encode the fixture");
+    return bytes;
 }
 
 } // namespace zuvo::test

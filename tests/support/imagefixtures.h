@@ -55,6 +55,25 @@ QByteArray flatPng(QSize size, QColor colour);
 // (valid chunks, but an image data stream with no rows in it).
 QByteArray pngHeaderClaiming(quint32 width, quint32 height);
 
+// How tiffPicture lays out its one page.
+struct TiffLayout {
+    int bitsPerSample = 8; // 1: bilevel, 0 white (as fax and scanners write it)
+    int samples = 3;       // 1: grey or bilevel, 3: RGB
+    int compression = 5;   // libtiff's COMPRESSION_*: 1 none, 4 Group 4, 5 LZW, 8 Deflate, 32773 PackBits
+    int rowsPerStrip = 0;  // 0: libtiff's choice (strips of about 8 KB); the height for one strip
+    QSize tile;            // tiles of this size instead of strips
+    int orientation = 1;   // the orientation tag, 1..8
+};
+
+// A TIFF written by libtiff: `picture` stretched (nearest pixel) to `size`,
+// row by row, so a page of 200 MP costs its compressed bytes and a band.
+QByteArray tiffPicture(const QImage &picture, QSize size, const TiffLayout &layout);
+
+// A still WebP encoded by libwebp: `picture` stretched (nearest pixel) to
+// `size`. Lossy at quality 50 (from YUV: 1.5 bytes a pixel while encoding),
+// or lossless (4 bytes a pixel while encoding).
+QByteArray webpPicture(const QImage &picture, QSize size, bool lossless);
+
 // An opaque picture, its left half `left` and its right half `right`.
 QImage halvesImage(QSize size, QColor left, QColor right);
 
