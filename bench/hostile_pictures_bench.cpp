@@ -32,6 +32,7 @@ struct Cost {
     double peakMb = 0;
     double baselineMb = 0;
     QByteArray result;
+    QByteArray refusal; // the decoder's typed kind
     QByteArray why;
 };
 
@@ -65,6 +66,8 @@ Cost openWith(const QString &driver, const char *path, const QString &file, int 
             cost.baselineMb = value.toDouble();
         else if (field.startsWith("result="))
             cost.result = value;
+        else if (field.startsWith("refusal="))
+            cost.refusal = value;
         else if (field.startsWith("why="))
             cost.why = value;
     }
@@ -98,8 +101,8 @@ const char *missedGoal(const char *path, const Cost &cost, int budgetMb)
 {
     if (cost.result.startsWith("failed") || cost.result.startsWith("crashed"))
         return "  FAILED";
-    if (cost.result == "refused" && cost.why.isEmpty())
-        return "  REFUSED WITHOUT A REASON";
+    if (cost.result == "refused" && (cost.why.isEmpty() || cost.refusal.isEmpty() || cost.refusal == "none"))
+        return "  REFUSED WITHOUT A TYPED REASON";
     if (qstrcmp(path, "converter") == 0 && (cost.peakMb > kConverterPeakMb || cost.ms > kConverterMs))
         return "  OVER THE GOAL";
     if (budgetMb > 0 && cost.peakMb > cost.baselineMb + budgetMb)
@@ -113,8 +116,10 @@ void print(const char *who, const char *path, const Cost &cost, int budgetMb)
 {
     const char *missed = missedGoal(path, cost, budgetMb);
     overGoal += *missed ? 1 : 0;
-    std::printf("    %-24s %8.0f ms %7.1f MB (base %5.1f)  %s%s%s%s\n", who, cost.ms, cost.peakMb, cost.baselineMb,
-                cost.result.constData(), cost.why.isEmpty() ? "" : ": ", cost.why.constData(), missed);
+    const QByteArray kind = cost.result == "refused" ? " (" + cost.refusal + ")" : QByteArray();
+    std::printf("    %-24s %8.0f ms %7.1f MB (base %5.1f)  %s%s%s%s%s\n", who, cost.ms, cost.peakMb, cost.baselineMb,
+                cost.result.constData(), kind.constData(), cost.why.isEmpty() ? "" : ": ", cost.why.constData(),
+                missed);
 }
 
 } // namespace

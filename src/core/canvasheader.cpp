@@ -79,7 +79,6 @@ std::optional<CanvasHeader> readGifCanvas(const QByteArray &bytes)
         }
         return false;
     };
-    header.mostPixelsCoded = 0;
     while (pos < size) {
         const uchar introducer = data[pos++];
         if (introducer == 0x2C) { // image descriptor
@@ -104,7 +103,10 @@ std::optional<CanvasHeader> readGifCanvas(const QByteArray &bytes)
             ++pos;                                           // the LZW code size
             qint64 imageData = 0;
             const bool whole = skipSubBlocks(imageData);
-            header.mostPixelsCoded += std::min(qint64(width) * height, imageData * kGifPixelsPerByte);
+            if (header.firstFramePixels < 0) {
+                header.firstFramePixels = qint64(width) * height;
+                header.firstFrameCodable = imageData * kGifPixelsPerByte;
+            }
             if (!whole)
                 break;
         } else if (introducer == 0x21) { // extension: its label, then sub-blocks

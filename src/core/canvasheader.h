@@ -23,11 +23,12 @@ struct CanvasHeader {
     // image.
     qint64 widest = 0;
     qint64 tallest = 0;
-    // The most pixels the image data can code, where the format bounds it:
-    // a GIF's frames, each at most its rectangle and 2,731 pixels a byte of
-    // its LZW sub-blocks (comments and other extensions code none). -1 for
-    // a WebP, whose lossless code can spend no bits on a pixel.
-    qint64 mostPixelsCoded = -1;
+    // A GIF's first frame (the only one decoded): the pixels its rectangle
+    // holds, and the most its LZW sub-blocks can code at 2,731 pixels a
+    // byte (comments and other extensions code none). -1 for a WebP, whose
+    // lossless code can spend no bits on a pixel.
+    qint64 firstFramePixels = -1;
+    qint64 firstFrameCodable = -1;
     // A WebP with frames (the VP8X animation flag, or an ANMF chunk).
     bool animated = false;
 };

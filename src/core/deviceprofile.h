@@ -29,6 +29,12 @@ public:
     qint64 pageWorkerBudgetBytes() const { return std::max<qint64>(qint64(m_ramMb) * 1024 * 1024 / 8, kMinPageWorkerBudget); }
     static constexpr qint64 kMinPageWorkerBudget = 256LL * 1024 * 1024;
 
+    // What decoded pictures may hold at once (ImageMemoryBudget): a quarter
+    // of the machine's memory, at least 512 MiB, so a 108 MP photo turned by
+    // its EXIF (two full copies) still opens on a 4 GiB laptop.
+    qint64 imageMemoryBytes() const { return std::max<qint64>(qint64(m_ramMb) * 1024 * 1024 / 4, kMinImageMemory); }
+    static constexpr qint64 kMinImageMemory = 512LL * 1024 * 1024;
+
     // Total memory in MiB from a /proc/meminfo text; 0 when it is not there.
     static int parseMemInfoMb(const QByteArray &meminfo);
 

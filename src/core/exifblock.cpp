@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace zuvo {
 
 namespace {
@@ -97,9 +99,10 @@ qsizetype orientationValueAt(const QByteArray &exif, bool *bigEndian)
     const quint32 ifd = big ? be32(exif, 4) : le32(exif, 4);
     if (ifd < 8 || qsizetype(ifd) + 2 > exif.size())
         return kMalformed;
-    const int count = u16(ifd);
-    if (qsizetype(ifd) + 2 + qsizetype(count) * 12 > exif.size())
-        return kMalformed;
+    // A directory that states more entries than its block holds keeps
+    // those that fit, as Qt and ImageMagick read it: writers cut blocks
+    // short, and the orientation comes first.
+    const int count = int(std::min<qsizetype>(u16(ifd), (exif.size() - qsizetype(ifd) - 2) / 12));
     for (int i = 0; i < count; ++i) {
         const qsizetype entry = qsizetype(ifd) + 2 + qsizetype(i) * 12;
         // SHORT, one value: stored in the entry itself.

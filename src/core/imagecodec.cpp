@@ -2,6 +2,7 @@
 
 #include "canvasheader.h"
 #include "exifblock.h"
+#include "imagememorybudget.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -11,9 +12,12 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <zlib.h>
 
@@ -36,26 +40,9 @@ bool tooLarge(qint64 width, qint64 height)
     return width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels;
 }
 
-// The cost of a picture is decided before decoding: a header may state any
-// size, and Qt allocates and fills all of it whatever the data holds (a GIF's
-// whole screen, an animated WebP's whole canvas, a JPEG or BMP whose data
-// ends at once as a grey or blank picture). So a picture may not state more
-// pixels than its coded data can hold, counted from the bytes that carry
-// pixels only (GIF image data, a JPEG's first scan, a run-length BMP's runs);
-// pictures that cost little anyway are let through.
+// Checks that recognise a forged header refuse only what no encoder
+// writes; pictures that cost little anyway are never looked at by them.
 constexpr qint64 kPixelsAlwaysAllowed = 2048 * 2048;
-
-// Formats that code an empty canvas honestly in a few bytes have no such
-// bound: a WebP frame's lossless code can spend no bits on a pixel, a
-// run-length BMP skips a row in two bytes, an arithmetic-coded JPEG spends a
-// tiny fraction of a bit on a block. Their canvas is held to the size such
-// pictures have in life (animations, screenshots, old clip art).
-constexpr qint64 kCheapCanvasPixels = 4096 * 4096;
-
-bool gifCouldHold(qint64 pixels, qint64 canHold)
-{
-    return pixels <= kPixelsAlwaysAllowed || pixels <= canHold;
-}
 
 // Qt decodes a JPEG cut short as a success with a grey lower part. Markers
 // are walked (an EXIF thumbnail inside APP1 is skipped whole) to the first
@@ -97,6 +84,7 @@ struct JpegScan {
     qint64 blocks = 0;       // the 8 x 8 blocks it codes
     qint64 codedBytes = 0;   // its entropy-coded data, up to the next marker
     bool arithmetic = false; // coded by the arithmetic coder, not Huffman's
+    int components = 0;      // in the frame
 };
 
 // Every block of a Huffman-coded scan spends at least one bit (a DC
@@ -157,6 +145,7 @@ std::optional<JpegScan> readJpegFirstScan(const QByteArray &bytes)
             }
             JpegScan scan;
             scan.arithmetic = arithmetic;
+            scan.components = int(components.size());
             for (int i = 0; i < segment[0] && 3 + 2 * (i + 1) <= length; ++i) {
                 for (const Component &c : components) {
                     if (c.id != segment[1 + 2 * i])
@@ -243,14 +232,6 @@ std::optional<QByteArray> pngForReading(const QByteArray &bytes, QString *whyNot
     return kept;
 }
 
-// A PNG without an alpha channel or a transparent colour (a "tRNS" found
-// anywhere counts as one: a false match only costs a whole read).
-bool pngIsOpaque(const QByteArray &bytes)
-{
-    const int colourType = bytes.size() > 25 ? uchar(bytes[25]) : 6; // in IHDR, the first chunk
-    return (colourType == 0 || colourType == 2 || colourType == 3) && !bytes.contains("tRNS");
-}
-
 // What a BMP's header says, from our own reading: Qt reports a top-down
 // picture (negative height) as an invalid size, so its own answer would skip
 // the size check.
@@ -303,41 +284,6 @@ bool bmpHoldsItsRows(const BmpHeader &header, qint64 fileSize)
     return quint64(fileSize) >= quint64(header.dataOffset) + rowBytes * quint64(header.height);
 }
 
-bool isRunLength(const BmpHeader &header) { return header.compression == 1 || header.compression == 2; }
-
-// The pixels a run-length BMP's stream codes, walked to its end-of-bitmap
-// (or its last whole pair): repeated runs and literal runs. An end of line
-// or a delta skips pixels without coding them, and Qt leaves them blank.
-qint64 runLengthCodedPixels(const QByteArray &bytes, const BmpHeader &header)
-{
-    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    const qsizetype size = bytes.size();
-    const bool fourBits = header.compression == 2;
-    qint64 coded = 0;
-    for (qsizetype pos = qsizetype(std::min<qint64>(header.dataOffset, size)); size - pos >= 2;) {
-        const int count = data[pos];
-        const int code = data[pos + 1];
-        pos += 2;
-        if (count > 0) {
-            coded += count;
-        } else if (code == 1) {
-            break; // end of bitmap
-        } else if (code == 2) {
-            pos += 2; // a delta: right and down
-        } else if (code >= 3) {
-            const qsizetype literal = fourBits ? (code + 1) / 2 : code;
-            const qsizetype padded = (literal + 1) & ~qsizetype(1); // to 16 bits
-            coded += std::min<qint64>(code, fourBits ? 2 * (size - pos) : size - pos);
-            pos += padded;
-        } // code 0: end of line
-    }
-    return coded;
-}
-
-// A run-length stream that codes less than this share of the pixels its
-// header states is no picture; real encoders code every pixel.
-constexpr qint64 kRunLengthCodedShare = 4; // one in four
-
 // Qt's handler turns by EXIF for JPEG (and by the TIFF tag) itself; for the
 // other formats that carry an EXIF block the turn is read here.
 QImageIOHandler::Transformations transformationOf(int exifOrientation)
@@ -374,20 +320,233 @@ QImage turned(QImage image, QImageIOHandler::Transformations turn)
     return image;
 }
 
-// A plain copy of the pixels: no text keys (PNG chunks, JPEG comments), which
-// Qt would otherwise write back into every file saved from it, and no colour
-// space (the pixels are sRGB by then).
-QImage withoutMetadata(const QImage &image)
+// The formats the app accepts, read from the first bytes: Qt is then told
+// which decoder to use, so no other decoder it has (XBM, ICO, PPM, SVG...)
+// ever sees a file, whatever its name.
+QByteArray acceptedFormat(const QByteArray &bytes)
 {
-    QImage plain(image.size(), image.format());
-    if (plain.isNull())
-        return plain;
-    const qsizetype rowBytes = qsizetype(image.width()) * image.depth() / 8;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(plain.scanLine(y), image.constScanLine(y), size_t(rowBytes));
-    plain.setDotsPerMeterX(image.dotsPerMeterX());
-    plain.setDotsPerMeterY(image.dotsPerMeterY());
-    return plain;
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        return "jpeg";
+    if (bytes.startsWith(kPngSignature))
+        return "png";
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return "gif";
+    if (bytes.startsWith("BM") && bytes.size() >= 26)
+        return "bmp";
+    if (bytes.size() >= 16 && bytes.startsWith("RIFF") && QByteArrayView(bytes).sliced(8, 4) == "WEBP")
+        return "webp";
+    if (bytes.startsWith(QByteArrayView("II*\0", 4)) || bytes.startsWith(QByteArrayView("MM\0*", 4))
+        || bytes.startsWith(QByteArrayView("II+\0", 4)) || bytes.startsWith(QByteArrayView("MM\0+", 4)))
+        return "tiff";
+    return {};
+}
+
+// Bits a pixel of what Qt's PNG decoder answers, from IHDR (and any tRNS):
+// 1-bit grey and palette stay 1-bit, other grey and palette pictures 8 bits
+// (a colour table), 16-bit grey 16 (64 with a transparent colour), colour
+// or grey with alpha 32, or 64 at 16 bits a channel.
+int pngDecodedBits(const QByteArray &bytes)
+{
+    if (bytes.size() < 29)
+        return 64;
+    const int depth = uchar(bytes[24]);
+    const int colourType = uchar(bytes[25]);
+    if (colourType == 0 && depth == 16)
+        return bytes.contains("tRNS") ? 64 : 16;
+    if (colourType == 0 || colourType == 3)
+        return depth == 1 ? 1 : 8;
+    return depth == 16 ? 64 : 32;
+}
+
+// Qt reads only an 8-bit colour PNG without alpha or a transparent colour,
+// not interlaced, row by row into a smaller size; every other PNG is read
+// whole (its scaler averages colours without their alpha).
+bool pngScalesWhileReading(const QByteArray &bytes)
+{
+    return bytes.size() > 28 && uchar(bytes[24]) == 8 && uchar(bytes[25]) == 2 && uchar(bytes[28]) == 0
+           && !bytes.contains("tRNS");
+}
+
+// Bits a pixel of what Qt's TIFF decoder answers for the first directory:
+// bilevel 1, grey and palette 8, 16-bit grey 16, 16 bits a channel 64,
+// floating point 128, anything else 32. 128 when the directory does not parse.
+int tiffDecodedBits(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    if (size < 8 || data[2] + data[3] != 42) // classic TIFF only; BigTIFF is costed at the most
+        return 128;
+    const bool big = data[0] == 'M';
+    const auto u16 = [&](qsizetype at) { return big ? qFromBigEndian<quint16>(data + at) : qFromLittleEndian<quint16>(data + at); };
+    const auto u32 = [&](qsizetype at) { return big ? qFromBigEndian<quint32>(data + at) : qFromLittleEndian<quint32>(data + at); };
+    const quint32 ifd = u32(4);
+    if (ifd < 8 || qsizetype(ifd) > size - 2)
+        return 128;
+    const int count = u16(ifd);
+    int bitsPerSample = 1;
+    int samples = 1;
+    int sampleFormat = 1;
+    for (int i = 0; i < count && qsizetype(ifd) + 2 + (i + 1) * 12 <= size; ++i) {
+        const qsizetype entry = qsizetype(ifd) + 2 + i * 12;
+        const int tag = u16(entry);
+        const int type = u16(entry + 2);
+        const quint32 values = u32(entry + 4);
+        // A SHORT's first value is in the entry while two fit, else where it points.
+        qsizetype at = entry + 8;
+        if (type == 3 && values > 2) {
+            at = qsizetype(u32(entry + 8));
+            if (at > size - 2)
+                return 128;
+        }
+        const int value = type == 3 ? u16(at) : type == 4 ? int(std::min<quint32>(u32(at), 1 << 16)) : 0;
+        if (tag == 258)
+            bitsPerSample = value;
+        else if (tag == 277)
+            samples = value;
+        else if (tag == 339)
+            sampleFormat = value;
+    }
+    if (sampleFormat == 3 || bitsPerSample > 16)
+        return 128;
+    if (samples == 1)
+        return bitsPerSample == 1 ? 1 : bitsPerSample == 16 ? 16 : 8;
+    return bitsPerSample == 16 ? 64 : 32;
+}
+
+qint64 bytesFor(qint64 pixels, int bits) { return (pixels * bits + 7) / 8; }
+
+// A smaller copy of `source` as Format_ARGB32_Premultiplied, each pixel the
+// average of the source pixels that fall in it. Read a row at a time, so a
+// 1-bit, grey, palette or 16-bit picture is never widened whole (Qt's smooth
+// scaling first converts all of it to 32 or 64 bits).
+QImage boxScaled(const QImage &source, QSize to)
+{
+    QImage out(to, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return out;
+    const int w = source.width();
+    const int h = source.height();
+    const int tw = to.width();
+    const int th = to.height();
+    std::vector<int> column(static_cast<size_t>(w));
+    std::vector<quint32> columnWidth(size_t(tw), 0);
+    for (int x = 0; x < w; ++x) {
+        column[size_t(x)] = int(qint64(x) * tw / w);
+        ++columnWidth[size_t(column[size_t(x)])];
+    }
+    std::vector<quint64> sums(size_t(tw) * 4, 0);
+    const QList<QRgb> palette = source.colorTable();
+    int outRow = 0;
+    int rowsSummed = 0;
+    const auto flush = [&] {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(outRow));
+        for (int x = 0; x < tw; ++x) {
+            const quint64 n = quint64(columnWidth[size_t(x)]) * quint64(rowsSummed);
+            const quint64 *s = sums.data() + size_t(x) * 4;
+            line[x] = n ? qRgba(int((s[0] + n / 2) / n), int((s[1] + n / 2) / n), int((s[2] + n / 2) / n),
+                                int((s[3] + n / 2) / n))
+                        : 0;
+        }
+        std::fill(sums.begin(), sums.end(), 0);
+        rowsSummed = 0;
+    };
+    // A 1-bit row is summed eight pixels a byte where a byte's pixels fall
+    // in one column: as fast as its data can be read.
+    const bool mono = source.format() == QImage::Format_Mono || source.format() == QImage::Format_MonoLSB;
+    QRgb ink[2] = {0, 0};
+    if (mono) {
+        for (int i = 0; i < 2; ++i)
+            ink[i] = qPremultiply(palette.value(i, i ? qRgb(255, 255, 255) : qRgb(0, 0, 0)));
+    }
+    const auto add = [&](quint64 *s, QRgb p, quint64 n) {
+        s[0] += quint64(qRed(p)) * n;
+        s[1] += quint64(qGreen(p)) * n;
+        s[2] += quint64(qBlue(p)) * n;
+        s[3] += quint64(qAlpha(p)) * n;
+    };
+    for (int y = 0; y < h; ++y) {
+        const int target = int(qint64(y) * th / h);
+        if (target != outRow) {
+            flush();
+            outRow = target;
+        }
+        if (mono) {
+            const uchar *bits = source.constScanLine(y);
+            const bool msbFirst = source.format() == QImage::Format_Mono;
+            int x = 0;
+            for (; x + 8 <= w; x += 8) {
+                const int byte = bits[x / 8];
+                quint64 *s = sums.data() + size_t(column[size_t(x)]) * 4;
+                if (column[size_t(x)] == column[size_t(x + 7)]) {
+                    const int set = std::popcount(unsigned(byte));
+                    add(s, ink[1], quint64(set));
+                    add(s, ink[0], quint64(8 - set));
+                    continue;
+                }
+                for (int i = 0; i < 8; ++i) {
+                    const int bit = msbFirst ? (byte >> (7 - i)) & 1 : (byte >> i) & 1;
+                    add(sums.data() + size_t(column[size_t(x + i)]) * 4, ink[bit], 1);
+                }
+            }
+            for (; x < w; ++x) {
+                const int byte = bits[x / 8];
+                const int bit = msbFirst ? (byte >> (7 - x % 8)) & 1 : (byte >> (x % 8)) & 1;
+                add(sums.data() + size_t(column[size_t(x)]) * 4, ink[bit], 1);
+            }
+            ++rowsSummed;
+            continue;
+        }
+        QImage row(source.constScanLine(y), w, 1, source.bytesPerLine(), source.format());
+        if (!palette.isEmpty())
+            row.setColorTable(palette);
+        row = std::move(row).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (row.isNull())
+            return {};
+        const auto *pixels = reinterpret_cast<const QRgb *>(row.constScanLine(0));
+        for (int x = 0; x < w; ++x) {
+            quint64 *s = sums.data() + size_t(column[size_t(x)]) * 4;
+            const QRgb p = pixels[x];
+            s[0] += quint64(qRed(p));
+            s[1] += quint64(qGreen(p));
+            s[2] += quint64(qBlue(p));
+            s[3] += quint64(qAlpha(p));
+        }
+        ++rowsSummed;
+    }
+    flush();
+    out.setColorSpace(source.colorSpace());
+    return out;
+}
+
+// The pixels of `image` handed out with `reservation` held until the last
+// QImage sharing them is gone. A new image header over the same buffer: no
+// text keys (PNG chunks, JPEG comments, which Qt would write back into every
+// file saved from it) and no colour space (the pixels are sRGB by then).
+struct HeldPixels {
+    QImage image;
+    ImageReservation reservation;
+};
+
+QImage holdingReservation(QImage image, ImageReservation reservation)
+{
+    const QSize size = image.size();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    const QImage::Format format = image.format();
+    const int dpmX = image.dotsPerMeterX();
+    const int dpmY = image.dotsPerMeterY();
+    reservation.shrinkTo(image.sizeInBytes());
+    auto *held = new HeldPixels{std::move(image), std::move(reservation)};
+    uchar *bits = held->image.bits(); // ours alone: no copy
+    QImage out(
+        bits, size.width(), size.height(), bytesPerLine, format,
+        [](void *info) { delete static_cast<HeldPixels *>(info); }, held);
+    if (out.isNull()) {
+        delete held;
+        return out;
+    }
+    out.setDotsPerMeterX(dpmX);
+    out.setDotsPerMeterY(dpmY);
+    return out;
 }
 
 struct OpenedReader {
@@ -399,35 +558,48 @@ struct OpenedReader {
     QImageIOHandler::Transformations turn;
     bool turnedByQt = false; // else turned by us after the read
     std::optional<BmpHeader> bmp;
+    std::optional<CanvasHeader> canvas; // a GIF's or WebP's
+    int decodedBits = 32;     // a pixel of what Qt's decoder answers, read whole
+    qint64 extraDecoded = 0;  // bytes the decoder holds beside its answer
+    ImageRefusal refusal;
 
     OpenedReader() { useImageAllocationLimit(); }
 
-    // Reads the header and checks the size it gives. False (and the reason)
-    // for no picture Qt reads, a PNG chunk past the end, a size the header
-    // does not give, and a picture over the limits.
+    // Reads the header and checks the size it gives; Qt's decoder is not
+    // asked for anything that allocates pixels. False (the reason, and its
+    // kind in `refusal`) for bytes of no accepted format, a damaged header,
+    // a size the header does not give, and a picture over the outer bound.
     bool open(const QByteArray &bytes, QString *whyNot)
     {
-        const auto fail = [whyNot](const QString &reason) {
+        const auto fail = [&](ImageRefusal::Kind kind, const QString &reason) {
+            refusal.kind = kind;
             if (whyNot)
                 *whyNot = reason;
             return false;
         };
-        if (bytes.startsWith(kPngSignature)) {
+        format = acceptedFormat(bytes);
+        if (format.isEmpty())
+            return fail(ImageRefusal::Kind::notAPicture, QStringLiteral("a picture the app does not read"));
+        if (format == "png") {
             QString damage;
             std::optional<QByteArray> png = pngForReading(bytes, &damage);
             if (!png)
-                return fail(damage);
+                return fail(ImageRefusal::Kind::damaged, damage);
             buffer.setData(*png);
         } else {
             buffer.setData(bytes);
         }
         buffer.open(QIODevice::ReadOnly);
         reader.setDevice(&buffer);
-        reader.setDecideFormatFromContent(true);
-        reader.setAutoTransform(true);
+        reader.setFormat(format);
+        reader.setAutoDetectImageFormat(false);
+        reader.setDecideFormatFromContent(false);
+        // Qt turns JPEGs by their EXIF and TIFFs by their tag; the other
+        // formats' EXIF is read here.
+        reader.setAutoTransform(format == "jpeg" || format == "tiff");
         if (!reader.canRead())
-            return fail(QStringLiteral("not a picture this app reads: ") + reader.errorString());
-        format = reader.format();
+            return fail(ImageRefusal::Kind::damaged,
+                        QStringLiteral("damaged %1: %2").arg(QLatin1String(format), reader.errorString()));
         qint64 width = -1;
         qint64 height = -1;
         if (format == "bmp") {
@@ -435,72 +607,138 @@ struct OpenedReader {
             if (bmp) {
                 width = bmp->width;
                 height = bmp->height;
-            }
-            if (bmp && isRunLength(*bmp)) {
-                const qint64 stated = width * height;
-                if (stated > kCheapCanvasPixels)
-                    return fail(QStringLiteral("run-length BMP too large: %1 x %2 pixels").arg(width).arg(height));
-                if (stated > kPixelsAlwaysAllowed && runLengthCodedPixels(bytes, *bmp) * kRunLengthCodedShare < stated)
-                    return fail(QStringLiteral("damaged BMP: its runs code far fewer than %1 x %2 pixels")
-                                    .arg(width)
-                                    .arg(height));
+                decodedBits = bmp->bitsPerPixel == 1 ? 1 : bmp->bitsPerPixel <= 8 ? 8 : 32;
             }
         } else if (format == "gif" || format == "webp") {
             // Qt answers the first frame's size but paints the whole canvas
-            // (its WebP reader allocates it before it answers): sized and
-            // checked from our own reading of the file, before Qt reads on.
-            const std::optional<CanvasHeader> canvas =
-                format == "gif" ? readGifCanvas(bytes) : readWebpCanvas(bytes);
+            // (its WebP reader allocates it before it answers): sized from
+            // our own reading of the file, before Qt reads on.
+            canvas = format == "gif" ? readGifCanvas(bytes) : readWebpCanvas(bytes);
             if (canvas) {
                 if (tooLarge(canvas->widest, canvas->tallest))
-                    return fail(QStringLiteral("picture too large: %1 x %2 pixels")
-                                    .arg(canvas->widest)
-                                    .arg(canvas->tallest));
-                const qint64 stated = canvas->widest * canvas->tallest;
-                if (format == "gif" && !gifCouldHold(stated, canvas->mostPixelsCoded))
-                    return fail(QStringLiteral("damaged GIF: its image data cannot hold %1 x %2 pixels")
-                                    .arg(canvas->widest)
-                                    .arg(canvas->tallest));
-                if (canvas->animated && stated > kCheapCanvasPixels)
-                    return fail(QStringLiteral("animation too large: %1 x %2 pixels")
-                                    .arg(canvas->widest)
-                                    .arg(canvas->tallest));
+                    return failTooLarge(QSize(int(std::min<qint64>(canvas->widest, INT_MAX)),
+                                              int(std::min<qint64>(canvas->tallest, INT_MAX))),
+                                        whyNot);
                 width = canvas->painted.width();
                 height = canvas->painted.height();
+                const qint64 screen = width * height;
+                if (format == "gif") {
+                    // A real frame's data codes every pixel of its rectangle.
+                    if (canvas->firstFramePixels > kPixelsAlwaysAllowed
+                        && canvas->firstFramePixels > canvas->firstFrameCodable)
+                        return fail(ImageRefusal::Kind::damaged,
+                                    QStringLiteral("damaged GIF: its first frame's image data cannot hold %1 pixels")
+                                        .arg(canvas->firstFramePixels));
+                    // The screen, and a frame kept to restore beneath it.
+                    extraDecoded = std::min(canvas->firstFramePixels, screen) * 4;
+                } else {
+                    // libwebp's own buffers (a lossless picture keeps its
+                    // packed pixels beside the answer: 117 MB at 200 MP);
+                    // for an animation also the canvas Qt composes on and
+                    // the frame drawn onto it.
+                    extraDecoded = screen + (canvas->animated ? screen * 4 * 2 : 0);
+                }
             }
         } else if (const QSize size = reader.size(); size.isValid()) {
             width = size.width();
             height = size.height();
+            decodedBits = format == "png" ? pngDecodedBits(bytes) : format == "tiff" ? tiffDecodedBits(bytes) : 32;
         }
         if (format == "jpeg" && width > 0 && height > 0) {
             const std::optional<JpegScan> scan = readJpegFirstScan(bytes);
             if (!scan)
-                return fail(QStringLiteral("damaged JPEG: no scan follows its frame header"));
-            const qint64 stated = width * height;
-            if (scan->arithmetic && stated > kCheapCanvasPixels)
-                return fail(QStringLiteral("arithmetic-coded JPEG too large: %1 x %2 pixels").arg(width).arg(height));
-            if (!scan->arithmetic && stated > kPixelsAlwaysAllowed && scan->codedBytes * 8 < scan->blocks)
-                return fail(QStringLiteral("damaged JPEG: a first scan of %1 bytes cannot hold %2 blocks")
+                return fail(ImageRefusal::Kind::damaged, QStringLiteral("damaged JPEG: no scan follows its frame header"));
+            decodedBits = scan->components == 1 ? 8 : 32;
+            if (!scan->arithmetic && width * height > kPixelsAlwaysAllowed && scan->codedBytes * 8 < scan->blocks)
+                return fail(ImageRefusal::Kind::damaged,
+                            QStringLiteral("damaged JPEG: a first scan of %1 bytes cannot hold %2 blocks")
                                 .arg(scan->codedBytes)
                                 .arg(scan->blocks));
         }
         // A size that was not checked is never decoded: Qt would make up one
         // from whatever the data says.
         if (width <= 0 || height <= 0)
-            return fail(QStringLiteral("the picture's header gives no size"));
+            return fail(ImageRefusal::Kind::damaged, QStringLiteral("the picture's header gives no size"));
         if (tooLarge(width, height))
-            return fail(QStringLiteral("picture too large: %1 x %2 pixels").arg(width).arg(height));
+            return failTooLarge(QSize(int(std::min<qint64>(width, INT_MAX)), int(std::min<qint64>(height, INT_MAX))),
+                                whyNot);
         stored = QSize(int(width), int(height));
-        turn = reader.transformation();
-        turnedByQt = turn != QImageIOHandler::TransformationNone;
-        if (!turnedByQt && (format == "png" || format == "webp"))
+        refusal.size = stored;
+        if (reader.autoTransform()) {
+            turn = reader.transformation();
+            turnedByQt = turn != QImageIOHandler::TransformationNone;
+        } else if (format == "png" || format == "webp") {
             turn = transformationOf(exifOrientation(readExifBlock(bytes)));
+        }
         upright = turn.testFlag(QImageIOHandler::TransformationRotate90) ? stored.transposed() : stored;
         return true;
     }
 
+    bool failTooLarge(QSize size, QString *whyNot)
+    {
+        refusal = {ImageRefusal::Kind::tooLarge, size};
+        if (whyNot)
+            *whyNot = QStringLiteral("too large to open on this computer: %1 x %2 pixels")
+                          .arg(size.width())
+                          .arg(size.height());
+        return false;
+    }
+
     bool quarterTurned() const { return turn.testFlag(QImageIOHandler::TransformationRotate90); }
 };
+
+// How a decode of an opened picture goes, and what it holds at its peak.
+struct DecodePlan {
+    QSize wanted;         // upright
+    bool scalesWhileReading = false;
+    qint64 cost = 0;      // bytes, the most held at once
+    qint64 decodedWhole = 0; // bytes of the decoder's answer when read whole (0 when read smaller)
+};
+
+// The side libjpeg decodes at when Qt asks it for `wanted` (it scales by
+// M/8 to no less than Qt's 1/denominator).
+qint64 jpegScaledSide(qint64 side, int denominator)
+{
+    const int eighths = (8 + denominator - 1) / denominator;
+    return (side * eighths + 7) / 8;
+}
+
+DecodePlan planDecode(const OpenedReader &opened, const QByteArray &bytes, ImageTarget target)
+{
+    DecodePlan plan;
+    plan.wanted = targetSize(opened.upright, target);
+    const bool smaller = plan.wanted != opened.upright;
+    const qint64 pixels = qint64(opened.stored.width()) * opened.stored.height();
+    const qint64 out = qint64(plan.wanted.width()) * plan.wanted.height() * 4;
+    const bool weTurn = !opened.turnedByQt && opened.turn != QImageIOHandler::TransformationNone;
+    const bool ourQuarter = weTurn && opened.quarterTurned();
+    // JPEG scales while it decodes (then averages to the exact size), Qt
+    // reads some PNGs row by row into the smaller size; Qt's other decoders
+    // read whole.
+    plan.scalesWhileReading =
+        smaller && (opened.format == "jpeg" || (opened.format == "png" && pngScalesWhileReading(bytes)));
+    if (plan.scalesWhileReading) {
+        qint64 read = out;
+        if (opened.format == "jpeg") {
+            const QSize asStored = opened.quarterTurned() ? plan.wanted.transposed() : plan.wanted;
+            const int denominator = std::clamp(std::min(opened.stored.width() / std::max(1, asStored.width()),
+                                                        opened.stored.height() / std::max(1, asStored.height())),
+                                               1, 8);
+            read = jpegScaledSide(opened.stored.width(), denominator)
+                   * jpegScaledSide(opened.stored.height(), denominator) * 4;
+        }
+        // The read, Qt's scaled copy of it, its turn and ours.
+        plan.cost = read * 2 + out * 2 + qint64(opened.stored.width()) * 16;
+        return plan;
+    }
+    const qint64 decoded = bytesFor(pixels, opened.decodedBits) + opened.extraDecoded;
+    plan.decodedWhole = decoded;
+    const qint64 read = opened.turnedByQt ? decoded * 2 : decoded; // Qt's turn makes a copy
+    const bool widensInPlace = opened.decodedBits == 32 && !smaller;
+    const qint64 converted = widensInPlace ? decoded : decoded + out;
+    plan.cost = std::max({read, converted, ourQuarter ? out * 2 : out});
+    return plan;
+}
 
 } // namespace
 
@@ -536,57 +774,92 @@ void useImageAllocationLimit()
     std::call_once(once, [] { QImageReader::setAllocationLimit(kImageAllocationLimitMb); });
 }
 
-std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, QString *whyNot)
+std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, QString *whyNot, ImageRefusal *refusal)
 {
-    const auto fail = [whyNot](const QString &reason) -> std::optional<QImage> {
+    ImageRefusal unused;
+    ImageRefusal &told = refusal ? *refusal : unused;
+    told = {};
+    const auto fail = [&](ImageRefusal::Kind kind, const QString &reason) -> std::optional<QImage> {
+        told.kind = kind;
         if (whyNot)
             *whyNot = reason;
         return std::nullopt;
     };
     try {
-        OpenedReader opened;
-        if (!opened.open(bytes, whyNot))
-            return std::nullopt;
-        QImageReader &reader = opened.reader;
-        if (opened.format == "jpeg" && !jpegEndsItsImage(bytes))
-            return fail(QStringLiteral("damaged JPEG: it ends before its image does"));
-        if (opened.bmp && !bmpHoldsItsRows(*opened.bmp, bytes.size()))
-            return fail(QStringLiteral("damaged BMP: it ends before its last row"));
-
-        const QSize wanted = targetSize(opened.upright, target);
-        // The size before the turn: the turn comes last.
-        const QSize wantedAsStored = opened.quarterTurned() ? wanted.transposed() : wanted;
-        // JPEG scales while it decodes (then averages to the exact size), and
-        // Qt reads an opaque PNG row by row into the smaller size: a large
-        // photo or scan is never held at full size (a 60 MP PNG's preview
-        // took 250 MB, now 18). Qt's PNG scaler averages colours without
-        // their alpha, so a PNG with transparency is read whole.
-        const bool scalesWhileReading = opened.format == "jpeg" || (opened.format == "png" && pngIsOpaque(bytes));
-        if (scalesWhileReading && wanted.isValid() && wanted != opened.upright)
-            reader.setScaledSize(wantedAsStored);
-
         QImage image;
-        if (!reader.read(&image))
-            return fail(QStringLiteral("could not decode the picture: ") + reader.errorString());
-        // Before scaling: Qt scales a palette picture as opaque when it does
-        // not know the palette's alpha, and half-transparent pixels came out solid.
-        image.convertTo(QImage::Format_ARGB32_Premultiplied);
-        const QSize readAs = opened.turnedByQt ? wanted : wantedAsStored;
-        if (wanted.isValid() && image.size() != readAs)
-            image = image.scaled(readAs, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
-            // Draw and save as sRGB, as screens and viewers assume.
-            image.convertToColorSpace(QColorSpace::SRgb);
-        }
-        if (!image.textKeys().isEmpty() || image.colorSpace().isValid())
-            image = withoutMetadata(image);
-        if (!opened.turnedByQt)
-            image = turned(std::move(image), opened.turn);
+        ImageReservation reservation;
+        {
+            OpenedReader opened;
+            const bool open = opened.open(bytes, whyNot);
+            told = opened.refusal;
+            if (!open)
+                return std::nullopt;
+            QImageReader &reader = opened.reader;
+            if (opened.format == "jpeg" && !jpegEndsItsImage(bytes))
+                return fail(ImageRefusal::Kind::damaged, QStringLiteral("damaged JPEG: it ends before its image does"));
+            if (opened.bmp && !bmpHoldsItsRows(*opened.bmp, bytes.size()))
+                return fail(ImageRefusal::Kind::damaged, QStringLiteral("damaged BMP: it ends before its last row"));
+
+            const DecodePlan plan = planDecode(opened, bytes, target);
+            const QString size = QStringLiteral("%1 x %2 pixels").arg(opened.stored.width()).arg(opened.stored.height());
+            if (target.preview && !plan.scalesWhileReading && plan.decodedWhole > kPreviewMemoryBytes)
+                return fail(ImageRefusal::Kind::tooLarge,
+                            QStringLiteral("too large to preview: %1 would take %2 MB").arg(size).arg(plan.cost >> 20));
+            ImageMemoryBudget &budget = ImageMemoryBudget::process();
+            switch (budget.reserve(plan.cost, ImageMemoryBudget::waitOnThisThread())) {
+            case ImageMemoryBudget::Outcome::tooLarge:
+                return fail(ImageRefusal::Kind::tooLarge,
+                            QStringLiteral("too large to open on this computer: %1 would take %2 MB of the %3 MB for pictures")
+                                .arg(size)
+                                .arg(plan.cost >> 20)
+                                .arg(budget.capacity() >> 20));
+            case ImageMemoryBudget::Outcome::busy:
+                return fail(ImageRefusal::Kind::busy,
+                            QStringLiteral("other pictures held the memory for pictures: %1 waits for %2 MB")
+                                .arg(size)
+                                .arg(plan.cost >> 20));
+            case ImageMemoryBudget::Outcome::reserved:
+                break;
+            }
+            reservation = ImageReservation(budget, plan.cost);
+
+            const QSize wanted = plan.wanted;
+            // The size before the turn: the turn comes last.
+            const QSize wantedAsStored = opened.quarterTurned() ? wanted.transposed() : wanted;
+            if (plan.scalesWhileReading)
+                reader.setScaledSize(wantedAsStored);
+            if (!reader.read(&image))
+                return fail(ImageRefusal::Kind::damaged,
+                            QStringLiteral("could not decode the picture: ") + reader.errorString());
+            const QSize readAs = opened.turnedByQt ? wanted : wantedAsStored;
+            const QImage::Format f = image.format();
+            const bool wide = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32
+                              || f == QImage::Format_ARGB32_Premultiplied;
+            if (image.size() == readAs || wide) {
+                // In place for a 32-bit answer. Before scaling: Qt scales a
+                // palette picture as opaque when it does not know the
+                // palette's alpha.
+                image.convertTo(QImage::Format_ARGB32_Premultiplied);
+                if (image.size() != readAs)
+                    image = image.scaled(readAs, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            } else {
+                image = boxScaled(image, readAs);
+            }
+            if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
+                // Draw and save as sRGB, as screens and viewers assume.
+                image.convertToColorSpace(QColorSpace::SRgb);
+            }
+            if (!opened.turnedByQt)
+                image = turned(std::move(image), opened.turn);
+        } // the reader, and anything its decoder kept, are gone
         if (image.isNull())
-            return fail(QStringLiteral("not enough memory for the picture"));
+            return fail(ImageRefusal::Kind::busy, QStringLiteral("not enough memory for the picture"));
+        image = holdingReservation(std::move(image), std::move(reservation));
+        if (image.isNull())
+            return fail(ImageRefusal::Kind::busy, QStringLiteral("not enough memory for the picture"));
         return image;
     } catch (const std::bad_alloc &) {
-        return fail(QStringLiteral("not enough memory for the picture"));
+        return fail(ImageRefusal::Kind::busy, QStringLiteral("not enough memory for the picture"));
     }
 }
 
@@ -596,6 +869,14 @@ QSize readImageSize(const QByteArray &bytes)
     if (!opened.open(bytes, nullptr))
         return {};
     return opened.upright;
+}
+
+qint64 imageDecodeCost(const QByteArray &bytes, ImageTarget target)
+{
+    OpenedReader opened;
+    if (!opened.open(bytes, nullptr))
+        return 0;
+    return planDecode(opened, bytes, target).cost;
 }
 
 QByteArray encodeWebp(const QImage &image, int quality)

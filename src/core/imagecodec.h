@@ -7,18 +7,37 @@
 
 #include <optional>
 
-// The app's one image decoder (and its WebP encoder). Every screen that shows
-// or edits a picture file decodes it here, so the limits, the EXIF turn and
-// the damage checks hold everywhere. No QML; every function runs on any thread.
+// The app's one gate for pictures (and its WebP encoder). Every decode of a
+// picture file in the app goes through here: the format is read from the
+// bytes (the accepted formats only, whatever the file's name), the memory
+// the decode will hold is known from the header before a pixel is
+// allocated, and it is reserved from the process's ImageMemoryBudget until
+// the returned picture's pixels are freed. No QML; any thread.
 namespace zuvo {
 
-// Pictures larger than this are refused from their header: no phone or camera
-// makes them, and decoding them would take gigabytes.
+// The outer bound: pictures larger than this are refused from their header
+// whatever the budget (no phone or camera makes them).
 inline constexpr qint64 kMaxImagePixels = 200'000'000;
 inline constexpr int kMaxImageSide = 65535;
-// Qt's allocation limit for one decoded picture, in MB (Qt's default of 128
-// refuses a 6000 x 6000 result). Set by useImageAllocationLimit.
-inline constexpr int kImageAllocationLimitMb = 1024;
+// Qt's own allocation limit for one decoded picture, in MB: above any
+// budget, so the budget decides. Set by useImageAllocationLimit.
+inline constexpr int kImageAllocationLimitMb = 4096;
+// What a preview that its decoder cannot read at the shown size may hold
+// while decoded whole; a larger one shows the placeholder.
+inline constexpr qint64 kPreviewMemoryBytes = 64LL * 1024 * 1024;
+
+// Why a picture was not decoded, for the screen that shows it.
+struct ImageRefusal {
+    enum class Kind {
+        none,
+        notAPicture, // "a picture the app does not read": no accepted format by its content
+        damaged,     // its bytes contradict themselves or end early
+        tooLarge,    // "too large to open on this computer": over the outer bound or the whole budget
+        busy,        // others held the budget for longer than a decode may wait
+    };
+    Kind kind = Kind::none;
+    QSize size; // the picture's size as stored, where its header gave one
+};
 
 // How large a decoded picture may come out, in upright pixels. Pictures are
 // only ever made smaller; the aspect ratio is kept, each side rounded (halves
@@ -32,11 +51,15 @@ struct ImageTarget {
     };
     Kind kind = Kind::full;
     QSize size;
+    // Shown smaller than it is, for a look only: a decoder that cannot read
+    // at the size decodes whole only within kPreviewMemoryBytes.
+    bool preview = false;
 
     static ImageTarget full() { return {}; }
     static ImageTarget longestSide(int side) { return {Kind::longestSide, QSize(side, side)}; }
     static ImageTarget width(int width) { return {Kind::width, QSize(width, 0)}; }
     static ImageTarget covering(QSize box) { return {Kind::covering, box}; }
+    ImageTarget asPreview() const { return {kind, size, true}; }
     friend bool operator==(const ImageTarget &, const ImageTarget &) = default;
 };
 
@@ -50,35 +73,46 @@ QSize targetSize(QSize upright, ImageTarget target);
 // before reading pictures with Qt directly (tests, benchmarks).
 void useImageAllocationLimit();
 
-// Decodes the first frame (first page of a TIFF) of a picture found by its
-// content, never by a file name, at the size the decoder paints it (a GIF's
-// logical screen, an animated WebP's canvas): turned upright by its EXIF
-// orientation (the EXIF block of a JPEG, PNG or WebP; a TIFF's own orientation
-// tag) and, for a target other than full, read at targetSize (a JPEG
-// scales while it decodes, an opaque PNG is scaled row by row as it is read)
-// with box averaging. The answer is
+// Decodes the first frame (first page of a TIFF) of a JPEG, PNG, GIF, BMP,
+// WebP or TIFF found by its content, at the size the decoder paints it (a
+// GIF's logical screen, an animated WebP's canvas): turned upright by its
+// EXIF orientation (the EXIF block of a JPEG, PNG or WebP; a TIFF's own
+// orientation tag) and, for a target other than full, read at targetSize
+// (a JPEG scales while it decodes, an 8-bit opaque colour PNG is scaled row
+// by row as it is read, the rest are box-averaged from their decoded form
+// without widening it to 32 bits first). The answer is
 // Format_ARGB32_Premultiplied, 8 bits a channel, and carries no text (PNG
-// chunks, comments): saving it never leaks a file's metadata. Answers nothing
-// (and a reason in `whyNot`, for logs) for bytes that are no picture Qt reads,
-// for a picture whose header gives no size or one over kMaxImagePixels or
-// kMaxImageSide (refused from its header, before any pixel is allocated; for a
-// GIF or WebP the largest width and height of its screen or canvas and of
-// every frame), for a picture of more than 2048 x 2048 pixels that its coded
-// data cannot hold (a GIF's image data at 2,731 pixels a byte, each frame at
-// most its own; a JPEG's first scan at a bit a block; a run-length BMP whose
-// runs code under a quarter of its pixels), for an animated WebP, a
-// run-length BMP or an arithmetic-coded JPEG over 4096 x 4096 pixels (these
-// code an empty canvas in a few bytes), for a PNG with a chunk that runs
-// past the end of the file or a critical chunk that does not match its CRC,
-// or that ends before IEND, for a JPEG without its end marker or a BMP cut short (Qt would
-// show a grey part), and when the result cannot be allocated. Never throws.
+// chunks, comments): saving it never leaks a file's metadata.
+//
+// Before anything is allocated the cost is known: the stated pixels times
+// the bytes a pixel of the decoder's output, plus every copy the path holds
+// at once (a turn, the 32-bit form, the smaller picture). It is reserved from
+// ImageMemoryBudget::process(), waiting for others while it does not fit
+// (never on the interface thread), and given back when the returned
+// picture's pixels (and all its copies that share them) are freed.
+//
+// Answers nothing, a reason in `whyNot` (for logs) and its kind in
+// `refusal` (for the screen) for: bytes of no accepted format (notAPicture);
+// a header that gives no size, a GIF's first frame whose data cannot code
+// its rectangle, a Huffman JPEG whose first scan has under a bit a block, a
+// PNG chunk past the end or a critical chunk that does not match its CRC or
+// no IEND, a JPEG without its end marker, a BMP cut short (damaged); a
+// picture over kMaxImagePixels or kMaxImageSide, or whose cost is over the
+// whole budget, or a preview over kPreviewMemoryBytes (tooLarge); a budget
+// others held too long (busy). All but busy are decided from the header.
+// Never throws.
 std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target = {},
-                                  QString *whyNot = nullptr);
+                                  QString *whyNot = nullptr, ImageRefusal *refusal = nullptr);
 
 // The upright size of a picture from its header only (sides swapped for a
-// quarter EXIF turn), or an invalid size for bytes that are no picture Qt
-// reads or a picture decodeImage refuses from its header. Never throws.
+// quarter EXIF turn), or an invalid size for bytes of no accepted format or
+// a picture decodeImage refuses from its header whatever the budget. Never
+// throws.
 QSize readImageSize(const QByteArray &bytes);
+
+// The memory decodeImage reserves for `bytes` at `target`; 0 when it
+// refuses them from their header. Never throws.
+qint64 imageDecodeCost(const QByteArray &bytes, ImageTarget target = {});
 
 // The picture as WebP at `quality` (clamped to 0..100), alpha kept. Answers
 // empty bytes when the encoder fails (it does above 16,383 pixels a side).

@@ -107,17 +107,18 @@ void ImageThumbnail::setQuarterTurns(int turns)
 std::optional<ImageTarget> ImageThumbnail::decodeTarget() const
 {
     if (m_decodeWidth > 0)
-        return ImageTarget::width(m_decodeWidth);
+        return ImageTarget::width(m_decodeWidth).asPreview();
     if (m_decodeSide > 0)
-        return ImageTarget::longestSide(m_decodeSide);
+        return ImageTarget::longestSide(m_decodeSide).asPreview();
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     QSize box = (size() * dpr).toSize();
     if (box.isEmpty())
         return std::nullopt;
     if (normalisedTurns(m_quarterTurns) % 2)
         box.transpose();
-    return m_fillMode == FillMode::Crop ? ImageTarget::covering(box)
-                                        : ImageTarget::longestSide(std::max(box.width(), box.height()));
+    return (m_fillMode == FillMode::Crop ? ImageTarget::covering(box)
+                                         : ImageTarget::longestSide(std::max(box.width(), box.height())))
+        .asPreview();
 }
 
 void ImageThumbnail::decodeAgain()

@@ -67,16 +67,17 @@ TEST(PictureBudget, EveryFormatAtItsWorstIsDecodedWithinTheBudgetOrRefusedWithIt
         const std::string &preview = got["preview"];
         const std::string &result = got["result"];
         const std::string &why = got["why"];
-        std::printf("  %-26s %-5s %6.0f MB over its baseline  size %-11s preview %-9s full %-11s %s\n",
+        const std::string &refusal = got["refusal"];
+        std::printf("  %-26s %-5s %6.0f MB over its baseline  size %-11s preview %-9s full %-11s %s %s\n",
                     picture.name, picture.format, overBaseline, size.c_str(), preview.c_str(),
-                    result.c_str(), why.c_str());
+                    result.c_str(), refusal.c_str(), why.c_str());
         EXPECT_LE(overBaseline, kBudgetMb);
         if (picture.kind == PictureKind::foreign) {
             // Refused by its content, whatever its name says.
             EXPECT_EQ(size, "refused");
             EXPECT_EQ(preview, "refused");
             EXPECT_EQ(result, "refused");
-            EXPECT_FALSE(why.empty());
+            EXPECT_EQ(refusal, "notAPicture") << why;
             continue;
         }
         // Decoded at the size its header gave, or refused with a reason (a
@@ -85,6 +86,7 @@ TEST(PictureBudget, EveryFormatAtItsWorstIsDecodedWithinTheBudgetOrRefusedWithIt
             EXPECT_EQ(result, "refused");
         }
         if (result == "refused") {
+            EXPECT_TRUE(refusal == "damaged" || refusal == "tooLarge") << refusal << ": " << why;
             EXPECT_FALSE(why.empty());
         } else {
             EXPECT_EQ(result, size);

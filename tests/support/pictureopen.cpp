@@ -1,7 +1,8 @@
 // Opens one picture file as the app does, in a process of its own, and
 // prints what that cost, one line of tab-separated key=value fields:
 //   zuvo_picture_open converter|tool|pdf|budget <file>
-//   -> ms=<ms> peak=<MB> baseline=<MB> result=<width>x<height>|refused why=<reason>
+//   -> ms=<ms> peak=<MB> baseline=<MB> result=<width>x<height>|refused
+//      refusal=<kind> why=<reason>
 // converter: the converter's add path (the size from the header, then the
 // row's preview 220 pixels wide); tool: the image tools' open path (decoded
 // to the 6,000-pixel cap, then the preview copy); pdf: images to PDF of
@@ -11,7 +12,8 @@
 // every image plugin and the PDF writer loaded; peak: its peak during the
 // work (VmHWM, reset where the kernel lets it). The memory-budget test and
 // the hostile-pictures bench run it; built against another tree's engine, it
-// measures that tree the same way.
+// measures that tree the same way. refusal: the decoder's typed kind
+// (notAPicture, damaged, tooLarge, busy), or none.
 #include "benchmemory.h"
 
 #include "core/imagecodec.h"
@@ -54,6 +56,24 @@ void warmUp()
     zuvo::imagesToPdf({{png}});
 }
 
+const char *kindName(zuvo::ImageRefusal::Kind kind)
+{
+    using Kind = zuvo::ImageRefusal::Kind;
+    switch (kind) {
+    case Kind::none:
+        return "none";
+    case Kind::notAPicture:
+        return "notAPicture";
+    case Kind::damaged:
+        return "damaged";
+    case Kind::tooLarge:
+        return "tooLarge";
+    case Kind::busy:
+        return "busy";
+    }
+    return "?";
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -77,40 +97,45 @@ int main(int argc, char **argv)
     timer.start();
     QByteArray fields;
     QString whyNot;
+    zuvo::ImageRefusal refusal;
+    const auto reason = [&](zuvo::ImageTarget target) { zuvo::decodeImage(bytes, target, &whyNot, &refusal); };
+    const zuvo::ImageTarget rowPreview = zuvo::ImageTarget::width(220).asPreview();
     if (path == "converter") {
         // The row is added whatever its size; its thumbnail decodes anyway.
         zuvo::readImageSize(bytes);
-        const std::optional<QImage> shown = zuvo::decodeImage(bytes, zuvo::ImageTarget::width(220), &whyNot);
+        const std::optional<QImage> shown = zuvo::decodeImage(bytes, rowPreview, &whyNot, &refusal);
         fields = "result=" + sizeText(shown ? shown->size() : QSize());
     } else if (path == "tool") {
         std::optional<QImage> shown;
         if (std::optional<QImage> full = zuvo::_decodePixels({bytes, zuvo::kDecodeMaxSide}))
             shown = zuvo::downscale(*full);
         else
-            zuvo::decodeImage(bytes, zuvo::ImageTarget::longestSide(zuvo::kDecodeMaxSide), &whyNot);
+            reason(zuvo::ImageTarget::longestSide(zuvo::kDecodeMaxSide));
         fields = "result=" + sizeText(shown ? shown->size() : QSize());
     } else if (path == "pdf") {
         const std::optional<QByteArray> pdf = zuvo::imagesToPdf({{bytes}});
         if (!pdf)
-            zuvo::decodeImage(bytes, zuvo::ImageTarget::full(), &whyNot);
+            reason(zuvo::ImageTarget::full());
         fields = "result=" + (pdf ? QByteArray::number(pdf->size()) : QByteArray("refused"));
     } else if (path == "budget") {
         fields = "size=" + sizeText(zuvo::readImageSize(bytes));
         QString previewWhyNot;
+        zuvo::ImageRefusal previewRefusal;
         {
-            const std::optional<QImage> preview
-                = zuvo::decodeImage(bytes, zuvo::ImageTarget::width(220), &previewWhyNot);
+            const std::optional<QImage> preview = zuvo::decodeImage(bytes, rowPreview, &previewWhyNot, &previewRefusal);
             fields += "\tpreview=" + sizeText(preview ? preview->size() : QSize());
         }
-        const std::optional<QImage> full = zuvo::decodeImage(bytes, zuvo::ImageTarget::full(), &whyNot);
+        const std::optional<QImage> full = zuvo::decodeImage(bytes, zuvo::ImageTarget::full(), &whyNot, &refusal);
         fields += "\tresult=" + sizeText(full ? full->size() : QSize());
-        if (whyNot.isEmpty())
+        if (full) {
             whyNot = previewWhyNot;
+            refusal = previewRefusal;
+        }
     } else {
         return 2;
     }
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    std::printf("ms=%.1f\tpeak=%.1f\tbaseline=%.1f\t%s\twhy=%s\n", ms, bench::peakRssMb(), baseline,
-                fields.constData(), whyNot.simplified().toUtf8().constData());
+    std::printf("ms=%.1f\tpeak=%.1f\tbaseline=%.1f\t%s\trefusal=%s\twhy=%s\n", ms, bench::peakRssMb(), baseline,
+                fields.constData(), kindName(refusal.kind), whyNot.simplified().toUtf8().constData());
     return 0;
 }

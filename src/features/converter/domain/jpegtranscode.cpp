@@ -2,6 +2,7 @@
 
 #include "core/exifblock.h"
 #include "core/imagecodec.h"
+#include "core/imagememorybudget.h"
 
 #include <QSize>
 
@@ -52,6 +53,23 @@ bool hasColourProfile(const jpeg_decompress_struct &in)
     return false;
 }
 
+// What the transcode holds, from the image budget every picture decode
+// shares: a file of several scans keeps every block's coefficients
+// (2 bytes a sample, three full components at most), one scan only its
+// rows; the encoder's output is counted at a byte a pixel. False when the
+// budget has no room (the full decoder then says why).
+bool reserve(ImageReservation &reservation, jpeg_decompress_struct &in)
+{
+    const qint64 pixels = qint64(in.image_width) * in.image_height;
+    const qint64 rows = qint64(in.image_width) * 3 * 16 * 2;
+    const qint64 cost = (jpeg_has_multiple_scans(&in) ? pixels * 6 : rows) + pixels;
+    ImageMemoryBudget &budget = ImageMemoryBudget::process();
+    if (budget.reserve(cost, ImageMemoryBudget::waitOnThisThread()) != ImageMemoryBudget::Outcome::reserved)
+        return false;
+    reservation = ImageReservation(budget, cost);
+    return true;
+}
+
 } // namespace
 
 std::optional<QByteArray> transcodePlainJpeg(const QByteArray &file, int quality)
@@ -69,6 +87,7 @@ std::optional<QByteArray> transcodePlainJpeg(const QByteArray &file, int quality
     unsigned char *buffer = nullptr; // the encoder's output, malloc'd by it
     unsigned long size = 0;
     volatile bool done = false;
+    ImageReservation reservation; // made outside the jump's reach
     useManager(inErrors, jump);
     useManager(outErrors, jump);
     in.err = &inErrors.base;
@@ -80,7 +99,8 @@ std::optional<QByteArray> transcodePlainJpeg(const QByteArray &file, int quality
                      static_cast<unsigned long>(file.size()));
         jpeg_save_markers(&in, JPEG_APP0 + 2, 0xFFFF);
         jpeg_read_header(&in, TRUE);
-        if (in.num_components == 3 && in.jpeg_color_space == JCS_YCbCr && !hasColourProfile(in)) {
+        if (in.num_components == 3 && in.jpeg_color_space == JCS_YCbCr && !hasColourProfile(in)
+            && reserve(reservation, in)) {
             in.out_color_space = JCS_RGB;
             jpeg_start_decompress(&in);
             jpeg_create_compress(&out);
