@@ -130,7 +130,7 @@ QList<PictureCase> pictureCases()
          [] { return greyJpeg(kSide14142); }},
         {"jpeg-arithmetic-6000x4000", "JPEG", K::legal, "a 24 MP camera photo, arithmetic coded",
          [] { return photoJpeg({6000, 4000}, true); }},
-        {"jpeg-photo-100mp", "JPEG", K::legal, "a 100 MP photo", [] { return photoJpeg({12240, 8160}); }, true},
+        {"jpeg-photo-108mp", "JPEG", K::legal, "a 108 MP photo", [] { return photoJpeg({12000, 9000}); }, true},
         // PNG
         {"png-header-only", "PNG", K::forged, "a 14142^2 header and an empty image data stream",
          [] { return pngHeaderClaiming(14142, 14142); }},
