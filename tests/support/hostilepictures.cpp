@@ -225,7 +225,7 @@ QList<PictureCase> pictureCases()
                                          [](int y) { return photoRow(y, 6000, 3); })});
          }},
         // Formats the app does not read, named .png
-        {"xbm-named-png", "XBM", K::foreign, "an 82-byte XBM of 14142^2", [] { return xbmClaiming(kSide14142); }},
+        {"xbm-named-png", "XBM", K::foreign, "a 74-byte XBM of 14142^2", [] { return xbmClaiming(kSide14142); }},
         {"ico-png-text-1gb", "ICO", K::foreign, "an ICO whose PNG states a 1 GB text chunk",
          [] { return icoWithPngText(kSide14142, 1u << 30); }},
         {"pbm-named-png", "PBM", K::foreign, "a raw PBM header of 14142^2 and one byte",

@@ -38,7 +38,7 @@ QList<PictureCase> pictureCases();
 // A progressive JPEG of `size`, luma sampled 4 x 4, whose only scan codes
 // the DC of one chroma component at a bit a block (1/16 of luma's blocks).
 QByteArray jpegChromaFirstScan(QSize size);
-// An XBM of `size` with one byte of data (82 bytes for 14142 x 14142).
+// An XBM of `size` with one byte of data (74 bytes for 14142 x 14142).
 QByteArray xbmClaiming(QSize size);
 // An ICO holding a PNG of `size` whose text chunk states `textBytes` bytes
 // and ends at once.
