@@ -82,8 +82,8 @@ constexpr qsizetype kMalformed = -2;
 constexpr qsizetype kNoOrientation = -1;
 
 // Where IFD0's orientation value lies, kNoOrientation when IFD0 parses but
-// has none, kMalformed when the header or IFD0 does not fit the block or the
-// entry is not one SHORT.
+// has none, kMalformed when the header or IFD0's first entry does not fit
+// the block or the entry is not one SHORT.
 qsizetype orientationValueAt(const QByteArray &exif, bool *bigEndian)
 {
     if (exif.size() < 8)
@@ -102,7 +102,10 @@ qsizetype orientationValueAt(const QByteArray &exif, bool *bigEndian)
     // A directory that states more entries than its block holds keeps
     // those that fit, as Qt and ImageMagick read it: writers cut blocks
     // short, and the orientation comes first.
-    const int count = int(std::min<qsizetype>(u16(ifd), (exif.size() - qsizetype(ifd) - 2) / 12));
+    const int stated = u16(ifd);
+    const int count = int(std::min<qsizetype>(stated, (exif.size() - qsizetype(ifd) - 2) / 12));
+    if (stated > 0 && count == 0)
+        return kMalformed;
     for (int i = 0; i < count; ++i) {
         const qsizetype entry = qsizetype(ifd) + 2 + qsizetype(i) * 12;
         // SHORT, one value: stored in the entry itself.

@@ -871,6 +871,18 @@ QSize readImageSize(const QByteArray &bytes)
     return opened.upright;
 }
 
+ImageRefusal imageRefusalFromHeader(const QByteArray &bytes, ImageTarget target)
+{
+    OpenedReader opened;
+    if (!opened.open(bytes, nullptr))
+        return opened.refusal;
+    const DecodePlan plan = planDecode(opened, bytes, target);
+    const bool overPreview = target.preview && !plan.scalesWhileReading && plan.decodedWhole > kPreviewMemoryBytes;
+    if (overPreview || plan.cost > ImageMemoryBudget::process().capacity())
+        return {ImageRefusal::Kind::tooLarge, opened.stored};
+    return {};
+}
+
 qint64 imageDecodeCost(const QByteArray &bytes, ImageTarget target)
 {
     OpenedReader opened;

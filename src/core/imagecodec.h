@@ -110,6 +110,13 @@ std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target = 
 // throws.
 QSize readImageSize(const QByteArray &bytes);
 
+// What decodeImage would refuse `bytes` at `target` for, judged from the
+// header alone: the kind and size, tooLarge also when the cost is over the
+// whole budget; none when the header is fine (a decode may still find
+// damage, or wait too long). For the screen that tells why a decode failed.
+// Never throws.
+ImageRefusal imageRefusalFromHeader(const QByteArray &bytes, ImageTarget target = {});
+
 // The memory decodeImage reserves for `bytes` at `target`; 0 when it
 // refuses them from their header. Never throws.
 qint64 imageDecodeCost(const QByteArray &bytes, ImageTarget target = {});

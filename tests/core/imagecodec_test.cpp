@@ -1,5 +1,8 @@
 #include "core/exifblock.h"
+#include "core/canvasheader.h"
+#include "core/deviceprofile.h"
 #include "core/imagecodec.h"
+#include "core/imagememorybudget.h"
 
 #include "features/converter/domain/gifencoder.h"
 #include "support/hostilefixtures.h"
@@ -11,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <vector>
+
+#include <jpeglib.h>
 #include <limits>
 
 using namespace zuvo;
@@ -83,6 +90,54 @@ QByteArray bmpHeader(qint32 width, qint32 height, quint16 bitsPerPixel, quint32 
     qToLittleEndian<quint16>(bitsPerPixel, bmp.data() + 28);
     qToLittleEndian<quint32>(compression, bmp.data() + 30);
     return bmp;
+}
+
+// The process's picture budget set for one test, in MiB.
+class ScopedImageBudget {
+public:
+    explicit ScopedImageBudget(qint64 mb) : m_old(ImageMemoryBudget::process().capacity())
+    {
+        ImageMemoryBudget::process().setCapacity(mb << 20);
+    }
+    ~ScopedImageBudget() { ImageMemoryBudget::process().setCapacity(m_old); }
+
+private:
+    qint64 m_old;
+};
+
+// A colour JPEG coded by the arithmetic coder (as `jpegtran -arithmetic`
+// writes it): a camera photo's gradient at `size`.
+QByteArray arithmeticJpeg(QSize size)
+{
+    jpeg_compress_struct out{};
+    jpeg_error_mgr errors{};
+    out.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&out);
+    unsigned char *buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&out, &buffer, &length);
+    out.image_width = JDIMENSION(size.width());
+    out.image_height = JDIMENSION(size.height());
+    out.input_components = 3;
+    out.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&out);
+    out.arith_code = TRUE;
+    jpeg_start_compress(&out, TRUE);
+    std::vector<unsigned char> row(size_t(size.width()) * 3);
+    while (out.next_scanline < out.image_height) {
+        for (int x = 0; x < size.width(); ++x) {
+            row[size_t(x) * 3] = uchar(x * 255 / size.width());
+            row[size_t(x) * 3 + 1] = uchar(out.next_scanline * 255 / out.image_height);
+            row[size_t(x) * 3 + 2] = 96;
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&out, rows, 1);
+    }
+    jpeg_finish_compress(&out);
+    jpeg_destroy_compress(&out);
+    const QByteArray jpeg(reinterpret_cast<const char *>(buffer), qsizetype(length));
+    std::free(buffer);
+    return jpeg;
 }
 
 } // namespace
@@ -406,89 +461,218 @@ TEST(ImageCodec, APngChunkThatRunsIntoItsCrcIsRefusedBeforeDecoding)
     EXPECT_TRUE(decodeImage(badPhys)) << "an ancillary chunk with a bad CRC is skipped, as libpng does";
 }
 
-// Qt sized a GIF by its first frame and an animated WebP only after it had
-// allocated its canvas, while its decoder painted the whole logical screen
-// or canvas: a 41-byte GIF cost 1.7 GB and 9 s, a 94-byte WebP 570 MB before
-// its refusal. Each is now refused from what the file states, before Qt
-// reads on; the reason says which rule, and the peak memory stays small.
-TEST(ImageCodec, AnimationsAreCappedByTheirScreenCanvasAndFramesBeforeDecoding)
-{
-    const QByteArray frame = encodedImage(halvesImage({10, 10}, Qt::red, Qt::blue), "webp", 100);
-    const struct {
-        QByteArray bytes;
-        const char *reason;
-        const char *why;
-    } cases[] = {
-        {fixtures::gifLargeScreen({9000, 9000}), "cannot hold 9000 x 9000", "GIF: a 3 x 3 frame on an 81 MP screen"},
-        {fixtures::gifLargeScreen({15000, 15000}), "too large: 15000 x 15000", "GIF: a screen of 225 MP"},
-        {fixtures::gifClaiming({8200, 18254}), "cannot hold 8200 x 18254", "GIF of 150 MP in a few dozen bytes"},
-        {fixtures::gifClaiming({574, 29960}), "cannot hold 574 x 29960", "GIF of 17 MP in a few dozen bytes"},
-        {gifPicture({3, 3}, {QRect(0, 0, 3, 3), QRect(0, 0, 60000, 4000)}, 9), "too large: 60000 x 4000",
-         "GIF: a later frame of 240 MP"},
-        {gifPicture({3, 3}, {QRect(65534, 0, 3, 3)}), "too large: 65537 x 3", "GIF: a frame past the widest side"},
-        {fixtures::webpLargeCanvas({9, 16252937}), "too large: 9 x 16252937", "WebP: a canvas 16 million pixels tall"},
-        {fixtures::webpLargeCanvas({16711689, 9}), "too large: 16711689 x 9", "WebP: a canvas 16 million pixels wide"},
-        {animatedWebp({16, 16}, frame, {0, 70000}), "too large: 16 x 70010", "WebP: a frame below the tallest side"},
-    };
-    const std::optional<qint64> growth = peakGrowthMb([&] {
-        for (const auto &c : cases) {
-            SCOPED_TRACE(c.why);
-            QString whyNot;
-            EXPECT_FALSE(decodeImage(c.bytes, {}, &whyNot));
-            EXPECT_TRUE(whyNot.contains(QLatin1String(c.reason))) << whyNot.toStdString();
-            EXPECT_FALSE(readImageSize(c.bytes).isValid());
-        }
-    });
-    if (growth) {
-        EXPECT_LT(*growth, 50) << "MB at the peak, for all cases together";
-    }
-}
-
 // A header may state any size, and Qt fills all of it whatever the data
-// holds: each of these cost 0.4-1.5 GB to open or to add to the converter.
-// Now a picture may not state more pixels than its coded data can hold
-// (counted from the bytes that carry pixels only), and where a format codes
-// an empty canvas in a few bytes its canvas is held to a format-sized cap.
-TEST(ImageCodec, PicturesStatingMorePixelsThanTheirDataHoldAreRefusedBeforeDecoding)
+// holds: each of these cost 0.3-1.7 GB to open or to add to the converter.
+// Under a small budget each is now refused from its header, by the cost it
+// would hold or as damage no encoder writes (the checks that recognise a
+// forged header), before Qt reads on; the peak memory stays small.
+TEST(ImageCodec, ForgedHeadersAreRefusedFromTheirHeaderBeforeTheyCostMemory)
 {
+    const ScopedImageBudget budget(128);
+    const QByteArray frame = encodedImage(halvesImage({10, 10}, Qt::red, Qt::blue), "webp", 100);
+    using Kind = ImageRefusal::Kind;
     const struct {
         QByteArray bytes;
-        const char *reason;
+        Kind kind;
+        bool sized; // readImageSize still answers (refused by the budget only)
         const char *why;
     } cases[] = {
-        {fixtures::gifPaddedScreen({14142, 14142}, 75'000), "image data cannot hold 14142 x 14142",
+        {fixtures::gifLargeScreen({9000, 9000}), Kind::tooLarge, true, "GIF: a 3 x 3 frame on an 81 MP screen"},
+        {fixtures::gifLargeScreen({15000, 15000}), Kind::tooLarge, false, "GIF: a screen of 225 MP"},
+        {fixtures::gifPaddedScreen({14142, 14142}, 75'000), Kind::tooLarge, true,
          "GIF: a 1 x 1 frame on a 200 MP screen, padded to 75 KB with a comment"},
-        {runLengthBmp({16383, 12207}, 8, false), "run-length BMP too large", "RLE8 BMP of 200 MP ending at once"},
-        {runLengthBmp({16383, 12207}, 4, false), "run-length BMP too large", "RLE4 BMP of 200 MP ending at once"},
-        {runLengthBmp({4000, 3000}, 8, false), "runs code far fewer", "RLE8 BMP of 12 MP ending at once"},
-        {runLengthBmp({4000, 3000}, 4, false), "runs code far fewer", "RLE4 BMP of 12 MP ending at once"},
-        {greyJpeg({14000, 14000}, false, 0), "a first scan of 0 bytes", "JPEG of 196 MP, an empty scan, then its end"},
-        {greyJpeg({14000, 14000}, false, 1000), "a first scan of 1000 bytes", "JPEG of 196 MP, a scan of 1 KB"},
-        {greyJpeg({3000, 3000}, true, 17'000), "cannot hold 140625 blocks",
-         "progressive JPEG of 9 MP, its DC scan 4,625 bits short of a bit a block"},
-        {greyJpeg({14000, 14000}, true, 0), "a first scan of 0 bytes", "progressive JPEG of 196 MP, empty scans"},
-        {fixtures::webpLargeCanvas({14142, 14142}), "animation too large: 14142 x 14142",
-         "WebP: one 9 x 9 frame on a 200 MP canvas"},
-        {fixtures::webpLargeCanvas({5000, 4000}), "animation too large: 5000 x 4000",
-         "WebP: one 9 x 9 frame on a 20 MP canvas"},
+        {fixtures::gifClaiming({8200, 18254}), Kind::damaged, false, "GIF: a first frame of 150 MP in a few dozen bytes"},
+        {fixtures::gifClaiming({574, 29960}), Kind::damaged, false, "GIF: a first frame of 17 MP in a few dozen bytes"},
+        {gifPicture({3, 3}, {QRect(0, 0, 3, 3), QRect(0, 0, 60000, 4000)}, 9), Kind::tooLarge, false,
+         "GIF: a later frame of 240 MP"},
+        {gifPicture({3, 3}, {QRect(65534, 0, 3, 3)}), Kind::tooLarge, false, "GIF: a frame past the widest side"},
+        {fixtures::webpLargeCanvas({9, 16252937}), Kind::tooLarge, false, "WebP: a canvas 16 million pixels tall"},
+        {fixtures::webpLargeCanvas({16711689, 9}), Kind::tooLarge, false, "WebP: a canvas 16 million pixels wide"},
+        {animatedWebp({16, 16}, frame, {0, 70000}), Kind::tooLarge, false, "WebP: a frame below the tallest side"},
+        {fixtures::webpLargeCanvas({14142, 14142}), Kind::tooLarge, true, "WebP: one 9 x 9 frame on a 200 MP canvas"},
+        {fixtures::webpLargeCanvas({5000, 4000}), Kind::tooLarge, true, "WebP: one 9 x 9 frame on a 20 MP canvas"},
+        {runLengthBmp({16383, 12207}, 8, false), Kind::tooLarge, true, "RLE8 BMP of 200 MP ending at once"},
+        {runLengthBmp({16383, 12207}, 4, false), Kind::tooLarge, true, "RLE4 BMP of 200 MP ending at once"},
+        {greyJpeg({14000, 14000}, false, 0), Kind::damaged, false, "JPEG of 196 MP, an empty scan, then its end"},
+        {greyJpeg({14000, 14000}, false, 1000), Kind::damaged, false, "JPEG of 196 MP, a scan of 1 KB"},
+        {greyJpeg({14000, 14000}, true, 0), Kind::damaged, false, "progressive JPEG of 196 MP, empty scans"},
+        {pngHeaderClaiming(14142, 14142), Kind::tooLarge, true, "PNG of 200 MP without pixels"},
     };
     const std::optional<qint64> growth = peakGrowthMb([&] {
         for (const auto &c : cases) {
             SCOPED_TRACE(c.why);
-            for (const ImageTarget target : {ImageTarget::full(), ImageTarget::width(220)}) {
+            for (const ImageTarget target : {ImageTarget::full(), ImageTarget::width(220).asPreview()}) {
                 QString whyNot;
-                EXPECT_FALSE(decodeImage(c.bytes, target, &whyNot));
-                EXPECT_TRUE(whyNot.contains(QLatin1String(c.reason))) << whyNot.toStdString();
+                ImageRefusal refusal;
+                EXPECT_FALSE(decodeImage(c.bytes, target, &whyNot, &refusal));
+                EXPECT_EQ(refusal.kind, c.kind) << whyNot.toStdString();
+                EXPECT_FALSE(whyNot.startsWith("could not decode")) << whyNot.toStdString();
             }
-            EXPECT_FALSE(readImageSize(c.bytes).isValid());
+            EXPECT_EQ(readImageSize(c.bytes).isValid(), c.sized);
         }
     });
     if (growth) {
         EXPECT_LT(*growth, 50) << "MB at the peak, for all cases together";
     }
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
 }
 
-// What the rules above must let through: large real pictures, and
+// The checks that recognise a forged header refuse only what no encoder
+// writes, each at its exact bound: a GIF's first frame that its data (at
+// most 2,731 pixels a byte) cannot code, and a Huffman JPEG whose first
+// scan has under a bit a block.
+TEST(ImageCodec, ForgedHeaderChecksRefuseJustPastTheirBoundAndNotAtIt)
+{
+    // A frame whose image data is a one-pixel LZW stream padded to `bytes`
+    // (decoders stop at its end code), `width` x `height` pixels.
+    const auto paddedGif = [](int width, int height, int bytes) {
+        QByteArray gif("GIF89a", 6);
+        const auto le16 = [&gif](int v) { gif += char(v & 0xFF); gif += char(v >> 8); };
+        le16(width);
+        le16(height);
+        gif += QByteArray("\x80\0\0", 3);               // a global table of two colours
+        gif += QByteArray("\0\0\0\xFF\xFF\xFF", 6);     // black, white
+        gif += char(0x2C);
+        le16(0);
+        le16(0);
+        le16(width);
+        le16(height);
+        gif += char(0);
+        gif += char(2); // LZW code size
+        QByteArray data("\x44\x01", 2); // clear, pixel 0, end
+        data += QByteArray(bytes - data.size(), '\0');
+        for (qsizetype at = 0; at < data.size(); at += 255) {
+            const QByteArray block = data.mid(at, 255);
+            gif += char(block.size()) + block;
+        }
+        gif += QByteArray("\0;", 2);
+        return gif;
+    };
+    const int bytes = 1600; // codes at most 1600 x 2,731 pixels: 4.4 MP, over the 4.2 MP always let through
+    const std::optional<CanvasHeader> header = readGifCanvas(paddedGif(2731, bytes, bytes));
+    ASSERT_TRUE(header);
+    ASSERT_EQ(header->firstFrameCodable, 2731LL * bytes) << "the fixture's data is all counted";
+
+    // 3000 x 3000 in 8 x 8 blocks: 140,625 bits, 17,578.1 bytes.
+    const struct {
+        QByteArray bytes;
+        bool refused;
+        const char *why;
+    } cases[] = {
+        {paddedGif(2731, bytes, bytes), false, "GIF: a frame of exactly what its data can code"},
+        {paddedGif(2731, bytes + 1, bytes), true, "GIF: a frame a row past it"},
+        {greyJpeg({3000, 3000}, true, 17'579), false, "JPEG: a first scan of a bit a block"},
+        {greyJpeg({3000, 3000}, true, 17'578), true, "JPEG: a first scan a few bits short of it"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        QString whyNot;
+        ImageRefusal refusal;
+        decodeImage(c.bytes, {}, &whyNot, &refusal);
+        EXPECT_EQ(whyNot.contains(QLatin1String("cannot hold")), c.refused) << whyNot.toStdString();
+        EXPECT_EQ(readImageSize(c.bytes).isValid(), !c.refused);
+    }
+}
+
+// Qt picks its decoder by content, so a name's extension let any format Qt
+// reads in: an 82-byte XBM named .png cost 966 MB. The gate reads the format
+// from the bytes and tells Qt which decoder to use; anything but the six
+// accepted formats is refused as a picture the app does not read.
+TEST(ImageCodec, OnlyTheAcceptedFormatsAreReadWhateverTheName)
+{
+    const QImage picture = halvesImage({24, 16}, Qt::red, Qt::blue);
+    for (const char *format : {"jpeg", "png", "gif", "bmp", "webp", "tiff"}) {
+        SCOPED_TRACE(format);
+        const QByteArray bytes = qstrcmp(format, "gif") == 0 ? zuvo::encodeGif(picture) : encodedImage(picture, format);
+        ASSERT_FALSE(bytes.isEmpty());
+        const std::optional<QImage> image = decodeImage(bytes);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), picture.size());
+    }
+    const QByteArray png = encodedImage(picture, "png");
+    QByteArray ico("\0\0\1\0\1\0", 6); // an icon directory of one entry: 24 x 16, its image a PNG
+    QByteArray entry(16, '\0');
+    entry[0] = 24;
+    entry[1] = 16;
+    qToLittleEndian<quint16>(1, entry.data() + 4);
+    qToLittleEndian<quint16>(32, entry.data() + 6);
+    qToLittleEndian<quint32>(quint32(png.size()), entry.data() + 8);
+    qToLittleEndian<quint32>(22, entry.data() + 12);
+    ico += entry + png;
+    const struct {
+        QByteArray bytes;
+        const char *why;
+    } cases[] = {
+        {"#define a_width 14142\n#define a_height 14142\nstatic char a_bits[] = {0x00};\n", "XBM of 200 MP"},
+        {ico, "ICO holding a PNG"},
+        {encodedImage(picture, "ppm"), "PPM"},
+        {encodedImage(picture, "xpm"), "XPM"},
+        {"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20000\" height=\"20000\"/>", "SVG"},
+        {QByteArray("\0\0\2\0\0\0\0\0\0\0\0\0\x18\0\x10\0\x20\x08", 18) + QByteArray(24 * 16 * 4, '\x7F'), "TGA"},
+        {"BM", "two bytes of a BMP signature"},
+    };
+    ASSERT_TRUE(QImage::fromData(ico).size() == picture.size()) << "Qt itself reads the ICO";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        QString whyNot;
+        ImageRefusal refusal;
+        EXPECT_FALSE(decodeImage(c.bytes, {}, &whyNot, &refusal));
+        EXPECT_EQ(refusal.kind, ImageRefusal::Kind::notAPicture) << whyNot.toStdString();
+        EXPECT_EQ(whyNot, QStringLiteral("a picture the app does not read"));
+        EXPECT_FALSE(readImageSize(c.bytes).isValid());
+    }
+}
+
+// A decode reserves its cost before it allocates and holds the picture's
+// size until the last copy that shares its pixels is gone; one larger than
+// the whole budget is refused naming its size, and the interface thread
+// never waits for memory others hold.
+TEST(ImageCodec, ADecodeHoldsItsPixelsFromTheBudgetUntilTheyAreFreed)
+{
+    const ScopedImageBudget budget(64);
+    ImageMemoryBudget &process = ImageMemoryBudget::process();
+    const QByteArray png = flatPng({2000, 1500}, Qt::red); // 12 MB decoded
+    {
+        std::optional<QImage> image = decodeImage(png);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(process.inUse(), image->sizeInBytes()) << "the reservation shrank to the pixels kept";
+        const QImage shared = *image;
+        image.reset();
+        EXPECT_EQ(process.inUse(), shared.sizeInBytes()) << "a copy sharing the pixels keeps them";
+        EXPECT_EQ(shared.pixel(1000, 700), qRgb(255, 0, 0));
+    }
+    EXPECT_EQ(process.inUse(), 0);
+
+    ImageRefusal refusal;
+    QString whyNot;
+    EXPECT_FALSE(decodeImage(flatPng({6000, 4000}, Qt::red), {}, &whyNot, &refusal));
+    EXPECT_EQ(refusal.kind, ImageRefusal::Kind::tooLarge);
+    EXPECT_EQ(refusal.size, QSize(6000, 4000));
+    EXPECT_TRUE(whyNot.contains(QLatin1String("6000 x 4000 pixels"))) << whyNot.toStdString();
+
+    {
+        ASSERT_EQ(process.reserve(60LL << 20, std::chrono::milliseconds(0)), ImageMemoryBudget::Outcome::reserved);
+        const ImageReservation othersHold(process, 60LL << 20);
+        EXPECT_FALSE(decodeImage(png, {}, nullptr, &refusal)) << "the interface thread does not wait";
+        EXPECT_EQ(refusal.kind, ImageRefusal::Kind::busy);
+    }
+    EXPECT_TRUE(decodeImage(png)) << "and decodes once the memory is given back";
+    EXPECT_EQ(process.inUse(), 0);
+}
+
+TEST(ImageCodec, TheBudgetIsSizedByTheMachineOrLoweredForARun)
+{
+    const DeviceProfile laptop(4, 4096);
+    const DeviceProfile unknown(8, 0);
+    EXPECT_EQ(ImageMemoryBudget::capacityFor(laptop, ""), 1024LL << 20) << "a quarter of 4 GiB";
+    EXPECT_EQ(ImageMemoryBudget::capacityFor(unknown, ""), 512LL << 20) << "at least 512 MiB";
+    EXPECT_EQ(ImageMemoryBudget::capacityFor(laptop, "128"), 128LL << 20);
+    for (const char *ignored : {"0", "-5", "lots", "12MB"})
+        EXPECT_EQ(ImageMemoryBudget::capacityFor(laptop, ignored), 1024LL << 20) << ignored;
+}
+
+// What the rules above must let through: large real pictures (the
+// arithmetic JPEG and the RLE8 scan were refused by size caps once), and
 // animations that keep to their screen, sized as the decoder paints them.
 // The JPEGs and run-length BMPs are coded as tightly as their formats allow.
 TEST(ImageCodec, LargeRealPicturesAndAnimationsStillDecode)
@@ -510,7 +694,11 @@ TEST(ImageCodec, LargeRealPicturesAndAnimationsStillDecode)
         {greyJpeg({3000, 2000}, true), {3000, 2000}, {1500, 1000}, "a progressive photo of 6 MP", {}, grey},
         {greyJpeg({3000, 3000}, true), {3000, 3000}, {1500, 1500}, "a progressive JPEG of exactly a bit a block",
          {}, grey},
-        {runLengthBmp({4096, 4096}, 8), {4096, 4096}, {4000, 100}, "an RLE8 BMP at the cap", {}, Qt::white},
+        {runLengthBmp({4096, 4096}, 8), {4096, 4096}, {4000, 100}, "an RLE8 BMP at the old cap", {}, Qt::white},
+        {runLengthBmp({4961, 7016}, 8), {4961, 7016}, {4000, 100}, "an A4 page scanned at 600 dpi as RLE8", {},
+         Qt::white},
+        {runLengthBmp({4000, 3000}, 8, false), {4000, 3000}, {}, "an RLE8 BMP that ends at once: blank, and cheap"},
+        {arithmeticJpeg({6000, 4000}), {6000, 4000}, {}, "a camera photo recoded by the arithmetic coder"},
         {runLengthBmp({1000, 700}, 4), {1000, 700}, {999, 699}, "an RLE4 BMP", {}, Qt::white},
         {zuvo::encodeGif(halvesImage({2400, 1800}, Qt::red, Qt::red)), {2400, 1800}, {1200, 900},
          "a GIF of one colour, as tightly as giflib packs it"},
@@ -536,9 +724,16 @@ TEST(ImageCodec, LargeRealPicturesAndAnimationsStillDecode)
 }
 
 // A preview is read at its size where the decoder can: a JPEG by its scaled
-// decode, an opaque PNG row by row. Read whole, each held 240-400 MB.
+// decode, an opaque PNG row by row; a 1-bit scan is read as it is stored
+// and averaged a row at a time. Read whole, each held 240-800 MB.
 TEST(ImageCodec, PreviewsOfLargePhotosAndScansAreReadAtTheirSize)
 {
+    const auto oneBit = [](const char *format) {
+        QImage page(8000, 6000, QImage::Format_Mono);
+        page.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        page.fill(1);
+        return encodedImage(page, format);
+    };
     const struct {
         QByteArray bytes;
         QSize preview;
@@ -547,11 +742,14 @@ TEST(ImageCodec, PreviewsOfLargePhotosAndScansAreReadAtTheirSize)
     } cases[] = {
         {greyJpeg({10000, 10000}), {220, 220}, QColor(128, 128, 128), "a JPEG photo of 100 MP"},
         {flatPng({10000, 6000}, Qt::red), {220, 132}, Qt::red, "a PNG scan of 60 MP"},
+        {oneBit("png"), {220, 165}, Qt::black, "a 1-bit PNG scan of 48 MP, never widened to 32 bits"},
+        {oneBit("tiff"), {220, 165}, Qt::black, "a 1-bit TIFF scan of 48 MP"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         std::optional<QImage> image;
-        const std::optional<qint64> growth = peakGrowthMb([&] { image = decodeImage(c.bytes, ImageTarget::width(220)); });
+        const std::optional<qint64> growth =
+            peakGrowthMb([&] { image = decodeImage(c.bytes, ImageTarget::width(220).asPreview()); });
         ASSERT_TRUE(image);
         EXPECT_EQ(image->size(), c.preview);
         EXPECT_TRUE(nearColour(image->pixel(110, 60), c.colour, 8)) << std::hex << image->pixel(110, 60);
@@ -559,4 +757,29 @@ TEST(ImageCodec, PreviewsOfLargePhotosAndScansAreReadAtTheirSize)
             EXPECT_LT(*growth, 100) << "MB at the peak";
         }
     }
+}
+
+// Writers cut EXIF blocks short of the entries their directory states; Qt
+// and ImageMagick keep the entries that fit, and so do we: such a photo
+// turned by its orientation went into a PDF on its side.
+TEST(ImageCodec, AnExifDirectoryStatingMoreEntriesThanItsBlockHoldsKeepsThoseThatFit)
+{
+    QByteArray exif = exifBlockWithOrientation(6);
+    ASSERT_EQ(exifOrientation(exif), 6);
+    const bool big = exif.startsWith("MM");
+    const quint32 ifd = big ? qFromBigEndian<quint32>(exif.constData() + 4) : qFromLittleEndian<quint32>(exif.constData() + 4);
+    if (big)
+        qToBigEndian<quint16>(40, exif.data() + ifd);
+    else
+        qToLittleEndian<quint16>(40, exif.data() + ifd); // 40 entries; the block holds far fewer
+    ASSERT_LT(exif.size(), qsizetype(ifd) + 2 + 40 * 12);
+
+    EXPECT_EQ(exifOrientation(exif), 6);
+    EXPECT_EQ(exifOrientation(withUprightOrientation(exif)), 1);
+    const QByteArray photo = insertExifIntoJpeg(encodedImage(quartersImage({40, 20}), "jpeg", 95), exif);
+    EXPECT_EQ(exifOrientation(readExifBlock(photo)), 6);
+    EXPECT_EQ(readImageSize(photo), QSize(20, 40));
+    const std::optional<QImage> upright = decodeImage(photo);
+    ASSERT_TRUE(upright);
+    EXPECT_EQ(upright->size(), QSize(20, 40));
 }

@@ -4,6 +4,7 @@
 #include "core/droppedfiles.h"
 #include "concurrency/futurecontext.h"
 #include "core/imagecodec.h"
+#include "core/picturenotice.h"
 #include "core/uncaughterror.h"
 #include "concurrency/workerpool.h"
 
@@ -644,7 +645,8 @@ void ConverterController::mergeToPdf()
     }
     // The app is the context: the Save-as dialog opens also once the screen is gone.
     whenFinished(QCoreApplication::instance(), merging,
-                 [self = QPointer(this), services = m_services, pdfName, names](QFuture<ImagesToPdfResult> done) {
+                 [self = QPointer(this), services = m_services, pdfName, names,
+                  images = request.images](QFuture<ImagesToPdfResult> done) {
                      std::optional<QByteArray> pdf;
                      int unreadable = -1;
                      try {
@@ -663,7 +665,8 @@ void ConverterController::mergeToPdf()
                              self->endBusy();
                              // The image that stopped the PDF, not the first one.
                              const QString name = names.value(unreadable, names.first());
-                             self->snack(L10n::instance().current().imgUnreadable(name));
+                             self->snack(pictureNotice(images.value(unreadable), name,
+                                                       L10n::instance().current().imgUnreadable(name)));
                          }
                          return;
                      }
@@ -717,7 +720,7 @@ void ConverterController::applyEdit(int entryId, ImageEdit imageEdit)
     } catch (...) {
         editing = failedFuture();
     }
-    whenFinished(this, editing, [this, entryId, name](QFuture<std::optional<EditResult>> done) {
+    whenFinished(this, editing, [this, entryId, name, bytes = entry->bytes](QFuture<std::optional<EditResult>> done) {
         std::optional<EditResult> result;
         try {
             if (auto got = resultOf(done))
@@ -727,7 +730,7 @@ void ConverterController::applyEdit(int entryId, ImageEdit imageEdit)
             return;
         }
         if (!result) {
-            snack(L10n::instance().current().imgUnreadable(name));
+            snack(pictureNotice(bytes, name, L10n::instance().current().imgUnreadable(name)));
             return;
         }
         // By id: the entry may have moved, or be gone, since the edit began.

@@ -6,6 +6,7 @@
 #include "core/framecallback.h"
 #include "concurrency/futurecontext.h"
 #include "core/imagecodec.h"
+#include "core/picturenotice.h"
 #include "core/uncaughterror.h"
 #include "concurrency/workerpool.h"
 
@@ -338,7 +339,7 @@ void ImageToolController::loadNumbered(int number, const QString &name, const QB
             decoded = Decoded{*full, downscale(*full)};
         return decoded;
     });
-    onContext(this, decoding).then(this, [this, number, name, size = bytes.size()](QFuture<std::optional<Decoded>> done) {
+    onContext(this, decoding).then(this, [this, number, name, bytes](QFuture<std::optional<Decoded>> done) {
         if (number != m_loadNumber)
             return;
         m_loading = false;
@@ -352,11 +353,12 @@ void ImageToolController::loadNumbered(int number, const QString &name, const QB
         }
         if (!decoded) {
             emit changed();
-            snack(L10n::instance().current().imgUnreadable(name));
+            snack(pictureNotice(bytes, name, L10n::instance().current().imgUnreadable(name),
+                                ImageTarget::longestSide(kDecodeMaxSide)));
             return;
         }
         m_fileName = name;
-        m_fileSize = size;
+        m_fileSize = bytes.size();
         m_full = decoded->full;
         m_preview = decoded->preview;
         m_processed = QImage(); // the last image's result must not show over the new one

@@ -1,6 +1,7 @@
 #include "ocrcontroller.h"
 
 #include "applocalizations.h"
+#include "core/picturenotice.h"
 #include "core/droppedfiles.h"
 #include "core/formatting.h"
 #include "concurrency/futurecontext.h"
@@ -165,7 +166,8 @@ QFuture<LoadProbe> OcrController::probe(const PdfSource &source)
     promise->start();
     WorkerFuture<std::optional<OcrPicture>> preparing =
         runInBackground(WorkerPool::codec(), [bytes = source.bytes] { return prepareOcrPicture(bytes); });
-    whenFinished(this, preparing, [this, promise, mine, name = source.name](QFuture<std::optional<OcrPicture>> done) {
+    whenFinished(this, preparing,
+                 [this, promise, mine, name = source.name, bytes = source.bytes](QFuture<std::optional<OcrPicture>> done) {
         std::optional<OcrPicture> picture;
         try {
             if (!done.isCanceled() && done.resultCount() > 0)
@@ -175,7 +177,7 @@ QFuture<LoadProbe> OcrController::probe(const PdfSource &source)
         const bool latest = mine == m_loadStarts;
         if (!picture) {
             if (latest)
-                snack(L10n::instance().current().ocrUnreadableImage(name));
+                snack(pictureNotice(bytes, name, L10n::instance().current().ocrUnreadableImage(name)));
             promise->future().cancel();
         } else {
             if (latest)

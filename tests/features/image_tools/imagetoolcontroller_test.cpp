@@ -1,4 +1,5 @@
 #include "applocalizations.h"
+#include "core/imagememorybudget.h"
 #include "core/uncaughterror.h"
 #include "features/image_tools/imagetoolcontroller.h"
 #include "features/pdf_tools/faketoolservices.h"
@@ -7,6 +8,7 @@
 #include "support/tools.h"
 
 #include <QPromise>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -16,6 +18,7 @@
 using namespace zuvo;
 using zuvo::test::FakeToolServices;
 using zuvo::test::encodedImage;
+using zuvo::test::pngHeaderClaiming;
 
 namespace {
 
@@ -189,20 +192,29 @@ TEST_F(ImageToolTest, ADamagedImageSaysSoAndKeepsTheOneShown)
 {
     loadNow("good.png", png({40, 20}));
     const QImage shown = tool->shownImage();
+    // The picture memory lowered for this test, as ZUVO_IMAGE_MEMORY_LIMIT_MB=64 would.
+    ImageMemoryBudget &budget = ImageMemoryBudget::process();
+    const qint64 capacity = budget.capacity();
+    budget.setCapacity(64LL << 20);
+    const auto restore = qScopeGuard([&] { budget.setCapacity(capacity); });
+    const QString unreadable = QStringLiteral("unsupported format or damaged file.");
     const struct {
         const char *reason;
         QString name;
         QByteArray bytes;
+        QString says;
     } cases[] = {
-        {"not an image", "x.jpg", "not a picture at all"},
-        {"cut short", "cut.jpg", encodedImage(plainImage({200, 200}), "jpeg").left(300)},
+        {"not an image", "x.jpg", "not a picture at all", "Could not read \"x.jpg\": " + unreadable},
+        {"cut short", "cut.jpg", encodedImage(plainImage({200, 200}), "jpeg").left(300),
+         "Could not read \"cut.jpg\": " + unreadable},
+        {"too large for the memory pictures may use", "scan.png", pngHeaderClaiming(12000, 9000),
+         "\"scan.png\" is too large to open on this computer (12000 × 9000 pixels)."},
     };
     for (const auto &c : cases) {
         services->notices.clear();
         tool->load(c.name, c.bytes);
         ASSERT_TRUE(waitFor([&] { return !services->notices.isEmpty(); })) << c.reason;
-        EXPECT_EQ(services->notices.first(),
-                  "Could not read \"" + c.name + "\": unsupported format or damaged file.") << c.reason;
+        EXPECT_EQ(services->notices.first(), c.says) << c.reason;
         EXPECT_EQ(tool->fileName(), "good.png");
         EXPECT_FALSE(tool->busy());
         EXPECT_TRUE(tool->shownImage() == shown);

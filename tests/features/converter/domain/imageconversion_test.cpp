@@ -365,15 +365,19 @@ TEST(ExifBlock, DamagedBlocksAreDroppedNotRead)
 
     QByteArray farIfd = good;
     qToLittleEndian<quint32>(0x7FFFFFF0, farIfd.data() + 4);
-    QByteArray manyEntries = good;
-    qToLittleEndian<quint16>(0xFFFF, manyEntries.data() + 8);
     QByteArray longType = good;
     longType[12] = 4; // LONG, not SHORT
-    const QByteArray cases[] = {good.left(20), farIfd, manyEntries, longType, QByteArray("II"), QByteArray("XX\x2a\0\x08\0\0\0", 8)};
+    const QByteArray cases[] = {good.left(20), farIfd, longType, QByteArray("II"), QByteArray("XX\x2a\0\x08\0\0\0", 8)};
     for (const QByteArray &damaged : cases) {
         EXPECT_TRUE(withUprightOrientation(damaged).isEmpty());
         EXPECT_EQ(exifOrientation(damaged), 0);
     }
+    // A directory that states more entries than the block holds keeps those
+    // that fit, as Qt and ImageMagick read it.
+    QByteArray manyEntries = good;
+    qToLittleEndian<quint16>(0xFFFF, manyEntries.data() + 8);
+    EXPECT_EQ(exifOrientation(manyEntries), 8);
+    EXPECT_EQ(exifOrientation(withUprightOrientation(manyEntries)), 1);
     // A JPEG whose APP1 claims more than the file holds carries nothing.
     QByteArray cut = turnedJpeg().left(30);
     EXPECT_TRUE(readExifBlock(cut).isEmpty());
