@@ -45,7 +45,7 @@ QByteArray gifPicture(QSize screen, const QList<GifFrame> &frames);
 // `data` as GIF sub-blocks of up to 255 bytes, then the empty block.
 QByteArray gifSubBlocks(const QByteArray &data);
 // A GIF of one colour at LZW's best density: runs that grow a pixel a
-// code until the table is full, then 4,091 pixels a 12-bit code (82 KB for
+// code until the table is full, then 4,091 pixels a 12-bit code (76 KB for
 // 14142 x 14142).
 QByteArray gifOneColour(QSize size);
 // A real animation by giflib: `frames` full frames of moving colour bands.
