@@ -28,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<QImage> full = decodeImage(bytes);
     if (full && full->size() != upright)
         std::abort(); // decoded at a size that was not checked
-    // The scaled paths: a converter row's preview, a thumbnail.
-    for (const ImageTarget target : {ImageTarget::width(220), ImageTarget::longestSide(37)}) {
+    // The previews: a converter row's, a thumbnail. (The image tools' decode
+    // to a longest side is the full decode's cost with a scale after it.)
+    for (const ImageTarget target :
+         {ImageTarget::width(220).asPreview(), ImageTarget::longestSide(37).asPreview()}) {
         const std::optional<QImage> small = decodeImage(bytes, target);
         if (small && (!upright.isValid() || small->size() != targetSize(upright, target)))
             std::abort();
