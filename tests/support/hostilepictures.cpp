@@ -3,9 +3,12 @@
 #include "hostilefixtures.h"
 #include "imagefixtures.h"
 
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <QtEndian>
+
+#include <cstring>
 
 namespace fixtures {
 

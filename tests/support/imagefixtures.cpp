@@ -13,11 +13,11 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
-#include <vector>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace zuvo::test {
 
