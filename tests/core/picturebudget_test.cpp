@@ -1,10 +1,10 @@
 // One table over every accepted format at its worst (a forged header, an
-// honest picture of one colour at 14142 x 14142, a legal large picture) and
-// formats the app does not read under a picture's name. Each opens in a
-// process of its own under a picture budget of 128 MB: the header's size,
-// the converter row's preview, then the full picture. Each is decoded or
-// refused with a reason, and the process never holds more than the budget
-// above what it held before.
+// honest picture of one colour at 14142 x 14142 and at 5000 x 5000, a legal
+// large picture) and formats the app does not read under a picture's name.
+// Each opens in a process of its own under a picture budget of 128 MB: the
+// header's size, the converter row's preview, then the full picture. Each is
+// decoded or refused with a reason, and the process never holds more than
+// the budget above what it held before.
 #include "support/hostilepictures.h"
 #include "support/testing.h"
 #include "support/tools.h"
@@ -68,7 +68,7 @@ TEST(PictureBudget, EveryFormatAtItsWorstIsDecodedWithinTheBudgetOrRefusedWithIt
         const std::string &result = got["result"];
         const std::string &why = got["why"];
         const std::string &refusal = got["refusal"];
-        std::printf("  %-26s %-5s %6.0f MB over its baseline  size %-11s preview %-9s full %-11s %s %s\n",
+        std::printf("  %-30s %-5s %6.0f MB over its baseline  size %-11s preview %-9s full %-11s %s %s\n",
                     picture.name, picture.format, overBaseline, size.c_str(), preview.c_str(),
                     result.c_str(), refusal.c_str(), why.c_str());
         EXPECT_LE(overBaseline, kBudgetMb);

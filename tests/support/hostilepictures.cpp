@@ -18,6 +18,9 @@ namespace {
 
 constexpr QSize kSide14142(14142, 14142); // 200 MP, the outer bound
 constexpr QSize kA4At600Dpi(4961, 7016);
+// 25 MP: 100 MB at four bytes a pixel, under a 128 MB budget if one copy is
+// all it costs. A decoder that holds more than it counted shows here.
+constexpr QSize kSide5000(5000, 5000);
 
 QByteArray segment(char marker, const QByteArray &body)
 {
@@ -131,6 +134,8 @@ QList<PictureCase> pictureCases()
          [] { return jpegChromaFirstScan({14000, 14000}); }},
         {"jpeg-one-colour", "JPEG", K::oneColour, "14142^2 grey, two bits a block",
          [] { return greyJpeg(kSide14142); }},
+        {"jpeg-one-colour-5000", "JPEG", K::oneColour, "5000^2 grey, two bits a block: near the budget",
+         [] { return greyJpeg(kSide5000); }},
         {"jpeg-arithmetic-6000x4000", "JPEG", K::legal, "a 24 MP camera photo, arithmetic coded",
          [] { return photoJpeg({6000, 4000}, true); }},
         {"jpeg-photo-108mp", "JPEG", K::legal, "a 108 MP photo", [] { return photoJpeg({12000, 9000}); }, true},
@@ -145,6 +150,8 @@ QList<PictureCase> pictureCases()
          [] { return pngPicture(kSide14142, {0, 1, true}); }},
         {"png-16bit-grey", "PNG", K::oneColour, "7071^2 at 16 bits of grey a pixel",
          [] { return pngPicture({7071, 7071}, {0, 16}); }},
+        {"png-1bit-5000", "PNG", K::oneColour, "5000^2 at one bit a pixel: near the budget",
+         [] { return pngPicture(kSide5000, {0, 1}); }},
         {"png-scan-a4-600dpi", "PNG", K::legal, "an A4 page of text scanned at 600 dpi, 8-bit grey",
          [] { return pngPicture(kA4At600Dpi, {0, 8}, [](int y) { return scanRow(y, kA4At600Dpi.width()); }); }},
         // GIF
@@ -160,6 +167,8 @@ QList<PictureCase> pictureCases()
          [] { return gifPicture(kSide14142, QList<GifFrame>(2700, GifFrame{QRect(QPoint(), kSide14142), 1, 28})); }},
         {"gif-one-colour", "GIF", K::oneColour, "14142^2 at LZW's best density",
          [] { return gifOneColour(kSide14142); }},
+        {"gif-large-screen-5000", "GIF", K::oneColour, "a 3x3 frame on a 5000^2 screen: near the budget",
+         [] { return gifLargeScreen(kSide5000); }},
         {"gif-animation", "GIF", K::legal, "a real 1920x1080 animation of 12 frames",
          [] { return gifAnimation({1920, 1080}, 12); }},
         // BMP
@@ -169,6 +178,8 @@ QList<PictureCase> pictureCases()
          [] { return runLengthBmp({16383, 12207}, 4, false); }},
         {"bmp-rle8-one-colour", "BMP", K::oneColour, "RLE8 14142^2, every row coded",
          [] { return runLengthBmp(kSide14142, 8); }},
+        {"bmp-rle8-one-colour-5000", "BMP", K::oneColour, "RLE8 5000^2, every row coded: near the budget",
+         [] { return runLengthBmp(kSide5000, 8); }},
         {"bmp-rle8-a4-600dpi", "BMP", K::legal, "an A4 page scanned at 600 dpi, RLE8",
          [] { return runLengthBmp(kA4At600Dpi, 8); }},
         // WebP
@@ -176,6 +187,8 @@ QList<PictureCase> pictureCases()
          [] { return webpLargeCanvas(kSide14142); }},
         {"webp-lossless-one-colour", "WebP", K::oneColour, "14142^2 lossless of one colour, no bit a pixel",
          [] { return webpLosslessOneColour(kSide14142, qRgb(255, 255, 255)); }},
+        {"webp-lossless-one-colour-5000", "WebP", K::oneColour, "5000^2 lossless of one colour: near the budget",
+         [] { return webpLosslessOneColour(kSide5000, qRgb(255, 255, 255)); }},
         {"webp-photo-6000x4000", "WebP", K::legal, "a 24 MP photo, lossy",
          [] { return encodedImage(photoImage({6000, 4000}), "webp", 80); }},
         {"webp-animation", "WebP", K::legal, "a real 1920x1080 animation of 6 frames",
@@ -222,6 +235,8 @@ QList<PictureCase> pictureCases()
              page.blocks = {QByteArray(64, '\x7f')};
              return tiffFile({page});
          }},
+        {"tiff-group4-5000", "TIFF", K::oneColour, "one white 5000^2 strip in Group 4: near the budget",
+         [] { return tiffFile({faxPage(kSide5000)}); }},
         {"tiff-photo-6000x4000", "TIFF", K::legal, "a 24 MP RGB photo in Deflate strips",
          [] {
              return tiffFile({tiffStrips({6000, 4000}, 3, 8, TiffCompression::deflate, 16,

@@ -8,7 +8,8 @@
 
 // Pictures that cost a decoder far more memory than their files, each made
 // by code at the size that once cost a gigabyte; every accepted format at its
-// best density at 14142 x 14142 (200 MP); legal large pictures that must
+// best density at 14142 x 14142 (200 MP) and at 5000 x 5000, which a 128 MB
+// budget lets through if counted right; legal large pictures that must
 // keep opening; and formats the app does not read, named as pictures it
 // does. Shared by the memory-budget test, the hostile-pictures bench and the
 // fuzzing seeds.
