@@ -128,7 +128,7 @@ int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication app(argc, argv);
-    const QString ours = QCoreApplication::applicationDirPath() + QStringLiteral("/../tests/zuvo_picture_open");
+    const QString ours = QStringLiteral(ZUVO_PICTURE_OPEN);
     QString before;
     QString writeTo;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -138,7 +138,7 @@ int main(int argc, char **argv)
             writeTo = QString::fromLocal8Bit(argv[i + 1]);
     }
     if (writeTo.isEmpty() && !QFileInfo::exists(ours))
-        bench::skip(QStringLiteral("no zuvo_picture_open in the build's tests"));
+        bench::skip(QStringLiteral("no zuvo_picture_open in the build"));
 
     QTemporaryDir work;
     const QDir folder(writeTo.isEmpty() ? work.path() : writeTo);
