@@ -45,8 +45,11 @@ bench: build
 
 # Fuzzing, apart from the normal build: clang with sanitizers in
 # $(FUZZ_BUILD_DIR), then each target for FUZZ_SECONDS, at most 4 at a time.
+# The picture targets run under a picture budget of FUZZ_IMAGE_MEMORY_LIMIT_MB,
+# with libFuzzer's malloc and RSS limits set from it.
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_IMAGE_MEMORY_LIMIT_MB ?= 256
 FUZZ_TARGETS = zuvo_fuzz_pdf zuvo_fuzz_office zuvo_fuzz_operations zuvo_fuzz_image zuvo_fuzz_exif \
 	zuvo_fuzz_jpeg zuvo_fuzz_update
 
@@ -56,7 +59,7 @@ fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZUVO_FUZZ=ON -DZUVO_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_BUILD_DIR) --target $(FUZZ_TARGETS) zuvo_fuzz_seeds
-	./scripts/run-fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	ZUVO_IMAGE_MEMORY_LIMIT_MB=$(FUZZ_IMAGE_MEMORY_LIMIT_MB) ./scripts/run-fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)

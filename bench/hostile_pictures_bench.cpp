@@ -1,49 +1,76 @@
-// Small hostile pictures, each a few bytes to 75 KB whose header states far
-// more pixels than its data holds: a GIF screen padded with a comment,
-// run-length BMPs that end at once, JPEGs with an empty or short scan, a
-// progressive JPEG of empty scans, an animated WebP with a huge canvas. Each
-// is opened on the converter's add path and on the image tools' open path,
-// each time in a process of its own (zuvo_picture_open), against ImageMagick
-// (`convert <file> -thumbnail 220x220 null:`, its peak from /usr/bin/time).
-// Then real pictures of those formats, which must still open. Prints the
-// time and the peak memory of each (goal for the hostile ones: under 2 s and
-// 300 MB) and the ratio of the times to the peer's. `--before
-// <zuvo_picture_open>` measures another build's driver in the same run.
+// Every class of picture that once cost a decoder far more memory than its
+// file, each accepted format at its best density at 14142 x 14142, legal
+// large pictures (photos to 100 MP, 600-dpi scans, real animations) and
+// formats the app does not read named as pictures (tests/support/
+// hostilepictures.h). Each is opened on the converter's add path, the image
+// tools' open path and images to PDF, each open in a process of its own
+// (zuvo_picture_open), at the default picture budget and at
+// ZUVO_IMAGE_MEMORY_LIMIT_MB=256; ImageMagick (`convert <file> -thumbnail
+// 220x220 null:`, its peak from /usr/bin/time) opens the same file in the
+// same run. Goals: the converter's add path at most 150 MB and 1 s a file;
+// the other paths at 256 MB within 256 MB above their baseline; a refusal
+// says why. `--write <dir>` only writes the files; `--before
+// <zuvo_picture_open>` also measures another build's driver.
 #include "benchutil.h"
 
-#include "support/hostilefixtures.h"
-#include "support/imagefixtures.h"
+#include "support/hostilepictures.h"
 
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
 namespace {
 
+constexpr int kLoweredBudgetMb = 256;
+constexpr double kConverterPeakMb = 150;
+constexpr double kConverterMs = 1000;
+
 struct Cost {
     double ms = 0;
     double peakMb = 0;
+    double baselineMb = 0;
     QByteArray result;
+    QByteArray refusal; // the decoder's typed kind
+    QByteArray why;
 };
 
-// One open by a driver: its wall time from the outside, its own peak.
-Cost openWith(const QString &driver, const char *path, const QString &file)
+// One open by a driver at a budget (0: the default): its wall time from the
+// outside, its own peak and baseline.
+Cost openWith(const QString &driver, const char *path, const QString &file, int budgetMb)
 {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("ZUVO_IMAGE_MEMORY_LIMIT_MB"));
+    if (budgetMb > 0)
+        environment.insert(QStringLiteral("ZUVO_IMAGE_MEMORY_LIMIT_MB"), QString::number(budgetMb));
+    process.setProcessEnvironment(environment);
     QElapsedTimer timer;
     timer.start();
     process.start(driver, {QString::fromLatin1(path), file});
     process.waitForFinished(-1);
     Cost cost;
     cost.ms = double(timer.nsecsElapsed()) / 1e6;
-    const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || fields.size() != 3) {
-        cost.result = "failed (" + QByteArray::number(process.exitCode()) + ")";
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        cost.result = process.exitStatus() == QProcess::NormalExit
+                          ? "failed (" + QByteArray::number(process.exitCode()) + ")"
+                          : QByteArray("crashed (killed?)");
         return cost;
     }
-    cost.peakMb = fields[1].toDouble();
-    cost.result = fields[2];
+    for (const QByteArray &field : process.readAllStandardOutput().trimmed().split('\t')) {
+        const QByteArray value = field.mid(field.indexOf('=') + 1);
+        if (field.startsWith("peak="))
+            cost.peakMb = value.toDouble();
+        else if (field.startsWith("baseline="))
+            cost.baselineMb = value.toDouble();
+        else if (field.startsWith("result="))
+            cost.result = value;
+        else if (field.startsWith("refusal="))
+            cost.refusal = value;
+        else if (field.startsWith("why="))
+            cost.why = value;
+    }
     return cost;
 }
 
@@ -69,10 +96,30 @@ Cost openWithPeer(const QString &file)
     return cost;
 }
 
-void print(const char *who, const Cost &cost, bool hostile)
+// The goal a cost misses, or nothing.
+const char *missedGoal(const char *path, const Cost &cost, int budgetMb)
 {
-    std::printf("    %-26s %8.0f ms %7.1f MB  %s%s\n", who, cost.ms, cost.peakMb, cost.result.constData(),
-                hostile && (cost.ms > 2000 || cost.peakMb > 300) ? "  OVER THE GOAL" : "");
+    if (cost.result.startsWith("failed") || cost.result.startsWith("crashed"))
+        return "  FAILED";
+    if (cost.result == "refused" && (cost.why.isEmpty() || cost.refusal.isEmpty() || cost.refusal == "none"))
+        return "  REFUSED WITHOUT A TYPED REASON";
+    if (qstrcmp(path, "converter") == 0 && (cost.peakMb > kConverterPeakMb || cost.ms > kConverterMs))
+        return "  OVER THE GOAL";
+    if (budgetMb > 0 && cost.peakMb > cost.baselineMb + budgetMb)
+        return "  OVER THE BUDGET";
+    return "";
+}
+
+int overGoal = 0;
+
+void print(const char *who, const char *path, const Cost &cost, int budgetMb)
+{
+    const char *missed = missedGoal(path, cost, budgetMb);
+    overGoal += *missed ? 1 : 0;
+    const QByteArray kind = cost.result == "refused" ? " (" + cost.refusal + ")" : QByteArray();
+    std::printf("    %-24s %8.0f ms %7.1f MB (base %5.1f)  %s%s%s%s%s\n", who, cost.ms, cost.peakMb, cost.baselineMb,
+                cost.result.constData(), kind.constData(), cost.why.isEmpty() ? "" : ": ", cost.why.constData(),
+                missed);
 }
 
 } // namespace
@@ -81,50 +128,48 @@ int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication app(argc, argv);
-    const QString ours = QCoreApplication::applicationDirPath() + QStringLiteral("/zuvo_picture_open");
+    const QString ours = QStringLiteral(ZUVO_PICTURE_OPEN);
     QString before;
-    if (argc == 3 && qstrcmp(argv[1], "--before") == 0)
-        before = QString::fromLocal8Bit(argv[2]);
-    if (!QFileInfo::exists(ours))
-        bench::skip(QStringLiteral("no zuvo_picture_open beside this bench"));
+    QString writeTo;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (qstrcmp(argv[i], "--before") == 0)
+            before = QString::fromLocal8Bit(argv[i + 1]);
+        else if (qstrcmp(argv[i], "--write") == 0)
+            writeTo = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    if (writeTo.isEmpty() && !QFileInfo::exists(ours))
+        bench::skip(QStringLiteral("no zuvo_picture_open in the build"));
 
-    const struct {
-        const char *name;
-        QByteArray bytes;
-        bool hostile = true;
-    } classes[] = {
-        {"GIF 14142^2 screen, 1x1 frame, comment to 75 KB", fixtures::gifPaddedScreen({14142, 14142}, 75'000)},
-        {"RLE8 BMP 16383 x 12207 ending at once", zuvo::test::runLengthBmp({16383, 12207}, 8, false)},
-        {"RLE4 BMP 16383 x 12207 ending at once", zuvo::test::runLengthBmp({16383, 12207}, 4, false)},
-        {"JPEG 14000^2, empty scan and its end", zuvo::test::greyJpeg({14000, 14000}, false, 0)},
-        {"JPEG 14000^2, a scan of 1 KB", zuvo::test::greyJpeg({14000, 14000}, false, 1000)},
-        {"progressive JPEG 14000^2, empty scans", zuvo::test::greyJpeg({14000, 14000}, true, 0)},
-        {"animated WebP 14142^2 canvas, one 9x9 frame", fixtures::webpLargeCanvas({14142, 14142})},
-        // Real pictures of the same formats, coded as tightly as they can be,
-        // which must still open: the preview decodes a JPEG at its size.
-        {"real: JPEG photo of 100 MP", zuvo::test::greyJpeg({10000, 10000}), false},
-        {"real: PNG scan of 60 MP", zuvo::test::flatPng({10000, 6000}, Qt::red), false},
-        {"real: RLE8 BMP of 4096^2", zuvo::test::runLengthBmp({4096, 4096}, 8), false},
-    };
     QTemporaryDir work;
-    for (const auto &c : classes) {
-        const QString file = work.filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_'))
-                                               .remove(QLatin1Char('^')).remove(QLatin1Char(',')).remove(QLatin1Char(':')));
+    const QDir folder(writeTo.isEmpty() ? work.path() : writeTo);
+    QDir().mkpath(folder.path());
+    for (const fixtures::PictureCase &picture : fixtures::pictureCases()) {
+        const QByteArray bytes = picture.make();
+        const QString file = folder.filePath(picture.fileName());
         QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(c.bytes) != c.bytes.size())
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             return 2;
         out.close();
-        std::printf("%s (%lld bytes)\n", c.name, qint64(c.bytes.size()));
-        const Cost peer = openWithPeer(file);
-        for (const char *path : {"converter", "tool"}) {
-            if (!before.isEmpty())
-                print(qPrintable(QStringLiteral("before, %1").arg(QLatin1String(path))), openWith(before, path, file),
-                      c.hostile);
-            const Cost cost = openWith(ours, path, file);
-            print(qPrintable(QStringLiteral("ours, %1").arg(QLatin1String(path))), cost, c.hostile);
-            std::printf("    %-26s ratio to the peer's time %.2f\n", "", cost.ms / peer.ms);
+        if (!writeTo.isEmpty())
+            continue;
+        std::printf("%s %s (%lld bytes): %s\n", picture.format, picture.name, qint64(bytes.size()), picture.why);
+        for (const int budget : {0, kLoweredBudgetMb}) {
+            std::printf("  %s\n", budget == 0 ? "default budget"
+                                              : qPrintable(QStringLiteral("ZUVO_IMAGE_MEMORY_LIMIT_MB=%1").arg(budget)));
+            for (const char *path : {"converter", "tool", "pdf"}) {
+                if (!before.isEmpty())
+                    print(qPrintable(QStringLiteral("before, %1").arg(QLatin1String(path))), path,
+                          openWith(before, path, file, budget), budget);
+                print(qPrintable(QStringLiteral("ours, %1").arg(QLatin1String(path))), path,
+                      openWith(ours, path, file, budget), budget);
+            }
         }
-        print("convert -thumbnail", peer, false);
+        const Cost peer = openWithPeer(file);
+        std::printf("    %-24s %8.0f ms %7.1f MB               %s\n", "ImageMagick -thumbnail", peer.ms, peer.peakMb,
+                    peer.result.constData());
+        QFile::remove(file);
     }
+    if (writeTo.isEmpty())
+        std::printf("%d open(s) missed a goal\n", overGoal);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "support/fixtures.h"
 #include "support/formfixtures.h"
 #include "support/hostilefixtures.h"
+#include "support/hostilepictures.h"
 #include "support/imagefixtures.h"
 #include "support/pagefixtures.h"
 #include "support/textfixtures.h"
@@ -129,8 +130,48 @@ int main(int argc, char **argv)
         {"jpeg-tight-progressive", zuvo::test::greyJpeg({64, 48}, true)},
         {"jpeg-empty-scan", zuvo::test::greyJpeg({14000, 14000}, false, 0)},
         {"jpeg-progressive-empty-scans", zuvo::test::greyJpeg({14000, 14000}, true, 0)},
+        // Every accepted format small and whole, TIFF's codings among them,
+        // animations, and pictures inside other containers.
+        {"jpeg-arithmetic", zuvo::test::photoJpeg({40, 30}, true)},
+        {"jpeg-chroma-first-scan", fixtures::jpegChromaFirstScan({64, 48})},
+        {"png-1bit", zuvo::test::pngPicture({40, 30}, {0, 1})},
+        {"png-interlaced", zuvo::test::pngPicture({40, 30}, {3, 2, true, QByteArray("\xff\0\0\0\xff\0", 6)})},
+        {"png-16bit-grey", zuvo::test::pngPicture({40, 30}, {0, 16})},
+        {"png-rgb-rows", zuvo::test::pngPicture({40, 30}, {2, 8}, [](int y) { return zuvo::test::photoRow(y, 40, 3); })},
+        {"gif-animation", zuvo::test::gifAnimation({40, 30}, 3)},
+        {"gif-one-colour", zuvo::test::gifOneColour({300, 200})},
+        {"webp-lossless-one-colour", zuvo::test::webpLosslessOneColour({40, 30}, qRgb(10, 200, 30))},
+        {"webp-animated-frames", zuvo::test::animatedWebp({24, 16}, QList<QByteArray>{webp, webp})},
+        {"tiff-group4", zuvo::test::tiffFile({[] {
+             zuvo::test::TiffPage page{{40, 30}, 1, 1, zuvo::test::TiffCompression::group4};
+             page.blocks = {zuvo::test::faxGroup4White({40, 30})};
+             return page;
+         }()})},
+        {"tiff-lzw-rgb", zuvo::test::tiffFile({zuvo::test::tiffStrips({40, 30}, 3, 8, zuvo::test::TiffCompression::lzw, 8,
+                                                                   [](int y) { return zuvo::test::photoRow(y, 40, 3); })})},
+        {"tiff-deflate-grey", zuvo::test::tiffFile({zuvo::test::tiffStrips({40, 30}, 1, 8, zuvo::test::TiffCompression::deflate, 30,
+                                                                        [](int y) { return zuvo::test::photoRow(y, 40, 1); })})},
+        {"tiff-packbits-pages", zuvo::test::tiffFile({zuvo::test::tiffStrips({40, 30}, 1, 1, zuvo::test::TiffCompression::packBits, 4),
+                                                      zuvo::test::tiffStrips({20, 10}, 3, 8, zuvo::test::TiffCompression::none, 5)})},
+        {"tiff-tiled", zuvo::test::tiffFile({[] {
+             zuvo::test::TiffPage page{{40, 30}, 1, 8, zuvo::test::TiffCompression::deflate};
+             page.tile = {16, 16};
+             page.blocks = {zuvo::test::deflated(QByteArray(16 * 16, '\x40'))};
+             page.blockOf = {0};
+             return page;
+         }()})},
+        {"ico-png", fixtures::icoWithPngText({16, 16}, 4)},
+        {"xbm", fixtures::xbmClaiming({16, 16})},
     };
-    for (const auto &[name, bytes] : images) {
+    // The hostile-picture classes at their full size, those that fit a fuzz input.
+    QList<std::pair<QString, QByteArray>> all = images;
+    for (const fixtures::PictureCase &c : fixtures::pictureCases()) {
+        if (c.slowToMake || c.kind == fixtures::PictureKind::legal)
+            continue;
+        if (const QByteArray bytes = c.make(); bytes.size() <= 256 * 1024)
+            all.append({QStringLiteral("class-") + QLatin1String(c.name), bytes});
+    }
+    for (const auto &[name, bytes] : all) {
         ok = write(root + "/image", name, bytes) && ok;
         if (name.contains("exif") || name.startsWith("webp"))
             ok = write(root + "/exif", name, bytes) && ok;

@@ -5,14 +5,21 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <gif_lib.h>
 #include <tiffio.h>
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include <cstdio> // jpeglib.h needs FILE
+#include <jpeglib.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace zuvo::test {
@@ -89,7 +96,67 @@ QByteArray animatedWebp(QSize canvas, const QByteArray &still, QPoint offset)
     return out;
 }
 
+QByteArray animatedWebp(QSize canvas, const QList<QByteArray> &stills)
+{
+    QByteArray out;
+    for (const QByteArray &still : stills) {
+        const QByteArray one = animatedWebp(canvas, still);
+        out += one.mid(one.indexOf("ANMF")); // its frame, after the shared header
+    }
+    const QByteArray first = animatedWebp(canvas, stills.value(0));
+    out = first.left(first.indexOf("ANMF")) + out;
+    qToLittleEndian<quint32>(quint32(out.size() - 8), out.data() + 4);
+    return out;
+}
+
+QByteArray gifAnimation(QSize size, int frames)
+{
+    QByteArray out;
+    int error = 0;
+    GifFileType *gif = EGifOpen(&out, [](GifFileType *file, const GifByteType *data, int length) {
+        static_cast<QByteArray *>(file->UserData)->append(reinterpret_cast<const char *>(data), length);
+        return length;
+    }, &error);
+    if (!gif)
+        throw std::runtime_error("giflib");
+    // A 6 x 6 x 6 colour cube: a picture of many colours, as a real one.
+    GifColorType colours[256]{};
+    for (int i = 0; i < 216; ++i)
+        colours[i] = {GifByteType(i / 36 * 51), GifByteType(i / 6 % 6 * 51), GifByteType(i % 6 * 51)};
+    ColorMapObject *map = GifMakeMapObject(256, colours);
+    EGifSetGifVersion(gif, true);
+    bool ok = EGifPutScreenDesc(gif, size.width(), size.height(), 8, 0, map) == GIF_OK;
+    const unsigned char loop[] = {1, 0, 0};
+    ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK
+         && EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK
+         && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
+    std::vector<GifPixelType> line(size_t(size.width()));
+    for (int f = 0; f < frames && ok; ++f) {
+        const unsigned char control[] = {0, 4, 0, 0}; // 40 ms
+        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK
+             && EGifPutImageDesc(gif, 0, 0, size.width(), size.height(), false, nullptr) == GIF_OK;
+        for (int y = 0; y < size.height() && ok; ++y) {
+            // Bands that move a little each frame, with a grain.
+            for (int x = 0; x < size.width(); ++x)
+                line[size_t(x)] = GifPixelType(((x + 7 * f) / 24 + y / 32 + ((x * 31 + y * 17) >> 3 & 1)) % 216);
+            ok = EGifPutLine(gif, line.data(), size.width()) == GIF_OK;
+        }
+    }
+    GifFreeMapObject(map);
+    if (EGifCloseFile(gif, &error) != GIF_OK || !ok)
+        throw std::runtime_error("giflib");
+    return out;
+}
+
 QByteArray gifPicture(QSize screen, const QList<QRect> &frames, qint64 codedPixels)
+{
+    QList<GifFrame> coded;
+    for (const QRect &rect : frames)
+        coded.append({rect, codedPixels});
+    return gifPicture(screen, coded);
+}
+
+QByteArray gifPicture(QSize screen, const QList<GifFrame> &frames)
 {
     const auto le16 = [](QByteArray &out, int value) {
         out += char(value & 0xFF);
@@ -99,7 +166,8 @@ QByteArray gifPicture(QSize screen, const QList<QRect> &frames, qint64 codedPixe
     le16(gif, screen.width());
     le16(gif, screen.height());
     gif += QByteArray("\x80\0\0\0\0\0\xff\xff\xff", 9); // a table of two colours
-    for (const QRect &rect : frames) {
+    for (const GifFrame &frame : frames) {
+        const QRect &rect = frame.rect;
         gif += char(0x2C);
         for (const int value : {rect.x(), rect.y(), rect.width(), rect.height()})
             le16(gif, value);
@@ -107,7 +175,7 @@ QByteArray gifPicture(QSize screen, const QList<QRect> &frames, qint64 codedPixe
         // Codes of 3 bits, first bit lowest: a clear code (4) before every
         // pixel keeps them that wide, then the end code (5).
         const qint64 area = qint64(rect.width()) * rect.height();
-        const qint64 pixels = codedPixels < 0 ? area : std::min(codedPixels, area);
+        const qint64 pixels = frame.codedPixels < 0 ? area : std::min(frame.codedPixels, area);
         QByteArray data;
         quint32 bits = 0;
         int count = 0;
@@ -127,16 +195,77 @@ QByteArray gifPicture(QSize screen, const QList<QRect> &frames, qint64 codedPixe
         put(5);
         if (count > 0)
             data += char(bits & 0xFF);
+        if (data.size() < frame.dataBytes)
+            data += QByteArray(frame.dataBytes - data.size(), '\0'); // after the end code: read, never decoded
         gif += char(2); // the smallest code size
-        for (qsizetype at = 0; at < data.size(); at += 255) {
-            const QByteArray block = data.mid(at, 255);
-            gif += char(block.size());
-            gif += block;
-        }
-        gif += char(0);
+        gif += gifSubBlocks(data);
     }
     gif += char(0x3B);
     return gif;
+}
+
+QByteArray gifSubBlocks(const QByteArray &data)
+{
+    QByteArray out;
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        out += char(block.size());
+        out += block;
+    }
+    return out + char(0);
+}
+
+QByteArray gifOneColour(QSize size)
+{
+    // Two colours: clear 4, end 5, strings from 6. One colour is coded by
+    // runs that grow a pixel each (the decoder meets every code just before
+    // it defines it); once the table holds 4096 codes it stays, and every
+    // code after is its longest run, 12 bits for 4,091 pixels.
+    QByteArray data;
+    quint32 bits = 0;
+    int count = 0;
+    int width = 3;
+    const auto put = [&](quint32 code) {
+        bits |= code << count;
+        count += width;
+        while (count >= 8) {
+            data += char(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    put(4);
+    int next = 6;
+    qint64 left = qint64(size.width()) * size.height();
+    qint64 run = 1;
+    while (left > 0) {
+        const qint64 length = std::min(left, run);
+        put(length == 1 ? 0 : quint32(length + 4));
+        left -= length;
+        if (next < 4096) {
+            ++next;
+            ++run;
+            if (next > (1 << width) && width < 12)
+                ++width;
+        }
+    }
+    put(5);
+    if (count > 0)
+        data += char(bits & 0xFF);
+    const auto le16 = [](QByteArray &out, int value) {
+        out += char(value & 0xFF);
+        out += char((value >> 8) & 0xFF);
+    };
+    QByteArray gif("GIF89a");
+    le16(gif, size.width());
+    le16(gif, size.height());
+    gif += QByteArray("\x80\0\0\xff\xff\xff\0\0\0", 9); // white, black
+    gif += char(0x2C);
+    for (const int value : {0, 0, size.width(), size.height()})
+        le16(gif, value);
+    gif += char(0);
+    gif += char(2);
+    return gif + gifSubBlocks(data) + char(0x3B);
 }
 
 namespace {
@@ -165,6 +294,81 @@ QByteArray pngHeaderClaiming(quint32 width, quint32 height)
            + pngChunk(QByteArray("IDAT\x78\x9c\x03\x00\x00\x00\x00\x01", 12)) + pngChunk("IEND");
 }
 
+namespace {
+
+// Deflates what `feed` hands out piece by piece (an empty piece ends it),
+// so that a picture of hundreds of megabytes never sits in memory whole.
+QByteArray deflatedPieces(const std::function<QByteArray()> &feed, int level)
+{
+    z_stream stream{};
+    if (deflateInit(&stream, level) != Z_OK)
+        throw std::runtime_error("deflate");
+    QByteArray coded;
+    QByteArray out(1 << 16, Qt::Uninitialized);
+    for (bool last = false; !last;) {
+        const QByteArray piece = feed();
+        last = piece.isEmpty();
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(piece.constData()));
+        stream.avail_in = uInt(piece.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(out.data());
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            coded.append(out.constData(), out.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return coded;
+}
+
+} // namespace
+
+QByteArray deflated(const QByteArray &raw)
+{
+    bool given = false;
+    return deflatedPieces([&] { return std::exchange(given, true) ? QByteArray() : raw; }, Z_DEFAULT_COMPRESSION);
+}
+
+QByteArray pngPicture(QSize size, const PngFormat &format, const RowMaker &row)
+{
+    QByteArray ihdr("IHDR\0\0\0\0\0\0\0\0\0\0\0\0\0", 17);
+    qToBigEndian(quint32(size.width()), ihdr.data() + 4);
+    qToBigEndian(quint32(size.height()), ihdr.data() + 8);
+    ihdr[12] = char(format.bitDepth);
+    ihdr[13] = char(format.colourType);
+    ihdr[16] = char(format.interlaced ? 1 : 0);
+    const int channels = std::array{1, 0, 3, 1, 2, 0, 4}[format.colourType];
+    const auto rowBytes = [&](int width) { return (qint64(width) * channels * format.bitDepth + 7) / 8; };
+    // Adam7: each pass's origin and step; one pass when not interlaced.
+    struct Pass { int x, y, dx, dy; };
+    QList<Pass> passes{{0, 0, 1, 1}};
+    if (format.interlaced)
+        passes = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    qsizetype pass = 0;
+    int y = 0;
+    const auto feed = [&]() -> QByteArray {
+        while (pass < passes.size()) {
+            const Pass &p = passes[pass];
+            const int width = size.width() > p.x ? (size.width() - p.x + p.dx - 1) / p.dx : 0;
+            const int at = p.y + y * p.dy;
+            if (width == 0 || at >= size.height()) {
+                ++pass;
+                y = 0;
+                continue;
+            }
+            ++y;
+            // Filter 0; the maker's pixels, or zero bytes.
+            QByteArray line = row && !format.interlaced ? row(at) : QByteArray(rowBytes(width), '\0');
+            return char(0) + line;
+        }
+        return {};
+    };
+    QByteArray out = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk(ihdr);
+    if (!format.palette.isEmpty())
+        out += pngChunk("PLTE" + format.palette);
+    return out + pngChunk("IDAT" + deflatedPieces(feed, Z_DEFAULT_COMPRESSION)) + pngChunk("IEND");
+}
+
 QByteArray flatPng(QSize size, QColor colour)
 {
     QByteArray ihdr("IHDR\0\0\0\0\0\0\0\0\x08\x02\0\0\0", 17); // 8-bit RGB
@@ -179,25 +383,328 @@ QByteArray flatPng(QSize size, QColor colour)
     first[3] = char(colour.blue());
     QByteArray other(first.size(), '\0');
     other[0] = 2;
-    z_stream stream{};
-    if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK)
-        throw std::runtime_error("deflate");
-    QByteArray idat("IDAT");
-    QByteArray out(1 << 16, Qt::Uninitialized);
-    for (int y = 0; y < size.height(); ++y) {
-        const QByteArray &row = y == 0 ? first : other;
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
-        stream.avail_in = uInt(row.size());
-        const int flush = y + 1 == size.height() ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            stream.next_out = reinterpret_cast<Bytef *>(out.data());
-            stream.avail_out = uInt(out.size());
-            deflate(&stream, flush);
-            idat.append(out.constData(), out.size() - qsizetype(stream.avail_out));
-        } while (stream.avail_out == 0);
+    int y = 0;
+    const QByteArray idat = deflatedPieces(
+        [&] { return y < size.height() ? (y++ == 0 ? first : other) : QByteArray(); }, Z_BEST_SPEED);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk(ihdr) + pngChunk("IDAT" + idat) + pngChunk("IEND");
+}
+
+QByteArray photoRow(int y, int width, int channels)
+{
+    // Broad gradients with a grain: JPEG and Deflate code it at a photo's rate.
+    QByteArray row(qsizetype(width) * channels, Qt::Uninitialized);
+    quint32 seed = quint32(y) * 2654435761u + 12345u;
+    for (int x = 0; x < width; ++x) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        const int grain = int(seed & 15);
+        for (int c = 0; c < channels; ++c)
+            row[qsizetype(x) * channels + c] = char((x / (7 + c) + y / (5 + 2 * c) + grain) & 0xFF);
     }
-    deflateEnd(&stream);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk(ihdr) + pngChunk(idat) + pngChunk("IEND");
+    return row;
+}
+
+QByteArray photoJpeg(QSize size, bool arithmetic, int quality)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jerr.error_exit = [](j_common_ptr) {
+        std::fputs("test JPEG not written\n", stderr);
+        std::abort();
+    };
+    jpeg_create_compress(&cinfo);
+    unsigned char *buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &length);
+    cinfo.image_width = JDIMENSION(size.width());
+    cinfo.image_height = JDIMENSION(size.height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    cinfo.arith_code = arithmetic ? TRUE : FALSE;
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        QByteArray row = photoRow(int(cinfo.next_scanline), size.width(), 3);
+        JSAMPROW rows[] = {reinterpret_cast<JSAMPLE *>(row.data())};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray jpeg(reinterpret_cast<const char *>(buffer), qsizetype(length));
+    std::free(buffer);
+    return jpeg;
+}
+
+namespace {
+
+// TIFF's LZW: codes written first bit highest, 9 to 12 bits wide, a code
+// wider one code early, a clear before the table's last two codes.
+QByteArray tiffLzw(const QByteArray &raw)
+{
+    QByteArray out;
+    quint32 bits = 0;
+    int count = 0;
+    int width = 9;
+    const auto put = [&](int code) {
+        bits = (bits << width) | quint32(code);
+        count += width;
+        while (count >= 8) {
+            out += char((bits >> (count - 8)) & 0xFF);
+            count -= 8;
+        }
+    };
+    std::vector<std::array<quint16, 256>> table(4096);
+    const auto reset = [&] {
+        for (auto &entry : table)
+            entry.fill(0);
+    };
+    reset();
+    put(256);
+    int next = 258;
+    int string = -1;
+    for (const char c : raw) {
+        const uchar byte = uchar(c);
+        if (string < 0) {
+            string = byte;
+            continue;
+        }
+        if (const quint16 known = table[string][byte]) {
+            string = known;
+            continue;
+        }
+        put(string);
+        table[string][byte] = quint16(next++);
+        string = byte;
+        if (next == 4094) {
+            put(256);
+            reset();
+            next = 258;
+            width = 9;
+        } else if (next > (1 << width) - 1) {
+            ++width;
+        }
+    }
+    if (string >= 0) {
+        put(string);
+        if (++next == 4094) {
+            put(256);
+            width = 9;
+        } else if (next > (1 << width) - 1) {
+            ++width;
+        }
+    }
+    put(257);
+    if (count > 0)
+        out += char((bits << (8 - count)) & 0xFF);
+    return out;
+}
+
+} // namespace
+
+QByteArray packBits(const QByteArray &raw)
+{
+    QByteArray out;
+    for (qsizetype at = 0; at < raw.size();) {
+        qsizetype run = 1;
+        while (at + run < raw.size() && run < 128 && raw[at + run] == raw[at])
+            ++run;
+        if (run > 1) {
+            out += char(1 - run);
+            out += raw[at];
+        } else {
+            out += char(0);
+            out += raw[at];
+        }
+        at += run;
+    }
+    return out;
+}
+
+QByteArray faxGroup4White(QSize size)
+{
+    // Every row the same as the one above (all white at first): one "V0"
+    // code, the bit 1, a row; then two end-of-line codes end the block.
+    QByteArray out(size.height() / 8, char(0xFF));
+    const int rest = size.height() % 8;
+    quint32 bits = (1u << rest) - 1; // the rows left over
+    int count = rest;
+    for (int eol = 0; eol < 2; ++eol) {
+        bits = (bits << 12) | 1u;
+        count += 12;
+    }
+    while (count >= 8) {
+        out += char((bits >> (count - 8)) & 0xFF);
+        count -= 8;
+    }
+    if (count > 0)
+        out += char((bits << (8 - count)) & 0xFF);
+    return out;
+}
+
+TiffPage tiffStrips(QSize size, int samples, int bitsPerSample, TiffCompression compression, int rowsPerStrip,
+                    const RowMaker &row)
+{
+    TiffPage page{size, samples, bitsPerSample, compression};
+    page.rowsPerStrip = rowsPerStrip;
+    const qsizetype rowBytes = (qsizetype(size.width()) * samples * bitsPerSample + 7) / 8;
+    for (int top = 0; top < size.height(); top += rowsPerStrip) {
+        const int rows = std::min(rowsPerStrip, size.height() - top);
+        QByteArray raw;
+        raw.reserve(rowBytes * rows);
+        for (int y = top; y < top + rows; ++y)
+            raw += row ? row(y) : QByteArray(rowBytes, '\0');
+        switch (compression) {
+        case TiffCompression::none:
+            page.blocks.append(raw);
+            break;
+        case TiffCompression::lzw:
+            page.blocks.append(tiffLzw(raw));
+            break;
+        case TiffCompression::deflate:
+            page.blocks.append(deflated(raw));
+            break;
+        case TiffCompression::packBits: // each row on its own, as the format wants
+            page.blocks.append(QByteArray());
+            for (int y = 0; y < rows; ++y)
+                page.blocks.last() += packBits(raw.mid(y * rowBytes, rowBytes));
+            break;
+        case TiffCompression::group4:
+            throw std::invalid_argument("Group 4 strips: faxGroup4White");
+        }
+    }
+    return page;
+}
+
+QByteArray tiffFile(const QList<TiffPage> &pages)
+{
+    // Little-endian: the header, every page's blocks and arrays, then each
+    // page's directory, the last pointing nowhere.
+    QByteArray out("II\x2a\0\0\0\0\0", 8);
+    const auto le32 = [](QByteArray &to, quint32 value) {
+        QByteArray four(4, '\0');
+        qToLittleEndian(value, four.data());
+        to += four;
+    };
+    qsizetype previousLink = 4;
+    for (const TiffPage &page : pages) {
+        const bool tiled = !page.tile.isEmpty();
+        const int pieces = tiled ? ((page.size.width() + page.tile.width() - 1) / page.tile.width())
+                                       * ((page.size.height() + page.tile.height() - 1) / page.tile.height())
+                                 : (page.size.height() + std::max(page.rowsPerStrip, 1) - 1)
+                                       / std::max(page.rowsPerStrip, 1);
+        QList<quint32> blockAt;
+        for (const QByteArray &block : page.blocks) {
+            blockAt.append(quint32(out.size()));
+            out += block;
+            if (out.size() % 2)
+                out += '\0';
+        }
+        QByteArray offsets;
+        QByteArray counts;
+        for (int i = 0; i < (page.rowsPerStrip == 0 && !tiled ? 1 : pieces); ++i) {
+            const int block = page.blockOf.isEmpty() ? i : page.blockOf[i % page.blockOf.size()];
+            le32(offsets, blockAt[block]);
+            le32(counts, quint32(page.blocks[block].size()));
+        }
+        const qsizetype entries = offsets.size() / 4;
+        // An array of more than one value sits outside the directory.
+        const auto placed = [&](const QByteArray &values) {
+            const quint32 at = quint32(out.size());
+            out += values;
+            return at;
+        };
+        const quint32 offsetsAt = entries > 1 ? placed(offsets) : qFromLittleEndian<quint32>(offsets.constData());
+        const quint32 countsAt = entries > 1 ? placed(counts) : qFromLittleEndian<quint32>(counts.constData());
+        QByteArray bps;
+        for (int s = 0; s < page.samples; ++s)
+            bps += QByteArray(1, char(page.bitsPerSample)) + '\0';
+        const quint32 bpsAt = page.samples > 2 ? placed(bps) : quint32(page.bitsPerSample);
+        struct Entry { quint16 tag, type; quint32 count, value; };
+        QList<Entry> tags{
+            {256, 4, 1, quint32(page.size.width())},
+            {257, 4, 1, quint32(page.size.height())},
+            {258, 3, quint32(page.samples), bpsAt},
+            {259, 3, 1, quint32(page.compression)},
+            {262, 3, 1, page.samples == 3 ? 2u : 0u}, // RGB, or white is zero
+            {277, 3, 1, quint32(page.samples)},
+            {284, 3, 1, 1},
+        };
+        if (tiled) {
+            tags += {{322, 4, 1, quint32(page.tile.width())},
+                     {323, 4, 1, quint32(page.tile.height())},
+                     {324, 4, quint32(entries), offsetsAt},
+                     {325, 4, quint32(entries), countsAt}};
+        } else {
+            tags += {{273, 4, quint32(entries), offsetsAt},
+                     {278, 4, 1, quint32(page.rowsPerStrip == 0 ? page.size.height() : page.rowsPerStrip)},
+                     {279, 4, quint32(entries), countsAt}};
+        }
+        std::sort(tags.begin(), tags.end(), [](const Entry &a, const Entry &b) { return a.tag < b.tag; });
+        if (out.size() % 2)
+            out += '\0';
+        qToLittleEndian(quint32(out.size()), out.data() + previousLink);
+        out += char(tags.size() & 0xFF);
+        out += char(tags.size() >> 8);
+        for (const Entry &e : tags) {
+            QByteArray entry(12, '\0');
+            qToLittleEndian(e.tag, entry.data());
+            qToLittleEndian(e.type, entry.data() + 2);
+            qToLittleEndian(e.count, entry.data() + 4);
+            if (e.type == 3 && e.count == 1)
+                qToLittleEndian(quint16(e.value), entry.data() + 8);
+            else
+                qToLittleEndian(e.value, entry.data() + 8);
+            out += entry;
+        }
+        previousLink = out.size();
+        le32(out, 0);
+    }
+    return out;
+}
+
+QByteArray webpLosslessOneColour(QSize size, QRgb colour)
+{
+    QByteArray data;
+    quint64 bits = 0;
+    int count = 0;
+    const auto put = [&](quint32 value, int width) { // first bit lowest
+        bits |= quint64(value) << count;
+        count += width;
+        while (count >= 8) {
+            data += char(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    put(0x2f, 8);
+    put(quint32(size.width() - 1), 14);
+    put(quint32(size.height() - 1), 14);
+    put(qAlpha(colour) != 255 ? 1 : 0, 1);
+    put(0, 3); // version
+    put(0, 1); // no transform
+    put(0, 1); // no colour cache
+    put(0, 1); // one set of prefix codes for the whole picture
+    // Green, red, blue, alpha, distance: each a code of one symbol, which
+    // costs no bit a pixel.
+    for (const int symbol : {qGreen(colour), qRed(colour), qBlue(colour), qAlpha(colour), 0}) {
+        put(1, 1); // simple code
+        put(0, 1); // one symbol
+        put(1, 1); // of 8 bits
+        put(quint32(symbol), 8);
+    }
+    if (count > 0)
+        data += char(bits & 0xFF);
+    QByteArray chunk("VP8L\0\0\0\0", 8);
+    qToLittleEndian<quint32>(quint32(data.size()), chunk.data() + 4);
+    chunk += data;
+    if (data.size() % 2)
+        chunk += '\0';
+    QByteArray out = "RIFF" + QByteArray(4, '\0') + "WEBP" + chunk;
+    qToLittleEndian<quint32>(quint32(out.size() - 8), out.data() + 4);
+    return out;
 }
 
 QByteArray greyJpeg(QSize size, bool progressive, qint64 scanBytes)

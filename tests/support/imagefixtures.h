@@ -7,6 +7,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include <functional>
+
 namespace zuvo::test {
 
 // The picture encoded by Qt's writer ("png", "jpeg", "bmp", "webp", ...).
@@ -33,6 +35,75 @@ QByteArray animatedWebp(QSize canvas, const QByteArray &still, QPoint offset = {
 // `codedPixels` pixels of black (all of the frame's when negative): fewer
 // than the frame holds is a frame whose data stops short.
 QByteArray gifPicture(QSize screen, const QList<QRect> &frames, qint64 codedPixels = -1);
+
+struct GifFrame {
+    QRect rect;
+    qint64 codedPixels = -1; // as gifPicture's
+    qsizetype dataBytes = 0; // at least this many bytes of image data, zeros after the end code
+};
+QByteArray gifPicture(QSize screen, const QList<GifFrame> &frames);
+// `data` as GIF sub-blocks of up to 255 bytes, then the empty block.
+QByteArray gifSubBlocks(const QByteArray &data);
+// A GIF of one colour at LZW's best density: runs that grow a pixel a
+// code until the table is full, then 4,091 pixels a 12-bit code (76 KB for
+// 14142 x 14142).
+QByteArray gifOneColour(QSize size);
+// A real animation by giflib: `frames` full frames of moving colour bands.
+QByteArray gifAnimation(QSize size, int frames);
+
+// An animated WebP on `canvas` with one frame (at 0, 0) per simple WebP.
+QByteArray animatedWebp(QSize canvas, const QList<QByteArray> &stills);
+// A lossless WebP of one colour whose every prefix code holds one symbol:
+// no pixel costs a bit, any size is a few dozen bytes.
+QByteArray webpLosslessOneColour(QSize size, QRgb colour);
+
+// The raw bytes of row `y` of a picture (a PNG's without its filter byte).
+using RowMaker = std::function<QByteArray(int y)>;
+
+// `width` pixels of `channels` bytes that look like a photo to a coder:
+// broad gradients and a grain.
+QByteArray photoRow(int y, int width, int channels);
+// An RGB JPEG of photoRow rows by libjpeg, Huffman or arithmetic coded;
+// made row by row, however large.
+QByteArray photoJpeg(QSize size, bool arithmetic = false, int quality = 85);
+
+struct PngFormat {
+    int colourType = 0; // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+    int bitDepth = 8;
+    bool interlaced = false;
+    QByteArray palette; // RGB triples, for colour type 3
+};
+// A PNG of `size` deflated row by row as `row` makes them (all zero bytes
+// without a maker, and always when interlaced): any size costs no image in
+// memory.
+QByteArray pngPicture(QSize size, const PngFormat &format, const RowMaker &row = {});
+
+// A zlib stream of `raw`.
+QByteArray deflated(const QByteArray &raw);
+// Apple's PackBits, runs of up to 128 bytes.
+QByteArray packBits(const QByteArray &raw);
+// CCITT Group 4 data of a white bilevel picture: one bit a row.
+QByteArray faxGroup4White(QSize size);
+
+enum class TiffCompression : quint16 { none = 1, group4 = 4, lzw = 5, deflate = 8, packBits = 32773 };
+// One page (directory) of a TIFF: grey or bilevel pixels are white at zero,
+// three samples are RGB.
+struct TiffPage {
+    QSize size;
+    int samples = 1;
+    int bitsPerSample = 1;
+    TiffCompression compression = TiffCompression::none;
+    int rowsPerStrip = 0; // 0: one strip
+    QSize tile;           // tiles of this size instead of strips
+    QList<QByteArray> blocks; // the coded strips or tiles
+    QList<int> blockOf;       // the block of strip (tile) i is blockOf[i % size]; empty: block i
+};
+// The page in strips of `rowsPerStrip` rows made by `row` (zero bytes
+// without a maker), coded by `compression` (not Group 4).
+TiffPage tiffStrips(QSize size, int samples, int bitsPerSample, TiffCompression compression, int rowsPerStrip,
+                    const RowMaker &row = {});
+// A little-endian TIFF of these pages in order.
+QByteArray tiffFile(const QList<TiffPage> &pages);
 
 // A grey JPEG of `size` pixels, one component, coded as tightly as the format
 // allows: each block's codes are one bit long. Baseline: one scan of two bits

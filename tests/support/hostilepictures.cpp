@@ -1,0 +1,254 @@
+#include "hostilepictures.h"
+
+#include "hostilefixtures.h"
+#include "imagefixtures.h"
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace fixtures {
+
+using namespace zuvo::test;
+
+namespace {
+
+constexpr QSize kSide14142(14142, 14142); // 200 MP, the outer bound
+constexpr QSize kA4At600Dpi(4961, 7016);
+// 25 MP: 100 MB at four bytes a pixel, under a 128 MB budget if one copy is
+// all it costs. A decoder that holds more than it counted shows here.
+constexpr QSize kSide5000(5000, 5000);
+
+QByteArray segment(char marker, const QByteArray &body)
+{
+    QByteArray out("\xFF");
+    out += marker;
+    out += char((body.size() + 2) >> 8);
+    out += char((body.size() + 2) & 0xFF);
+    return out + body;
+}
+
+// A grey page of text as a 600-dpi scan shows it: lines of dark strokes.
+QByteArray scanRow(int y, int width)
+{
+    QByteArray row(width, char(0xFF));
+    if (y % 100 < 28) {
+        for (int x = 300; x < width - 300; ++x) {
+            if ((x / 7 + y / 9) % 5 == 0 || (x / 31) % 9 == 0)
+                row[x] = char(0x20);
+        }
+    }
+    return row;
+}
+
+// photoRow's rows, from row `first` on.
+QImage photoImage(QSize size, int first = 0)
+{
+    QImage image(size, QImage::Format_RGB888);
+    for (int y = 0; y < size.height(); ++y) {
+        const QByteArray row = photoRow(first + y, size.width(), 3);
+        std::memcpy(image.scanLine(y), row.constData(), size_t(row.size()));
+    }
+    return image;
+}
+
+QByteArray tiffOneStrip(TiffCompression compression)
+{
+    return tiffFile({tiffStrips(kSide14142, 1, 1, compression, kSide14142.height())});
+}
+
+TiffPage faxPage(QSize size)
+{
+    TiffPage page{size, 1, 1, TiffCompression::group4};
+    page.blocks = {faxGroup4White(size)};
+    return page;
+}
+
+} // namespace
+
+QString PictureCase::fileName() const
+{
+    static const QHash<QByteArray, QString> extensions{
+        {"JPEG", QStringLiteral("jpg")}, {"PNG", QStringLiteral("png")}, {"GIF", QStringLiteral("gif")},
+        {"BMP", QStringLiteral("bmp")},  {"WebP", QStringLiteral("webp")}, {"TIFF", QStringLiteral("tif")},
+    };
+    return QString::fromLatin1(name) + QLatin1Char('.') + extensions.value(format, QStringLiteral("png"));
+}
+
+QByteArray jpegChromaFirstScan(QSize size)
+{
+    QByteArray frame(1, char(8));
+    for (const int side : {size.height(), size.width()}) {
+        frame += char(side >> 8);
+        frame += char(side & 0xFF);
+    }
+    frame += char(3);
+    frame += QByteArray("\x01\x44\x00\x02\x11\x00\x03\x11\x00", 9); // luma 4 x 4, chroma 1 x 1
+    QByteArray table("\x00\x01", 2); // DC table 0: one code, "0", for a difference of 0
+    table += QByteArray(15, '\0') + char(0);
+    const qint64 chromaBlocks = qint64((size.width() + 31) / 32) * ((size.height() + 31) / 32);
+    QByteArray jpeg("\xFF\xD8", 2);
+    jpeg += segment(char(0xDB), QByteArray(1, '\0') + QByteArray(64, '\x01'));
+    jpeg += segment(char(0xC2), frame);
+    jpeg += segment(char(0xC4), table);
+    jpeg += segment(char(0xDA), QByteArray("\x01\x02\x00\x00\x00\x00", 6)); // Cb's DC alone
+    jpeg += QByteArray((chromaBlocks + 7) / 8, '\0');
+    return jpeg + QByteArray("\xFF\xD9", 2);
+}
+
+QByteArray xbmClaiming(QSize size)
+{
+    return "#define a_width " + QByteArray::number(size.width()) + "\n#define a_height "
+           + QByteArray::number(size.height()) + "\nstatic char a_bits[]={0x00};\n";
+}
+
+QByteArray icoWithPngText(QSize size, quint32 textBytes)
+{
+    QByteArray png = pngHeaderClaiming(quint32(size.width()), quint32(size.height()));
+    png.truncate(8 + 25); // the signature and the header chunk
+    QByteArray text("\0\0\0\0tEXtComment\0", 16);
+    qToBigEndian(textBytes, text.data());
+    png += text + QByteArray(8, 'x');
+    QByteArray ico("\0\0\x01\0\x01\0", 6); // an icon directory of one
+    QByteArray entry(16, '\0');            // 0 x 0 means 256 x 256
+    qToLittleEndian<quint16>(1, entry.data() + 4);
+    qToLittleEndian<quint16>(32, entry.data() + 6);
+    qToLittleEndian<quint32>(quint32(png.size()), entry.data() + 8);
+    qToLittleEndian<quint32>(6 + 16, entry.data() + 12);
+    return ico + entry + png;
+}
+
+QList<PictureCase> pictureCases()
+{
+    using K = PictureKind;
+    const QByteArray whiteAndBlack("\xff\xff\xff\0\0\0", 6);
+    return {
+        // JPEG
+        {"jpeg-scan-ends-at-once", "JPEG", K::forged, "a 14000^2 frame whose one scan ends at once",
+         [] { return greyJpeg({14000, 14000}, false, 0); }},
+        {"jpeg-chroma-first-scan", "JPEG", K::forged,
+         "14000^2, luma sampled 4x4: the first scan codes one chroma component, 1/16 of the blocks",
+         [] { return jpegChromaFirstScan({14000, 14000}); }},
+        {"jpeg-one-colour", "JPEG", K::oneColour, "14142^2 grey, two bits a block",
+         [] { return greyJpeg(kSide14142); }},
+        {"jpeg-one-colour-5000", "JPEG", K::oneColour, "5000^2 grey, two bits a block: near the budget",
+         [] { return greyJpeg(kSide5000); }},
+        {"jpeg-arithmetic-6000x4000", "JPEG", K::legal, "a 24 MP camera photo, arithmetic coded",
+         [] { return photoJpeg({6000, 4000}, true); }},
+        {"jpeg-photo-108mp", "JPEG", K::legal, "a 108 MP photo", [] { return photoJpeg({12000, 9000}); }, true},
+        // PNG
+        {"png-header-only", "PNG", K::forged, "a 14142^2 header and an empty image data stream",
+         [] { return pngHeaderClaiming(14142, 14142); }},
+        {"png-1bit", "PNG", K::oneColour, "14142^2 at one bit a pixel",
+         [] { return pngPicture(kSide14142, {0, 1}); }},
+        {"png-palette", "PNG", K::oneColour, "14142^2 palette of two, one bit a pixel",
+         [=] { return pngPicture(kSide14142, {3, 1, false, whiteAndBlack}); }},
+        {"png-interlaced", "PNG", K::oneColour, "14142^2 one bit a pixel, in seven passes",
+         [] { return pngPicture(kSide14142, {0, 1, true}); }},
+        {"png-16bit-grey", "PNG", K::oneColour, "7071^2 at 16 bits of grey a pixel",
+         [] { return pngPicture({7071, 7071}, {0, 16}); }},
+        {"png-1bit-5000", "PNG", K::oneColour, "5000^2 at one bit a pixel: near the budget",
+         [] { return pngPicture(kSide5000, {0, 1}); }},
+        {"png-scan-a4-600dpi", "PNG", K::legal, "an A4 page of text scanned at 600 dpi, 8-bit grey",
+         [] { return pngPicture(kA4At600Dpi, {0, 8}, [](int y) { return scanRow(y, kA4At600Dpi.width()); }); }},
+        // GIF
+        {"gif-padded-screen", "GIF", K::forged, "a 14142^2 screen, a 1x1 frame and a comment to 75 KB",
+         [] { return gifPaddedScreen(kSide14142, 75'000); }},
+        {"gif-padded-frame-2", "GIF", K::forged,
+         "a 14142^2 screen, a 1x1 first frame, 74 KB of padding in frame 2's image data",
+         [] {
+             return gifPicture(kSide14142, QList<GifFrame>{{QRect(0, 0, 1, 1)},
+                                                           {QRect(QPoint(), kSide14142), 1, 73'500}});
+         }},
+        {"gif-2700-frames", "GIF", K::forged, "2,700 near-empty 14142^2 frames: one pixel and 28 bytes each",
+         [] { return gifPicture(kSide14142, QList<GifFrame>(2700, GifFrame{QRect(QPoint(), kSide14142), 1, 28})); }},
+        {"gif-one-colour", "GIF", K::oneColour, "14142^2 at LZW's best density",
+         [] { return gifOneColour(kSide14142); }},
+        {"gif-large-screen-5000", "GIF", K::oneColour, "a 3x3 frame on a 5000^2 screen: near the budget",
+         [] { return gifLargeScreen(kSide5000); }},
+        {"gif-animation", "GIF", K::legal, "a real 1920x1080 animation of 12 frames",
+         [] { return gifAnimation({1920, 1080}, 12); }},
+        // BMP
+        {"bmp-rle8-ends-at-once", "BMP", K::forged, "RLE8 16383x12207 whose stream ends at once",
+         [] { return runLengthBmp({16383, 12207}, 8, false); }},
+        {"bmp-rle4-ends-at-once", "BMP", K::forged, "RLE4 16383x12207 whose stream ends at once",
+         [] { return runLengthBmp({16383, 12207}, 4, false); }},
+        {"bmp-rle8-one-colour", "BMP", K::oneColour, "RLE8 14142^2, every row coded",
+         [] { return runLengthBmp(kSide14142, 8); }},
+        {"bmp-rle8-one-colour-5000", "BMP", K::oneColour, "RLE8 5000^2, every row coded: near the budget",
+         [] { return runLengthBmp(kSide5000, 8); }},
+        {"bmp-rle8-a4-600dpi", "BMP", K::legal, "an A4 page scanned at 600 dpi, RLE8",
+         [] { return runLengthBmp(kA4At600Dpi, 8); }},
+        // WebP
+        {"webp-animated-canvas", "WebP", K::forged, "a 14142^2 animation canvas with one 9x9 frame",
+         [] { return webpLargeCanvas(kSide14142); }},
+        {"webp-lossless-one-colour", "WebP", K::oneColour, "14142^2 lossless of one colour, no bit a pixel",
+         [] { return webpLosslessOneColour(kSide14142, qRgb(255, 255, 255)); }},
+        {"webp-lossless-one-colour-5000", "WebP", K::oneColour, "5000^2 lossless of one colour: near the budget",
+         [] { return webpLosslessOneColour(kSide5000, qRgb(255, 255, 255)); }},
+        {"webp-photo-6000x4000", "WebP", K::legal, "a 24 MP photo, lossy",
+         [] { return encodedImage(photoImage({6000, 4000}), "webp", 80); }},
+        {"webp-animation", "WebP", K::legal, "a real 1920x1080 animation of 6 frames",
+         [] {
+             QList<QByteArray> stills;
+             for (int f = 0; f < 6; ++f) // the picture moving up a little each frame
+                 stills.append(encodedImage(photoImage({1920, 1080}, f * 16), "webp", 80));
+             return animatedWebp({1920, 1080}, stills);
+         }},
+        // TIFF
+        {"tiff-group4", "TIFF", K::oneColour, "one white 14142^2 strip in Group 4 (1.9 KB)",
+         [] { return tiffFile({faxPage(kSide14142)}); }},
+        {"tiff-lzw", "TIFF", K::oneColour, "one white 14142^2 bilevel strip, LZW",
+         [] { return tiffOneStrip(TiffCompression::lzw); }},
+        {"tiff-deflate", "TIFF", K::oneColour, "one white 14142^2 bilevel strip, Deflate",
+         [] { return tiffOneStrip(TiffCompression::deflate); }},
+        {"tiff-packbits-shared", "TIFF", K::forged, "14142^2 PackBits strips that all point at one block",
+         [] {
+             TiffPage page = tiffStrips({14142, 16}, 1, 1, TiffCompression::packBits, 16);
+             page.size = kSide14142;
+             page.blockOf = {0};
+             return tiffFile({page});
+         }},
+        {"tiff-strips-shared", "TIFF", K::forged, "14142^2 plain strips that all point at one 14 KB block",
+         [] {
+             TiffPage page = tiffStrips({14142, 8}, 1, 1, TiffCompression::none, 8);
+             page.size = kSide14142;
+             page.blockOf = {0};
+             return tiffFile({page});
+         }},
+        {"tiff-tiles-shared", "TIFF", K::forged, "14142^2 Deflate tiles that all point at one block",
+         [] {
+             TiffPage page{kSide14142, 1, 1, TiffCompression::deflate};
+             page.tile = {512, 512};
+             page.blocks = {deflated(QByteArray(512 * 512 / 8, '\0'))};
+             page.blockOf = {0};
+             return tiffFile({page});
+         }},
+        {"tiff-40-pages", "TIFF", K::oneColour, "40 pages, each a white 14142^2 Group 4 strip",
+         [] { return tiffFile(QList<TiffPage>(40, faxPage(kSide14142))); }},
+        {"tiff-strip-cut-short", "TIFF", K::forged, "14142^2 RGB whose one strip holds 64 bytes",
+         [] {
+             TiffPage page{kSide14142, 3, 8, TiffCompression::none};
+             page.blocks = {QByteArray(64, '\x7f')};
+             return tiffFile({page});
+         }},
+        {"tiff-group4-5000", "TIFF", K::oneColour, "one white 5000^2 strip in Group 4: near the budget",
+         [] { return tiffFile({faxPage(kSide5000)}); }},
+        {"tiff-photo-6000x4000", "TIFF", K::legal, "a 24 MP RGB photo in Deflate strips",
+         [] {
+             return tiffFile({tiffStrips({6000, 4000}, 3, 8, TiffCompression::deflate, 16,
+                                         [](int y) { return photoRow(y, 6000, 3); })});
+         }},
+        // Formats the app does not read, named .png
+        {"xbm-named-png", "XBM", K::foreign, "a 74-byte XBM of 14142^2", [] { return xbmClaiming(kSide14142); }},
+        {"ico-png-text-1gb", "ICO", K::foreign, "an ICO whose PNG states a 1 GB text chunk",
+         [] { return icoWithPngText(kSide14142, 1u << 30); }},
+        {"pbm-named-png", "PBM", K::foreign, "a raw PBM header of 14142^2 and one byte",
+         [] { return QByteArray("P4\n14142 14142\n\0", 16); }},
+    };
+}
+
+} // namespace fixtures

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSize>
+
+#include <functional>
+
+// Pictures that cost a decoder far more memory than their files, each made
+// by code at the size that once cost a gigabyte; every accepted format at its
+// best density at 14142 x 14142 (200 MP) and at 5000 x 5000, which a 128 MB
+// budget lets through if counted right; legal large pictures that must
+// keep opening; and formats the app does not read, named as pictures it
+// does. Shared by the memory-budget test, the hostile-pictures bench and the
+// fuzzing seeds.
+namespace fixtures {
+
+enum class PictureKind {
+    forged,    // a header stating more than its data holds
+    oneColour, // an honest picture of one colour, coded as tightly as its format allows
+    legal,     // a real picture of a size people make
+    foreign,   // a format the app does not read, under an accepted name
+};
+
+struct PictureCase {
+    const char *name;   // also the file's name, before its extension
+    const char *format; // "JPEG", "PNG", "GIF", "BMP", "WebP", "TIFF", or what it really is
+    PictureKind kind;
+    const char *why;    // what the bytes make a decoder do
+    std::function<QByteArray()> make;
+    bool slowToMake = false; // seconds to make: the bench only
+
+    // The name a user would pick it under: a foreign one is named .png.
+    QString fileName() const;
+};
+
+QList<PictureCase> pictureCases();
+
+// A progressive JPEG of `size`, luma sampled 4 x 4, whose only scan codes
+// the DC of one chroma component at a bit a block (1/16 of luma's blocks).
+QByteArray jpegChromaFirstScan(QSize size);
+// An XBM of `size` with one byte of data (74 bytes for 14142 x 14142).
+QByteArray xbmClaiming(QSize size);
+// An ICO holding a PNG of `size` whose text chunk states `textBytes` bytes
+// and ends at once.
+QByteArray icoWithPngText(QSize size, quint32 textBytes);
+
+} // namespace fixtures

@@ -1,0 +1,141 @@
+// Opens one picture file as the app does, in a process of its own, and
+// prints what that cost, one line of tab-separated key=value fields:
+//   zuvo_picture_open converter|tool|pdf|budget <file>
+//   -> ms=<ms> peak=<MB> baseline=<MB> result=<width>x<height>|refused
+//      refusal=<kind> why=<reason>
+// converter: the converter's add path (the size from the header, then the
+// row's preview 220 pixels wide); tool: the image tools' open path (decoded
+// to the 6,000-pixel cap, then the preview copy); pdf: images to PDF of
+// this one picture (result: the PDF's size in bytes); budget: the header's
+// size, the preview and the full picture, one after the other (size=,
+// preview=, result=). baseline: what the process holds before the work, with
+// every image plugin and the PDF writer loaded; peak: its peak during the
+// work (VmHWM, reset where the kernel lets it). The memory-budget test and
+// the hostile-pictures bench run it; built against another tree's engine, it
+// measures that tree the same way. refusal: the decoder's typed kind
+// (notAPicture, damaged, tooLarge, busy), or none.
+#include "benchmemory.h"
+
+#include "core/imagecodec.h"
+#include "features/converter/domain/imageconversion.h"
+#include "features/image_tools/domain/imageoperations.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageWriter>
+
+#include <cstdio>
+
+namespace {
+
+QByteArray sizeText(QSize size)
+{
+    return size.isValid() ? QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height())
+                          : QByteArray("refused");
+}
+
+// Loads what any decode loads once (the image plugins and their libraries,
+// the PDF writer), so that the baseline holds them and the peak is the work's.
+void warmUp()
+{
+    QImage tiny(2, 2, QImage::Format_RGB32);
+    tiny.fill(Qt::gray);
+    QByteArray png;
+    for (const char *format : {"png", "jpeg", "bmp", "webp", "tiff"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, format).write(tiny);
+        QImage::fromData(bytes);
+        if (qstrcmp(format, "png") == 0)
+            png = bytes;
+    }
+    QImage::fromData(QByteArray("GIF89a\1\0\1\0\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\1\0\1\0\0\2\2D\1\0;", 35));
+    zuvo::imagesToPdf({{png}});
+}
+
+const char *kindName(zuvo::ImageRefusal::Kind kind)
+{
+    using Kind = zuvo::ImageRefusal::Kind;
+    switch (kind) {
+    case Kind::none:
+        return "none";
+    case Kind::notAPicture:
+        return "notAPicture";
+    case Kind::damaged:
+        return "damaged";
+    case Kind::tooLarge:
+        return "tooLarge";
+    case Kind::busy:
+        return "busy";
+    }
+    return "?";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    QFile file(QString::fromLocal8Bit(argv[2]));
+    if (!file.open(QIODevice::ReadOnly))
+        return 2;
+    const QByteArray bytes = file.readAll();
+    const QByteArray path(argv[1]);
+    warmUp();
+    const double baseline = bench::statusKb("VmRSS") / 1024.0;
+    try {
+        bench::resetPeakRss();
+    } catch (const std::exception &) {
+        // The peak then counts from the process's start; never lower.
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray fields;
+    QString whyNot;
+    zuvo::ImageRefusal refusal;
+    const auto reason = [&](zuvo::ImageTarget target) { zuvo::decodeImage(bytes, target, &whyNot, &refusal); };
+    const zuvo::ImageTarget rowPreview = zuvo::ImageTarget::width(220).asPreview();
+    if (path == "converter") {
+        // The row is added whatever its size; its thumbnail decodes anyway.
+        zuvo::readImageSize(bytes);
+        const std::optional<QImage> shown = zuvo::decodeImage(bytes, rowPreview, &whyNot, &refusal);
+        fields = "result=" + sizeText(shown ? shown->size() : QSize());
+    } else if (path == "tool") {
+        std::optional<QImage> shown;
+        if (std::optional<QImage> full = zuvo::_decodePixels({bytes, zuvo::kDecodeMaxSide}))
+            shown = zuvo::downscale(*full);
+        else
+            reason(zuvo::ImageTarget::longestSide(zuvo::kDecodeMaxSide));
+        fields = "result=" + sizeText(shown ? shown->size() : QSize());
+    } else if (path == "pdf") {
+        const std::optional<QByteArray> pdf = zuvo::imagesToPdf({{bytes}});
+        if (!pdf)
+            reason(zuvo::ImageTarget::full());
+        fields = "result=" + (pdf ? QByteArray::number(pdf->size()) : QByteArray("refused"));
+    } else if (path == "budget") {
+        fields = "size=" + sizeText(zuvo::readImageSize(bytes));
+        QString previewWhyNot;
+        zuvo::ImageRefusal previewRefusal;
+        {
+            const std::optional<QImage> preview = zuvo::decodeImage(bytes, rowPreview, &previewWhyNot, &previewRefusal);
+            fields += "\tpreview=" + sizeText(preview ? preview->size() : QSize());
+        }
+        const std::optional<QImage> full = zuvo::decodeImage(bytes, zuvo::ImageTarget::full(), &whyNot, &refusal);
+        fields += "\tresult=" + sizeText(full ? full->size() : QSize());
+        if (full) {
+            whyNot = previewWhyNot;
+            refusal = previewRefusal;
+        }
+    } else {
+        return 2;
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("ms=%.1f\tpeak=%.1f\tbaseline=%.1f\t%s\trefusal=%s\twhy=%s\n", ms, bench::peakRssMb(), baseline,
+                fields.constData(), kindName(refusal.kind), whyNot.simplified().toUtf8().constData());
+    return 0;
+}
