@@ -154,6 +154,7 @@ std::optional<CanvasHeader> readWebpCanvas(const QByteArray &bytes)
             }
         } else if (firstImage.isEmpty() && length <= available) {
             firstImage = bitstreamSize(fourcc, payload, length);
+            header.lossless = firstImage.isValid() && fourcc == "VP8L";
         }
         if (length > available)
             break;

@@ -31,6 +31,9 @@ struct CanvasHeader {
     qint64 firstFrameCodable = -1;
     // A WebP with frames (the VP8X animation flag, or an ANMF chunk).
     bool animated = false;
+    // A WebP whose first image is lossless (VP8L): libwebp decodes it whole
+    // into pixels of its own before they are copied out.
+    bool lossless = false;
 };
 
 // The header of a GIF (87a or 89a): the logical screen and each image

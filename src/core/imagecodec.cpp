@@ -88,6 +88,11 @@ struct JpegScan {
     qint64 codedBytes = 0;   // its entropy-coded data, up to the next marker
     bool arithmetic = false; // coded by the arithmetic coder, not Huffman's
     int components = 0;      // in the frame
+    // A progressive file, or one whose first scan leaves out a component,
+    // is read through a coefficient buffer for the whole picture (128 bytes
+    // a block), at any output size: libjpeg allocates it before the first
+    // row comes out.
+    qint64 coefficientBytes = 0;
 };
 
 // Every block of a Huffman-coded scan spends at least one bit (a DC
@@ -109,6 +114,7 @@ std::optional<JpegScan> readJpegFirstScan(const QByteArray &bytes)
     qint64 width = 0;
     qint64 height = 0;
     bool arithmetic = false;
+    bool progressive = false;
     qsizetype pos = 2; // after the start-of-image marker
     while (pos + 1 < size) {
         if (data[pos] != 0xFF)
@@ -132,6 +138,7 @@ std::optional<JpegScan> readJpegFirstScan(const QByteArray &bytes)
             height = qFromBigEndian<quint16>(segment + 1);
             width = qFromBigEndian<quint16>(segment + 3);
             arithmetic = marker >= 0xC9;
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
             components.clear();
             for (int i = 0; i < segment[5] && 8 + 3 * (i + 1) <= length; ++i) {
                 const uchar sampling = segment[6 + 3 * i + 1];
@@ -149,6 +156,12 @@ std::optional<JpegScan> readJpegFirstScan(const QByteArray &bytes)
             JpegScan scan;
             scan.arithmetic = arithmetic;
             scan.components = int(components.size());
+            if (progressive || segment[0] < components.size()) {
+                const qint64 mcuColumns = (width + 8 * hMax - 1) / (8 * hMax);
+                const qint64 mcuRows = (height + 8 * vMax - 1) / (8 * vMax);
+                for (const Component &c : components)
+                    scan.coefficientBytes += mcuColumns * c.h * mcuRows * c.v * 128;
+            }
             for (int i = 0; i < segment[0] && 3 + 2 * (i + 1) <= length; ++i) {
                 for (const Component &c : components) {
                     if (c.id != segment[1 + 2 * i])
@@ -563,14 +576,16 @@ struct OpenedReader {
                         return fail(ImageRefusal::Kind::damaged,
                                     QStringLiteral("damaged GIF: its first frame's image data cannot hold %1 pixels")
                                         .arg(canvas->firstFramePixels));
-                    // The screen, and a frame kept to restore beneath it.
-                    extraDecoded = std::min(canvas->firstFramePixels, screen) * 4;
+                    // The screen Qt paints on and the copy of it the reader
+                    // keeps for the next frame, whatever the frame's size.
+                    extraDecoded = screen * 4;
                 } else {
-                    // libwebp's own buffers (a lossless picture keeps its
-                    // packed pixels beside the answer: 117 MB at 200 MP);
-                    // for an animation also the canvas Qt composes on and
-                    // the frame drawn onto it.
-                    extraDecoded = screen + (canvas->animated ? screen * 4 * 2 : 0);
+                    // libwebp's own buffers (a lossless picture is decoded
+                    // whole into pixels of its own, measured at a second
+                    // answer's size); for an animation also the canvas Qt
+                    // composes on and the frame drawn onto it.
+                    extraDecoded = (canvas->lossless ? screen * 4 : screen)
+                                   + (canvas->animated ? screen * 4 * 2 : 0);
                 }
             }
         } else if (const QSize size = reader.size(); size.isValid()) {
@@ -583,6 +598,7 @@ struct OpenedReader {
             if (!scan)
                 return fail(ImageRefusal::Kind::damaged, QStringLiteral("damaged JPEG: no scan follows its frame header"));
             decodedBits = scan->components == 1 ? 8 : 32;
+            extraDecoded = scan->coefficientBytes;
             if (!scan->arithmetic && width * height > kPixelsAlwaysAllowed && scan->codedBytes * 8 < scan->blocks)
                 return fail(ImageRefusal::Kind::damaged,
                             QStringLiteral("damaged JPEG: a first scan of %1 bytes cannot hold %2 blocks")
@@ -686,8 +702,11 @@ DecodePlan planDecode(const OpenedReader &opened, const QByteArray &bytes, Image
             read = jpegScaledSide(opened.stored.width(), denominator)
                    * jpegScaledSide(opened.stored.height(), denominator) * 4;
         }
-        // The read, Qt's scaled copy of it, its turn and ours.
-        plan.cost = read * 2 + out * 2 + qint64(opened.stored.width()) * 16;
+        // The read, Qt's scaled copy of it, its turn and ours, and what the
+        // decoder holds for the whole picture (a progressive JPEG's
+        // coefficients).
+        plan.decodedWhole = opened.extraDecoded;
+        plan.cost = read * 2 + out * 2 + qint64(opened.stored.width()) * 16 + opened.extraDecoded;
         return plan;
     }
     const qint64 decoded = bytesFor(pixels, opened.decodedBits) + opened.extraDecoded;

@@ -24,8 +24,9 @@ inline constexpr int kMaxImageSide = 65535;
 inline constexpr int kImageAllocationLimitMb = 4096;
 // What a preview may hold at the picture's full size while it is decoded
 // (decoded whole where its decoder cannot read at the shown size, a lossless
-// WebP's packed pixels); a larger one shows the placeholder.
-inline constexpr qint64 kPreviewMemoryBytes = 64LL * 1024 * 1024;
+// WebP's packed pixels, a progressive JPEG's coefficients: 72 MB for a 24 MP
+// photo); a larger one shows the placeholder.
+inline constexpr qint64 kPreviewMemoryBytes = 96LL * 1024 * 1024;
 
 // Why a picture was not decoded, for the screen that shows it.
 struct ImageRefusal {
