@@ -14,12 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
-#include <vector>
-
-#include <jpeglib.h>
 #include <limits>
+#include <vector>
 
 using namespace zuvo;
 using namespace zuvo::test;
@@ -104,41 +101,6 @@ public:
 private:
     qint64 m_old;
 };
-
-// A colour JPEG coded by the arithmetic coder (as `jpegtran -arithmetic`
-// writes it): a camera photo's gradient at `size`.
-QByteArray arithmeticJpeg(QSize size)
-{
-    jpeg_compress_struct out{};
-    jpeg_error_mgr errors{};
-    out.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&out);
-    unsigned char *buffer = nullptr;
-    unsigned long length = 0;
-    jpeg_mem_dest(&out, &buffer, &length);
-    out.image_width = JDIMENSION(size.width());
-    out.image_height = JDIMENSION(size.height());
-    out.input_components = 3;
-    out.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&out);
-    out.arith_code = TRUE;
-    jpeg_start_compress(&out, TRUE);
-    std::vector<unsigned char> row(size_t(size.width()) * 3);
-    while (out.next_scanline < out.image_height) {
-        for (int x = 0; x < size.width(); ++x) {
-            row[size_t(x) * 3] = uchar(x * 255 / size.width());
-            row[size_t(x) * 3 + 1] = uchar(out.next_scanline * 255 / out.image_height);
-            row[size_t(x) * 3 + 2] = 96;
-        }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&out, rows, 1);
-    }
-    jpeg_finish_compress(&out);
-    jpeg_destroy_compress(&out);
-    const QByteArray jpeg(reinterpret_cast<const char *>(buffer), qsizetype(length));
-    std::free(buffer);
-    return jpeg;
-}
 
 // A lossless WebP of one colour at `size`, a few dozen bytes: libwebp codes
 // one colour in a palette whose pixels cost no bits, so a small one's code
@@ -714,7 +676,7 @@ TEST(ImageCodec, LargeRealPicturesAndAnimationsStillDecode)
         {runLengthBmp({4961, 7016}, 8), {4961, 7016}, {4000, 100}, "an A4 page scanned at 600 dpi as RLE8", {},
          Qt::white},
         {runLengthBmp({4000, 3000}, 8, false), {4000, 3000}, {}, "an RLE8 BMP that ends at once: blank, and cheap"},
-        {arithmeticJpeg({6000, 4000}), {6000, 4000}, {}, "a camera photo recoded by the arithmetic coder"},
+        {photoJpeg({6000, 4000}, true), {6000, 4000}, {}, "a camera photo recoded by the arithmetic coder"},
         {runLengthBmp({1000, 700}, 4), {1000, 700}, {999, 699}, "an RLE4 BMP", {}, Qt::white},
         {zuvo::encodeGif(halvesImage({2400, 1800}, Qt::red, Qt::red)), {2400, 1800}, {1200, 900},
          "a GIF of one colour, as tightly as giflib packs it"},
