@@ -89,8 +89,14 @@ QAccessible::Role AccessibleControl::role() const
     // Qt 6.4 replaces a control's `Accessible.role` with its default once a
     // reader is on; `readerRole` says it where that matters.
     const QVariant declared = m_item ? m_item->property("readerRole") : QVariant{};
-    return declared.isValid() && declared.toInt() != QAccessible::NoRole ? QAccessible::Role(declared.toInt())
-                                                                         : m_inner->role();
+    if (declared.isValid() && declared.toInt() != QAccessible::NoRole)
+        return QAccessible::Role(declared.toInt());
+    const QAccessible::Role role = m_inner->role();
+    // An item delegate is a list item only as a row of a list; anywhere
+    // else (a tile, a card, an entry) it is something to press.
+    if (role == QAccessible::ListItem && m_item && m_item->inherits("QQuickItemDelegate") && !isListRow())
+        return QAccessible::Button;
+    return role;
 }
 
 QAccessible::State AccessibleControl::state() const
@@ -184,6 +190,14 @@ QVariant AccessibleControl::minimumStepSize() const
 }
 
 bool AccessibleControl::isHidden() const { return m_item && m_item->property("readerHidden").toBool(); }
+
+bool AccessibleControl::isListRow() const
+{
+    // A view parents its delegates to its content item.
+    const QQuickItem *content = m_item->parentItem();
+    const QQuickItem *view = content ? content->parentItem() : nullptr;
+    return view && (view->inherits("QQuickItemView") || view->inherits("QQuickTableView"));
+}
 
 bool AccessibleControl::isButton() const { return m_item && m_item->inherits("QQuickAbstractButton"); }
 bool AccessibleControl::isSlider() const { return m_item && m_item->inherits("QQuickSlider"); }

@@ -18,7 +18,9 @@ namespace zuvo {
 //   step from the reader moves it as the keys do (the view hears `moved`).
 // - the role a control declares as `readerRole` (a button that is one of
 //   several choices: Accessible.RadioButton), which Qt 6.4 would replace
-//   with its default the moment a reader turns up;
+//   with its default the moment a reader turns up; an item delegate that
+//   is no row of a view (a tile, a card) reads as a button, which Qt 6.4
+//   would read as a list item whatever it declares;
 // - a password field's name, given as `readerName` (Qt 6.4 reads its
 //   Accessible.name as empty);
 // - nothing under an item whose `readerHidden` is true (the pages while a
@@ -68,6 +70,8 @@ public:
 
 private:
     bool isHidden() const;
+    // A delegate of a list, grid or table view.
+    bool isListRow() const;
     bool isButton() const;
     bool isSlider() const;
     bool isCheckable() const;

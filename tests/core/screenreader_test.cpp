@@ -12,6 +12,7 @@
 #include "support/tools.h"
 
 #include <QAccessible>
+#include <QQmlComponent>
 #include <functional>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtTest/qtestaccessible.h>
@@ -549,6 +550,51 @@ TEST_F(ScreenReaderTest, RepeatedButtonsAndChoicesCarryWhatTheyBelongTo)
     }
     // The ribbon's "Comment" opens a row of commands; the tools panel's runs one.
     EXPECT_EQ(readerOf(find("ribbonTab-2"))->role(), QAccessible::PageTab);
+}
+
+// A tile or card that opens something reads as a button, whatever control
+// draws it; a list item is only a row of a list.
+TEST_F(ScreenReaderTest, TilesAndCardsReadAsButtonsAndOnlyAListsRowsAsListItems)
+{
+    const struct {
+        const char *route;
+        const char *screen;
+        const char *container;
+    } tiles[] = {
+        {"/", "homeScreen", "quickToolsGrid"},
+        {"/tools", "toolsScreen", "toolGrid"},
+    };
+    for (const auto &c : tiles) {
+        open(c.route, c.screen);
+        QQuickItem *container = find(c.container);
+        ASSERT_NE(container, nullptr) << c.container;
+        int buttons = 0;
+        for (QQuickItem *tile : container->childItems()) {
+            if (!tile->inherits("QQuickItemDelegate"))
+                continue;
+            EXPECT_EQ(readerOf(tile)->role(), QAccessible::Button) << describe(readerOf(tile)).toStdString();
+            ++buttons;
+        }
+        EXPECT_GT(buttons, 3) << c.container;
+    }
+    // The sidebar's entry to Home too; its entries keep the role they declare.
+    EXPECT_EQ(readerOf(find("sidebarHeader"))->role(), QAccessible::Button);
+    EXPECT_EQ(readerOf(find("sidebar_Home"))->role(), QAccessible::RadioButton);
+
+    QQmlComponent component(engine.get());
+    component.setData("import QtQuick\nimport QtQuick.Controls\n"
+                      "ListView { width: 200; height: 200; model: 2; delegate: ItemDelegate { text: \"Row\" } }",
+                      QUrl("qrc:/test/Rows.qml"));
+    std::unique_ptr<QObject> list(component.create());
+    ASSERT_TRUE(list) << qPrintable(component.errorString());
+    auto *view = qobject_cast<QQuickItem *>(list.get());
+    view->setParentItem(window->contentItem());
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+        return row != nullptr;
+    }));
+    EXPECT_EQ(readerOf(row)->role(), QAccessible::ListItem);
 }
 
 TEST_F(ScreenReaderTest, TabReachesTheViewersThumbnailsTheArrowsWalkThemAndEnterGoesThere)

@@ -41,6 +41,9 @@ ColumnLayout {
         // One Tab stop; the arrows move the focus from tile to tile and
         // Enter or Space opens the tool.
         FocusGroup.current: 0
+        // A reader names the group as the focus comes into it.
+        Accessible.role: Accessible.Grouping
+        Accessible.name: L10n.homeQuickTools
         Repeater {
             model: section.tools
             delegate: ToolTile {
