@@ -702,11 +702,18 @@ DecodePlan planDecode(const OpenedReader &opened, const QByteArray &bytes, Image
             read = jpegScaledSide(opened.stored.width(), denominator)
                    * jpegScaledSide(opened.stored.height(), denominator) * 4;
         }
-        // The read, Qt's scaled copy of it, its turn and ours, and what the
-        // decoder holds for the whole picture (a progressive JPEG's
-        // coefficients).
+        // What the decoder holds for the whole picture (a progressive JPEG's
+        // coefficients) beside the read, Qt's scaled copy of it, its turn and
+        // ours. A JPEG whose DCT scaling gives the size exactly has no scaled
+        // copy, and one turn at most is held beside the answer.
         plan.decodedWhole = opened.extraDecoded;
-        plan.cost = read * 2 + out * 2 + qint64(opened.stored.width()) * 16 + opened.extraDecoded;
+        qint64 held = read * 2 + out * 2;
+        if (opened.format == "jpeg") {
+            held = read == out ? read : read + out;
+            if (opened.turn != QImageIOHandler::TransformationNone)
+                held = std::max(held, out * 2);
+        }
+        plan.cost = held + qint64(opened.stored.width()) * 16 + opened.extraDecoded;
         return plan;
     }
     const qint64 decoded = bytesFor(pixels, opened.decodedBits) + opened.extraDecoded;
