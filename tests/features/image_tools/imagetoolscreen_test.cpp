@@ -122,7 +122,7 @@ TEST_F(ImageToolScreenTest, SaveStaysPutWhateverTheChoice)
         for (qsizetype i = 0; i < tool.choices.size(); ++i) {
             tool.choices[i].first(state());
             frames.clear();
-            ASSERT_TRUE(frames.wait(2000)) << i; // laid out and drawn
+            ASSERT_TRUE(frames.wait(kHangGuardMs)) << i; // laid out and drawn
             EXPECT_EQ(find(tool.option) != nullptr, tool.choices[i].second) << i;
             EXPECT_EQ(save->mapToScene(QPointF()).y(), start) << i;
         }
