@@ -7,7 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QSaveFile>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,39 +33,104 @@ WorkerPool &writerPool()
     return *pool;
 }
 
-bool writeFile(const QString &path, bool dataFolder, const QByteArray &json)
+// What stands at the file's name, seen without following a link.
+enum class AtName { nothing, file, other };
+
+AtName atName(const QByteArray &name)
+{
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0)
+        return errno == ENOENT ? AtName::nothing : AtName::other;
+    return S_ISREG(info.st_mode) ? AtName::file : AtName::other;
+}
+
+void warnLeftAlone(const QString &path, const char *what)
+{
+    qCWarning(lcPreferences).noquote() << "Preferences: this run keeps the defaults and saves nothing:" << path << what
+                                       << "(left alone)";
+}
+
+// Writes `json` to a new file beside `path` and renames it over the name: a
+// rename replaces whatever stands there and never writes through a link
+// (QSaveFile would follow one at the name). A link or special file there is
+// someone's on purpose: it is left alone and the write fails, told once per
+// store through `warned`.
+bool writeFile(const QString &path, bool dataFolder, const QByteArray &json, std::atomic_bool &warned)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!(dataFolder ? makeDataFolder(folder) : makeFolders(folder)))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const QByteArray name = QFile::encodeName(path);
+    if (atName(name) == AtName::other) {
+        if (!warned.exchange(true))
+            qCWarning(lcPreferences).noquote() << "Preferences: not saved," << path
+                                               << "is now a link or a special file (left alone)";
         return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(json) != json.size())
+    }
+    QByteArray temporary = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".preferences-XXXXXX")));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
         return false;
-    return file.commit();
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0; // mkostemp's mode passes through the umask
+    for (qsizetype at = 0; ok && at < json.size();) {
+        const ssize_t n = ::write(fd, json.constData() + at, size_t(json.size() - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        at += n > 0 ? n : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.constData(), name.constData()) == 0;
+    if (!ok) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    // The rename itself lasts once the folder is on disk too.
+    if (const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 // The values in the file at `path`: none when it is missing, damaged, or not
 // a file of this user (one planted while its folder was open to others).
-QJsonObject readFile(const QString &path)
+// Nullopt when a link, pipe, device or socket stands at the name: opened
+// without following a link and without waiting for a writer, and its type
+// read from the open descriptor, so nothing can be swapped in between.
+std::optional<QJsonObject> readFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return QJsonObject();
+        if (errno == ELOOP) {
+            warnLeftAlone(path, "is a link");
+            return std::nullopt;
+        }
+        if (errno == ENXIO) { // a socket
+            warnLeftAlone(path, "is not a regular file");
+            return std::nullopt;
+        }
+        qCWarning(lcPreferences).noquote() << "Preferences: not read," << path << ::strerror(errno);
+        return QJsonObject();
+    }
     struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (!regular || info.st_uid != ::geteuid()) {
-        if (regular)
-            qCWarning(lcPreferences).noquote() << "Preferences: not read," << path << "belongs to another user";
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return {};
+        warnLeftAlone(path, "is not a regular file");
+        return std::nullopt;
+    }
+    if (info.st_uid != ::geteuid()) {
+        qCWarning(lcPreferences).noquote() << "Preferences: not read," << path << "belongs to another user";
+        ::close(fd);
+        return QJsonObject();
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return {};
+        return QJsonObject();
     }
     return QJsonDocument::fromJson(file.readAll()).object();
 }
@@ -71,13 +140,22 @@ QJsonObject readFile(const QString &path)
 void PreferenceStore::waitForWrites() { writerPool().waitForDone(); }
 
 PreferenceStore::PreferenceStore(QString filePath, Folders folders, bool usesFile, QJsonObject values)
-    : m_filePath(std::move(filePath)), m_folders(folders), m_usesFile(usesFile), m_values(std::move(values))
+    : m_filePath(std::move(filePath)), m_folders(folders), m_usesFile(usesFile), m_values(std::move(values)),
+      m_warned(std::make_shared<std::atomic_bool>(false))
 {
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString &filePath)
 {
-    return std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, Folders::callers, true, readFile(filePath)));
+    return opened(filePath, Folders::callers);
+}
+
+std::unique_ptr<PreferenceStore> PreferenceStore::opened(const QString &filePath, Folders folders)
+{
+    std::optional<QJsonObject> values = readFile(filePath);
+    const bool usesFile = values.has_value();
+    return std::unique_ptr<PreferenceStore>(
+        new PreferenceStore(filePath, folders, usesFile, std::move(values).value_or(QJsonObject())));
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::openInDataFolder(const QString &dataFolder)
@@ -89,7 +167,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::openInDataFolder(const QString
                                  + (QFileInfo(refusedFolder).isSymLink()
                                         ? QStringLiteral(" is a link")
                                         : QStringLiteral(" cannot be made a private folder of this user")));
-    return std::unique_ptr<PreferenceStore>(new PreferenceStore(path, Folders::dataFolder, true, readFile(path)));
+    return opened(path, Folders::dataFolder);
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::openDefault()
@@ -170,8 +248,8 @@ WorkerFuture<bool> PreferenceStore::write()
     if (!m_usesFile)
         return runInBackground(writerPool(), [] { return false; }); // in order with the writes before
     const QByteArray json = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
-    return runInBackground(writerPool(), [path = m_filePath, dataFolder = m_folders == Folders::dataFolder, json] {
-        return writeFile(path, dataFolder, json);
+    return runInBackground(writerPool(), [path = m_filePath, dataFolder = m_folders == Folders::dataFolder, json,
+                                          warned = m_warned] { return writeFile(path, dataFolder, json, *warned);
     });
 }
 

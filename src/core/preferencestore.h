@@ -8,20 +8,26 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <memory>
 
 namespace zuvo {
 
 // The user's choices: one JSON file, every key behind a fixed prefix. Reads
-// are answered from memory; a write changes memory at once, then rewrites the
-// whole file atomically (mode 0600) on a background writer, in order. A failed
-// write keeps the new value in memory for this run. Interface thread.
+// are answered from memory; a write changes memory at once, then writes the
+// whole file anew (mode 0600) and renames it over the name on a background
+// writer, in order. A failed write keeps the new value in memory for this
+// run. A link, pipe or other special file at the name is never read, written
+// through or replaced: the run keeps the defaults and the log says so once.
+// Interface thread.
 class PreferenceStore {
 public:
     static constexpr const char *kKeyPrefix = "zuvo.";
 
     // Opens the store at `filePath`, in folders the caller owns; a missing or
-    // unreadable file, or one of another user, is an empty store. Never fails.
+    // unreadable file, or one of another user, is an empty store; a link or
+    // special file there, one that reads and writes nothing. Never waits on
+    // what stands at the name (a pipe opens at once). Never fails.
     static std::unique_ptr<PreferenceStore> open(const QString &filePath);
 
     // The store in `dataFolder` (the application's data folder; the folder
@@ -54,12 +60,14 @@ public:
     WorkerFuture<bool> remove(const QString &key);
 
     const QString &filePath() const { return m_filePath; }
-    // False when the store's folders were refused: it reads and writes nothing.
+    // False when the store's folders were refused, or something other than a
+    // file stands at its name: it reads and writes nothing.
     bool usesFile() const { return m_usesFile; }
 
 private:
     enum class Folders { callers, dataFolder };
     PreferenceStore(QString filePath, Folders folders, bool usesFile, QJsonObject values);
+    static std::unique_ptr<PreferenceStore> opened(const QString &filePath, Folders folders);
     static std::unique_ptr<PreferenceStore> refused(const QString &filePath, const QString &why);
     WorkerFuture<bool> write();
 
@@ -67,6 +75,7 @@ private:
     Folders m_folders;
     bool m_usesFile;
     QJsonObject m_values; // keys with the prefix, as in the file
+    std::shared_ptr<std::atomic_bool> m_warned; // a link planted since the start was told
 };
 
 } // namespace zuvo

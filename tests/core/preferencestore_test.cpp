@@ -8,7 +8,17 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "support/qtprinters.h"
@@ -147,6 +157,129 @@ TEST(PreferenceStore, DataFolderIsMadePrivateAndALinkAtItOrAboveIsRefused)
         EXPECT_EQ(entriesOf(planted.path()), plantedEntries) << l.linkAt;
         EXPECT_EQ(modeOf(planted.path()), 0755u) << l.linkAt;
     }
+}
+
+// What stands at the file's name when it is no file of the user's: never
+// read, written through or replaced, and the store opens on the defaults at
+// once (a pipe with no writer would hold a plain open forever).
+TEST(PreferenceStore, ALinkOrSpecialFileAtItsNameIsLeftAlone)
+{
+    const auto contents = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto typeOf = [](const QString &path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+    };
+    const QString prefix = PreferenceStore::kKeyPrefix;
+    QTemporaryDir home, other;
+    const QString important = home.filePath("important.txt");
+    const QString theirs = other.filePath("theirs.txt");
+    const QString json = home.filePath("prefs-backup.json");
+    for (const auto &[path, bytes] : {std::pair{important, QByteArray("my notes\n")},
+                                      std::pair{theirs, QByteArray("another folder's file\n")},
+                                      std::pair{json, QJsonDocument(QJsonObject{{prefix + "onboarding_done_v1", true}})
+                                                          .toJson()}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    struct Case {
+        const char *what;
+        std::function<bool(const QString &name)> plant; // false: cannot be made here
+        QString target; // a link's target, unchanged after
+    };
+    const Case cases[] = {
+        {"a link to the user's own file", [&](const QString &n) { return QFile::link(important, n); }, important},
+        {"a link into another folder", [&](const QString &n) { return QFile::link(theirs, n); }, theirs},
+        {"a link to JSON that would skip the first run", [&](const QString &n) { return QFile::link(json, n); }, json},
+        {"a link to a device", [&](const QString &n) { return QFile::link("/dev/null", n); }, {}},
+        {"a pipe", [](const QString &n) { return ::mkfifo(QFile::encodeName(n).constData(), 0600) == 0; }, {}},
+        {"a socket", [](const QString &n) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             const QByteArray name = QFile::encodeName(n);
+             std::memcpy(address.sun_path, name.constData(), std::min<size_t>(name.size(), sizeof address.sun_path - 1));
+             const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+             ::close(fd);
+             return bound;
+         }, {}},
+        // Only root may make a device node: elsewhere the links above stand for it.
+        {"a device", [](const QString &n) {
+             return ::mknod(QFile::encodeName(n).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+         }, {}},
+    };
+    const QByteArray importantBytes = contents(important), theirBytes = contents(theirs), jsonBytes = contents(json);
+    int made = 0;
+    for (const Case &c : cases) {
+        QTemporaryDir root;
+        const QString data = root.filePath("Brontell Labs/Zuvo PDF Desk"), name = data + "/preferences.json";
+        ASSERT_TRUE(QDir().mkpath(data));
+        if (!c.plant(name)) {
+            EXPECT_EQ(std::string(c.what), "a device") << "cannot make " << c.what;
+            continue;
+        }
+        ++made;
+        const mode_t type = typeOf(name);
+        std::unique_ptr<PreferenceStore> store;
+        // A hang guard only: the open does not wait on a pipe at all. Were it
+        // to, opening the writing end lets it go.
+        auto opening = std::async(std::launch::async, [&] {
+            return loggedWarnings([&] { store = PreferenceStore::openInDataFolder(data); });
+        });
+        if (opening.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << c.what << ": the open waits";
+            ::close(::open(QFile::encodeName(name).constData(), O_WRONLY | O_NONBLOCK));
+        }
+        const QStringList log = opening.get();
+        ASSERT_TRUE(store) << c.what;
+        EXPECT_EQ(log.size(), 1) << c.what << ": " << log.join('\n').toStdString();
+        EXPECT_TRUE(log.value(0).contains(name)) << log.join('\n').toStdString();
+        EXPECT_FALSE(store->usesFile()) << c.what;
+        EXPECT_FALSE(store->getBool("onboarding_done_v1")) << c.what;
+        QStringList later = loggedWarnings([&] {
+            EXPECT_FALSE(written(store->setString("whatsnew_seen_v1", "1.7.0"))) << c.what;
+            EXPECT_FALSE(written(store->setBool("tour_done_v1", true))) << c.what;
+        });
+        EXPECT_TRUE(later.isEmpty()) << c.what << ": told again: " << later.join('\n').toStdString();
+        EXPECT_EQ(store->getString("whatsnew_seen_v1"), "1.7.0") << c.what; // kept for this run
+        store.reset();
+        EXPECT_EQ(typeOf(name), type) << c.what;
+        if (!c.target.isEmpty()) {
+            EXPECT_EQ(QFile::symLinkTarget(name), c.target) << c.what;
+        }
+        EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                  QStringList{"preferences.json"})
+            << c.what;
+    }
+    EXPECT_GE(made, 6);
+    EXPECT_EQ(contents(important), importantBytes);
+    EXPECT_EQ(contents(theirs), theirBytes);
+    EXPECT_EQ(contents(json), jsonBytes);
+
+    // A link planted after the start, before a write: the write leaves it
+    // (and what it points at) alone and says so once; once it is gone the
+    // next write lands in a file of its own.
+    QTemporaryDir root;
+    const QString data = root.filePath("Brontell Labs/Zuvo PDF Desk"), name = data + "/preferences.json";
+    auto store = PreferenceStore::openInDataFolder(data);
+    ASSERT_TRUE(written(store->setString("theme_mode_v1", "dark")));
+    ASSERT_TRUE(QFile::remove(name));
+    ASSERT_TRUE(QFile::link(important, name));
+    const QStringList log = loggedWarnings([&] {
+        EXPECT_FALSE(written(store->setString("theme_mode_v1", "light")));
+        EXPECT_FALSE(written(store->setString("theme_mode_v1", "system")));
+    });
+    EXPECT_EQ(log.size(), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(contents(important), importantBytes);
+    EXPECT_EQ(QFile::symLinkTarget(name), important);
+    ASSERT_TRUE(QFile::remove(name));
+    EXPECT_TRUE(written(store->setString("theme_mode_v1", "dark")));
+    EXPECT_EQ(typeOf(name), mode_t(S_IFREG));
+    EXPECT_EQ(PreferenceStore::openInDataFolder(data)->getString("theme_mode_v1"), "dark");
 }
 
 class SettingsStateTest : public ::testing::Test {
