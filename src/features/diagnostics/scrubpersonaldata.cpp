@@ -4,8 +4,10 @@
 #include "scrubtext.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <optional>
 
@@ -55,6 +57,41 @@ QString decodeAllPercents(QString text)
     return text;
 }
 
+// Slashes as JSON and other escapers write them read as slashes: "\/" (with
+// any number of backslashes, as JSON inside JSON gives), "\u002F" and
+// "\x2F". A path written so is then seen as the path it is.
+QString unescapeSlashes(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\\')))
+        return text;
+    const QStringView s = text;
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size();) {
+        if (s[i] != u'\\') {
+            out += s[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < s.size() && s[end] == u'\\')
+            ++end;
+        if (end < s.size() && s[end] == u'/') {
+            out += u'/';
+            i = end + 1;
+        } else if (hasAt(s, end, u"u002f")) {
+            out += u'/';
+            i = end + 5;
+        } else if (hasAt(s, end, u"x2f")) {
+            out += u'/';
+            i = end + 3;
+        } else {
+            out += s.sliced(i, end - i);
+            i = end;
+        }
+    }
+    return out;
+}
+
 const QStringView kSecret = u"<secret>";
 const QStringView kEmail = u"<email>";
 
@@ -76,7 +113,30 @@ int base64UrlValue(QChar c)
     return u == u'-' ? 62 : 63;
 }
 
-// Whether a token's first part is a JSON object in base64url, as a JWT's
+// `text` (base64url, without padding) decoded; a last group of one
+// character, which no bytes encode, is dropped.
+QByteArray decodeBase64Url(QStringView text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() / 4 * 3 + 2);
+    int bits = 0, count = 0;
+    for (QChar c : text) {
+        bits = bits << 6 | base64UrlValue(c);
+        if (++count == 4) {
+            bytes += char(bits >> 16);
+            bytes += char(bits >> 8);
+            bytes += char(bits);
+            bits = count = 0;
+        }
+    }
+    if (count >= 2)
+        bytes += char(bits >> (count * 6 - 8));
+    if (count == 3)
+        bytes += char(bits >> 2);
+    return bytes;
+}
+
+// Whether a token's first part may be a JSON object in base64url, as a JWT's
 // header is: "eyJ" when it starts {", "eyA" or "ewo" when white space
 // follows the brace, and white space may come before it.
 bool isJsonHeader(QStringView part)
@@ -111,31 +171,74 @@ bool endsWithAnyCase(QStringView name, QStringView ending)
     return true;
 }
 
-// Names whose values are secrets, in any letter case. Those ending in one of
-// these are secrets wherever they appear ("X-Api-Key: ...", "PHPSESSID=...");
-bool hasSecretEnding(QStringView name)
+bool equalsAnyCase(QStringView word, QStringView lower) { return word.size() == lower.size() && endsWithAnyCase(word, lower); }
+
+// How much a name tells of its value.
+enum class SecretName {
+    none,
+    // A bare short name ("key", "auth", "code", "sig", "sid", "session"): a
+    // secret as a parameter or a JSON name, a word of the app's after a label
+    // ("key: Escape", "auth: failed").
+    bare,
+    // A secret wherever it appears, as a label too.
+    always,
+};
+
+// The words of a name: split at "_", "-" and ".", and where the letter case
+// turns ("refreshToken", "AWSAccessKeyId" = AWS Access Key Id).
+template <typename Visit> void forEachWord(QStringView name, Visit visit)
 {
-    static const QStringView endings[] = {u"token",      u"secret",    u"password",   u"passwd",     u"apikey",
-                                          u"api_key",    u"api-key",   u"credential", u"signature",  u"hmac",
-                                          u"sessid",     u"sessionid", u"session_id", u"session-id", u"cookie"};
-    for (QStringView ending : endings)
-        if (endsWithAnyCase(name, ending))
-            return true;
-    return false;
+    const auto isUpper = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+    const auto isLower = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); };
+    qsizetype start = 0;
+    for (qsizetype k = 0; k <= name.size(); ++k) {
+        const bool cut = k == name.size() || isOneOf(name[k], u"_-.");
+        const bool turn = k > start && k < name.size() && isUpper(name[k])
+                          && (isLower(name[k - 1])
+                              || (isUpper(name[k - 1]) && k + 1 < name.size() && isLower(name[k + 1])));
+        if (cut || turn) {
+            if (k > start)
+                visit(name.sliced(start, k - start));
+            start = cut ? k + 1 : k;
+        }
+    }
 }
 
-// these short ones only as a parameter or a JSON name ("error code: 5" is no
-// secret).
-bool isSecretName(QStringView name)
+// Names whose values are secrets, in any letter case, by their words: secret,
+// token, password, passwd, pwd, passphrase, credential, signature,
+// authorization, hmac (plurals too) anywhere; key, auth and sig joined to
+// other words (api_key, AWSAccessKeyId, X-Auth-User); those three, "code",
+// "session" and "sid" alone. Names run together end in one of their own
+// ("PHPSESSID", "csrftoken").
+SecretName secretName(QStringView name)
 {
-    static const QStringView shortNames[] = {u"key", u"code", u"sig", u"sid", u"auth", u"session"};
-    if (hasSecretEnding(name))
-        return true;
-    for (QStringView shortName : shortNames)
-        if (name.size() == shortName.size() && endsWithAnyCase(name, shortName))
-            return true;
-    return false;
+    static const QStringView kAlways[] = {u"secret",    u"token",     u"password",      u"passwd", u"pwd",
+                                          u"passphrase", u"credential", u"signature", u"authorization", u"hmac"};
+    static const QStringView kJoined[] = {u"key", u"auth", u"sig"};
+    static const QStringView kEndings[] = {u"token",  u"secret", u"password",  u"passwd",     u"apikey",
+                                           u"sessid", u"sessionid", u"session_id", u"session-id",
+                                           u"cookie", u"credential", u"signature", u"hmac"};
+    int words = 0;
+    bool always = false, joined = false;
+    forEachWord(name, [&](QStringView word) {
+        ++words;
+        const QStringView singular = word.size() > 3 && (word.back() == u's' || word.back() == u'S') ? word.chopped(1) : word;
+        for (QStringView w : kAlways)
+            always |= equalsAnyCase(word, w) || equalsAnyCase(singular, w);
+        for (QStringView w : kJoined)
+            joined |= equalsAnyCase(word, w) || equalsAnyCase(singular, w);
+    });
+    if (always || (joined && words > 1))
+        return SecretName::always;
+    for (QStringView ending : kEndings)
+        if (endsWithAnyCase(name, ending))
+            return SecretName::always;
+    if (joined || equalsAnyCase(name, u"code") || equalsAnyCase(name, u"session") || equalsAnyCase(name, u"sid"))
+        return SecretName::bare;
+    return SecretName::none;
 }
+
+bool isSecretName(QStringView name) { return secretName(name) != SecretName::none; }
 
 // The opening quote of a JSON string value after a name's closing quote at
 // `i` (`: "`); -1 when none follows.
@@ -203,7 +306,7 @@ private:
     }
 
     // E-mail addresses, in any script: a local part of word characters (with
-    // their combining marks) and ".+-", or a quoted one ("ana maria"@...); an
+    // their combining marks) and ".+-'" and the like, or a quoted one ("ana maria"@...); an
     // at sign, fullwidth or small ones too; a host of one or more labels,
     // with any of the dots host names are written with (bob@localhost,
     // ana＠example．com), or an address literal (bob@[192.168.1.10]). Not a
@@ -222,8 +325,15 @@ private:
             if (s[open] == u'"' && open < at - 2)
                 start = open;
         }
-        if (start == at)
-            start = skipWordBack(s, at, m_done, u".+-");
+        if (start == at) {
+            // The characters RFC 5322 allows in a dot-atom, but those that
+            // separate parameters and paths ("=", "?", "&", "/", "%") or
+            // quote them ("`"); an apostrophe or brace before the first word
+            // character quotes the address rather than belonging to it.
+            start = skipWordBack(s, at, m_done, u".+-'!#$*^~{}|");
+            while (start < at && !isWord(codePointAt(s, start)))
+                ++start;
+        }
         if (start == at)
             return {};
         qsizetype end = at + 1;
@@ -280,8 +390,43 @@ private:
         return {};
     }
 
-    // "Bearer <token>" and "Basic <base64>": the scheme stays, the
-    // credentials go.
+    // The value of an Authorization or Proxy-Authorization header, whatever
+    // its scheme ("token ghp_...", "Negotiate YIIG...", Digest's quoted
+    // parameters): the rest of its line, or after "=" up to the parameter's
+    // end. A scheme word before the credentials stays.
+    std::optional<Match> authorizationHeader(qsizetype i)
+    {
+        const QStringView s = m_s;
+        const qsizetype n = s.size();
+        if (!isOneOf(s[i], u"aApP") || isNameCharBefore(s, i))
+            return {};
+        const qsizetype nameEnd = hasAt(s, i, u"authorization")         ? i + 13
+                                  : hasAt(s, i, u"proxy-authorization") ? i + 19
+                                                                         : -1;
+        if (nameEnd < 0 || skipWord(s, nameEnd, u"-") > nameEnd)
+            return {};
+        const qsizetype mark = skipBlanks(s, nameEnd);
+        if (mark == n || !isOneOf(s[mark], u":="))
+            return {};
+        const bool parameter = s[mark] == u'=';
+        const qsizetype value = skipBlanks(s, mark + 1);
+        qsizetype end = value;
+        while (end < n && !isLineBreak(s[end]) && !(parameter && isOneOf(s[end], u"&;\"'")))
+            ++end;
+        while (end > value && s[end - 1].isSpace())
+            --end;
+        if (end == value)
+            return {};
+        // The scheme: a word, then blanks, then something more.
+        const qsizetype schemeEnd = skipWord(s, value, u"-");
+        const qsizetype credentials = skipBlanks(s, schemeEnd);
+        if (schemeEnd > value && credentials > schemeEnd && credentials < end)
+            return Match{schemeEnd, end, u" <secret>"};
+        return Match{value, end, kSecret};
+    }
+
+    // "Bearer <token>" and "Basic <base64>" wherever they stand: the scheme
+    // stays, the credentials go.
     std::optional<Match> authorization(qsizetype i)
     {
         const QStringView s = m_s;
@@ -304,18 +449,23 @@ private:
     }
 
     // JSON Web Tokens, signed (three parts) or encrypted (five, some of them
-    // empty). The run of base64url characters read last is kept: a token
-    // may start after any "-" in it, and none starts in a run no part follows.
+    // empty), whose first part decodes to a JSON object: "example.org" or
+    // "exif.cpp" start as one would, but decode to no JSON. The run of
+    // base64url characters read last is kept: a token may start after any
+    // "-" in it, and none starts in a run no part follows.
     std::optional<Match> webToken(qsizetype i)
     {
         const QStringView s = m_s;
         const qsizetype n = s.size();
         if (!isBase64Url(s[i]) || s[i] == u'-' || isWordBefore(s, i))
             return {};
-        if (i >= m_runEnd)
+        if (i >= m_runEnd) {
             for (m_runEnd = i; m_runEnd < n && isBase64Url(s[m_runEnd]);)
                 ++m_runEnd;
-        if (m_runEnd == n || s[m_runEnd] != u'.' || !isJsonHeader(s.sliced(i, m_runEnd - i)))
+            m_runStart = i;
+            m_decoded.fill({});
+        }
+        if (m_runEnd == n || s[m_runEnd] != u'.' || !isJsonHeader(s.sliced(i, m_runEnd - i)) || !decodesToObject(i))
             return {};
         qsizetype end = m_runEnd;
         while (end < n && s[end] == u'.') {
@@ -326,6 +476,29 @@ private:
         if (s[end - 1] == u'.' && end - 1 > m_runEnd)
             --end; // a sentence's full stop
         return Match{i, end, kSecret};
+    }
+
+    // Whether the run's part from `i` decodes to a JSON object. The run is
+    // decoded once for each of the four places a group of four may start, so
+    // the parts after each "-" of a long run share one decoding; a part is
+    // parsed only when it both begins and ends as an object does.
+    bool decodesToObject(qsizetype i)
+    {
+        Decoded &run = m_decoded[std::size_t((i - m_runStart) % 4)];
+        if (!run.done) {
+            run.done = true;
+            const qsizetype from = m_runStart + (i - m_runStart) % 4;
+            run.bytes = decodeBase64Url(m_s.sliced(from, m_runEnd - from));
+            qsizetype last = run.bytes.size();
+            while (last > 0 && isspace(uchar(run.bytes[last - 1])))
+                --last;
+            run.endsAsObject = last > 0 && run.bytes[last - 1] == '}';
+        }
+        if (!run.endsAsObject)
+            return false;
+        const qsizetype offset = (i - m_runStart) / 4 * 3;
+        const QByteArray part = QByteArray::fromRawData(run.bytes.constData() + offset, run.bytes.size() - offset);
+        return QJsonDocument::fromJson(part).isObject();
     }
 
     // Values of secret names: in JSON ("refreshToken": "..."), as a
@@ -351,7 +524,7 @@ private:
         if (nameEnd < n && s[nameEnd] == u'=')
             return isSecretName(name) ? valueFrom(nameEnd + 1, u"&\"',;") : std::nullopt;
         const qsizetype colon = skipSpaces(s, nameEnd);
-        if (colon < n && s[colon] == u':' && hasSecretEnding(name))
+        if (colon < n && s[colon] == u':' && secretName(name) == SecretName::always)
             return valueFrom(skipSpaces(s, colon + 1), u"\"',;&");
         return {};
     }
@@ -391,12 +564,19 @@ private:
     QStringView m_s;
     qsizetype m_done = 0; // the end of the last match: no rule reads back before it
     PathRule m_paths;
-    qsizetype m_runEnd = 0; // see webToken
+    qsizetype m_runStart = 0, m_runEnd = 0; // see webToken
+    struct Decoded {
+        bool done = false;
+        bool endsAsObject = false;
+        QByteArray bytes;
+    };
+    std::array<Decoded, 4> m_decoded; // see decodesToObject
 };
 
 const Scanner::Rule Scanner::kRules[] = {
-    &Scanner::resource, &Scanner::email,         &Scanner::cookieHeader, &Scanner::path,
-    &Scanner::profileFolder, &Scanner::authorization, &Scanner::webToken, &Scanner::namedSecret,
+    &Scanner::resource,      &Scanner::email,         &Scanner::cookieHeader,
+    &Scanner::authorizationHeader, &Scanner::path,    &Scanner::profileFolder,
+    &Scanner::authorization, &Scanner::webToken,      &Scanner::namedSecret,
 };
 
 QString Scanner::run()
@@ -435,7 +615,8 @@ QString scrubPersonalData(const QString &text)
 {
     // "alice%40example.com" and "%2Fhome%2Fana" are what they encode, however
     // often they were encoded.
-    const QString decoded = decodeAllPercents(text);
+    // "\/home\/ana" as JSON writes it is "/home/ana".
+    const QString decoded = unescapeSlashes(decodeAllPercents(text));
     return Scanner(decoded).run();
 }
 

@@ -208,6 +208,55 @@ TEST(ScrubPersonalData, RemovesTheLastLeaksAndKeepsTheAppsWords)
         EXPECT_EQ(scrubPersonalData(c.in), c.out) << c.why;
 }
 
+// Each class of leak by rule, not by the strings seen so far, beside the
+// app's own words that look like them and must come out as they went in.
+TEST(ScrubPersonalData, FollowsRulesAndKeepsLookalikes)
+{
+    const QList<ScrubCase> hostile{
+        // Escaped slashes read as slashes before paths are looked for.
+        {"a JSON-escaped path", R"({"file":"\/home\/carol\/Medical\/results.pdf"})", R"({"file":"<path>"})"},
+        {"an escaped file URL", R"(open file:\/\/\/home\/erin\/Taxes\/x.pdf failed)", "open <path> failed"},
+        {"slashes escaped twice (JSON in JSON)", R"(at \\\/srv\\\/clients\\\/Ana Ruiz.pdf)", "at <path>"},
+        {"slashes as \\u escapes", R"("\u002Fhome\u002Fana\u002Fx.pdf")", R"("<path>")"},
+        // Secret names by their words, in parameters, headers and JSON.
+        {"a secret among other words", "aws_secret_access_key=wJalrXUtnFEMI&region=eu",
+         "aws_secret_access_key=<secret>&region=eu"},
+        {"a key joined in letter case", "?AWSAccessKeyId=AKIAIOSFODNN7&Expires=1", "?AWSAccessKeyId=<secret>&Expires=1"},
+        {"a key joined by an underscore", "private_key=MIIEvQIBADAN", "private_key=<secret>"},
+        {"short password names", "pwd=hunter2&passphrase=CorrectHorse", "pwd=<secret>&passphrase=<secret>"},
+        {"a joined key as a header", "X-Auth-Key: 0f1e2d", "X-Auth-Key: <secret>"},
+        {"joined names in JSON", R"({"private_key":"-----BEGIN","apiKey":"k1","Passphrase":"p"})",
+         R"({"private_key":"<secret>","apiKey":"<secret>","Passphrase":"<secret>"})"},
+        // Authorization values, whatever the scheme.
+        {"a token scheme", "Authorization: token ghp_16C7e42F292c6912E7710c8", "Authorization: token <secret>"},
+        {"a Negotiate scheme behind a proxy", "Proxy-Authorization: Negotiate YIIGhgYGKwYBBQUCoIIGejCCBnag",
+         "Proxy-Authorization: Negotiate <secret>"},
+        {"Digest parameters to the line's end", "authorization: Digest username=\"ana\", response=\"6629fae4\"\nnext",
+         "authorization: Digest <secret>\nnext"},
+        {"credentials without a scheme", "Authorization: ghp_16C7e42F", "Authorization: <secret>"},
+        {"as a parameter", "?authorization=token%20ghp_x9&page=2", "?authorization=token <secret>&page=2"},
+        // Local parts as RFC 5322 allows them.
+        {"an apostrophe and a plus tag", "to <j.o'neil+tag-2@sub.example.org> now", "to <<email>> now"},
+        {"other characters of a local part", "to d'arcy!x#y~z@example.org now", "to <email> now"},
+        {"an address in apostrophes", "to 'ana@example.org' now", "to '<email>' now"},
+    };
+    const QList<ScrubCase> benign{
+        {"the app's help address", "see https://zuvo.example.org/help", "see https://zuvo.example.org/help"},
+        {"a host name", "cannot reach example.org or exif.example.net", "cannot reach example.org or exif.example.net"},
+        {"source positions", "exif.cpp:88: bad tag; extract.c:120: short read",
+         "exif.cpp:88: bad tag; extract.c:120: short read"},
+        {"file names", "saved as export.pdf, see eyes.png", "saved as export.pdf, see eyes.png"},
+        {"the app's key label", "key: Escape", "key: Escape"},
+        {"names that only look secret", "error_code=5 session_count=3 keyboard: us Authentication failed",
+         "error_code=5 session_count=3 keyboard: us Authentication failed"},
+        {"a base64 run that decodes to no JSON", "eyJub3Q.x and eyJhIjoxfQ", "eyJub3Q.x and eyJhIjoxfQ"},
+    };
+    for (const ScrubCase &c : hostile)
+        EXPECT_EQ(scrubPersonalData(c.in), c.out) << c.why;
+    for (const ScrubCase &c : benign)
+        EXPECT_EQ(scrubPersonalData(c.in), c.out) << c.why;
+}
+
 // A token's header is JSON in base64url. JSON written with a space or a line
 // break after its brace encodes to "eyA" or "ewo", not the "eyJ" of compact
 // JSON: however the header is spaced, the token goes.
