@@ -2,8 +2,9 @@
 // shapes (runs that kept earlier patterns backtracking: unclosed quoted
 // paths, names with spaces, clause marks and brackets, long dotted and
 // hyphenated runs, chains of at signs, secret names without values, JSON
-// pairs), and over 1 MB of them
-// mixed. Beside it, `sed -E` with a few rules of the same kind over the same
+// pairs, escaped slashes, base64 runs whose parts begin and end as JSON,
+// names of many words, header names, local-part punctuation), and over 1 MB
+// of them mixed. Beside it, `sed -E` with a few rules of the same kind over the same
 // text, each starting at a fixed character so that sed stays linear too
 // (home folders, the host after an at sign, key=value): a floor for one pass
 // over the text. (With a whole address rule, [[:alnum:]._+-]+@..., sed took
@@ -22,16 +23,18 @@ namespace {
 struct Shape {
     const char *name;
     QString unit; // repeated to the size
+    QString tail = {}; // after whole units, when given
 };
 
-QString repeated(const QString &unit, qsizetype size)
+QString repeated(const QString &unit, qsizetype size, const QString &tail = {})
 {
     QString text;
     text.reserve(size + unit.size());
-    while (text.size() < size)
+    while (text.size() + (tail.isEmpty() ? 0 : unit.size() + tail.size()) <= size - (tail.isEmpty() ? 1 : 0))
         text += unit;
-    text.truncate(size);
-    return text;
+    if (tail.isEmpty())
+        text.truncate(size);
+    return text + tail;
 }
 
 const char *const kSedRules = R"(s#/home/[^/[:space:]"]+#/home/<user>#g;)"
@@ -65,10 +68,18 @@ int main(int argc, char **argv)
         {"backslashes", QStringLiteral("\\\\a")},
         {"percent signs", QStringLiteral("%25%2")},
         {"schemes", QStringLiteral("smb+x.y-z:")},
+        {"escaped slashes", QStringLiteral("\\\\\\/a ")},
+        // One run: every part after a "-" begins as an object, and the run
+        // ends as one, so each is parsed.
+        {"one base64 run beginning and ending as JSON", QStringLiteral("eyJ-"), QStringLiteral("fQ.e30")},
+        {"JSON objects joined by hyphens", QStringLiteral("eyJhIjoxfQ-"), QStringLiteral("eyJhIjoxfQ.e30")},
+        {"joined secret names", QStringLiteral("aws_secret_access_keyAWSAccessKeyId ")},
+        {"authorization headers", QStringLiteral("Authorization: token ")},
+        {"local-part punctuation", QStringLiteral("o'n+e!#~")},
     };
     QString mixed;
     for (const Shape &shape : shapes)
-        mixed += repeated(shape.unit, size / shapes.size());
+        mixed += repeated(shape.unit, size / shapes.size(), shape.tail);
 
     QTemporaryDir dir;
     double worst = 0;
@@ -88,7 +99,7 @@ int main(int argc, char **argv)
                     static_cast<long long>(kept), static_cast<long long>(text.size()));
     };
     for (const Shape &shape : shapes)
-        measure(shape.name, repeated(shape.unit, size));
+        measure(shape.name, repeated(shape.unit, size, shape.tail));
     measure("all shapes mixed", mixed);
     std::printf("slowest shape: %.1f ms for %.1f MB (goal: under 1000 ms)\n", worst, double(size) / (1024 * 1024));
     return worst < 1000 * double(size) / (1024 * 1024) ? 0 : 1;
