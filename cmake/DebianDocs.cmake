@@ -52,8 +52,9 @@ else()
 endif()
 
 # copyright: ours, then the fonts the program holds as resources (copied from
-# Debian's font packages at build time, so in app-fonts.copyright), then the
-# engine package's own file, its paragraphs' file patterns under mupdf/ (our
+# Debian's font packages at build time, so in app-fonts.copyright), the
+# pictures drawn from their glyphs at build time (generated-art.copyright),
+# then the engine package's own file, its paragraphs' file patterns under mupdf/ (our
 # "Files: *" would otherwise claim them). Its stand-alone licence paragraphs,
 # AGPL-3+, Apache-2.0 and OFL-1.1 among them, serve ours and the resource
 # fonts' too. Then the fonts Debian built into the engine in place of the
@@ -65,6 +66,7 @@ set(ZUVO_COPYRIGHT ${ZUVO_DEBIAN_OUT}/copyright)
 set(ZUVO_ENGINE_COPYRIGHT /usr/share/doc/${ZUVO_ENGINE_PACKAGE}/copyright)
 set(ZUVO_ENGINE_FONTS_COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/engine-fonts.copyright)
 set(ZUVO_APP_FONTS_COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/app-fonts.copyright)
+set(ZUVO_ART_COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/generated-art.copyright)
 set(_fonts_note "")
 if(ZUVO_ENGINE_FONT_SOURCES)
     set(_fonts_note ", and then the\n fonts Debian built into it from the font packages in Built-Using")
@@ -76,8 +78,9 @@ Upstream-Contact: ${ZUVO_PACKAGE_MAINTAINER}
 Source: ${ZUVO_WEB_BASE}
 Comment: The program holds fonts as resources, copied from Debian's font
  packages when it is built; their paragraphs follow ours, each font named by
- its resource path (fonts/...). The programs link MuPDF statically, as the
- Debian package ${ZUVO_ENGINE_PACKAGE} (source ${ZUVO_ENGINE_SOURCE}) provides
+ its resource path (fonts/...), then that of the pictures drawn from their
+ glyphs when it is built (assets/images/...). The programs link MuPDF
+ statically, as the Debian package ${ZUVO_ENGINE_PACKAGE} (source ${ZUVO_ENGINE_SOURCE}) provides
  it; its copyright file comes next, its file patterns under mupdf/${_fonts_note}.
  Every other library the programs use is loaded at run time from Debian's
  shared library packages, each with its own copyright file.
@@ -91,7 +94,11 @@ execute_process(COMMAND ${ZUVO_AWK} -f ${PROJECT_SOURCE_DIR}/cmake/prefix-copyri
                         ${ZUVO_APP_FONTS_COPYRIGHT}
                 OUTPUT_VARIABLE _app_fonts_copyright COMMAND_ERROR_IS_FATAL ANY)
 file(APPEND ${ZUVO_COPYRIGHT} "\n${_app_fonts_copyright}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZUVO_APP_FONTS_COPYRIGHT})
+execute_process(COMMAND ${ZUVO_AWK} -f ${PROJECT_SOURCE_DIR}/cmake/prefix-copyright.awk -v prefix= -v header=0
+                        ${ZUVO_ART_COPYRIGHT}
+                OUTPUT_VARIABLE _art_copyright COMMAND_ERROR_IS_FATAL ANY)
+file(APPEND ${ZUVO_COPYRIGHT} "\n${_art_copyright}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZUVO_APP_FONTS_COPYRIGHT} ${ZUVO_ART_COPYRIGHT})
 if(ZUVO_ENGINE_PACKAGE AND EXISTS ${ZUVO_ENGINE_COPYRIGHT})
     set(_replaced "")
     if(ZUVO_ENGINE_FONT_SOURCES)

@@ -570,6 +570,59 @@ TEST(DebianPackage, HoldsWhatTheInstalledProgramNeeds)
         }
     }
 
+    // The pictures drawn at build time from those fonts' glyphs (the art the
+    // program holds and the logos the package installs): each under a
+    // paragraph of its own (not ours) that names the package of every font
+    // they are drawn from, with a licence whose text is in the file and that
+    // agrees with each of those packages' own copyright files.
+    const QDir artFolder(ZUVO_BUILD_DIR "/src/assets/images");
+    QSet<QString> art;
+    QDirIterator drawn(artFolder.path(), {"*.png"}, QDir::Files, QDirIterator::Subdirectories);
+    while (drawn.hasNext())
+        art.insert("assets/images/" + artFolder.relativeFilePath(drawn.next()));
+    const QString installedArt = "/usr/share/zuvo-pdf-desk/";
+    for (const QString &path : files) {
+        if (path.startsWith(installedArt)) {
+            EXPECT_TRUE(art.contains(path.mid(installedArt.size()))) << path.toStdString() << " is no drawn picture";
+        }
+    }
+    EXPECT_TRUE(art.contains("assets/images/logo.png")) << "no art drawn in " << artFolder.path().toStdString();
+    const QStringList artFonts = QString(ZUVO_ART_FONTS).split(':', Qt::SkipEmptyParts);
+    EXPECT_FALSE(artFonts.isEmpty());
+    QSet<qsizetype> artParagraphs;
+    for (const QString &picture : art) {
+        qsizetype governing = -1;
+        for (qsizetype i = 1; i < copyright.size(); ++i)
+            for (const QString &pattern : copyright[i]["Files"].split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+                if (filesPatternMatches(pattern, picture))
+                    governing = i;
+        if (governing <= 1 || copyright[governing]["Files"] == "*")
+            ADD_FAILURE() << picture.toStdString() << " has no paragraph of its own in the copyright file";
+        else
+            artParagraphs.insert(governing);
+    }
+    for (const qsizetype i : artParagraphs) {
+        const QMap<QString, QString> &paragraph = copyright[i];
+        const QString licence = paragraph["License"].section('\n', 0, 0);
+        EXPECT_TRUE(paragraph["License"].contains('\n') || spelledOut.contains(licence)
+                    || QFileInfo::exists("/usr/share/common-licenses/" + licence))
+            << paragraph["Files"].toStdString() << ": the text of " << licence.toStdString() << " is not in the file";
+        QSet<QString> namedPackages;
+        for (auto named = fromPackage.globalMatch(paragraph["Comment"]); named.hasNext();)
+            namedPackages.insert(named.next().captured(1));
+        for (const QString &font : artFonts) {
+            const auto [owner, source] = packageHolding(font);
+            ASSERT_FALSE(source.isEmpty()) << font.toStdString() << " comes from no installed package";
+            EXPECT_TRUE(namedPackages.contains(source))
+                << paragraph["Files"].toStdString() << " does not name " << source.toStdString() << ", the package of "
+                << font.toStdString();
+            if (const QString theirs = theirLicenceOf(owner); !theirs.isEmpty()) {
+                EXPECT_TRUE(agrees(paragraph, theirs)) << paragraph["Files"].toStdString() << ": " << owner.toStdString()
+                                                       << " says " << theirs.toStdString();
+            }
+        }
+    }
+
     // Where a font package is installed here, its own copyright file agrees:
     // the licence of its fonts is ours, by name or in our paragraph's comment.
     const tools::Run installed =

@@ -172,7 +172,7 @@ QImage googleMark(const QString &blackFamily)
 
 // The hero panel's picture: a laptop showing a document beside a browser
 // window, in light lines and the brand red on a transparent ground.
-QImage accountHero()
+QImage accountHero(const QString &boldFamily)
 {
     const int w = 760, h = 500;
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -216,7 +216,7 @@ QImage accountHero()
     p.drawPath(sheet(sheetBox, 30));
     p.setBrush(red);
     p.drawRoundedRect(QRectF(sheetBox.left() + 14, sheetBox.top() + 16, 58, 26), 7, 7);
-    QFont font;
+    QFont font(boldFamily); // the system's font would vary by machine and by licence
     font.setBold(true);
     font.setPixelSize(16);
     p.setFont(font);
@@ -283,6 +283,6 @@ int main(int argc, char **argv)
                out.filePath(QStringLiteral("logo-128.png")));
     ok &= save(wordmark(black, bold), out.filePath(QStringLiteral("wordmark.png")));
     ok &= save(googleMark(black), out.filePath(QStringLiteral("google_g.png")));
-    ok &= save(accountHero(), out.filePath(QStringLiteral("account_hero.png")));
+    ok &= save(accountHero(bold), out.filePath(QStringLiteral("account_hero.png")));
     return ok ? 0 : 1;
 }
