@@ -33,15 +33,14 @@ WorkerPool &writerPool()
     return *pool;
 }
 
-// What stands at the file's name, seen without following a link.
-enum class AtName { nothing, file, other };
-
-AtName atName(const QByteArray &name)
+// Whether something other than a file (or nothing) stands at the name,
+// seen without following a link.
+bool holdsOther(const QByteArray &name)
 {
     struct stat info {};
     if (::lstat(name.constData(), &info) != 0)
-        return errno == ENOENT ? AtName::nothing : AtName::other;
-    return S_ISREG(info.st_mode) ? AtName::file : AtName::other;
+        return errno != ENOENT;
+    return !S_ISREG(info.st_mode);
 }
 
 void warnLeftAlone(const QString &path, const char *what)
@@ -52,16 +51,18 @@ void warnLeftAlone(const QString &path, const char *what)
 
 // Writes `json` to a new file beside `path` and renames it over the name: a
 // rename replaces whatever stands there and never writes through a link
-// (QSaveFile would follow one at the name). A link or special file there is
-// someone's on purpose: it is left alone and the write fails, told once per
-// store through `warned`.
+// (QSaveFile would follow one at the name). A link or special file there was
+// put there on purpose, by the user alone as the folder is private: it is
+// left alone and the write fails, told once per store through `warned`. One
+// planted between that check and the rename is replaced, its target never
+// touched.
 bool writeFile(const QString &path, bool dataFolder, const QByteArray &json, std::atomic_bool &warned)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!(dataFolder ? makeDataFolder(folder) : makeFolders(folder)))
         return false;
     const QByteArray name = QFile::encodeName(path);
-    if (atName(name) == AtName::other) {
+    if (holdsOther(name)) {
         if (!warned.exchange(true))
             qCWarning(lcPreferences).noquote() << "Preferences: not saved," << path
                                                << "is now a link or a special file (left alone)";
