@@ -5,6 +5,25 @@
 
 namespace zuvo {
 
+QString pictureRefusalNotice(const ImageRefusal &why, const QString &name, const QByteArray &bytes)
+{
+    const AppLocalizations &t = L10n::instance().current();
+    switch (why.kind) {
+    case ImageRefusal::Kind::notAPicture:
+        return t.pictureNotAPicture(name);
+    case ImageRefusal::Kind::tooLarge: {
+        const QSize size = why.size.isValid() ? why.size : readImageSize(bytes);
+        return t.pictureTooLarge(name, QString::number(size.width()), QString::number(size.height()));
+    }
+    case ImageRefusal::Kind::busy:
+        return t.pictureBusy(name);
+    case ImageRefusal::Kind::damaged:
+    case ImageRefusal::Kind::none:
+        break;
+    }
+    return t.pictureDamaged(name);
+}
+
 QString pictureNotice(const QByteArray &bytes, const QString &name, const QString &unreadable, ImageTarget target)
 {
     const ImageRefusal why = imageRefusalFromHeader(bytes, target);

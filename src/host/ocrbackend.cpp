@@ -2,6 +2,7 @@
 
 #include "concurrency/workerpool.h"
 #include "core/imagecodec.h"
+#include "core/reservedimage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -214,40 +215,108 @@ QSize ocrRecognitionSize(QSize upright, int maxSide)
     return QSize(std::max(1, int(upright.width() * ratio)), std::max(1, int(ratio * upright.height())));
 }
 
-std::optional<QImage> ocrBitmap(const QByteArray &bytes, int maxSide, QString *whyNot)
+namespace {
+
+// Every pixel grey (red, green and blue alike)?
+bool allGrey(const QImage &image, QSize area)
+{
+    for (int y = 0; y < area.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < area.width(); ++x) {
+            const QRgb p = row[x];
+            if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The top-left `area` of an opaque RGB32 `image` packed into its own
+// buffer as 8-bit grey or RGB888 rows (each row starts where it did, and is
+// written no further than it is read), answered as a picture of that format
+// over the same pixels, which keeps them (and their reservation) alive.
+QImage packedInPlace(QImage image, QSize area, bool grey)
+{
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    uchar *bits = image.bits(); // ours alone: no copy
+    for (int y = 0; y < area.height(); ++y) {
+        uchar *row = bits + y * bytesPerLine;
+        const auto *from = reinterpret_cast<const QRgb *>(row);
+        for (int x = 0; x < area.width(); ++x) {
+            const QRgb p = from[x];
+            if (grey) {
+                row[x] = uchar(qRed(p));
+            } else {
+                row[3 * x] = uchar(qRed(p));
+                row[3 * x + 1] = uchar(qGreen(p));
+                row[3 * x + 2] = uchar(qBlue(p));
+            }
+        }
+    }
+    auto *keep = new QImage(std::move(image));
+    QImage packed(
+        bits, area.width(), area.height(), bytesPerLine, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888,
+        [](void *info) { delete static_cast<QImage *>(info); }, keep);
+    if (packed.isNull()) {
+        delete keep;
+        return packed;
+    }
+    packed.setDotsPerMeterX(keep->dotsPerMeterX());
+    packed.setDotsPerMeterY(keep->dotsPerMeterY());
+    return packed;
+}
+
+QString refusalText(const ImageRefusal &refusal)
+{
+    return refusal.kind == ImageRefusal::Kind::tooLarge
+               ? QStringLiteral("too large to recognise on this computer")
+               : QStringLiteral("other pictures held the memory for pictures");
+}
+
+} // namespace
+
+// Measured with Tesseract 5.3 on scanned pages (bytes a pixel): a grey
+// page is copied as it is (1) and recognised in 3.3; a colour one is
+// widened to 32 bits through a second 32-bit copy (8) and recognised in 7.3.
+qint64 ocrHandOverCost(QSize size, QImage::Format format)
+{
+    const qint64 pixels = qint64(size.width()) * size.height();
+    return format == QImage::Format_Grayscale8 ? pixels : 8 * pixels;
+}
+
+qint64 ocrRecognitionCost(QSize size, QImage::Format format)
+{
+    const qint64 pixels = qint64(size.width()) * size.height();
+    return format == QImage::Format_Grayscale8 ? pixels * 7 / 2 : pixels * 15 / 2;
+}
+
+std::optional<QImage> ocrBitmap(const QByteArray &bytes, int maxSide, QString *whyNot, ImageRefusal *refusal)
 {
     const QSize upright = readImageSize(bytes);
     const QSize wanted = upright.isValid() ? ocrRecognitionSize(upright, maxSide) : QSize();
     const bool scaled = wanted.isValid() && wanted != upright;
     std::optional<QImage> decoded =
-        decodeImage(bytes, scaled ? ImageTarget::longestSide(maxSide) : ImageTarget::full(), whyNot);
+        decodeImage(bytes, scaled ? ImageTarget::longestSide(maxSide) : ImageTarget::full(), whyNot, refusal);
     if (!decoded)
         return std::nullopt;
-    QImage image = std::move(*decoded);
-    // The decoder rounds its sides; recognition sizes are truncated.
-    if (scaled && image.size() != wanted)
-        image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (image.isNull()) {
+    QImage image = *std::move(decoded);
+    // The decoder rounds its sides where recognition truncates them: the at
+    // most one row and column more are left out rather than the whole
+    // picture scaled again into a second one.
+    const QSize area = scaled ? wanted.boundedTo(image.size()) : image.size();
+    flattenOnWhiteInPlace(image);
+    const bool grey = allGrey(image, area);
+    // Tesseract reads 8-bit grey as it is and widens anything else to 32
+    // bits: a grey page handed on as grey costs it a quarter.
+    QImage packed = packedInPlace(std::move(image), area, grey);
+    if (packed.isNull()) {
+        if (refusal)
+            refusal->kind = ImageRefusal::Kind::busy;
         if (whyNot)
             *whyNot = QStringLiteral("could not allocate the picture");
         return std::nullopt;
     }
-    // Over white: premultiplied c + (255 - alpha), made opaque in place.
-    for (int y = 0; y < image.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = row[x];
-            const int under = 255 - qAlpha(p);
-            row[x] = qRgb(qRed(p) + under, qGreen(p) + under, qBlue(p) + under);
-        }
-    }
-    image.convertTo(QImage::Format_RGB888);
-    if (image.isNull()) {
-        if (whyNot)
-            *whyNot = QStringLiteral("could not allocate the picture");
-        return std::nullopt;
-    }
-    return image;
+    return packed;
 }
 
 int ocrWorkerCount(bool lowEndDevice, int idealThreads)
@@ -277,7 +346,18 @@ Outcome OcrBackend::Impl::recognize(const QByteArray &bytes, const QStringList &
     std::optional<QImage> bitmap = ocrBitmap(bytes, options.maxSide, &whyNot);
     if (!bitmap)
         return failure(QStringLiteral("decode"), whyNot);
-
+    // What Tesseract holds of the page comes out of the pictures' budget too:
+    // its copy beside the decoded page while it takes it, then what it
+    // recognises in once the decoded page is gone.
+    const qint64 handOver = ocrHandOverCost(bitmap->size(), bitmap->format());
+    const qint64 recognising = ocrRecognitionCost(bitmap->size(), bitmap->format());
+    ImageRefusal refused{ImageRefusal::Kind::tooLarge, {}};
+    std::optional<ImageReservation> held =
+        recognising > ImageMemoryBudget::process().capacity()
+            ? std::nullopt
+            : reserveImageMemory(handOver, bitmap->sizeInBytes(), &refused);
+    if (!held)
+        return failure(QStringLiteral("decode"), refusalText(refused));
     const QStringList languages = chooseOcrLanguages(tags, installed, systemLanguages);
     if (languages.isEmpty())
         return failure(QStringLiteral("no_engine"), kNoLanguage);
@@ -287,10 +367,22 @@ Outcome OcrBackend::Impl::recognize(const QByteArray &bytes, const QStringList &
         return failure(QStringLiteral("no_engine"), kNoLanguage);
 
     const QImage &pixels = *bitmap;
-    api->SetImage(pixels.constBits(), pixels.width(), pixels.height(), 3, int(pixels.bytesPerLine()));
+    api->SetImage(pixels.constBits(), pixels.width(), pixels.height(),
+                  pixels.format() == QImage::Format_Grayscale8 ? 1 : 3, int(pixels.bytesPerLine()));
     const double scale = upright.isValid() && upright.width() > 0 ? double(pixels.width()) / upright.width() : 1.0;
     if (const int dpi = sourceDpi(pixels, scale))
         api->SetSourceResolution(dpi);
+    const double width = std::max(1, pixels.width());
+    const double height = std::max(1, pixels.height());
+    bitmap.reset(); // Tesseract has its own copy
+    std::optional<ImageReservation> more;
+    if (recognising > handOver) {
+        more = reserveImageMemory(recognising - handOver, handOver, &refused);
+        if (!more) {
+            api->Clear();
+            return failure(QStringLiteral("decode"), refusalText(refused));
+        }
+    }
     tesseract::ETEXT_DESC monitor;
     monitor.cancel = &stopRequested;
     monitor.cancel_this = &stopping;
@@ -304,8 +396,6 @@ Outcome OcrBackend::Impl::recognize(const QByteArray &bytes, const QStringList &
         return failure(QStringLiteral("ocr"), QStringLiteral("The text could not be recognised."));
     }
 
-    const double width = std::max(1, pixels.width());
-    const double height = std::max(1, pixels.height());
     QStringList texts;
     QVariantList lines;
     std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());

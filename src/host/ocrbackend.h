@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/imagecodec.h"
 #include "host/ocrchannel.h"
 
 #include <QByteArray>
@@ -45,10 +46,20 @@ QStringList chooseOcrLanguages(const QStringList &requested, const QStringList &
 QSize ocrRecognitionSize(QSize upright, int maxSide = kOcrMaxSide);
 
 // The pixels Tesseract gets: decoded with the app's limits and EXIF turn at
-// ocrRecognitionSize, drawn over white, Format_RGB888. Nothing (and the
-// decoder's reason in `whyNot`) for bytes that are no usable picture. Any
-// thread; never throws but std::bad_alloc.
-std::optional<QImage> ocrBitmap(const QByteArray &bytes, int maxSide = kOcrMaxSide, QString *whyNot = nullptr);
+// ocrRecognitionSize, drawn over white, 8 bits a channel:
+// Format_Grayscale8 when every pixel is grey, else Format_RGB888. Made in
+// the decoded picture's own buffer (no second picture) and holding its
+// reservation from the pictures' budget until freed. Nothing (the decoder's
+// reason in `whyNot`, its kind in `refusal`) for bytes that are no usable
+// picture. Any thread; never throws but std::bad_alloc.
+std::optional<QImage> ocrBitmap(const QByteArray &bytes, int maxSide = kOcrMaxSide, QString *whyNot = nullptr,
+                                ImageRefusal *refusal = nullptr);
+
+// What Tesseract holds beside the decoded page while it takes its own copy
+// of a page of `size` handed to it in `format` (ocrBitmap's), and what it
+// holds while it recognises it; both reserved from the pictures' budget.
+qint64 ocrHandOverCost(QSize size, QImage::Format format);
+qint64 ocrRecognitionCost(QSize size, QImage::Format format);
 
 // W, the number of pages recognised at once: 1 on a low-end device, else
 // min(4, idealThreads / 2), at least 1.

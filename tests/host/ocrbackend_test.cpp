@@ -1,3 +1,5 @@
+#include "core/imagememorybudget.h"
+#include "core/imagecodec.h"
 #include "host/ocrbackend.h"
 #include "host/ocrchannel.h"
 
@@ -203,15 +205,53 @@ TEST(OcrBitmap, ScalesLongPicturesAndFlattensAlpha)
     std::optional<QImage> bitmap = ocrBitmap(encodedImage(wide, "JPEG", 80));
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(bitmap->size(), QSize(10000, 2500));
-    EXPECT_EQ(bitmap->format(), QImage::Format_RGB888);
+    EXPECT_EQ(bitmap->format(), QImage::Format_Grayscale8) << "a grey page goes as grey: a quarter for Tesseract";
+    bitmap.reset();
 
     QImage clear(4, 4, QImage::Format_ARGB32);
     clear.fill(QColor(0, 0, 0, 0));
     clear.setPixel(1, 1, qRgba(0, 0, 0, 255));
+    clear.setPixel(2, 2, qRgba(255, 0, 0, 255));
     std::optional<QImage> flat = ocrBitmap(encodedImage(clear));
     ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->format(), QImage::Format_RGB888);
     EXPECT_EQ(flat->pixel(0, 0), qRgb(255, 255, 255)) << "transparent is white, not black";
     EXPECT_EQ(flat->pixel(1, 1), qRgb(0, 0, 0));
+    EXPECT_EQ(flat->pixel(2, 2), qRgb(255, 0, 0));
+}
+
+// The page is packed in its decoded pixels, which keep their reservation,
+// and what Tesseract holds of it is reserved before it gets it: a page
+// whose recognition does not fit beside it is refused, not recognised
+// outside the budget.
+TEST(OcrBitmap, ThePageAndTesseractsShareComeOutOfThePicturesBudget)
+{
+    ImageMemoryBudget &budget = ImageMemoryBudget::process();
+    const qint64 capacity = budget.capacity();
+    const auto restore = qScopeGuard([&] { budget.setCapacity(capacity); });
+    QImage page(800, 600, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    const QByteArray png = encodedImage(page);
+    {
+        const std::optional<QImage> bitmap = ocrBitmap(png);
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(budget.inUse(), 800 * 600 * 4) << "the decoded buffer, reserved, is the page";
+    }
+    EXPECT_EQ(budget.inUse(), 0);
+
+    // Room for decoding the page, not for Tesseract's copy beside it.
+    const qint64 decoded = 800 * 600 * 4;
+    const qint64 room = std::max(imageDecodeCost(png), decoded);
+    ASSERT_LT(room, decoded + ocrHandOverCost({800, 600}, QImage::Format_Grayscale8));
+    budget.setCapacity(room);
+    OcrChannel channel;
+    OcrBackend backend(OcrBackend::Options{.installed = QStringList{"eng"}, .workers = 1});
+    backend.install(channel);
+    const Answer answer = callAndWait(channel, QStringLiteral("recognize"), request(png));
+    EXPECT_EQ(answer.reply.kind, OcrReply::Kind::error);
+    EXPECT_EQ(answer.reply.code, QStringLiteral("decode"));
+    EXPECT_EQ(answer.reply.message, QStringLiteral("too large to recognise on this computer"));
+    EXPECT_EQ(budget.inUse(), 0);
 }
 
 // Real recognition with the installed English and Spanish models.

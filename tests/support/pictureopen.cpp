@@ -1,6 +1,6 @@
 // Opens one picture file as the app does, in a process of its own, and
 // prints what that cost, one line of tab-separated key=value fields:
-//   zuvo_picture_open converter|tool|pdf|budget <file>
+//   zuvo_picture_open converter|tool|pdf|budget|ocr|scan|png <file>
 //   -> ms=<ms> peak=<MB> baseline=<MB> result=<width>x<height>|refused
 //      refusal=<kind> why=<reason>
 // converter: the converter's add path (the size from the header, then the
@@ -8,7 +8,10 @@
 // to the 6,000-pixel cap, then the preview copy); pdf: images to PDF of
 // this one picture (result: the PDF's size in bytes); budget: the header's
 // size, the preview and the full picture, one after the other (size=,
-// preview=, result=). baseline: what the process holds before the work, with
+// preview=, result=); ocr: the OCR screen's picture (made ready, then
+// recognised through the channel; result: the characters read); scan: one
+// scanned page in grey (result: its JPEG's bytes); png: the converter's
+// conversion to PNG (result: the PNG's size). baseline: what the process holds before the work, with
 // every image plugin and the PDF writer loaded; peak: its peak during the
 // work (VmHWM, reset where the kernel lets it). The memory-budget test and
 // the hostile-pictures bench run it; built against another tree's engine, it
@@ -19,10 +22,16 @@
 #include "core/imagecodec.h"
 #include "features/converter/domain/imageconversion.h"
 #include "features/image_tools/domain/imageoperations.h"
+#include "features/ocr/ocrpicture.h"
+#include "features/scan/scanpage.h"
+#include "host/ocrbackend.h"
+#include "host/ocrchannel.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QFile>
 #include <QImageWriter>
 
@@ -131,6 +140,40 @@ int main(int argc, char **argv)
             whyNot = previewWhyNot;
             refusal = previewRefusal;
         }
+    } else if (path == "ocr") {
+        fields = "result=refused";
+        if (const std::optional<zuvo::OcrPicture> picture = zuvo::prepareOcrPicture(bytes, &refusal)) {
+            zuvo::OcrChannel channel;
+            zuvo::OcrBackend::Options options;
+            options.workers = 1;
+            zuvo::OcrBackend backend(options);
+            backend.install(channel);
+            QFuture<zuvo::OcrReply> reply = channel.invoke(QStringLiteral("recognize"),
+                                                           QVariantMap{{QStringLiteral("bytes"), picture->jpeg}});
+            QEventLoop loop;
+            QFutureWatcher<zuvo::OcrReply> watcher;
+            QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+            watcher.setFuture(reply);
+            if (!reply.isFinished())
+                loop.exec();
+            const zuvo::OcrReply answer = reply.result();
+            if (answer.kind == zuvo::OcrReply::Kind::success)
+                fields = "result=" + QByteArray::number(answer.value.toMap().value("text").toString().size());
+            else
+                whyNot = answer.code + QLatin1String(": ") + answer.message;
+        } else {
+            reason(zuvo::ImageTarget::full());
+        }
+    } else if (path == "scan") {
+        const std::optional<QByteArray> jpeg = zuvo::prepareScanPage({bytes, zuvo::ScanFilter::grayscale, 1});
+        if (!jpeg)
+            reason(zuvo::ImageTarget::longestSide(zuvo::kScanMaxSide));
+        fields = "result=" + (jpeg ? QByteArray::number(jpeg->size()) : QByteArray("refused"));
+    } else if (path == "png") {
+        const zuvo::ConversionResult png = zuvo::convertImage({bytes, zuvo::OutputFormat::png});
+        if (!png.bytes)
+            reason(zuvo::ImageTarget::full());
+        fields = "result=" + (png.bytes ? QByteArray::number(png.bytes->size()) : QByteArray("refused"));
     } else {
         return 2;
     }

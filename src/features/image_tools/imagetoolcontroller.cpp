@@ -333,28 +333,36 @@ void ImageToolController::load(const QString &name, const QByteArray &bytes)
 
 void ImageToolController::loadNumbered(int number, const QString &name, const QByteArray &bytes)
 {
-    WorkerFuture<std::optional<Decoded>> decoding = runInBackground(WorkerPool::codec(), [bytes] {
-        std::optional<Decoded> decoded;
-        if (std::optional<QImage> full = _decodePixels(DecodeRequest{bytes, kDecodeMaxSide}))
-            decoded = Decoded{*full, downscale(*full)};
-        return decoded;
+    using Outcome = std::pair<std::optional<Decoded>, ImageRefusal>;
+    WorkerFuture<Outcome> decoding = runInBackground(WorkerPool::codec(), [bytes] {
+        Outcome outcome;
+        if (std::optional<QImage> full = _decodePixels(DecodeRequest{bytes, kDecodeMaxSide}, &outcome.second)) {
+            QImage preview = downscale(*full);
+            if (preview.isNull())
+                outcome.second.kind = ImageRefusal::Kind::busy; // no memory for the preview copy
+            else
+                outcome.first = Decoded{*full, std::move(preview)};
+        }
+        return outcome;
     });
-    onContext(this, decoding).then(this, [this, number, name, bytes](QFuture<std::optional<Decoded>> done) {
+    onContext(this, decoding).then(this, [this, number, name, bytes](QFuture<Outcome> done) {
         if (number != m_loadNumber)
             return;
         m_loading = false;
-        std::optional<Decoded> decoded;
+        Outcome outcome;
         try {
             done.waitForFinished();
             if (done.resultCount() > 0)
-                decoded = done.result();
+                outcome = done.result();
         } catch (...) { // allocation of the preview copy
-            decoded.reset();
+            outcome = {std::nullopt, ImageRefusal{ImageRefusal::Kind::busy, {}}};
         }
+        std::optional<Decoded> &decoded = outcome.first;
         if (!decoded) {
             emit changed();
-            snack(pictureNotice(bytes, name, L10n::instance().current().imgUnreadable(name),
-                                ImageTarget::longestSide(kDecodeMaxSide)));
+            // A file that could not be read at all has no picture to judge.
+            snack(bytes.isEmpty() ? L10n::instance().current().imgUnreadable(name)
+                                  : pictureRefusalNotice(outcome.second, name, bytes));
             return;
         }
         m_fileName = name;

@@ -164,20 +164,26 @@ QFuture<LoadProbe> OcrController::probe(const PdfSource &source)
     // result (the base then keeps the earlier file and says nothing).
     auto promise = std::make_shared<QPromise<LoadProbe>>();
     promise->start();
-    WorkerFuture<std::optional<OcrPicture>> preparing =
-        runInBackground(WorkerPool::codec(), [bytes = source.bytes] { return prepareOcrPicture(bytes); });
+    using Prepared = std::pair<std::optional<OcrPicture>, ImageRefusal>;
+    WorkerFuture<Prepared> preparing = runInBackground(WorkerPool::codec(), [bytes = source.bytes] {
+        Prepared prepared;
+        prepared.first = prepareOcrPicture(bytes, &prepared.second);
+        return prepared;
+    });
     whenFinished(this, preparing,
-                 [this, promise, mine, name = source.name, bytes = source.bytes](QFuture<std::optional<OcrPicture>> done) {
-        std::optional<OcrPicture> picture;
+                 [this, promise, mine, name = source.name, bytes = source.bytes](QFuture<Prepared> done) {
+        Prepared prepared;
         try {
             if (!done.isCanceled() && done.resultCount() > 0)
-                picture = done.result();
-        } catch (...) {
+                prepared = done.result();
+        } catch (...) { // no memory left for the picture
+            prepared.second.kind = ImageRefusal::Kind::busy;
         }
+        const std::optional<OcrPicture> &picture = prepared.first;
         const bool latest = mine == m_loadStarts;
         if (!picture) {
             if (latest)
-                snack(pictureNotice(bytes, name, L10n::instance().current().ocrUnreadableImage(name)));
+                snack(pictureRefusalNotice(prepared.second, name, bytes));
             promise->future().cancel();
         } else {
             if (latest)

@@ -1,36 +1,11 @@
 #include "ocrrun.h"
 
 #include "concurrency/futurecontext.h"
-#include "core/imagecodec.h"
 #include "pagerendering.h"
-
-#include <QImage>
-#include <QPainter>
 
 #include <stdexcept>
 
 namespace zuvo {
-
-std::optional<OcrPicture> prepareOcrPicture(const QByteArray &bytes)
-{
-    const std::optional<QImage> decoded = decodeImage(bytes); // upright by its EXIF orientation
-    if (!decoded || decoded->isNull())
-        return std::nullopt;
-    // JPEG has no alpha: transparent pixels would turn black.
-    QImage flat(decoded->size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    {
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, *decoded);
-    }
-    QByteArray jpeg;
-    try {
-        jpeg = encodeImage(flat, "jpeg", 92);
-    } catch (const std::runtime_error &) {
-        return std::nullopt;
-    }
-    return OcrPicture{jpeg, flat.width() * 0.75, flat.height() * 0.75};
-}
 
 OcrRun::OcrRun(OcrService service, int workers, QObject *parent)
     : QObject(parent), m_service(service), m_workers(std::max(1, workers)),

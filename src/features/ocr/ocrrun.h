@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ocrpicture.h"
 #include "ocrservice.h"
 #include "documentaccess.h"
 #include "pdfsource.h"
@@ -26,20 +27,6 @@ struct OcrPageResult {
     double height = 0;
     OcrPage page;
 };
-
-// A picture made ready for recognition: upright, over white, as JPEG, with
-// its size in points (pixels x 0.75).
-struct OcrPicture {
-    QByteArray jpeg;
-    double width = 0;
-    double height = 0;
-};
-
-// Decodes `bytes` (turned upright by their EXIF orientation), draws them
-// over white and encodes JPEG at quality 92. None when they do not decode or
-// cannot be encoded. Any thread; slow for a large photo, so never on the
-// interface thread.
-std::optional<OcrPicture> prepareOcrPicture(const QByteArray &bytes);
 
 // The pixels per point and JPEG quality of a PDF page sent to recognition.
 inline constexpr double kOcrRenderScale = 2.8;

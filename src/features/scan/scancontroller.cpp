@@ -2,6 +2,7 @@
 
 #include "applocalizations.h"
 #include "core/framecallback.h"
+#include "core/picturenotice.h"
 #include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "features/converter/domain/imageconversion.h"
@@ -76,9 +77,12 @@ void ScanController::start()
     m_started = true;
     afterFirstFrame(m_view, this, [this] {
         QList<QByteArray> photos;
-        for (const NamedBytes &seed : m_services->toolInputSeeds())
+        QStringList names;
+        for (const NamedBytes &seed : m_services->toolInputSeeds()) {
             photos << seed.bytes;
-        add(photos);
+            names << seed.name;
+        }
+        add(photos, names);
     });
 }
 
@@ -108,9 +112,12 @@ void ScanController::pickImages()
         // the PDF then says an image could not be read, as for a damaged one.
         struct Reads {
             QList<QByteArray> bytes;
+            QStringList names;
             qsizetype left = 0;
         };
-        auto reads = std::make_shared<Reads>(Reads{QList<QByteArray>(files.size()), files.size()});
+        auto reads = std::make_shared<Reads>(Reads{QList<QByteArray>(files.size()), {}, files.size()});
+        for (const PickedFile &file : files)
+            reads->names << file.name;
         for (qsizetype i = 0; i < files.size(); ++i) {
             WorkerFuture<QByteArray> reading;
             try {
@@ -125,17 +132,17 @@ void ScanController::pickImages()
                 } catch (...) {
                 }
                 if (--reads->left == 0)
-                    add(reads->bytes);
+                    add(reads->bytes, reads->names);
             });
         }
     });
 }
 
-void ScanController::add(const QList<QByteArray> &photos)
+void ScanController::add(const QList<QByteArray> &photos, const QStringList &names)
 {
     if (photos.isEmpty())
         return;
-    m_pages.append(photos);
+    m_pages.append(photos, names);
     emit changed();
 }
 
@@ -171,27 +178,40 @@ void ScanController::prepareNext(const std::shared_ptr<Run> &run)
 {
     if (run->prepared.size() == run->pages.size())
         return buildPdf(run);
-    const ScanPage &page = run->pages.at(run->prepared.size());
-    WorkerFuture<std::optional<QByteArray>> preparing;
+    const int index = int(run->prepared.size());
+    const ScanPage &page = run->pages.at(index);
+    using Prepared = std::pair<std::optional<QByteArray>, ImageRefusal>;
+    WorkerFuture<Prepared> preparing;
     try {
         preparing = runInBackground(WorkerPool::codec(), [request = ScanRequest{page.bytes, run->filter,
                                                                                   page.quarterTurns}] {
-            return prepareScanPage(request);
+            Prepared prepared;
+            prepared.first = prepareScanPage(request, &prepared.second);
+            return prepared;
         });
     } catch (...) {
         preparing = failedFuture();
     }
-    whenFinished(appContext(), preparing, [run](QFuture<std::optional<QByteArray>> done) {
-        std::optional<QByteArray> jpeg;
+    whenFinished(appContext(), preparing, [run, index](QFuture<Prepared> done) {
+        Prepared prepared;
         try {
             if (auto got = resultOf(done))
-                jpeg = *std::move(got);
+                prepared = *std::move(got);
         } catch (...) {
             return failUnexpected(run, std::current_exception());
         }
-        if (!jpeg)
-            return fail(run, L10n::instance().current().scanUnreadable());
-        run->prepared << *jpeg;
+        if (!prepared.first) {
+            const ScanPage &page = run->pages.at(index);
+            const AppLocalizations &t = L10n::instance().current();
+            // A file that could not be read at all has no picture to judge.
+            return fail(run, page.bytes.isEmpty()
+                                 ? t.scanUnreadable()
+                                 : pictureRefusalNotice(prepared.second,
+                                                        page.name.isEmpty() ? t.scanPageName(QString::number(index + 1))
+                                                                            : page.name,
+                                                        page.bytes));
+        }
+        run->prepared << *prepared.first;
         prepareNext(run);
     });
 }

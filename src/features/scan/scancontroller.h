@@ -65,7 +65,7 @@ public:
     // dialog's order. Nothing while busy or when cancelled.
     Q_INVOKABLE void pickImages();
     // One unturned page per photo, at the end, in one change.
-    void add(const QList<QByteArray> &photos);
+    void add(const QList<QByteArray> &photos, const QStringList &names = {});
     // A quarter turn clockwise, and removal; nothing while busy.
     Q_INVOKABLE void turnPage(int index);
     Q_INVOKABLE void removePage(int index);

@@ -1,14 +1,15 @@
 #include "scanpage.h"
 
 #include "core/imagecodec.h"
+#include "core/reservedimage.h"
 #include "pagerendering.h"
 
-#include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
 
 namespace zuvo {
 
@@ -80,23 +81,33 @@ void _threshold(QImage &image)
     }
 }
 
-std::optional<QByteArray> prepareScanPage(const ScanRequest &request)
+std::optional<QByteArray> prepareScanPage(const ScanRequest &request, ImageRefusal *refusal)
 {
     try {
         // Read near the cap (JPEG scales while decoding), upright.
-        std::optional<QImage> decoded = decodeImage(request.bytes, ImageTarget::longestSide(kScanMaxSide));
+        std::optional<QImage> decoded =
+            decodeImage(request.bytes, ImageTarget::longestSide(kScanMaxSide), nullptr, refusal);
         if (!decoded)
             return std::nullopt;
-        QImage image = std::move(*decoded);
+        QImage image = *std::move(decoded);
+        // A scaled or turned copy is reserved beside the picture it is made from.
+        const auto remade = [&](QSize size, auto make) {
+            std::optional<QImage> copy = makeReservedImage(size, image.format(), image.sizeInBytes(), make, refusal);
+            if (copy)
+                image = *std::move(copy);
+            return copy.has_value();
+        };
         const QSize target = cappedSize(image.size());
-        if (target != image.size())
-            image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const int turns = ((request.quarterTurns % 4) + 4) % 4;
-        if (turns != 0)
-            image = image.transformed(QTransform().rotate(90.0 * turns));
-        image = image.convertToFormat(QImage::Format_ARGB32);
-        if (image.isNull())
+        if (target != image.size()
+            && !remade(target, [&] { return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); }))
             return std::nullopt;
+        const int turns = ((request.quarterTurns % 4) + 4) % 4;
+        if (turns != 0
+            && !remade(turns % 2 ? image.size().transposed() : image.size(),
+                       [&] { return image.transformed(QTransform().rotate(90.0 * turns)); }))
+            return std::nullopt;
+        // The looks work on straight colours; the pixels are changed where they are.
+        unpremultiplyInPlace(image);
         switch (request.filter) {
         case ScanFilter::color:
             break;
@@ -109,14 +120,12 @@ std::optional<QByteArray> prepareScanPage(const ScanRequest &request)
             break;
         }
         // JPEG has no alpha: a transparent photo goes on white paper.
-        QImage page(image.size(), QImage::Format_RGB32);
-        if (page.isNull())
-            return std::nullopt;
-        page.fill(Qt::white);
-        QPainter(&page).drawImage(0, 0, image);
-        return encodeImage(page, "jpeg", kScanJpegQuality);
+        flattenOnWhiteInPlace(image);
+        return encodeImage(image, "jpeg", kScanJpegQuality);
     } catch (const std::exception &e) {
         qInfo("Scan page failed: %s", e.what());
+        if (refusal && dynamic_cast<const std::bad_alloc *>(&e))
+            refusal->kind = ImageRefusal::Kind::busy;
         return std::nullopt;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/imagecodec.h"
+
 #include <QByteArray>
 #include <QImage>
 
@@ -21,8 +23,9 @@ struct ScanRequest {
 inline constexpr int kScanMaxSide = 2200;
 inline constexpr int kScanJpegQuality = 88;
 
-// The page as JPEG; nothing when the photo cannot be decoded. Never throws.
-std::optional<QByteArray> prepareScanPage(const ScanRequest &request);
+// The page as JPEG; nothing when the photo cannot be decoded or its copies
+// find no room in the pictures' budget, why in `refusal`. Never throws.
+std::optional<QByteArray> prepareScanPage(const ScanRequest &request, ImageRefusal *refusal = nullptr);
 
 // Every pixel whose red is at least 0.82 x the mean red becomes white, every
 // other black; alpha stays. For a grey picture red is the grey level.

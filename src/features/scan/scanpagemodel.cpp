@@ -25,14 +25,14 @@ QHash<int, QByteArray> ScanPageModel::roleNames() const
     return {{BytesRole, "bytes"}, {QuarterTurnsRole, "quarterTurns"}, {PositionRole, "position"}};
 }
 
-void ScanPageModel::append(const QList<QByteArray> &photos)
+void ScanPageModel::append(const QList<QByteArray> &photos, const QStringList &names)
 {
     if (photos.isEmpty())
         return;
     const int first = int(m_pages.size());
     beginInsertRows({}, first, first + int(photos.size()) - 1);
-    for (const QByteArray &photo : photos)
-        m_pages.append(ScanPage{photo, 0});
+    for (qsizetype i = 0; i < photos.size(); ++i)
+        m_pages.append(ScanPage{photos[i], 0, names.value(i)});
     endInsertRows();
 }
 

@@ -3,15 +3,18 @@
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QList>
+#include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 namespace zuvo {
 
-// One page of a scan: the picked photo's file and the user's clockwise
-// quarter turns (0..3).
+// One page of a scan: the picked photo's file, its name (empty when it came
+// without one) and the user's clockwise quarter turns (0..3).
 struct ScanPage {
     QByteArray bytes;
     int quarterTurns = 0;
+    QString name;
 };
 
 // The scan's pages in page order, for the tile grid. Roles: bytes,
@@ -33,8 +36,9 @@ public:
 
     const QList<ScanPage> &pages() const { return m_pages; }
 
-    // One page per photo, at the end, unturned.
-    void append(const QList<QByteArray> &photos);
+    // One page per photo, at the end, unturned; `names` in the same order
+    // (missing ones empty).
+    void append(const QList<QByteArray> &photos, const QStringList &names = {});
     // False when `row` is outside the list.
     bool turn(int row);
     bool remove(int row);

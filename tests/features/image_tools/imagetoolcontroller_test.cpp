@@ -197,16 +197,18 @@ TEST_F(ImageToolTest, ADamagedImageSaysSoAndKeepsTheOneShown)
     const qint64 capacity = budget.capacity();
     budget.setCapacity(64LL << 20);
     const auto restore = qScopeGuard([&] { budget.setCapacity(capacity); });
-    const QString unreadable = QStringLiteral("unsupported format or damaged file.");
+    const QString notAPicture = QStringLiteral(" is not a picture this app can open. Use a JPEG, PNG, GIF, BMP, WebP or TIFF picture.");
+    const QByteArray jpeg = encodedImage(plainImage({200, 200}), "jpeg");
     const struct {
         const char *reason;
         QString name;
         QByteArray bytes;
         QString says;
     } cases[] = {
-        {"not an image", "x.jpg", "not a picture at all", "Could not read \"x.jpg\": " + unreadable},
-        {"cut short", "cut.jpg", encodedImage(plainImage({200, 200}), "jpeg").left(300),
-         "Could not read \"cut.jpg\": " + unreadable},
+        {"not an image", "x.jpg", "not a picture at all", "\"x.jpg\"" + notAPicture},
+        {"an XBM under a picture's name", "x.png", "#define x_width 1\n#define x_height 1\nstatic char x_bits[] = {0x00};\n",
+         "\"x.png\"" + notAPicture},
+        {"cut short", "cut.jpg", jpeg.left(jpeg.size() / 2), "\"cut.jpg\" is damaged: its picture could not be read."},
         {"too large for the memory pictures may use", "scan.png", pngHeaderClaiming(12000, 9000),
          "\"scan.png\" is too large to open on this computer (12000 × 9000 pixels)."},
     };

@@ -1,4 +1,5 @@
 #include "applocalizations.h"
+#include "core/imagememorybudget.h"
 #include "core/uncaughterror.h"
 #include "features/ocr/ocrcontroller.h"
 #include "features/pdf_tools/faketoolservices.h"
@@ -15,6 +16,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -326,12 +328,24 @@ TEST_F(OcrControllerTest, LoadsPdfsByTheirExtensionInAnyCaseAndRefusesWhatCannot
     EXPECT_EQ(tool->pageCount(), 2);
     EXPECT_EQ(tool->fileDetail().left(8), QStringLiteral("2 pages "));
 
+    // The picture memory lowered for this test, as ZUVO_IMAGE_MEMORY_LIMIT_MB=64 would.
+    ImageMemoryBudget &budget = ImageMemoryBudget::process();
+    const qint64 capacity = budget.capacity();
+    budget.setCapacity(64LL << 20);
+    const auto restore = qScopeGuard([&] { budget.setCapacity(capacity); });
+    const QByteArray jpeg = fixtures::jpeg({60, 40}, Qt::white, Qt::black);
     struct {
         const char *name;
         QByteArray bytes;
         const char *notice;
     } refused[] = {
-        {"broken.png", "not a picture at all", "Could not read \"broken.png\": unsupported format or damaged file."},
+        {"broken.png", "not a picture at all",
+         "\"broken.png\" is not a picture this app can open. Use a JPEG, PNG, GIF, BMP, WebP or TIFF picture."},
+        {"x.png", "#define x_width 1\n#define x_height 1\nstatic char x_bits[] = {0x00};\n",
+         "\"x.png\" is not a picture this app can open. Use a JPEG, PNG, GIF, BMP, WebP or TIFF picture."},
+        {"cut.jpg", jpeg.left(jpeg.size() / 2), "\"cut.jpg\" is damaged: its picture could not be read."},
+        {"scan.png", zuvo::test::pngHeaderClaiming(12000, 9000),
+         "\"scan.png\" is too large to open on this computer (12000 × 9000 pixels)."},
         {"empty.pdf", fixtures::pages({}), "Could not read \"empty.pdf\": the file is damaged or unsupported."},
         {"locked.pdf", fixtures::encrypted(fixtures::simple(1), "secret", "owner"),
          "\"locked.pdf\" is password protected. Remove the password before using it."},

@@ -1,5 +1,6 @@
 #include "applocalizations.h"
 #include "core/clock.h"
+#include "core/imagememorybudget.h"
 #include "core/uncaughterror.h"
 #include "features/pdf_tools/faketoolservices.h"
 #include "features/scan/scancontroller.h"
@@ -8,6 +9,7 @@
 #include "support/testing.h"
 #include "support/tools.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -226,6 +228,12 @@ TEST_F(ScanControllerTest, CreatesOnePdfOfThePagesInOrderGreyByDefaultNamedAtThe
 
 TEST_F(ScanControllerTest, FailuresEndTheRunAndKeepThePages)
 {
+    // The picture memory lowered for this test, as ZUVO_IMAGE_MEMORY_LIMIT_MB=64 would.
+    ImageMemoryBudget &budget = ImageMemoryBudget::process();
+    const qint64 capacity = budget.capacity();
+    budget.setCapacity(64LL << 20);
+    const auto restore = qScopeGuard([&] { budget.setCapacity(capacity); });
+    const QString notAPicture = " is not a picture this app can open. Use a JPEG, PNG, GIF, BMP, WebP or TIFF picture.";
     const struct {
         const char *what;
         QByteArray damaged;     // a page that is no photo, when not empty
@@ -233,9 +241,15 @@ TEST_F(ScanControllerTest, FailuresEndTheRunAndKeepThePages)
         bool unwritable;
         QString notice;         // expected, or none
         bool saved;
+        QString name = {};      // the damaged page's file name
     } cases[] = {
-        {"damaged photo", "not a picture at all", false, false, "One of the images could not be read.", false},
-        {"cut-short photo", photo().left(400), false, false, "One of the images could not be read.", false},
+        {"no photo at all", "not a picture at all", false, false, "\"Page 2\"" + notAPicture, false},
+        {"an XBM under a picture's name", "#define x_width 1\n#define x_height 1\nstatic char x_bits[] = {0x00};\n",
+         false, false, "\"x.png\"" + notAPicture, false, "x.png"},
+        {"cut-short photo", photo().left(photo().size() / 2), false, false,
+         "\"cut.jpg\" is damaged: its picture could not be read.", false, "cut.jpg"},
+        {"a photo over the pictures' memory", zuvo::test::pngHeaderClaiming(12000, 9000), false, false,
+         "\"Page 2\" is too large to open on this computer (12000 × 9000 pixels).", false},
         {"cancelled Save-as", {}, true, false, {}, false},
         {"a folder that is not there", {}, false, true, "The folder \"" + dir.filePath("no/such/folder") + "\" does not exist. Choose another folder.", false},
     };
@@ -251,7 +265,7 @@ TEST_F(ScanControllerTest, FailuresEndTheRunAndKeepThePages)
                                            : std::optional(QUrl::fromLocalFile(dir.filePath("x.pdf")));
         controller->add({photo()});
         if (!c.damaged.isEmpty())
-            controller->add({c.damaged});
+            controller->add({c.damaged}, {c.name});
         controller->add({photo()});
         createAndWait();
         EXPECT_EQ(services->notices, c.notice.isEmpty() ? QStringList() : QStringList{c.notice});

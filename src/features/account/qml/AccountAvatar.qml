@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Zuvo
 
 // A round avatar: the user's picture clipped to a circle, or the initials in
@@ -13,7 +12,7 @@ Item {
     height: radius * 2
     implicitWidth: width
     implicitHeight: height
-    readonly property bool showsPhoto: picture.status === Image.Ready
+    readonly property bool showsPhoto: picture.shown
 
     Rectangle {
         anchors.fill: parent
@@ -29,25 +28,12 @@ Item {
             font.pixelSize: Math.max(1, 0.8 * avatar.radius)
         }
     }
-    Image {
+    // Fetched and decoded through the app's picture gate, drawn in a circle.
+    AccountPhoto {
         id: picture
+        objectName: "avatarPhoto"
         anchors.fill: parent
-        source: avatar.photo
-        sourceSize: Qt.size(avatar.radius * 2, avatar.radius * 2)
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-        visible: false
-    }
-    Rectangle {
-        id: mask
-        anchors.fill: parent
-        radius: avatar.radius
-        visible: false
-    }
-    OpacityMask {
-        anchors.fill: parent
+        address: avatar.photo
         visible: avatar.showsPhoto
-        source: picture
-        maskSource: mask
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/exifblock.h"
 #include "core/imagecodec.h"
+#include "core/reservedimage.h"
 #include "gifencoder.h"
 #include "jpegtranscode.h"
 #include "pagerendering.h"
@@ -42,13 +43,30 @@ bool isOpaque(const QImage &image)
     return true;
 }
 
-// Opaque pictures drop their alpha channel so formats that keep alpha do not
-// write one for nothing.
-QImage withoutNeedlessAlpha(const QImage &image)
+// Made ready in its own pixels for `format`'s encoder, with no second
+// picture: over white for formats without alpha; else opaque pictures drop
+// their alpha channel (so formats that keep alpha do not write one for
+// nothing) and the rest go to straight alpha, which the encoders would
+// otherwise make a whole copy for. GIF always takes straight alpha: its
+// encoder reads nothing else without a copy.
+void readyForEncoder(QImage &image, OutputFormat format)
 {
-    if (image.format() == QImage::Format_ARGB32_Premultiplied && isOpaque(image))
-        return image.convertToFormat(QImage::Format_RGB32);
-    return image;
+    if (!formatInfo(format).keepsAlpha) {
+        if (!flattenOnWhiteInPlace(image))
+            image = _flattenOnWhite(image);
+    } else if (format != OutputFormat::gif && image.format() == QImage::Format_ARGB32_Premultiplied
+               && isOpaque(image)) {
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+    } else {
+        unpremultiplyInPlace(image);
+    }
+}
+
+// What an encoder holds beside the picture it encodes: the GIF encoder's
+// colour planes and indexes; the others write a few rows at a time.
+qint64 encoderBytes(OutputFormat format, QSize size)
+{
+    return format == OutputFormat::gif ? 4 * qint64(size.width()) * size.height() : 0;
 }
 
 QByteArray encodeTiff(const QImage &image)
@@ -89,6 +107,28 @@ QImage applyEdit(const QImage &image, ImageEdit edit)
     return image;
 }
 
+// The size applyEdit answers for a picture of `size`.
+QSize editedSize(QSize size, ImageEdit edit)
+{
+    switch (edit) {
+    case ImageEdit::rotateLeft:
+    case ImageEdit::rotateRight:
+        return size.transposed();
+    case ImageEdit::flipHorizontal:
+    case ImageEdit::flipVertical:
+        return size;
+    case ImageEdit::cropSquare:
+        return _centerCrop(size, 1, 1).size();
+    case ImageEdit::crop4x3:
+        return _centerCrop(size, 4, 3).size();
+    case ImageEdit::crop3x2:
+        return _centerCrop(size, 3, 2).size();
+    case ImageEdit::crop16x9:
+        return _centerCrop(size, 16, 9).size();
+    }
+    return size;
+}
+
 // One PDF page's JPEG; throws when the picture cannot be decoded or encoded.
 QByteArray pageJpeg(const QByteArray &file)
 {
@@ -99,15 +139,11 @@ QByteArray pageJpeg(const QByteArray &file)
     std::optional<QImage> image = decodeImage(file, ImageTarget::full(), &whyNot);
     if (!image)
         throw std::runtime_error("image not decoded: " + whyNot.toStdString());
-    // A photo is opaque: its pixels serve as they are, without a second
-    // picture drawn on white (half the memory traffic of a page).
-    QImage flat;
-    if (image->format() == QImage::Format_ARGB32_Premultiplied && isOpaque(*image)) {
-        flat = std::move(*image);
-        flat.reinterpretAsFormat(QImage::Format_RGB32);
-    } else {
-        flat = _flattenOnWhite(*image);
-    }
+    // Drawn on white in its own pixels: no second picture beside it (a photo
+    // is opaque and stays as it is).
+    QImage flat = *std::move(image);
+    if (!flattenOnWhiteInPlace(flat))
+        flat = _flattenOnWhite(flat);
     if (flat.isNull())
         throw std::runtime_error("image too large to flatten");
     return encodeImage(flat, "jpeg", kPdfJpegQuality);
@@ -176,13 +212,20 @@ ConversionResult convertImage(const ConversionRequest &request)
                 1, std::llround(double(image.height()) / image.width() * width));
             if (height > kMaxImageSide || qint64(width) * height > kMaxImagePixels)
                 return ConversionResult::failure();
-            image = image.scaled(width, int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            if (image.isNull())
+            // The scaled copy is reserved beside the decoded picture it is made from.
+            std::optional<QImage> scaled = makeReservedImage(
+                QSize(width, int(height)), image.format(), image.sizeInBytes(),
+                [&] { return image.scaled(width, int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
+            if (!scaled)
                 return ConversionResult::failure();
+            image = *std::move(scaled);
         }
-        const OutputFormatInfo info = formatInfo(request.format);
-        image = info.keepsAlpha ? withoutNeedlessAlpha(image) : _flattenOnWhite(image);
+        readyForEncoder(image, request.format);
         if (image.isNull())
+            return ConversionResult::failure();
+        std::optional<ImageReservation> encoding =
+            reserveImageMemory(encoderBytes(request.format, image.size()), image.sizeInBytes());
+        if (!encoding)
             return ConversionResult::failure();
 
         QByteArray bytes;
@@ -225,18 +268,25 @@ std::optional<EditResult> editImage(const EditRequest &request)
 {
     try {
         const bool jpeg = isJpeg(request.bytes);
-        const std::optional<QImage> decoded = decodeImage(request.bytes);
+        std::optional<QImage> decoded = decodeImage(request.bytes);
         if (!decoded)
             return std::nullopt;
-        const QImage edited = applyEdit(*decoded, request.edit);
-        if (edited.isNull())
+        // The edited copy is reserved beside the decoded picture, which goes
+        // as soon as the copy is made.
+        std::optional<QImage> made = makeReservedImage(editedSize(decoded->size(), request.edit), decoded->format(),
+                                                       decoded->sizeInBytes(),
+                                                       [&] { return applyEdit(*decoded, request.edit); });
+        decoded.reset();
+        if (!made)
             return std::nullopt;
+        QImage edited = *std::move(made);
         if (jpeg) {
-            const QImage flat = _flattenOnWhite(edited);
-            if (flat.isNull())
+            if (!flattenOnWhiteInPlace(edited))
+                edited = _flattenOnWhite(edited);
+            if (edited.isNull())
                 return std::nullopt;
-            return EditResult{encodeImage(flat, "jpeg", kEditJpegQuality), QStringLiteral("jpg"),
-                              flat.width(), flat.height()};
+            return EditResult{encodeImage(edited, "jpeg", kEditJpegQuality), QStringLiteral("jpg"),
+                              edited.width(), edited.height()};
         }
         return EditResult{encodeImage(edited, "png"), QStringLiteral("png"), edited.width(), edited.height()};
     } catch (const std::exception &e) {

@@ -36,11 +36,11 @@ QImage checked(QImage image)
 
 } // namespace
 
-std::optional<QImage> _decodePixels(const DecodeRequest &request)
+std::optional<QImage> _decodePixels(const DecodeRequest &request, ImageRefusal *refusal)
 {
     QString whyNot;
     std::optional<QImage> image =
-        decodeImage(request.bytes, ImageTarget::longestSide(request.maxSide), &whyNot);
+        decodeImage(request.bytes, ImageTarget::longestSide(request.maxSide), &whyNot, refusal);
     if (!image)
         qInfo("picture not decoded: %s", qPrintable(whyNot));
     return image;

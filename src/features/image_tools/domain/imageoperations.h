@@ -1,6 +1,7 @@
 #pragma once
 
 #include "concurrency/workerfuture.h"
+#include "core/imagecodec.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -33,8 +34,8 @@ struct DecodeRequest {
 
 // The picture upright, its longer side capped at `maxSide` (box averaged to
 // round(maxSide / longer x side)), or nothing for bytes that decodeImage
-// refuses. Any thread; never throws.
-std::optional<QImage> _decodePixels(const DecodeRequest &request);
+// refuses (its reason in `refusal`). Any thread; never throws.
+std::optional<QImage> _decodePixels(const DecodeRequest &request, ImageRefusal *refusal = nullptr);
 
 // _decodePixels at kDecodeMaxSide on the codec pool. The future never fails;
 // nothing stands for a picture that cannot be read.
