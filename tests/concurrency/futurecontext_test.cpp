@@ -3,6 +3,7 @@
 #include "support/testing.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -10,8 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
+#include <stop_token>
 
 using namespace zuvo;
 
@@ -84,4 +89,91 @@ TEST(OnContext, NothingRunsOnceTheContextIsGone)
     zuvo::WorkerPool::waitForIdle();
     QCoreApplication::processEvents();
     EXPECT_EQ(ran.load(), 0);
+}
+
+namespace {
+
+// A job that tells, through `stopped`, whether its stop was requested
+// before the hang guard: what a wait inside it would hear.
+WorkerFuture<void> untilStopped(WorkerPool &pool, std::shared_ptr<std::promise<bool>> stopped)
+{
+    return runInBackground(pool, [stopped] {
+        std::promise<void> requested;
+        const std::stop_callback wake(currentJobStop(), [&requested] { requested.set_value(); });
+        stopped->set_value(requested.get_future().wait_for(std::chrono::milliseconds(kHangGuardMs))
+                           == std::future_status::ready);
+    });
+}
+
+} // namespace
+
+// The stop a job's waits watch (jobstop.h) is requested by each way of no
+// longer wanting its outcome, woken at once, and never while something still
+// listens.
+TEST(JobStop, IsRequestedOnceNobodyWantsTheJobsOutcome)
+{
+    using Letting = std::function<void(WorkerFuture<void>)>;
+    QFutureWatcher<void> reused;
+    const struct {
+        const char *why;
+        Letting letGo;
+    } ways[] = {
+        {"its future cancelled", [](WorkerFuture<void> work) { work.cancel(); }},
+        {"every future of it dropped", [](WorkerFuture<void>) {}},
+        {"the context it is delivered to deleted",
+         [](WorkerFuture<void> work) {
+             auto *screen = new QObject;
+             onContext(screen, work);
+             work = {};
+             delete screen;
+         }},
+        {"the context that waits for its end deleted",
+         [](WorkerFuture<void> work) {
+             auto *screen = new QObject;
+             whenFinished(screen, work, [](QFuture<void>) { ADD_FAILURE() << "heard by a context that is gone"; });
+             work = {};
+             delete screen;
+         }},
+        {"its watcher deleted",
+         [](WorkerFuture<void> work) {
+             auto watcher = std::make_unique<QFutureWatcher<void>>();
+             watch(*watcher, work);
+         }},
+        {"its watcher given other work",
+         [&reused](WorkerFuture<void> work) {
+             watch(reused, work);
+             work = {};
+             watch(reused, runInBackground(WorkerPool::codec(), [] {}));
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.why);
+        auto stopped = std::make_shared<std::promise<bool>>();
+        std::future<bool> told = stopped->get_future();
+        way.letGo(untilStopped(WorkerPool::codec(), stopped));
+        EXPECT_TRUE(told.get());
+    }
+
+    // Work a job starts for itself is unwanted with it.
+    auto innerStopped = std::make_shared<std::promise<bool>>();
+    std::future<bool> innerTold = innerStopped->get_future();
+    WorkerFuture<void> outer = runInBackground(WorkerPool::jobs(), [innerStopped] {
+        untilStopped(WorkerPool::codec(), innerStopped).waitForFinished();
+    });
+    outer.cancel();
+    EXPECT_TRUE(innerTold.get()) << "the job it started for itself";
+
+    // Wanted while anything listens; outside a job nothing ever stops.
+    QObject screen;
+    bool heard = false;
+    auto wanted = std::make_shared<std::promise<bool>>();
+    std::future<bool> wantedTold = wanted->get_future();
+    whenFinished(&screen, runInBackground(WorkerPool::codec(), [wanted] {
+                     wanted->set_value(currentJobStop().stop_possible() && !currentJobStop().stop_requested());
+                 }),
+                 [&heard](QFuture<void>) { heard = true; });
+    EXPECT_TRUE(wantedTold.get()) << "a job heard by a living context";
+    EXPECT_TRUE(waitFor([&] { return heard; }));
+    EXPECT_FALSE(currentJobStop().stop_possible()) << "the interface thread";
+    runQueuedWork();
 }
