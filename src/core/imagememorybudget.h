@@ -27,7 +27,9 @@
 // that a small request may wait behind a large one while memory sits free:
 // it waits no longer than the large one takes, and at worst ends busy like
 // any wait. A reservation that may not wait (the interface thread's) never
-// passes the queue either.
+// passes the queue either. A thread that holds pictures and asks for more
+// may queue behind one that needs what it holds: the one before it runs out
+// of time first and ends busy, and the queue moves on.
 namespace zuvo {
 
 class DeviceProfile;

@@ -93,87 +93,94 @@ TEST(OnContext, NothingRunsOnceTheContextIsGone)
 
 namespace {
 
-// A job that tells, through `stopped`, whether its stop was requested
-// before the hang guard: what a wait inside it would hear.
-WorkerFuture<void> untilStopped(WorkerPool &pool, std::shared_ptr<std::promise<bool>> stopped)
-{
-    return runInBackground(pool, [stopped] {
-        std::promise<void> requested;
-        const std::stop_callback wake(currentJobStop(), [&requested] { requested.set_value(); });
-        stopped->set_value(requested.get_future().wait_for(std::chrono::milliseconds(kHangGuardMs))
-                           == std::future_status::ready);
-    });
-}
+// A job that tells whether it was still wanted once let through its gate,
+// then whether its stop was requested before the hang guard: what a wait
+// inside it would hear.
+struct StopProbe {
+    QSemaphore gate;
+    std::promise<bool> wanted;
+    std::promise<bool> stopped;
+
+    static WorkerFuture<void> run(WorkerPool &pool, std::shared_ptr<StopProbe> probe)
+    {
+        return runInBackground(pool, [probe] {
+            probe->gate.acquire();
+            probe->wanted.set_value(!currentJobStop().stop_requested());
+            std::promise<void> requested;
+            const std::stop_callback wake(currentJobStop(), [&requested] { requested.set_value(); });
+            probe->stopped.set_value(requested.get_future().wait_for(std::chrono::milliseconds(kHangGuardMs))
+                                     == std::future_status::ready);
+        });
+    }
+};
 
 } // namespace
 
-// The stop a job's waits watch (jobstop.h) is requested by each way of no
-// longer wanting its outcome, woken at once, and never while something still
-// listens.
+// The stop a job's waits watch (jobstop.h) is not requested while anything
+// listens for the job's outcome, and is requested, waking the job at once, by
+// each way of no longer listening.
 TEST(JobStop, IsRequestedOnceNobodyWantsTheJobsOutcome)
 {
-    using Letting = std::function<void(WorkerFuture<void>)>;
+    // Each way listens to the work and hands back how it stops listening.
+    using LetGo = std::function<void()>;
     QFutureWatcher<void> reused;
     const struct {
         const char *why;
-        Letting letGo;
+        std::function<LetGo(WorkerFuture<void>)> listen;
     } ways[] = {
-        {"its future cancelled", [](WorkerFuture<void> work) { work.cancel(); }},
-        {"every future of it dropped", [](WorkerFuture<void>) {}},
+        {"its future cancelled",
+         [](WorkerFuture<void> work) -> LetGo { return [work]() mutable { work.cancel(); }; }},
+        {"its last future dropped",
+         [](WorkerFuture<void> work) -> LetGo {
+             auto held = std::make_shared<WorkerFuture<void>>(work);
+             return [held] { *held = {}; };
+         }},
         {"the context it is delivered to deleted",
-         [](WorkerFuture<void> work) {
+         [](WorkerFuture<void> work) -> LetGo {
              auto *screen = new QObject;
              onContext(screen, work);
-             work = {};
-             delete screen;
+             return [screen] { delete screen; };
          }},
         {"the context that waits for its end deleted",
-         [](WorkerFuture<void> work) {
+         [](WorkerFuture<void> work) -> LetGo {
              auto *screen = new QObject;
              whenFinished(screen, work, [](QFuture<void>) { ADD_FAILURE() << "heard by a context that is gone"; });
-             work = {};
-             delete screen;
+             return [screen] { delete screen; };
          }},
         {"its watcher deleted",
-         [](WorkerFuture<void> work) {
-             auto watcher = std::make_unique<QFutureWatcher<void>>();
+         [](WorkerFuture<void> work) -> LetGo {
+             auto *watcher = new QFutureWatcher<void>;
              watch(*watcher, work);
+             return [watcher] { delete watcher; };
          }},
         {"its watcher given other work",
-         [&reused](WorkerFuture<void> work) {
+         [&reused](WorkerFuture<void> work) -> LetGo {
              watch(reused, work);
-             work = {};
-             watch(reused, runInBackground(WorkerPool::codec(), [] {}));
+             return [&reused] { watch(reused, runInBackground(WorkerPool::codec(), [] {})); };
          }},
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.why);
-        auto stopped = std::make_shared<std::promise<bool>>();
-        std::future<bool> told = stopped->get_future();
-        way.letGo(untilStopped(WorkerPool::codec(), stopped));
-        EXPECT_TRUE(told.get());
+        auto probe = std::make_shared<StopProbe>();
+        std::future<bool> wanted = probe->wanted.get_future();
+        std::future<bool> stopped = probe->stopped.get_future();
+        const LetGo letGo = way.listen(StopProbe::run(WorkerPool::codec(), probe));
+        probe->gate.release();
+        EXPECT_TRUE(wanted.get()) << "stopped while something listened";
+        letGo();
+        EXPECT_TRUE(stopped.get());
     }
 
     // Work a job starts for itself is unwanted with it.
-    auto innerStopped = std::make_shared<std::promise<bool>>();
-    std::future<bool> innerTold = innerStopped->get_future();
-    WorkerFuture<void> outer = runInBackground(WorkerPool::jobs(), [innerStopped] {
-        untilStopped(WorkerPool::codec(), innerStopped).waitForFinished();
+    auto inner = std::make_shared<StopProbe>();
+    std::future<bool> innerStopped = inner->stopped.get_future();
+    WorkerFuture<void> outer = runInBackground(WorkerPool::jobs(), [inner] {
+        StopProbe::run(WorkerPool::codec(), inner).waitForFinished();
     });
+    inner->gate.release();
     outer.cancel();
-    EXPECT_TRUE(innerTold.get()) << "the job it started for itself";
+    EXPECT_TRUE(innerStopped.get()) << "the job it started for itself";
 
-    // Wanted while anything listens; outside a job nothing ever stops.
-    QObject screen;
-    bool heard = false;
-    auto wanted = std::make_shared<std::promise<bool>>();
-    std::future<bool> wantedTold = wanted->get_future();
-    whenFinished(&screen, runInBackground(WorkerPool::codec(), [wanted] {
-                     wanted->set_value(currentJobStop().stop_possible() && !currentJobStop().stop_requested());
-                 }),
-                 [&heard](QFuture<void>) { heard = true; });
-    EXPECT_TRUE(wantedTold.get()) << "a job heard by a living context";
-    EXPECT_TRUE(waitFor([&] { return heard; }));
-    EXPECT_FALSE(currentJobStop().stop_possible()) << "the interface thread";
+    EXPECT_FALSE(currentJobStop().stop_possible()) << "outside a job nothing ever stops";
     runQueuedWork();
 }
