@@ -35,18 +35,12 @@ template <typename T> void settleWith(QPromise<T> &promise, QFuture<T> done)
     promise.finish();
 }
 
-// The same outcome as `future`, delivered on `context`'s thread, or cancelled
-// once `context` is gone.
-//
-// Qt 6.4's future.then(context, ...) checks the context from the thread that
-// finishes the future, so a worker can post to an object the interface thread
-// is deleting at that moment. A watcher owned by the context is detached under
-// the future's own lock instead. Chains that go on with then(context, ...)
-// after this are then run on the context's thread only.
-//
-// The delivered future is always one this thread finishes: never chain onto
-// a future another thread finishes (see WorkerFuture).
-template <typename T> QFuture<T> onContext(QObject *context, QFuture<T> future)
+namespace detail {
+
+// onContext; `interest` (of a job of ours, or none) is held while the
+// watcher waits, so the job stays wanted until the context is gone.
+template <typename T>
+QFuture<T> deliverOnContext(QObject *context, QFuture<T> future, std::shared_ptr<JobInterest> interest)
 {
     // Already done, and asked on the context's own thread: the outcome is
     // handed over at once, in a future of this thread's own.
@@ -61,18 +55,57 @@ template <typename T> QFuture<T> onContext(QObject *context, QFuture<T> future)
     QFuture<T> delivered = promise->future();
     promise->start();
     auto *watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, promise] {
-        QFuture<T> done = watcher->future();
-        watcher->deleteLater();
-        settleWith(*promise, done);
-    });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, promise, interest = std::move(interest)] {
+                         QFuture<T> done = watcher->future();
+                         watcher->deleteLater();
+                         settleWith(*promise, done);
+                     });
     watcher->setFuture(future);
     return delivered;
 }
 
+// whenFinished, holding `interest` the same way.
+template <typename T, typename Then>
+void callWhenFinished(QObject *context, QFuture<T> future, Then then, std::shared_ptr<JobInterest> interest)
+{
+    auto *watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, then = std::move(then), interest = std::move(interest)] {
+                         watcher->deleteLater();
+                         QPromise<T> here;
+                         QFuture<T> done = here.future();
+                         here.start();
+                         settleWith(here, watcher->future());
+                         then(done);
+                     });
+    watcher->setFuture(future);
+}
+
+} // namespace detail
+
+// The same outcome as `future`, delivered on `context`'s thread, or cancelled
+// once `context` is gone.
+//
+// Qt 6.4's future.then(context, ...) checks the context from the thread that
+// finishes the future, so a worker can post to an object the interface thread
+// is deleting at that moment. A watcher owned by the context is detached under
+// the future's own lock instead. Chains that go on with then(context, ...)
+// after this are then run on the context's thread only.
+//
+// The delivered future is always one this thread finishes: never chain onto
+// a future another thread finishes (see WorkerFuture).
+template <typename T> QFuture<T> onContext(QObject *context, QFuture<T> future)
+{
+    return detail::deliverOnContext(context, std::move(future), nullptr);
+}
+
+// The same for a worker's job, which stays wanted (jobstop.h) until it has
+// been delivered or `context` is gone.
 template <typename T> QFuture<T> onContext(QObject *context, const WorkerFuture<T> &work)
 {
-    return onContext(context, detail::WorkerFutureAccess::future(work));
+    return detail::deliverOnContext(context, detail::WorkerFutureAccess::future(work),
+                                    detail::WorkerFutureAccess::interest(work));
 }
 
 // Calls `then` with `future` once it has finished, cancelled or not, on
@@ -81,21 +114,15 @@ template <typename T> QFuture<T> onContext(QObject *context, const WorkerFuture<
 // is cancelled, `then` always sees the end, in a future this thread finished.
 template <typename T, typename Then> void whenFinished(QObject *context, QFuture<T> future, Then then)
 {
-    auto *watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, then = std::move(then)] {
-        watcher->deleteLater();
-        QPromise<T> here;
-        QFuture<T> done = here.future();
-        here.start();
-        settleWith(here, watcher->future());
-        then(done);
-    });
-    watcher->setFuture(future);
+    detail::callWhenFinished(context, std::move(future), std::move(then), nullptr);
 }
 
+// The same for a worker's job, which stays wanted until `then` has run or
+// `context` is gone.
 template <typename T, typename Then> void whenFinished(QObject *context, const WorkerFuture<T> &work, Then then)
 {
-    whenFinished(context, detail::WorkerFutureAccess::future(work), std::move(then));
+    detail::callWhenFinished(context, detail::WorkerFutureAccess::future(work), std::move(then),
+                             detail::WorkerFutureAccess::interest(work));
 }
 
 // What a finished future holds: its result, or nothing when it was

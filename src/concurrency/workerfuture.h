@@ -1,11 +1,13 @@
 #pragma once
 
+#include "jobstop.h"
 #include "workerrank.h"
 
 #include <QFuture>
 #include <QFutureWatcher>
 
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -31,6 +33,11 @@ inline void requireMayWaitFor(WorkerRank rank)
 // receiving thread (onContext, whenFinished, watch). Nowhere else.
 struct WorkerFutureAccess {
     template <class T> static QFuture<T> future(const WorkerFuture<T> &work) { return work.m_future; }
+    // Held by whatever hears the work's end, for as long as it listens.
+    template <class T> static std::shared_ptr<JobInterest> interest(const WorkerFuture<T> &work)
+    {
+        return work.m_interest;
+    }
 };
 
 } // namespace detail
@@ -52,12 +59,24 @@ public:
     // keeps that work's rank; Unranked only where no worker of ours finishes
     // it (a ready value, a promise the receiving thread keeps).
     WorkerFuture(QFuture<T> future, WorkerRank rank) : m_future(std::move(future)), m_rank(rank) {}
+    // runInBackground's: the same, for a job whose stop ends once `interest`
+    // has no holder left (jobstop.h).
+    WorkerFuture(QFuture<T> future, WorkerRank rank, std::shared_ptr<detail::JobInterest> interest)
+        : m_future(std::move(future)), m_rank(rank), m_interest(std::move(interest))
+    {
+    }
 
     bool isFinished() const { return m_future.isFinished(); }
     bool isCanceled() const { return m_future.isCanceled(); }
     int resultCount() const { return m_future.resultCount(); }
-    // Asks the work to stop; what it delivers after is dropped.
-    void cancel() { m_future.cancel(); }
+    // Asks the work to stop (its promise and its job stop); what it delivers
+    // after is dropped.
+    void cancel()
+    {
+        m_future.cancel();
+        if (m_interest)
+            m_interest->cancel();
+    }
 
     // Blocks until the work ends; rethrows its failure.
     void waitForFinished() const
@@ -81,13 +100,33 @@ private:
 
     mutable QFuture<T> m_future; // its waits are not const
     WorkerRank m_rank = WorkerRank::Unranked; // of the worker that finishes it; Unranked: nobody waits on a worker
+    std::shared_ptr<detail::JobInterest> m_interest; // none for work that is not a job of ours
 };
 
+namespace detail {
+
+// The interest a watcher holds in the work it follows; one per watcher.
+class WatchedInterest : public QObject {
+public:
+    using QObject::QObject;
+    std::shared_ptr<JobInterest> interest;
+};
+
+} // namespace detail
+
 // `watcher` (on the receiving thread) follows `work`: for results handed out
-// as they come. Chain nothing onto watcher.future().
+// as they come. The work stays wanted while the watcher lives and until it
+// is given other work through watch(). Chain nothing onto watcher.future().
 template <class T> void watch(QFutureWatcher<T> &watcher, const WorkerFuture<T> &work)
 {
+    static const QString name = QStringLiteral("zuvo-watched-interest");
+    auto *held = static_cast<detail::WatchedInterest *>(watcher.template findChild<QObject *>(name, Qt::FindDirectChildrenOnly));
+    if (!held) {
+        held = new detail::WatchedInterest(&watcher);
+        held->setObjectName(name);
+    }
     watcher.setFuture(detail::WorkerFutureAccess::future(work));
+    held->interest = detail::WorkerFutureAccess::interest(work); // the earlier work is no longer heard
 }
 
 // An already-failed future, for a call that rejects its arguments or fails

@@ -40,14 +40,22 @@ void WorkerPool::waitForIdle()
     codec().waitForDone();
 }
 
-void WorkerPool::start(std::function<void()> task)
+void WorkerPool::start(std::function<void()> task, std::stop_token stop)
 {
-    m_pool.start([rank = m_rank, task = std::move(task)] {
-        struct Ranked {
-            WorkerRank before;
-            explicit Ranked(WorkerRank rank) : before(std::exchange(detail::t_workerRank, rank)) {}
-            ~Ranked() { detail::t_workerRank = before; }
-        } ranked(rank);
+    m_pool.start([rank = m_rank, task = std::move(task), stop = std::move(stop)] {
+        struct AsThisJob {
+            WorkerRank rankBefore;
+            std::stop_token stopBefore;
+            AsThisJob(WorkerRank rank, const std::stop_token &stop)
+                : rankBefore(std::exchange(detail::t_workerRank, rank)), stopBefore(std::exchange(detail::t_jobStop, stop))
+            {
+            }
+            ~AsThisJob()
+            {
+                detail::t_workerRank = rankBefore;
+                detail::t_jobStop = std::move(stopBefore);
+            }
+        } asThisJob(rank, stop);
         task();
     });
 }

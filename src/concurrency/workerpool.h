@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobstop.h"
 #include "workerfuture.h"
 #include "workerrank.h"
 
@@ -34,9 +35,9 @@ public:
     // recognition).
     explicit WorkerPool(int maxThreads, WorkerRank rank = WorkerRank::Codec);
 
-    // Runs `task` on a thread of this pool, ranked as this pool while it runs.
-    // Any thread.
-    void start(std::function<void()> task);
+    // Runs `task` on a thread of this pool, ranked as this pool while it runs
+    // and with `stop` as its currentJobStop() (jobstop.h). Any thread.
+    void start(std::function<void()> task, std::stop_token stop = {});
     int maxThreadCount() const { return m_pool.maxThreadCount(); }
     // Tests squeeze every pool to one thread.
     void setMaxThreadCount(int count) { m_pool.setMaxThreadCount(count); }
@@ -60,7 +61,9 @@ private:
 // the job adds them to `promise` (a QFutureWatcher hears each batch on its
 // own thread, see watch()) and should stop once promise.isCanceled(). The
 // future fails with the job's own exception type (a PdfToolException stays
-// one, unlike QtConcurrent::run) and finishes when the job returns.
+// one, unlike QtConcurrent::run) and finishes when the job returns. The job
+// runs with a stop of its own (jobstop.h), linked to the stop of the job
+// that calls this, if any.
 template <class T, class Job>
     requires std::invocable<Job &, QPromise<T> &>
 WorkerFuture<T> runInBackground(WorkerPool &pool, Job job)
@@ -68,15 +71,20 @@ WorkerFuture<T> runInBackground(WorkerPool &pool, Job job)
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
-    pool.start([promise, job = std::move(job)]() mutable {
-        try {
-            job(*promise);
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return WorkerFuture<T>(std::move(future), pool.rank());
+    // The job itself holds only the stop, never the interest: a job cannot
+    // want its own outcome.
+    auto interest = std::make_shared<detail::JobInterest>(currentJobStop());
+    pool.start(
+        [promise, job = std::move(job)]() mutable {
+            try {
+                job(*promise);
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        },
+        interest->token());
+    return WorkerFuture<T>(std::move(future), pool.rank(), std::move(interest));
 }
 
 // Runs `job` on `pool`; its future holds what the job returns.

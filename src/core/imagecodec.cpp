@@ -810,6 +810,8 @@ std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, Q
                             QStringLiteral("other pictures held the memory for pictures: %1 waits for %2 MB")
                                 .arg(size)
                                 .arg(plan.cost >> 20));
+            case ImageMemoryBudget::Outcome::cancelled:
+                return fail(ImageRefusal::Kind::busy, QStringLiteral("nobody wants the picture any more"));
             case ImageMemoryBudget::Outcome::reserved:
                 break;
             }

@@ -104,7 +104,8 @@ void useImageAllocationLimit();
 // no IEND, a JPEG without its end marker, a BMP cut short (damaged); a
 // picture over kMaxImagePixels or kMaxImageSide, or whose cost is over the
 // whole budget, or a preview over kPreviewMemoryBytes (tooLarge); a budget
-// others held too long (busy). All but busy are decided from the header.
+// others held too long, or a wait for it that nobody wants any more (the
+// job's stop, jobstop.h) (busy). All but busy are decided from the header.
 // Never throws.
 std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target = {},
                                   QString *whyNot = nullptr, ImageRefusal *refusal = nullptr);

@@ -642,8 +642,8 @@ TEST(ImageCodec, TheBudgetIsSizedByTheMachineOrLoweredForARun)
 {
     const DeviceProfile laptop(4, 4096);
     const DeviceProfile unknown(8, 0);
-    EXPECT_EQ(ImageMemoryBudget::capacityFor(laptop, ""), 1024LL << 20) << "a quarter of 4 GiB";
-    EXPECT_EQ(ImageMemoryBudget::capacityFor(unknown, ""), 512LL << 20) << "at least 512 MiB";
+    EXPECT_EQ(ImageMemoryBudget::capacityFor(laptop, std::nullopt), 1024LL << 20) << "a quarter of 4 GiB";
+    EXPECT_EQ(ImageMemoryBudget::capacityFor(unknown, std::nullopt), 512LL << 20) << "at least 512 MiB";
     EXPECT_EQ(ImageMemoryBudget::capacityFor(laptop, "128"), 128LL << 20);
     for (const char *ignored : {"0", "-5", "lots", "12MB"})
         EXPECT_EQ(ImageMemoryBudget::capacityFor(laptop, ignored), 1024LL << 20) << ignored;
