@@ -32,6 +32,7 @@ std::optional<ImageReservation> reserveImageMemory(qint64 bytes, qint64 held, Im
             refusal->kind = ImageRefusal::Kind::tooLarge;
         return std::nullopt;
     case ImageMemoryBudget::Outcome::busy:
+    case ImageMemoryBudget::Outcome::cancelled:
         break;
     }
     if (refusal)
