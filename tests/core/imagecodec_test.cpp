@@ -1,5 +1,5 @@
 #include "core/exifblock.h"
-#include "core/canvasheader.h"
+#include "core/gifpicturereader.h"
 #include "core/deviceprofile.h"
 #include "core/imagecodec.h"
 #include "core/imagememorybudget.h"
@@ -527,7 +527,7 @@ TEST(ImageCodec, ForgedHeaderChecksRefuseJustPastTheirBoundAndNotAtIt)
         return gif;
     };
     const int bytes = 1600; // codes at most 1600 x 2,731 pixels: 4.4 MP, over the 4.2 MP always let through
-    const std::optional<CanvasHeader> header = readGifCanvas(paddedGif(2731, bytes, bytes));
+    const std::optional<GifCanvas> header = readGifCanvas(paddedGif(2731, bytes, bytes));
     ASSERT_TRUE(header);
     ASSERT_EQ(header->firstFrameCodable, 2731LL * bytes) << "the fixture's data is all counted";
 
