@@ -1070,3 +1070,31 @@ TEST(ImageCodec, EachPageOfATiffIsReadOnItsOwn)
     EXPECT_EQ(imagePageCount("not a picture"), 0);
     EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
 }
+
+// A preview may hold what a quarter of the budget holds: a real 24 MP photo
+// saved progressive at 4:4:4 (139 MB of coefficients) and a 4096 x 4096 GIF
+// (128 MB) preview at the default budget of a 4 GB machine, and at a
+// lowered budget show the placeholder as too large.
+TEST(ImageCodec, PreviewsOfRealPhotosAndGifsDrawOnTheBudget)
+{
+    const QByteArray photo = photoJpeg({6000, 4000}, false, 85, true);
+    const QByteArray gif = gifOneColour({4096, 4096});
+    const ImageTarget preview = ImageTarget::width(220).asPreview();
+    for (const QByteArray &bytes : {photo, gif}) {
+        {
+            const ScopedImageBudget budget(970); // a quarter of 3.8 GB
+            EXPECT_GE(imagePreviewMemoryBytes(), 240LL << 20);
+            QString whyNot;
+            const std::optional<QImage> image = decodeImage(bytes, preview, &whyNot);
+            ASSERT_TRUE(image) << whyNot.toStdString();
+            EXPECT_EQ(image->width(), 220);
+        }
+        const ScopedImageBudget budget(256);
+        EXPECT_EQ(imagePreviewMemoryBytes(), kMinPreviewMemoryBytes);
+        ImageRefusal refusal;
+        EXPECT_FALSE(decodeImage(bytes, preview, nullptr, &refusal));
+        EXPECT_EQ(refusal.kind, ImageRefusal::Kind::tooLarge);
+        EXPECT_EQ(imageRefusalFromHeader(bytes, preview).kind, ImageRefusal::Kind::tooLarge);
+    }
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}

@@ -405,7 +405,7 @@ QByteArray photoRow(int y, int width, int channels)
     return row;
 }
 
-QByteArray photoJpeg(QSize size, bool arithmetic, int quality)
+QByteArray photoJpeg(QSize size, bool arithmetic, int quality, bool progressiveFullColour)
 {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
@@ -425,6 +425,11 @@ QByteArray photoJpeg(QSize size, bool arithmetic, int quality)
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.arith_code = arithmetic ? TRUE : FALSE;
+    if (progressiveFullColour) {
+        for (int c = 0; c < cinfo.num_components; ++c)
+            cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+        jpeg_simple_progression(&cinfo);
+    }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         QByteArray row = photoRow(int(cinfo.next_scanline), size.width(), 3);

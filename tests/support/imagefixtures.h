@@ -64,8 +64,9 @@ using RowMaker = std::function<QByteArray(int y)>;
 // broad gradients and a grain.
 QByteArray photoRow(int y, int width, int channels);
 // An RGB JPEG of photoRow rows by libjpeg, Huffman or arithmetic coded;
-// made row by row, however large.
-QByteArray photoJpeg(QSize size, bool arithmetic = false, int quality = 85);
+// made row by row, however large. `progressiveFullColour`: progressive, its
+// chroma not subsampled (4:4:4), as some cameras and editors save.
+QByteArray photoJpeg(QSize size, bool arithmetic = false, int quality = 85, bool progressiveFullColour = false);
 
 struct PngFormat {
     int colourType = 0; // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
