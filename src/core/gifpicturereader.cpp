@@ -115,9 +115,9 @@ bool GifPictureReader::open(const QByteArray &bytes, int, PictureFailure *failur
 PicturePlan GifPictureReader::plan(QSize to) const
 {
     // The screen Qt paints on and the copy of it the reader keeps for the
-    // next frame, whatever the frame's size.
+    // next frame, whatever the frame's size, and its LZW tables and rows.
     const QSize screen = m_header.stored;
-    return QtPictureDecoder::wholePlan(screen, 32, qint64(screen.width()) * screen.height() * 4, to);
+    return QtPictureDecoder::wholePlan(screen, 32, qint64(screen.width()) * screen.height() * 4 + (1 << 20), to);
 }
 
 std::optional<QImage> GifPictureReader::read(QSize to, PictureFailure *failure)
