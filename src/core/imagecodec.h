@@ -9,10 +9,11 @@
 
 // The app's one gate for pictures (and its WebP encoder). Every decode of a
 // picture file in the app goes through here: the format is read from the
-// bytes (the accepted formats only, whatever the file's name), the memory
-// the decode will hold is known from the header before a pixel is
-// allocated, and it is reserved from the process's ImageMemoryBudget until
-// the returned picture's pixels are freed. No QML; any thread.
+// bytes (the accepted formats only, whatever the file's name), that
+// format's reader states from the header, through the decoder's own
+// library, the memory the decode will hold before a pixel is allocated, and
+// it is reserved from the process's ImageMemoryBudget until the returned
+// picture's pixels are freed. No QML; any thread.
 namespace zuvo {
 
 // The outer bound: pictures larger than this are refused from their header
@@ -96,37 +97,42 @@ void useImageAllocationLimit();
 // budget, at least kMinPreviewMemoryBytes.
 qint64 imagePreviewMemoryBytes();
 
-// Decodes the first frame (the target's page of a TIFF) of a JPEG, PNG, GIF, BMP,
-// WebP or TIFF found by its content, at the size the decoder paints it (a
-// GIF's logical screen, an animated WebP's canvas): turned upright by its
-// EXIF orientation (the EXIF block of a JPEG, PNG or WebP; a TIFF's own
-// orientation tag) and, for a target other than full, read at targetSize
-// (a JPEG scales while it decodes, an 8-bit opaque colour PNG is scaled row
-// by row as it is read, a TIFF is read by libtiff a row, a strip or a row of
-// tiles at a time and averaged as it comes, a still WebP is scaled by
-// libwebp as it decodes (a lossless one holds its palette-packed pixels
-// meanwhile); the rest are box-averaged from their decoded form without
-// widening it to 32 bits first). The answer is
-// Format_ARGB32_Premultiplied, 8 bits a channel, and carries no text (PNG
-// chunks, comments): saving it never leaks a file's metadata.
+// Decodes the first frame (the target's page of a TIFF) of a JPEG, PNG, GIF,
+// BMP, WebP or TIFF found by its content, by that format's one reader
+// (picturereader.h), at the size the decoder paints it (a GIF's logical
+// screen, an animated WebP's canvas): turned upright by its EXIF orientation
+// (the EXIF block of a JPEG, PNG or WebP; a TIFF's own orientation tag) and,
+// for a target other than full, read at targetSize (libjpeg scales by its
+// DCT while it decodes, an 8-bit opaque colour PNG is scaled row by row as
+// it is read, libtiff reads a row, a strip or a row of tiles at a time,
+// averaged as it comes, libwebp scales a still WebP as it decodes (a
+// lossless one holds its palette-packed pixels meanwhile); the rest are
+// box-averaged from their decoded form without widening it to 32 bits
+// first). The answer is Format_ARGB32_Premultiplied, 8 bits a channel, and
+// carries no text (PNG chunks, comments): saving it never leaks a file's
+// metadata.
 //
-// Before anything is allocated the cost is known: the stated pixels times
-// the bytes a pixel of the decoder's output, plus every copy the path holds
-// at once (a turn, the 32-bit form, the smaller picture). It is reserved from
+// Before anything is allocated the cost is known, as the decoder's own
+// library states it: the reader's plan (the decoder's output, its own
+// buffers, every copy held at once) and the turn. It is reserved from
 // ImageMemoryBudget::process(), waiting for others while it does not fit
 // (never on the interface thread), and given back when the returned
-// picture's pixels (and all its copies that share them) are freed.
+// picture's pixels (and all its copies that share them) are freed. libwebp
+// is held to its plan by an allocation limit; a JPEG's scans are limited
+// while it decodes (kMaxJpegScans).
 //
 // Answers nothing, a reason in `whyNot` (for logs) and its kind in
-// `refusal` (for the screen) for: bytes of no accepted format (notAPicture);
-// a header that gives no size, a GIF's first frame whose data cannot code
-// its rectangle, a Huffman JPEG whose first scan has under a bit a block, a
-// PNG chunk past the end or a critical chunk that does not match its CRC or
-// no IEND, a JPEG without its end marker, a BMP cut short (damaged); a
-// picture over kMaxImagePixels or kMaxImageSide, or whose cost is over the
-// whole budget, or a preview over imagePreviewMemoryBytes() (tooLarge); a budget
-// others held too long (busy). All but busy are decided from the header.
-// Never throws.
+// `refusal` (for the screen), one kind a reason on every path: bytes of no
+// accepted format, a 12-bit JPEG, a TIFF layout libtiff does not read
+// (notAPicture); a header that gives no size, a GIF's first frame whose data
+// cannot code its rectangle, a Huffman JPEG whose first scan has under a
+// bit a block, a PNG chunk past the end or a critical chunk that does not
+// match its CRC or no IEND, a JPEG without its end marker or of more than
+// kMaxJpegScans scans, a BMP cut short, a WebP whose code asks for more
+// than its size needs, a page past the last (damaged); a picture over
+// kMaxImagePixels or kMaxImageSide, or whose cost is over the whole budget,
+// or a preview over imagePreviewMemoryBytes() (tooLarge, with its size); a
+// budget others held too long (busy). Never throws.
 std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target = {},
                                   QString *whyNot = nullptr, ImageRefusal *refusal = nullptr);
 
