@@ -9,24 +9,26 @@
 
 // The app's one gate for pictures (and its WebP encoder). Every decode of a
 // picture file in the app goes through here: the format is read from the
-// bytes (the accepted formats only, whatever the file's name), the memory
-// the decode will hold is known from the header before a pixel is
-// allocated, and it is reserved from the process's ImageMemoryBudget until
-// the returned picture's pixels are freed. No QML; any thread.
+// bytes (the accepted formats only, whatever the file's name), that
+// format's reader states from the header, through the decoder's own
+// library, the memory the decode will hold before a pixel is allocated, and
+// it is reserved from the process's ImageMemoryBudget until the returned
+// picture's pixels are freed. No QML; any thread.
 namespace zuvo {
 
 // The outer bound: pictures larger than this are refused from their header
 // whatever the budget (no phone or camera makes them).
 inline constexpr qint64 kMaxImagePixels = 200'000'000;
 inline constexpr int kMaxImageSide = 65535;
-// Qt's own allocation limit for one decoded picture, in MB: above any
-// budget, so the budget decides. Set by useImageAllocationLimit.
-inline constexpr int kImageAllocationLimitMb = 4096;
+// Qt's own allocation limit for one decoded picture where the budget is
+// smaller (Qt's default). Set by useImageAllocationLimit.
+inline constexpr int kQtDefaultAllocationLimitMb = 128;
 // What a preview may hold at the picture's full size while it is decoded
 // (decoded whole where its decoder cannot read at the shown size, a lossless
-// WebP's packed pixels, a progressive JPEG's coefficients: 72 MB for a 24 MP
-// photo); a larger one shows the placeholder.
-inline constexpr qint64 kPreviewMemoryBytes = 96LL * 1024 * 1024;
+// WebP's packed pixels, a progressive JPEG's coefficients: 139 MB for a 24 MP
+// photo at 4:4:4) is a quarter of the budget, never less than this; a larger
+// one shows the placeholder.
+inline constexpr qint64 kMinPreviewMemoryBytes = 96LL * 1024 * 1024;
 
 // Why a picture was not decoded, for the screen that shows it.
 struct ImageRefusal {
@@ -54,14 +56,27 @@ struct ImageTarget {
     Kind kind = Kind::full;
     QSize size;
     // Shown smaller than it is, for a look only: a decoder that cannot read
-    // at the size decodes whole only within kPreviewMemoryBytes.
+    // at the size decodes whole only within imagePreviewMemoryBytes().
     bool preview = false;
+    // The page of a TIFF (its directory, from 0); 0 for other formats.
+    int page = 0;
 
     static ImageTarget full() { return {}; }
     static ImageTarget longestSide(int side) { return {Kind::longestSide, QSize(side, side)}; }
     static ImageTarget width(int width) { return {Kind::width, QSize(width, 0)}; }
     static ImageTarget covering(QSize box) { return {Kind::covering, box}; }
-    ImageTarget asPreview() const { return {kind, size, true}; }
+    ImageTarget asPreview() const
+    {
+        ImageTarget preview = *this;
+        preview.preview = true;
+        return preview;
+    }
+    ImageTarget atPage(int page) const
+    {
+        ImageTarget at = *this;
+        at.page = page;
+        return at;
+    }
     friend bool operator==(const ImageTarget &, const ImageTarget &) = default;
 };
 
@@ -70,43 +85,55 @@ struct ImageTarget {
 // becomes round(M / L x s).
 QSize targetSize(QSize upright, ImageTarget target);
 
-// Sets Qt's allocation limit for decoded pictures to kImageAllocationLimitMb
-// and silences libtiff's printing handlers, once per process. Every function here calls it; call it yourself only
-// before reading pictures with Qt directly (tests, benchmarks).
+// Sets Qt's process-wide allocation limit for one decoded picture (Qt
+// counts 4 bytes a pixel) to four times the budget's capacity, at most the
+// largest picture the gate lets through (763 MB), never under Qt's default,
+// so a decode outside the gate is held to a real ceiling too; and silences
+// libtiff's printing handlers. Every function here calls it; call it yourself only before
+// reading pictures with Qt directly (tests, benchmarks).
 void useImageAllocationLimit();
 
-// Decodes the first frame (first page of a TIFF) of a JPEG, PNG, GIF, BMP,
-// WebP or TIFF found by its content, at the size the decoder paints it (a
-// GIF's logical screen, an animated WebP's canvas): turned upright by its
-// EXIF orientation (the EXIF block of a JPEG, PNG or WebP; a TIFF's own
-// orientation tag) and, for a target other than full, read at targetSize
-// (a JPEG scales while it decodes, an 8-bit opaque colour PNG is scaled row
-// by row as it is read, a TIFF is read by libtiff a row, a strip or a row of
-// tiles at a time and averaged as it comes, a still WebP is scaled by
-// libwebp as it decodes (a lossless one holds its palette-packed pixels
-// meanwhile); the rest are box-averaged from their decoded form without
-// widening it to 32 bits first). The answer is
-// Format_ARGB32_Premultiplied, 8 bits a channel, and carries no text (PNG
-// chunks, comments): saving it never leaks a file's metadata.
+// What a preview may hold at the picture's full size: a quarter of the
+// budget, at least kMinPreviewMemoryBytes.
+qint64 imagePreviewMemoryBytes();
+
+// Decodes the first frame (the target's page of a TIFF) of a JPEG, PNG, GIF,
+// BMP, WebP or TIFF found by its content, by that format's one reader
+// (picturereader.h), at the size the decoder paints it (a GIF's logical
+// screen, an animated WebP's canvas): turned upright by its EXIF orientation
+// (the EXIF block of a JPEG, PNG or WebP; a TIFF's own orientation tag) and,
+// for a target other than full, read at targetSize (libjpeg scales by its
+// DCT while it decodes, an 8-bit opaque colour PNG is scaled row by row as
+// it is read, libtiff reads a row, a strip or a row of tiles at a time,
+// averaged as it comes, libwebp scales a still WebP as it decodes (a
+// lossless one holds its palette-packed pixels meanwhile); the rest are
+// box-averaged from their decoded form without widening it to 32 bits
+// first). The answer is Format_ARGB32_Premultiplied, 8 bits a channel, and
+// carries no text (PNG chunks, comments): saving it never leaks a file's
+// metadata.
 //
-// Before anything is allocated the cost is known: the stated pixels times
-// the bytes a pixel of the decoder's output, plus every copy the path holds
-// at once (a turn, the 32-bit form, the smaller picture). It is reserved from
+// Before anything is allocated the cost is known, as the decoder's own
+// library states it: the reader's plan (the decoder's output, its own
+// buffers, every copy held at once) and the turn. It is reserved from
 // ImageMemoryBudget::process(), waiting for others while it does not fit
 // (never on the interface thread), and given back when the returned
-// picture's pixels (and all its copies that share them) are freed.
+// picture's pixels (and all its copies that share them) are freed. libwebp
+// is held to its plan by an allocation limit; a JPEG's scans are limited
+// while it decodes (kMaxJpegScans).
 //
 // Answers nothing, a reason in `whyNot` (for logs) and its kind in
-// `refusal` (for the screen) for: bytes of no accepted format (notAPicture);
-// a header that gives no size, a GIF's first frame whose data cannot code
-// its rectangle, a Huffman JPEG whose first scan has under a bit a block, a
-// PNG chunk past the end or a critical chunk that does not match its CRC or
-// no IEND, a JPEG without its end marker, a BMP cut short (damaged); a
-// picture over kMaxImagePixels or kMaxImageSide, or whose cost is over the
-// whole budget, or a preview over kPreviewMemoryBytes (tooLarge); a budget
-// others held too long, or a wait for it that nobody wants any more (the
-// job's stop, jobstop.h) (busy). All but busy are decided from the header.
-// Never throws.
+// `refusal` (for the screen), one kind a reason on every path: bytes of no
+// accepted format, a 12-bit JPEG, a TIFF layout libtiff does not read
+// (notAPicture); a header that gives no size, a GIF's first frame whose data
+// cannot code its rectangle, a Huffman JPEG whose first scan has under a
+// bit a block, a PNG chunk past the end or a critical chunk that does not
+// match its CRC or no IEND, a JPEG without its end marker or of more than
+// kMaxJpegScans scans, a BMP cut short, a WebP whose code asks for more
+// than its size needs, a page past the last (damaged); a picture over
+// kMaxImagePixels or kMaxImageSide, or whose cost is over the whole budget,
+// or a preview over imagePreviewMemoryBytes() (tooLarge, with its size); a
+// budget others held too long, or a wait for it that nobody wants any more
+// (the job's stop, jobstop.h) (busy). Never throws.
 std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target = {},
                                   QString *whyNot = nullptr, ImageRefusal *refusal = nullptr);
 
@@ -126,6 +153,12 @@ ImageRefusal imageRefusalFromHeader(const QByteArray &bytes, ImageTarget target 
 // The memory decodeImage reserves for `bytes` at `target`; 0 when it
 // refuses them from their header. Never throws.
 qint64 imageDecodeCost(const QByteArray &bytes, ImageTarget target = {});
+
+// The pages decodeImage can read of `bytes` (ImageTarget::atPage): a TIFF's
+// directories (at most kMaxTiffPages), 1 for a picture of another format, 0
+// for bytes that are no accepted picture or whose first page's header is
+// refused. Never throws.
+int imagePageCount(const QByteArray &bytes);
 
 // The picture as WebP at `quality` (clamped to 0..100), alpha kept. Answers
 // empty bytes when the encoder fails (it does above 16,383 pixels a side).

@@ -1,11 +1,12 @@
 #include "core/exifblock.h"
-#include "core/canvasheader.h"
+#include "core/gifpicturereader.h"
 #include "core/deviceprofile.h"
 #include "core/imagecodec.h"
 #include "core/imagememorybudget.h"
 
 #include "features/converter/domain/gifencoder.h"
 #include "support/hostilefixtures.h"
+#include "support/hostilepictures.h"
 #include "support/imagefixtures.h"
 
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <functional>
 #include <limits>
 #include <vector>
+
+#include <zlib.h>
 
 using namespace zuvo;
 using namespace zuvo::test;
@@ -527,7 +530,7 @@ TEST(ImageCodec, ForgedHeaderChecksRefuseJustPastTheirBoundAndNotAtIt)
         return gif;
     };
     const int bytes = 1600; // codes at most 1600 x 2,731 pixels: 4.4 MP, over the 4.2 MP always let through
-    const std::optional<CanvasHeader> header = readGifCanvas(paddedGif(2731, bytes, bytes));
+    const std::optional<GifCanvas> header = readGifCanvas(paddedGif(2731, bytes, bytes));
     ASSERT_TRUE(header);
     ASSERT_EQ(header->firstFrameCodable, 2731LL * bytes) << "the fixture's data is all counted";
 
@@ -905,4 +908,193 @@ TEST(ImageCodec, AnExifDirectoryStatingMoreEntriesThanItsBlockHoldsKeepsThoseTha
     const std::optional<QImage> upright = decodeImage(photo);
     ASSERT_TRUE(upright);
     EXPECT_EQ(upright->size(), QSize(20, 40));
+}
+
+// The decoder's own library states what a decode holds: a TIFF whose tags a
+// second parser read otherwise (stated twice, typed BYTE), separate planes
+// in one strip each, JPEG strips of several scans. Under a 256 MB budget
+// each is decoded within what was reserved for it, or refused with its
+// reason before it costs memory.
+TEST(ImageCodec, WhatTheDecodersOwnLibrariesReadIsWhatIsReserved)
+{
+    const ScopedImageBudget budget(64);
+    const struct {
+        QByteArray bytes;
+        QSize size;
+        const char *why;
+    } cases[] = {
+        {fixtures::tiffTagsStatedTwice({2000, 2000}), {2000, 2000}, "TIFF: BitsPerSample and SamplesPerPixel stated twice"},
+        {fixtures::tiffTagsStatedTwice({4500, 4500}), {4500, 4500}, "TIFF: the same, over the budget"},
+        {fixtures::tiffBitsPerSampleAsBytes({2000, 2000}), {2000, 2000}, "TIFF: BitsPerSample of 16 typed BYTE"},
+        {fixtures::tiffPlanesInOneStripEach({2500, 2500}), {2500, 2500}, "TIFF: separate planes, one strip each"},
+        {fixtures::tiffPlanesInOneStripEach({4500, 4500}), {4500, 4500}, "TIFF: the same, over the budget"},
+        {fixtures::tiffProgressiveJpegStrip({2500, 2500}), {2500, 2500}, "TIFF: one progressive JPEG strip"},
+        {fixtures::tiffProgressiveJpegStrip({4500, 4500}), {4500, 4500}, "TIFF: the same, over the budget"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_EQ(readImageSize(c.bytes), c.size);
+        for (const ImageTarget target : {ImageTarget::full(), ImageTarget::width(220).asPreview()}) {
+            const qint64 cost = imageDecodeCost(c.bytes, target);
+            std::optional<QImage> image;
+            QString whyNot;
+            ImageRefusal refusal;
+            const std::optional<qint64> growth =
+                peakGrowthMb([&] { image = decodeImage(c.bytes, target, &whyNot, &refusal); });
+            if (image) {
+                EXPECT_EQ(image->size(), targetSize(c.size, target));
+                if (growth) {
+                    EXPECT_LE(*growth, (cost >> 20) + 8) << "MB at the peak, " << (cost >> 20) << " MB reserved";
+                }
+            } else {
+                EXPECT_EQ(refusal.kind, ImageRefusal::Kind::tooLarge) << whyNot.toStdString();
+                EXPECT_EQ(refusal.size, c.size);
+                if (growth) {
+                    EXPECT_LT(*growth, 16) << "MB at the peak: refused before decoding";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}
+
+// Each reason has one kind on every path: a file of endless scans is
+// damaged (stopped at the scan limit while it decodes, not after a minute);
+// a 12-bit JPEG is a real picture the app does not read; a picture over the
+// budget is too large, with its size, at full size and as a preview.
+TEST(ImageCodec, EachReasonHasOneKindOnEveryPath)
+{
+    const ScopedImageBudget budget(64);
+    QByteArray twelveBit = greyJpeg({640, 480}, false, -1);
+    const qsizetype frame = twelveBit.indexOf(QByteArrayView("\xFF\xC0", 2));
+    ASSERT_GT(frame, 0);
+    twelveBit[frame + 4] = char(12); // the frame's sample precision
+    TiffPage cmykAlpha = tiffStrips({300, 200}, 5, 16, TiffCompression::deflate, 64);
+    cmykAlpha.photometric = 5; // separated inks
+    cmykAlpha.extraTags = {{338, 3, 1, 2}}; // an unassociated alpha
+    const struct {
+        QByteArray bytes;
+        ImageRefusal::Kind kind;
+        QSize size;      // the refusal's, where the header gives it
+        bool previewToo; // a preview is refused for the same reason
+        const char *why;
+    } cases[] = {
+        {fixtures::jpegManyScans({2048, 2048}, 100'000), ImageRefusal::Kind::damaged, {2048, 2048}, true,
+         "JPEG: 100,000 scans"},
+        {twelveBit, ImageRefusal::Kind::notAPicture, {}, true, "JPEG: 12-bit samples"},
+        {tiffFile({cmykAlpha}), ImageRefusal::Kind::notAPicture, {300, 200}, true, "TIFF: 16-bit CMYK and alpha"},
+        {greyJpeg({12000, 9000}, false, -1), ImageRefusal::Kind::tooLarge, {12000, 9000}, false,
+         "JPEG: 108 MP at 64 MB"},
+        {fixtures::tiffTagsStatedTwice({4500, 4500}), ImageRefusal::Kind::tooLarge, {4500, 4500}, false,
+         "TIFF: 16-bit RGB over the budget"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const ImageTarget target : {ImageTarget::full(), ImageTarget::width(220).asPreview()}) {
+            QString whyNot;
+            ImageRefusal refusal;
+            const std::optional<QImage> image = decodeImage(c.bytes, target, &whyNot, &refusal);
+            if (target.preview && !c.previewToo)
+                continue;
+            EXPECT_FALSE(image);
+            EXPECT_EQ(refusal.kind, c.kind) << whyNot.toStdString();
+            EXPECT_EQ(imageRefusalFromHeader(c.bytes, target).kind,
+                      c.kind == ImageRefusal::Kind::damaged ? ImageRefusal::Kind::none : c.kind);
+            if (c.size.isValid()) {
+                EXPECT_EQ(refusal.size, c.size);
+            }
+            EXPECT_FALSE(whyNot.isEmpty());
+        }
+    }
+    QString whyNot;
+    decodeImage(fixtures::jpegManyScans({2048, 2048}, 100'000), {}, &whyNot);
+    EXPECT_TRUE(whyNot.contains(QLatin1String("scans"))) << whyNot.toStdString();
+    ASSERT_TRUE(decodeImage(fixtures::jpegManyScans({2048, 2048}, 20))) << "a file of a few such scans decodes";
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}
+
+// A PNG's chunks are walked: a text chunk that says "tRNS" is text, and the
+// picture is read row by row into its preview as its twin without it.
+TEST(ImageCodec, APngTextChunkSayingTrnsDoesNotChangeTheCost)
+{
+    const QByteArray png = encodedImage(halvesImage({3000, 2000}, Qt::red, Qt::blue), "png");
+    const QByteArray text("tEXttRNS and more", 17);
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(text.size() - 4), chunk.data());
+    chunk += text;
+    QByteArray crc(4, '\0');
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(text.constData()), uInt(text.size()))), crc.data());
+    chunk += crc;
+    const QByteArray withText = png.left(33) + chunk + png.mid(33); // after IHDR
+    for (const ImageTarget target : {ImageTarget::full(), ImageTarget::width(220).asPreview()}) {
+        EXPECT_EQ(imageDecodeCost(withText, target), imageDecodeCost(png, target));
+        const std::optional<QImage> image = decodeImage(withText, target);
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(nearColour(image->pixel(0, 0), Qt::red, 16));
+    }
+}
+
+// Every page of a TIFF is read, costed and reserved on its own; other
+// formats have one page, and bytes of none have none.
+TEST(ImageCodec, EachPageOfATiffIsReadOnItsOwn)
+{
+    const QList<QSize> sizes = {{120, 80}, {64, 200}, {300, 30}, {50, 50}};
+    QList<TiffPage> pages;
+    for (int i = 0; i < sizes.size(); ++i) {
+        TiffPage page = tiffStrips(sizes[i], 1, 8, TiffCompression::deflate, 16,
+                                   [&](int) { return QByteArray(sizes[i].width(), char(i * 60)); });
+        page.photometric = 1; // black is zero: page i is grey i x 60
+        pages.append(page);
+    }
+    const QByteArray tiff = tiffFile(pages);
+    EXPECT_EQ(imagePageCount(tiff), 4);
+    for (int i = 0; i < sizes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ImageTarget target = ImageTarget::full().atPage(i);
+        EXPECT_EQ(target, ImageTarget::full().atPage(i));
+        EXPECT_NE(target.atPage(i + 1), target);
+        EXPECT_EQ(imageDecodeCost(tiff, target), imageDecodeCost(tiffFile({pages[i]}), ImageTarget::full()));
+        const std::optional<QImage> image = decodeImage(tiff, target);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), sizes[i]);
+        EXPECT_TRUE(nearColour(image->pixel(10, 10), QColor(i * 60, i * 60, i * 60), 2));
+        const std::optional<QImage> preview = decodeImage(tiff, ImageTarget::width(20).asPreview().atPage(i));
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->width(), 20);
+    }
+    ImageRefusal refusal;
+    EXPECT_FALSE(decodeImage(tiff, ImageTarget::full().atPage(4), nullptr, &refusal));
+    EXPECT_EQ(refusal.kind, ImageRefusal::Kind::damaged);
+    EXPECT_EQ(imagePageCount(encodedImage(quartersImage({40, 30}), "png")), 1);
+    EXPECT_EQ(imagePageCount(encodedImage(quartersImage({40, 30}), "jpeg", 90)), 1);
+    EXPECT_EQ(imagePageCount("not a picture"), 0);
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}
+
+// A preview may hold what a quarter of the budget holds: a real 24 MP photo
+// saved progressive at 4:4:4 (139 MB of coefficients) and a 4096 x 4096 GIF
+// (128 MB) preview at the default budget of a 4 GB machine, and at a
+// lowered budget show the placeholder as too large.
+TEST(ImageCodec, PreviewsOfRealPhotosAndGifsDrawOnTheBudget)
+{
+    const QByteArray photo = photoJpeg({6000, 4000}, false, 85, true);
+    const QByteArray gif = gifOneColour({4096, 4096});
+    const ImageTarget preview = ImageTarget::width(220).asPreview();
+    for (const QByteArray &bytes : {photo, gif}) {
+        {
+            const ScopedImageBudget budget(970); // a quarter of 3.8 GB
+            EXPECT_GE(imagePreviewMemoryBytes(), 240LL << 20);
+            QString whyNot;
+            const std::optional<QImage> image = decodeImage(bytes, preview, &whyNot);
+            ASSERT_TRUE(image) << whyNot.toStdString();
+            EXPECT_EQ(image->width(), 220);
+        }
+        const ScopedImageBudget budget(256);
+        EXPECT_EQ(imagePreviewMemoryBytes(), kMinPreviewMemoryBytes);
+        ImageRefusal refusal;
+        EXPECT_FALSE(decodeImage(bytes, preview, nullptr, &refusal));
+        EXPECT_EQ(refusal.kind, ImageRefusal::Kind::tooLarge);
+        EXPECT_EQ(imageRefusalFromHeader(bytes, preview).kind, ImageRefusal::Kind::tooLarge);
+    }
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
 }

@@ -3,7 +3,9 @@
 #include "hostilefixtures.h"
 #include "imagefixtures.h"
 
+#include <QBuffer>
 #include <QHash>
+#include <QImageWriter>
 #include <QImage>
 #include <QString>
 #include <QtEndian>
@@ -97,6 +99,75 @@ QByteArray jpegChromaFirstScan(QSize size)
     jpeg += segment(char(0xDA), QByteArray("\x01\x02\x00\x00\x00\x00", 6)); // Cb's DC alone
     jpeg += QByteArray((chromaBlocks + 7) / 8, '\0');
     return jpeg + QByteArray("\xFF\xD9", 2);
+}
+
+QByteArray jpegManyScans(QSize size, int scans)
+{
+    QByteArray frame(1, char(8));
+    for (const int side : {size.height(), size.width()}) {
+        frame += char(side >> 8);
+        frame += char(side & 0xFF);
+    }
+    frame += QByteArray("\x01\x01\x11\x00", 4);
+    QByteArray jpeg("\xFF\xD8", 2);
+    jpeg += segment(char(0xDB), QByteArray(1, '\0') + QByteArray(64, '\x01'));
+    jpeg += segment(char(0xC2), frame);
+    // DC: one code "0" for a difference of 0. AC: one code "0" for a run of
+    // 2^14 ends of band (EOB14), its 14 extra bits 0.
+    jpeg += segment(char(0xC4), QByteArray("\x00\x01", 2) + QByteArray(15, '\0') + QByteArray(1, '\0'));
+    jpeg += segment(char(0xC4), QByteArray("\x10\x01", 2) + QByteArray(15, '\0') + QByteArray("\xE0", 1));
+    const qint64 blocks = qint64(size.width() / 8) * (size.height() / 8);
+    jpeg += segment(char(0xDA), QByteArray("\x01\x01\x00\x00\x00\x00", 6)) + QByteArray((blocks + 7) / 8, '\0');
+    // 15 bits a run of 16,384 blocks, then 1 bits to the byte's end.
+    const qint64 bits = blocks / 16384 * 15;
+    QByteArray runs((bits + 7) / 8, '\0');
+    if (bits % 8)
+        runs[runs.size() - 1] = char(0xFF >> (bits % 8));
+    const QByteArray acScan = segment(char(0xDA), QByteArray("\x01\x01\x00\x01\x3F\x00", 6)) + runs;
+    for (int i = 0; i < scans; ++i)
+        jpeg += acScan;
+    return jpeg + QByteArray("\xFF\xD9", 2);
+}
+
+QByteArray tiffTagsStatedTwice(QSize size)
+{
+    TiffPage page = tiffStrips(size, 3, 16, TiffCompression::deflate, 64);
+    page.extraTags = {{258, 3, 1, 1}, {277, 3, 1, 1}};
+    return tiffFile({page});
+}
+
+QByteArray tiffBitsPerSampleAsBytes(QSize size)
+{
+    TiffPage page = tiffStrips(size, 3, 16, TiffCompression::deflate, 64);
+    page.bitsPerSampleAsBytes = true;
+    return tiffFile({page});
+}
+
+QByteArray tiffPlanesInOneStripEach(QSize size)
+{
+    TiffPage page{size, 3, 8, TiffCompression::deflate};
+    page.planar = 2;
+    page.rowsPerStrip = size.height();
+    const QByteArray plane = deflated(QByteArray(qsizetype(size.width()) * size.height(), char(0xFF)));
+    page.blocks = {plane, plane, plane};
+    return tiffFile({page});
+}
+
+QByteArray tiffProgressiveJpegStrip(QSize size)
+{
+    QImage white(size, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(white);
+    TiffPage page{size, 3, 8, TiffCompression::jpeg};
+    page.photometric = 6; // YCbCr, subsampled 2 x 2 as the tag's default says
+    page.rowsPerStrip = size.height();
+    page.blocks = {jpeg};
+    return tiffFile({page});
 }
 
 QByteArray xbmClaiming(QSize size)
@@ -242,6 +313,17 @@ QList<PictureCase> pictureCases()
              return tiffFile({tiffStrips({6000, 4000}, 3, 8, TiffCompression::deflate, 16,
                                          [](int y) { return photoRow(y, 6000, 3); })});
          }},
+        // Classes a second parser costed other than the decoder's library
+        {"jpeg-100000-scans", "JPEG", K::forged, "2048^2 progressive of 100,000 scans (1.8 MB): refused in time",
+         [] { return jpegManyScans({2048, 2048}, 100'000); }},
+        {"tiff-tags-stated-twice", "TIFF", K::forged, "5000^2 16-bit RGB, then BitsPerSample 1 and one sample",
+         [] { return tiffTagsStatedTwice(kSide5000); }},
+        {"tiff-bits-as-bytes", "TIFF", K::forged, "5000^2 16-bit RGB whose BitsPerSample is typed BYTE",
+         [] { return tiffBitsPerSampleAsBytes(kSide5000); }},
+        {"tiff-planes-one-strip", "TIFF", K::forged, "5000^2 RGB in separate planes, one strip each",
+         [] { return tiffPlanesInOneStripEach(kSide5000); }},
+        {"tiff-jpeg-progressive", "TIFF", K::forged, "8000^2 JPEG-in-TIFF, one progressive strip",
+         [] { return tiffProgressiveJpegStrip({8000, 8000}); }},
         // Formats the app does not read, named .png
         {"xbm-named-png", "XBM", K::foreign, "a 74-byte XBM of 14142^2", [] { return xbmClaiming(kSide14142); }},
         {"ico-png-text-1gb", "ICO", K::foreign, "an ICO whose PNG states a 1 GB text chunk",

@@ -39,6 +39,19 @@ QList<PictureCase> pictureCases();
 // A progressive JPEG of `size`, luma sampled 4 x 4, whose only scan codes
 // the DC of one chroma component at a bit a block (1/16 of luma's blocks).
 QByteArray jpegChromaFirstScan(QSize size);
+// A grey progressive JPEG of `size` (a multiple of 128 a side) whose DC
+// scan is followed by `scans` AC scans of a few bytes each (end-of-band
+// runs over every block): each scan a pass over the whole picture.
+QByteArray jpegManyScans(QSize size, int scans);
+// TIFF pages whose cost only libtiff's own reading gives: 16-bit RGB whose
+// BitsPerSample and SamplesPerPixel are stated again after (1 bit, one
+// sample); 16-bit RGB whose BitsPerSample is typed BYTE; 8-bit RGB in
+// separate planes, each one strip; a progressive JPEG (YCbCr, 4:2:0) as
+// its one strip. Every pixel white or near it, deflated where coded.
+QByteArray tiffTagsStatedTwice(QSize size);
+QByteArray tiffBitsPerSampleAsBytes(QSize size);
+QByteArray tiffPlanesInOneStripEach(QSize size);
+QByteArray tiffProgressiveJpegStrip(QSize size);
 // An XBM of `size` with one byte of data (74 bytes for 14142 x 14142).
 QByteArray xbmClaiming(QSize size);
 // An ICO holding a PNG of `size` whose text chunk states `textBytes` bytes

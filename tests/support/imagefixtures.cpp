@@ -405,7 +405,7 @@ QByteArray photoRow(int y, int width, int channels)
     return row;
 }
 
-QByteArray photoJpeg(QSize size, bool arithmetic, int quality)
+QByteArray photoJpeg(QSize size, bool arithmetic, int quality, bool progressiveFullColour)
 {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
@@ -425,6 +425,11 @@ QByteArray photoJpeg(QSize size, bool arithmetic, int quality)
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.arith_code = arithmetic ? TRUE : FALSE;
+    if (progressiveFullColour) {
+        for (int c = 0; c < cinfo.num_components; ++c)
+            cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+        jpeg_simple_progression(&cinfo);
+    }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         QByteArray row = photoRow(int(cinfo.next_scanline), size.width(), 3);
@@ -573,6 +578,8 @@ TiffPage tiffStrips(QSize size, int samples, int bitsPerSample, TiffCompression 
             break;
         case TiffCompression::group4:
             throw std::invalid_argument("Group 4 strips: faxGroup4White");
+        case TiffCompression::jpeg:
+            throw std::invalid_argument("JPEG strips: made whole by a JPEG encoder");
         }
     }
     return page;
@@ -604,7 +611,8 @@ QByteArray tiffFile(const QList<TiffPage> &pages)
         }
         QByteArray offsets;
         QByteArray counts;
-        for (int i = 0; i < (page.rowsPerStrip == 0 && !tiled ? 1 : pieces); ++i) {
+        const int planes = page.planar == 2 ? page.samples : 1;
+        for (int i = 0; i < (page.rowsPerStrip == 0 && !tiled ? 1 : pieces) * planes; ++i) {
             const int block = page.blockOf.isEmpty() ? i : page.blockOf[i % page.blockOf.size()];
             le32(offsets, blockAt[block]);
             le32(counts, quint32(page.blocks[block].size()));
@@ -621,16 +629,21 @@ QByteArray tiffFile(const QList<TiffPage> &pages)
         QByteArray bps;
         for (int s = 0; s < page.samples; ++s)
             bps += QByteArray(1, char(page.bitsPerSample)) + '\0';
-        const quint32 bpsAt = page.samples > 2 ? placed(bps) : quint32(page.bitsPerSample);
-        struct Entry { quint16 tag, type; quint32 count, value; };
+        quint32 bpsAt = page.samples > 2 ? placed(bps) : quint32(page.bitsPerSample);
+        if (page.bitsPerSampleAsBytes) {
+            bpsAt = 0;
+            for (int s = 0; s < std::min(page.samples, 4); ++s)
+                bpsAt |= quint32(page.bitsPerSample) << (8 * s);
+        }
+        using Entry = TiffTag;
         QList<Entry> tags{
             {256, 4, 1, quint32(page.size.width())},
             {257, 4, 1, quint32(page.size.height())},
-            {258, 3, quint32(page.samples), bpsAt},
+            {258, quint16(page.bitsPerSampleAsBytes ? 1 : 3), quint32(page.samples), bpsAt},
             {259, 3, 1, quint32(page.compression)},
-            {262, 3, 1, page.samples == 3 ? 2u : 0u}, // RGB, or white is zero
+            {262, 3, 1, page.photometric >= 0 ? quint32(page.photometric) : page.samples == 3 ? 2u : 0u},
             {277, 3, 1, quint32(page.samples)},
-            {284, 3, 1, 1},
+            {284, 3, 1, quint32(page.planar)},
         };
         if (tiled) {
             tags += {{322, 4, 1, quint32(page.tile.width())},
@@ -643,6 +656,7 @@ QByteArray tiffFile(const QList<TiffPage> &pages)
                      {279, 4, quint32(entries), countsAt}};
         }
         std::sort(tags.begin(), tags.end(), [](const Entry &a, const Entry &b) { return a.tag < b.tag; });
+        tags += page.extraTags;
         if (out.size() % 2)
             out += '\0';
         qToLittleEndian(quint32(out.size()), out.data() + previousLink);

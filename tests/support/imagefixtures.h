@@ -64,8 +64,9 @@ using RowMaker = std::function<QByteArray(int y)>;
 // broad gradients and a grain.
 QByteArray photoRow(int y, int width, int channels);
 // An RGB JPEG of photoRow rows by libjpeg, Huffman or arithmetic coded;
-// made row by row, however large.
-QByteArray photoJpeg(QSize size, bool arithmetic = false, int quality = 85);
+// made row by row, however large. `progressiveFullColour`: progressive, its
+// chroma not subsampled (4:4:4), as some cameras and editors save.
+QByteArray photoJpeg(QSize size, bool arithmetic = false, int quality = 85, bool progressiveFullColour = false);
 
 struct PngFormat {
     int colourType = 0; // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
@@ -85,7 +86,14 @@ QByteArray packBits(const QByteArray &raw);
 // CCITT Group 4 data of a white bilevel picture: one bit a row.
 QByteArray faxGroup4White(QSize size);
 
-enum class TiffCompression : quint16 { none = 1, group4 = 4, lzw = 5, deflate = 8, packBits = 32773 };
+enum class TiffCompression : quint16 { none = 1, group4 = 4, lzw = 5, jpeg = 7, deflate = 8, packBits = 32773 };
+// A directory entry as written: a value of up to four bytes sits in it.
+struct TiffTag {
+    quint16 tag = 0;
+    quint16 type = 3; // 1 BYTE, 3 SHORT, 4 LONG
+    quint32 count = 1;
+    quint32 value = 0;
+};
 // One page (directory) of a TIFF: grey or bilevel pixels are white at zero,
 // three samples are RGB.
 struct TiffPage {
@@ -97,6 +105,10 @@ struct TiffPage {
     QSize tile;           // tiles of this size instead of strips
     QList<QByteArray> blocks; // the coded strips or tiles
     QList<int> blockOf;       // the block of strip (tile) i is blockOf[i % size]; empty: block i
+    int planar = 1;           // 2: each sample's plane in strips of its own
+    int photometric = -1;     // -1: RGB for three samples, else white is zero
+    bool bitsPerSampleAsBytes = false; // BitsPerSample typed BYTE, not SHORT
+    QList<TiffTag> extraTags; // written after the sorted ones (a tag stated twice)
 };
 // The page in strips of `rowsPerStrip` rows made by `row` (zero bytes
 // without a maker), coded by `compression` (not Group 4).

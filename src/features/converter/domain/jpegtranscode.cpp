@@ -3,6 +3,7 @@
 #include "core/exifblock.h"
 #include "core/imagecodec.h"
 #include "core/imagememorybudget.h"
+#include "core/jpegpicturereader.h"
 
 #include <QSize>
 
@@ -10,8 +11,6 @@
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
 #include <cstring>
-
-#include <jpeglib.h>
 
 namespace zuvo {
 namespace {
@@ -54,15 +53,14 @@ bool hasColourProfile(const jpeg_decompress_struct &in)
 }
 
 // What the transcode holds, from the image budget every picture decode
-// shares: a file of several scans keeps every block's coefficients
-// (2 bytes a sample, three full components at most), one scan only its
-// rows; the encoder's output is counted at a byte a pixel. False when the
-// budget has no room (the full decoder then says why).
+// shares: what libjpeg holds to decode (the picture reader's own model, so
+// a file of several scans counts its coefficients), and the encoder's
+// output at a byte a pixel. False when the budget has no room (the full
+// decoder then says why).
 bool reserve(ImageReservation &reservation, jpeg_decompress_struct &in)
 {
-    const qint64 pixels = qint64(in.image_width) * in.image_height;
-    const qint64 rows = qint64(in.image_width) * 3 * 16 * 2;
-    const qint64 cost = (jpeg_has_multiple_scans(&in) ? pixels * 6 : rows) + pixels;
+    jpeg_calc_output_dimensions(&in);
+    const qint64 cost = libjpegDecodeBytes(in) + qint64(in.output_width) * in.output_height;
     ImageMemoryBudget &budget = ImageMemoryBudget::process();
     if (budget.reserve(cost, ImageMemoryBudget::waitOnThisThread()) != ImageMemoryBudget::Outcome::reserved)
         return false;
@@ -87,6 +85,7 @@ std::optional<QByteArray> transcodePlainJpeg(const QByteArray &file, int quality
     unsigned char *buffer = nullptr; // the encoder's output, malloc'd by it
     unsigned long size = 0;
     volatile bool done = false;
+    jpeg_progress_mgr progress; // a file of endless scans stops at the scan limit
     ImageReservation reservation; // made outside the jump's reach
     useManager(inErrors, jump);
     useManager(outErrors, jump);
@@ -99,9 +98,10 @@ std::optional<QByteArray> transcodePlainJpeg(const QByteArray &file, int quality
                      static_cast<unsigned long>(file.size()));
         jpeg_save_markers(&in, JPEG_APP0 + 2, 0xFFFF);
         jpeg_read_header(&in, TRUE);
+        in.out_color_space = JCS_RGB;
         if (in.num_components == 3 && in.jpeg_color_space == JCS_YCbCr && !hasColourProfile(in)
             && reserve(reservation, in)) {
-            in.out_color_space = JCS_RGB;
+            limitJpegScans(in, progress);
             jpeg_start_decompress(&in);
             jpeg_create_compress(&out);
             jpeg_mem_dest(&out, &buffer, &size);

@@ -1,0 +1,383 @@
+#include "tiffpicturereader.h"
+
+#include "boxaverager.h"
+#include "imagememorybudget.h"
+#include "jpegpicturereader.h"
+
+#include <QColorSpace>
+
+#include <algorithm>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <tiffio.h>
+
+namespace zuvo {
+
+namespace {
+
+// libjpeg's rows, zlib's window, the fax and LZW tables: a generous bound.
+qint64 codecBytes(qint64 width) { return width * 128 + (1LL << 20); }
+
+// Strips of a JPEG-compressed page whose headers are read for their cost;
+// past this many each further one is costed at the most it could hold.
+constexpr qint64 kJpegStripsRead = 4096;
+
+struct MemoryFile {
+    const char *data;
+    toff_t size;
+    toff_t pos = 0;
+};
+
+tmsize_t readFile(thandle_t handle, void *buffer, tmsize_t count)
+{
+    auto *file = static_cast<MemoryFile *>(handle);
+    if (count <= 0 || file->pos >= file->size)
+        return 0;
+    const toff_t n = std::min<toff_t>(toff_t(count), file->size - file->pos);
+    std::memcpy(buffer, file->data + file->pos, size_t(n));
+    file->pos += n;
+    return tmsize_t(n);
+}
+
+tmsize_t writeFile(thandle_t, void *, tmsize_t) { return 0; }
+
+toff_t seekFile(thandle_t handle, toff_t offset, int whence)
+{
+    auto *file = static_cast<MemoryFile *>(handle);
+    const toff_t base = whence == SEEK_CUR ? file->pos : whence == SEEK_END ? file->size : 0;
+    file->pos = base + offset;
+    return file->pos;
+}
+
+int closeFile(thandle_t) { return 0; }
+
+toff_t sizeOfFile(thandle_t handle) { return static_cast<MemoryFile *>(handle)->size; }
+
+// libtiff reads strips and tiles straight from the bytes: no copy of them.
+int mapFile(thandle_t handle, void **base, toff_t *size)
+{
+    auto *file = static_cast<MemoryFile *>(handle);
+    *base = const_cast<char *>(file->data);
+    *size = file->size;
+    return 1;
+}
+
+void unmapFile(thandle_t, void *, toff_t) {}
+
+// The first error is the reason; nothing is printed (a folder of odd scans
+// would fill the log with warnings).
+int keepFirstError(TIFF *, void *user, const char *module, const char *format, va_list args)
+{
+    auto *first = static_cast<QString *>(user);
+    if (first->isEmpty()) {
+        char text[256];
+        std::vsnprintf(text, sizeof text, format, args);
+        *first = QString::fromUtf8(text);
+    }
+    return 1;
+}
+
+int ignoreWarning(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+
+struct Layout {
+    bool scanlines = false; // else bands through the RGBA reader
+    int bandRows = 1;
+    qint64 bandBytes = 0; // libtiff's decoded data and the band's 32-bit pixels
+    bool mono = false;    // a bilevel row, averaged as its bits
+    bool rawCopy = false; // libtiff copies each strip to reverse its bits
+    qint64 jpegCoefficients = 0; // the most a strip's or tile's JPEG data holds in libjpeg
+};
+
+// libtiff's RGBA reader premultiplies, but for grey with an unassociated
+// alpha, which it leaves as stored.
+void premultiply(quint32 *pixels, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const quint32 p = pixels[i];
+        const quint32 a = p >> 24;
+        const auto times = [a](quint32 v) { return (v * a + 127) / 255; };
+        pixels[i] = (a << 24) | (times((p >> 16) & 0xFF) << 16) | (times((p >> 8) & 0xFF) << 8) | times(p & 0xFF);
+    }
+}
+
+// The page's resolution, as Qt's reader gives it.
+void setResolution(TIFF *tif, QImage &image)
+{
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    float x = 0;
+    float y = 0;
+    if (!TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) || x <= 0 || y <= 0)
+        return;
+    const double perMeter = unit == RESUNIT_CENTIMETER ? 100 : unit == RESUNIT_INCH ? 100 / 2.54 : 0;
+    if (perMeter > 0 && x * perMeter < INT_MAX && y * perMeter < INT_MAX) {
+        image.setDotsPerMeterX(qRound(x * perMeter));
+        image.setDotsPerMeterY(qRound(y * perMeter));
+    }
+}
+
+} // namespace
+
+// libtiff's handle over the bytes at one page, and its RGBA reader once begun.
+struct TiffPictureReader::Handle {
+    explicit Handle(const QByteArray &bytes) : file{bytes.constData(), toff_t(bytes.size())}
+    {
+        TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+        if (!options)
+            return;
+        // Every buffer libtiff allocates is costed and reserved first: one
+        // larger than the whole budget is no honest page's.
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(ImageMemoryBudget::process().capacity()));
+        TIFFOpenOptionsSetErrorHandlerExtR(options, keepFirstError, &error);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
+        tif = TIFFClientOpenExt("picture", "r", &file, readFile, writeFile, seekFile, closeFile, sizeOfFile,
+                                mapFile, unmapFile, options);
+        TIFFOpenOptionsFree(options);
+    }
+    ~Handle()
+    {
+        if (begun)
+            TIFFRGBAImageEnd(&rgba);
+        if (tif)
+            TIFFClose(tif);
+    }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+
+    MemoryFile file;
+    TIFF *tif = nullptr;
+    TIFFRGBAImage rgba{};
+    bool begun = false;
+    QString error;
+    Layout layout;
+};
+
+namespace {
+
+// What libjpeg holds for the JPEG data of each strip or tile (one at a
+// time), read from their own headers after the tables the page shares.
+qint64 jpegCoefficients(TIFF *tif, const QByteArray &bytes, qint64 worstPerStrip)
+{
+    uint32_t tablesLength = 0;
+    void *tables = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_JPEGTABLES, &tablesLength, &tables))
+        tables = nullptr;
+    const QByteArrayView shared =
+        tables ? QByteArrayView(static_cast<const char *>(tables), qsizetype(tablesLength)) : QByteArrayView();
+    const qint64 count = TIFFIsTiled(tif) ? qint64(TIFFNumberOfTiles(tif)) : qint64(TIFFNumberOfStrips(tif));
+    if (count > kJpegStripsRead)
+        return worstPerStrip;
+    qint64 most = 0;
+    for (qint64 i = 0; i < count; ++i) {
+        int error = 0;
+        const quint64 offset = TIFFGetStrileOffsetWithErr(tif, uint32_t(i), &error);
+        const quint64 length = TIFFGetStrileByteCountWithErr(tif, uint32_t(i), &error);
+        if (error || offset >= quint64(bytes.size()) || length == 0)
+            continue; // libtiff refuses it when it comes to it
+        const qsizetype available = qsizetype(std::min<quint64>(length, quint64(bytes.size()) - offset));
+        const std::optional<qint64> held =
+            jpegStreamCoefficientBytes(shared, QByteArrayView(bytes).sliced(qsizetype(offset), available));
+        most = std::max(most, held.value_or(0));
+    }
+    return most;
+}
+
+// Rows read one at a time where libtiff can (strips of packed samples), or
+// else in bands of a strip's or a tile's height, so each strip or tile is
+// decoded once. Every size is libtiff's own.
+bool layOut(TiffPictureReader::Handle &open, const QByteArray &bytes)
+{
+    TIFF *tif = open.tif;
+    const TIFFRGBAImage &rgba = open.rgba;
+    Layout &layout = open.layout;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    uint16_t subH = 1;
+    uint16_t subV = 1;
+    if (rgba.photometric == PHOTOMETRIC_YCBCR)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &subH, &subV);
+    const bool subsampled = subH != 1 || subV != 1;
+    const qint64 planes = rgba.isContig ? 1 : rgba.samplesperpixel;
+    const qint64 row32 = qint64(rgba.width) * 4;
+    qint64 decoded = 0;
+    if (TIFFIsTiled(tif)) {
+        uint32_t tileRows = 0;
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileRows);
+        layout.bandRows = int(std::clamp<uint32_t>(tileRows, 1, rgba.height));
+        // A row of tiles, each plane's for separate planes.
+        decoded = TIFFTileSize64(tif) * planes;
+    } else if (rgba.isContig && !subsampled && compression != COMPRESSION_OJPEG) {
+        layout.scanlines = true;
+        decoded = TIFFScanlineSize64(tif);
+    } else {
+        uint32_t stripRows = rgba.height;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &stripRows);
+        layout.bandRows = int(std::clamp<uint32_t>(stripRows, 1, rgba.height));
+        // One strip of each plane at once for separate planes.
+        decoded = TIFFVStripSize64(tif, uint32_t(layout.bandRows)) * planes;
+    }
+    if (decoded <= 0)
+        return false;
+    layout.bandBytes = decoded + row32 * layout.bandRows;
+    layout.mono = layout.scanlines && rgba.bitspersample == 1 && rgba.samplesperpixel == 1
+                  && (rgba.photometric == PHOTOMETRIC_MINISWHITE || rgba.photometric == PHOTOMETRIC_MINISBLACK);
+    uint16_t fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+    layout.rawCopy = fillOrder != FILLORDER_MSB2LSB;
+    if (compression == COMPRESSION_JPEG) {
+        const qint64 strip = TIFFIsTiled(tif) ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+        // Coefficients take two bytes a sample.
+        layout.jpegCoefficients = jpegCoefficients(tif, bytes, strip * 2 * planes);
+    }
+    return true;
+}
+
+} // namespace
+
+TiffPictureReader::TiffPictureReader() = default;
+TiffPictureReader::~TiffPictureReader() = default;
+
+bool TiffPictureReader::open(const QByteArray &bytes, int page, PictureFailure *failure)
+{
+    m_bytes = &bytes;
+    m_tiff = std::make_unique<Handle>(bytes);
+    TIFF *tif = m_tiff->tif;
+    const auto damaged = [&](const QString &fallback) {
+        return failWith(failure, ImageRefusal::Kind::damaged,
+                        QStringLiteral("damaged TIFF: ") + (m_tiff->error.isEmpty() ? fallback : m_tiff->error));
+    };
+    if (!tif)
+        return damaged(QStringLiteral("libtiff could not read it"));
+    m_pages = int(std::clamp<tdir_t>(TIFFNumberOfDirectories(tif), 1, kMaxTiffPages));
+    if (page < 0 || page >= m_pages || (page > 0 && !TIFFSetDirectory(tif, tdir_t(page))))
+        return damaged(QStringLiteral("it has no page %1").arg(page + 1));
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height)
+        || width == 0 || height == 0)
+        return failWith(failure, ImageRefusal::Kind::damaged, QStringLiteral("the picture's header gives no size"));
+    if (exceedsOuterBound(width, height))
+        return failTooLarge(failure, width, height);
+    const QSize size{int(width), int(height)};
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    m_header.stored = size;
+    m_header.turn = transformationOf(orientation);
+
+    char message[1024] = {};
+    if (TIFFRGBAImageOK(tif, message) && TIFFRGBAImageBegin(&m_tiff->rgba, tif, 1, message)) {
+        m_tiff->begun = true;
+        // Rows come as stored; the gate turns the answer by the orientation.
+        m_tiff->rgba.orientation = ORIENTATION_TOPLEFT;
+        m_tiff->rgba.req_orientation = ORIENTATION_TOPLEFT;
+        if (m_tiff->rgba.width != width || m_tiff->rgba.height != height || !layOut(*m_tiff, bytes))
+            return damaged(QStringLiteral("its strips do not match its size"));
+        return true;
+    }
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    if (sampleFormat == SAMPLEFORMAT_IEEEFP) {
+        // Floating point samples: Qt's TIFF reader converts them whole.
+        m_qt = std::make_unique<QtPictureDecoder>();
+        if (!m_qt->open(bytes, "tiff", failure))
+            return false;
+        if (page > 0 && !m_qt->reader().jumpToImage(page))
+            return damaged(QStringLiteral("it has no page %1").arg(page + 1));
+        return true;
+    }
+    // libtiff says "Sorry, can not handle ..." of a layout it does not read,
+    // anything else of a directory that contradicts itself.
+    const QString reason = m_tiff->error.isEmpty() ? QString::fromUtf8(message) : m_tiff->error;
+    if (reason.startsWith(QLatin1String("Sorry")) || reason.startsWith(QLatin1String("Can not handle")))
+        return failWith(failure, ImageRefusal::Kind::notAPicture,
+                        QStringLiteral("a TIFF layout the app does not read: ") + reason, size);
+    return failWith(failure, ImageRefusal::Kind::damaged, QStringLiteral("damaged TIFF: ") + reason, size);
+}
+
+PicturePlan TiffPictureReader::plan(QSize to) const
+{
+    if (m_qt) // 32-bit floats, four channels
+        return QtPictureDecoder::wholePlan(m_header.stored, 128, 0, to);
+    const Layout &layout = m_tiff->layout;
+    const qint64 out = qint64(to.width()) * to.height() * 4;
+    const qint64 reading = layout.bandBytes + codecBytes(m_header.stored.width()) + layout.jpegCoefficients
+                           + BoxAverager::workingBytes(m_header.stored, to) + (layout.rawCopy ? m_bytes->size() : 0);
+    return {reading + out, layout.jpegCoefficients};
+}
+
+std::optional<QImage> TiffPictureReader::read(QSize to, PictureFailure *failure)
+{
+    if (m_qt)
+        return m_qt->read(to, false, failure);
+    return readBands(to, failure);
+}
+
+std::optional<QImage> TiffPictureReader::readBands(QSize to, PictureFailure *failure)
+{
+    const auto fail = [&](const QString &reason) -> std::optional<QImage> {
+        failWith(failure, ImageRefusal::Kind::damaged,
+                 QStringLiteral("damaged TIFF: ")
+                     + (m_tiff->error.isEmpty() ? (reason.isEmpty() ? QStringLiteral("libtiff could not read it") : reason)
+                                                : m_tiff->error),
+                 m_header.stored);
+        return std::nullopt;
+    };
+    const Layout &layout = m_tiff->layout;
+    const int width = m_header.stored.width();
+    const int height = m_header.stored.height();
+    BoxAverager averager(m_header.stored, to, BoxAverager::Order::abgr);
+    if (!averager.isValid())
+        throw std::bad_alloc();
+    TIFFRGBAImage &rgba = m_tiff->rgba;
+    TIFF *tif = m_tiff->tif;
+    const bool unassociated = rgba.alpha == EXTRASAMPLE_UNASSALPHA
+                             && (rgba.photometric == PHOTOMETRIC_MINISBLACK || rgba.photometric == PHOTOMETRIC_MINISWHITE);
+    std::vector<quint32> band(size_t(width) * size_t(layout.bandRows));
+    if (layout.scanlines) {
+        std::vector<uchar> row(size_t(TIFFScanlineSize64(tif)));
+        const bool whiteIsZero = rgba.photometric == PHOTOMETRIC_MINISWHITE;
+        const quint32 ink[2] = {whiteIsZero ? 0xFFFFFFFFu : 0xFF000000u, whiteIsZero ? 0xFF000000u : 0xFFFFFFFFu};
+        for (int y = 0; y < height; ++y) {
+            if (TIFFReadScanline(tif, row.data(), uint32_t(y), 0) < 0)
+                return fail({});
+            if (layout.mono) {
+                averager.addMonoRow(row.data(), true, ink);
+                continue;
+            }
+            rgba.put.contig(&rgba, band.data(), 0, uint32_t(y), uint32_t(width), 1, 0, 0, row.data());
+            if (unassociated)
+                premultiply(band.data(), width);
+            averager.addRow(band.data());
+        }
+    } else {
+        for (int y = 0; y < height; y += layout.bandRows) {
+            const int rows = std::min(layout.bandRows, height - y);
+            rgba.row_offset = y;
+            if (!TIFFRGBAImageGet(&rgba, band.data(), uint32_t(width), uint32_t(rows)))
+                return fail({});
+            for (int r = 0; r < rows; ++r) {
+                quint32 *line = band.data() + size_t(r) * size_t(width);
+                if (unassociated)
+                    premultiply(line, width);
+                averager.addRow(line);
+            }
+        }
+    }
+    QImage out = averager.finish();
+    uint32_t iccLength = 0;
+    void *icc = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc && iccLength > 0) {
+        const QColorSpace space = QColorSpace::fromIccProfile(QByteArray(static_cast<const char *>(icc), iccLength));
+        if (space.isValid())
+            out.setColorSpace(space);
+    }
+    setResolution(tif, out);
+    return out;
+}
+
+} // namespace zuvo
