@@ -3,13 +3,14 @@
 // large pictures (photos to 100 MP, 600-dpi scans, real animations) and
 // formats the app does not read named as pictures (tests/support/
 // hostilepictures.h). Each is opened on the converter's add path, the image
-// tools' open path and images to PDF, each open in a process of its own
-// (zuvo_picture_open), at the default picture budget and at
+// tools' open path, images to PDF and the conversion to PNG, each open in a
+// process of its own (zuvo_picture_open), at the default picture budget and at
 // ZUVO_IMAGE_MEMORY_LIMIT_MB=256; ImageMagick (`convert <file> -thumbnail
 // 220x220 null:`, its peak from /usr/bin/time) opens the same file in the
 // same run. Goals: the converter's add path at most 150 MB and 1 s a file;
 // the other paths at 256 MB within 256 MB above their baseline; a refusal
-// says why. `--write <dir>` only writes the files; `--before
+// says why. `--only <name>,<name>...` opens only those; `--write <dir>`
+// only writes the files; `--before
 // <zuvo_picture_open>` also measures another build's driver.
 #include "benchutil.h"
 
@@ -131,11 +132,14 @@ int main(int argc, char **argv)
     const QString ours = QStringLiteral(ZUVO_PICTURE_OPEN);
     QString before;
     QString writeTo;
+    QList<QByteArray> only;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (qstrcmp(argv[i], "--before") == 0)
             before = QString::fromLocal8Bit(argv[i + 1]);
         else if (qstrcmp(argv[i], "--write") == 0)
             writeTo = QString::fromLocal8Bit(argv[i + 1]);
+        else if (qstrcmp(argv[i], "--only") == 0)
+            only = QByteArray(argv[i + 1]).split(',');
     }
     if (writeTo.isEmpty() && !QFileInfo::exists(ours))
         bench::skip(QStringLiteral("no zuvo_picture_open in the build"));
@@ -144,6 +148,8 @@ int main(int argc, char **argv)
     const QDir folder(writeTo.isEmpty() ? work.path() : writeTo);
     QDir().mkpath(folder.path());
     for (const fixtures::PictureCase &picture : fixtures::pictureCases()) {
+        if (!only.isEmpty() && !only.contains(picture.name))
+            continue;
         const QByteArray bytes = picture.make();
         const QString file = folder.filePath(picture.fileName());
         QFile out(file);
@@ -156,7 +162,7 @@ int main(int argc, char **argv)
         for (const int budget : {0, kLoweredBudgetMb}) {
             std::printf("  %s\n", budget == 0 ? "default budget"
                                               : qPrintable(QStringLiteral("ZUVO_IMAGE_MEMORY_LIMIT_MB=%1").arg(budget)));
-            for (const char *path : {"converter", "tool", "pdf"}) {
+            for (const char *path : {"converter", "tool", "pdf", "png"}) {
                 if (!before.isEmpty())
                     print(qPrintable(QStringLiteral("before, %1").arg(QLatin1String(path))), path,
                           openWith(before, path, file, budget), budget);

@@ -56,6 +56,11 @@ QByteArray animatedWebp(QSize canvas, const QList<QByteArray> &stills);
 // A lossless WebP of one colour whose every prefix code holds one symbol:
 // no pixel costs a bit, any size is a few dozen bytes.
 QByteArray webpLosslessOneColour(QSize size, QRgb colour);
+// A lossless WebP of `size` (black) whose entropy image gives every block of
+// 2^`prefixBits` pixels a side its own group of prefix codes (at most
+// 65,536 groups), each group five codes of one symbol: libwebp builds lookup
+// tables for every group before the first pixel.
+QByteArray webpLosslessPrefixGroups(QSize size, int prefixBits);
 
 // The raw bytes of row `y` of a picture (a PNG's without its filter byte).
 using RowMaker = std::function<QByteArray(int y)>;
@@ -63,8 +68,16 @@ using RowMaker = std::function<QByteArray(int y)>;
 // `width` pixels of `channels` bytes that look like a photo to a coder:
 // broad gradients and a grain.
 QByteArray photoRow(int y, int width, int channels);
-// An RGB JPEG of photoRow rows by libjpeg, Huffman or arithmetic coded;
-// made row by row, however large.
+// An RGB JPEG of photoRow rows by libjpeg, Huffman or arithmetic coded,
+// chroma at 4:2:0 or in full (4:4:4), baseline or progressive (libjpeg's own
+// scan script); made row by row, however large.
+struct PhotoJpegCoding {
+    bool arithmetic = false;
+    int quality = 85;
+    bool progressive = false;
+    bool fullChroma = false;
+};
+QByteArray photoJpeg(QSize size, const PhotoJpegCoding &coding);
 QByteArray photoJpeg(QSize size, bool arithmetic = false, int quality = 85);
 
 struct PngFormat {
@@ -72,6 +85,7 @@ struct PngFormat {
     int bitDepth = 8;
     bool interlaced = false;
     QByteArray palette; // RGB triples, for colour type 3
+    QByteArray text;    // a tEXt chunk's keyword, NUL and text, after the header
 };
 // A PNG of `size` deflated row by row as `row` makes them (all zero bytes
 // without a maker, and always when interlaced): any size costs no image in
@@ -85,7 +99,15 @@ QByteArray packBits(const QByteArray &raw);
 // CCITT Group 4 data of a white bilevel picture: one bit a row.
 QByteArray faxGroup4White(QSize size);
 
-enum class TiffCompression : quint16 { none = 1, group4 = 4, lzw = 5, deflate = 8, packBits = 32773 };
+enum class TiffCompression : quint16 { none = 1, group4 = 4, lzw = 5, jpeg = 7, deflate = 8, packBits = 32773 };
+// A directory entry as written: `value` holds the value itself when it fits
+// in four bytes (a SHORT's or BYTE's in its first bytes), else its offset.
+struct TiffEntry {
+    quint16 tag = 0;
+    quint16 type = 3; // 1 BYTE, 3 SHORT, 4 LONG
+    quint32 count = 1;
+    quint32 value = 0;
+};
 // One page (directory) of a TIFF: grey or bilevel pixels are white at zero,
 // three samples are RGB.
 struct TiffPage {
@@ -97,6 +119,9 @@ struct TiffPage {
     QSize tile;           // tiles of this size instead of strips
     QList<QByteArray> blocks; // the coded strips or tiles
     QList<int> blockOf;       // the block of strip (tile) i is blockOf[i % size]; empty: block i
+    bool planarSeparate = false; // each sample in strips (tiles) of its own, plane after plane
+    QList<TiffEntry> replaced;   // written instead of the page's own entry of the same tag
+    QList<TiffEntry> duplicated; // written after the page's own entry of the same tag, if any
 };
 // The page in strips of `rowsPerStrip` rows made by `row` (zero bytes
 // without a maker), coded by `compression` (not Group 4).
@@ -111,6 +136,12 @@ QByteArray tiffFile(const QList<TiffPage> &pages);
 // bit a block each. With `scanBytes` >= 0 each scan holds that many bytes
 // instead (a scan that stops short; libjpeg fills the rest grey).
 QByteArray greyJpeg(QSize size, bool progressive = false, qint64 scanBytes = -1);
+// The same coding with `components` flat components (1 grey, 3 YCbCr at
+// 4:4:4; a progressive DC scan codes them together, then each has its AC
+// scan) and, when progressive, `moreScans` AC scans after those, each of one
+// component and coded by end-of-band runs of up to 32,767 blocks (a few
+// bytes a scan): every scan costs a decoder a pass over its blocks.
+QByteArray tightJpeg(QSize size, int components, bool progressive, int moreScans = 0);
 
 // A run-length BMP (RLE8 for `bitsPerPixel` 8, RLE4 for 4) of `size` with a
 // palette of black and white, every row coded by runs of white up to its end
