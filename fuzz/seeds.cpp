@@ -252,9 +252,11 @@ int main(int argc, char **argv)
         if (const QByteArray bytes = c.make(); bytes.size() <= 256 * 1024)
             all.append({QStringLiteral("class-") + QLatin1String(c.name), bytes});
     }
-    // The image target's timeout is for this: as many scans over 2048 x 2048
-    // as an input may hold.
-    all.append({"jpeg-scans-filling-an-input", zuvo::test::tightJpeg({2048, 2048}, 1, true, 15'000)});
+    // The picture targets' timeouts are for these: as many scans as an input
+    // holds, over the largest picture the budget lets through and over a
+    // megapixel (the oracle's).
+    all.append({"jpeg-scans-filling-an-input", zuvo::test::tightJpeg({6000, 6000}, 1, true, 3'300)});
+    all.append({"jpeg-scans-filling-an-input-1mp", zuvo::test::tightJpeg({1024, 1024}, 1, true, 19'500)});
     for (const auto &[name, bytes] : all) {
         ok = write(root + "/image", name, bytes) && ok;
         // The oracle decodes pictures of a megapixel at most.

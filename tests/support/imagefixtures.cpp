@@ -846,7 +846,7 @@ private:
     int count = 0;
 };
 
-QByteArray jpegCoded(QSize size, int components, bool progressive, qint64 scanBytes, int moreScans)
+QByteArray jpegCoded(QSize size, int components, bool progressive, qint64 scanBytes, int acScans)
 {
     const auto segment = [](char marker, const QByteArray &body) {
         QByteArray out("\xFF");
@@ -892,9 +892,10 @@ QByteArray jpegCoded(QSize size, int components, bool progressive, qint64 scanBy
     if (!progressive)
         return jpeg + scan(all, 0, 63, 2 * blocks * components) + QByteArray("\xFF\xD9", 2);
     jpeg += scan(all, 0, 0, blocks * components);
-    for (const int c : all)
-        jpeg += scan({c}, 1, 63, blocks);
-    if (moreScans > 0) {
+    if (acScans == 0) {
+        for (const int c : all)
+            jpeg += scan({c}, 1, 63, blocks);
+    } else {
         // AC table 1: 4-bit codes for EOB0..EOB14 (a run of 2^r blocks and r
         // more bits), symbol r << 4 coded as r.
         QByteArray body("\x11", 1);
@@ -904,7 +905,9 @@ QByteArray jpegCoded(QSize size, int components, bool progressive, qint64 scanBy
         jpeg += segment(char(0xC4), body);
         JpegBits runs;
         for (qint64 left = blocks; left > 0;) {
-            const qint64 run = std::min<qint64>(left, 32767);
+            // 2^14 and 10101010101010: long runs whose bits never make an
+            // FF byte that needs stuffing.
+            const qint64 run = std::min<qint64>(left, 16384 + 0x2AAA);
             int r = 0;
             while ((qint64(2) << r) <= run)
                 ++r;
@@ -913,7 +916,7 @@ QByteArray jpegCoded(QSize size, int components, bool progressive, qint64 scanBy
             left -= run;
         }
         const QByteArray coded = runs.finish();
-        for (int i = 0; i < moreScans; ++i)
+        for (int i = 0; i < acScans; ++i)
             jpeg += scanHeader({all[i % components]}, 1, 63, 1) + coded;
     }
     return jpeg + QByteArray("\xFF\xD9", 2);
@@ -926,9 +929,9 @@ QByteArray greyJpeg(QSize size, bool progressive, qint64 scanBytes)
     return jpegCoded(size, 1, progressive, scanBytes, 0);
 }
 
-QByteArray tightJpeg(QSize size, int components, bool progressive, int moreScans)
+QByteArray tightJpeg(QSize size, int components, bool progressive, int acScans)
 {
-    return jpegCoded(size, components, progressive, -1, moreScans);
+    return jpegCoded(size, components, progressive, -1, acScans);
 }
 
 QByteArray runLengthBmp(QSize size, int bitsPerPixel, bool coded)

@@ -138,10 +138,11 @@ QByteArray tiffFile(const QList<TiffPage> &pages);
 QByteArray greyJpeg(QSize size, bool progressive = false, qint64 scanBytes = -1);
 // The same coding with `components` flat components (1 grey, 3 YCbCr at
 // 4:4:4; a progressive DC scan codes them together, then each has its AC
-// scan) and, when progressive, `moreScans` AC scans after those, each of one
-// component and coded by end-of-band runs of up to 32,767 blocks (a few
-// bytes a scan): every scan costs a decoder a pass over its blocks.
-QByteArray tightJpeg(QSize size, int components, bool progressive, int moreScans = 0);
+// scan). With `acScans` > 0 a progressive file has that many AC scans after
+// its DC scan instead, the components in turn, each coded by end-of-band
+// runs of 27,306 blocks (a few bytes a scan, however many blocks):
+// every scan costs a decoder a pass over its blocks.
+QByteArray tightJpeg(QSize size, int components, bool progressive, int acScans = 0);
 
 // A run-length BMP (RLE8 for `bitsPerPixel` 8, RLE4 for 4) of `size` with a
 // palette of black and white, every row coded by runs of white up to its end
