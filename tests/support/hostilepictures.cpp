@@ -271,6 +271,12 @@ QList<PictureCase> pictureCases()
              page.replaced = {{258, 1, 1, 16}};
              return tiffFile({page});
          }},
+        {"tiff-65535-samples", "TIFF", K::forged, "1000^2 of 65,535 samples a pixel in 1.1 KB of shared Deflate strips",
+         [] {
+             TiffPage page = sharedStrips({1000, 1000}, 1, 16);
+             page.replaced = {{277, 3, 1, 65535}};
+             return tiffFile({page});
+         }},
         {"tiff-jpeg-progressive-8000", "TIFF", K::forged,
          "8000^2 RGB in one strip of progressive JPEG (libjpeg holds 384 MB of coefficients)",
          [] {
