@@ -46,12 +46,13 @@ bench: build
 # Fuzzing, apart from the normal build: clang with sanitizers in
 # $(FUZZ_BUILD_DIR), then each target for FUZZ_SECONDS, at most 4 at a time.
 # The picture targets run under a picture budget of FUZZ_IMAGE_MEMORY_LIMIT_MB,
-# with libFuzzer's malloc and RSS limits set from it.
+# with libFuzzer's malloc and RSS limits set from it; the oracle target holds
+# each decode of up to a megapixel to what the gate reserved for it.
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_IMAGE_MEMORY_LIMIT_MB ?= 256
-FUZZ_TARGETS = zuvo_fuzz_pdf zuvo_fuzz_office zuvo_fuzz_operations zuvo_fuzz_image zuvo_fuzz_exif \
-	zuvo_fuzz_jpeg zuvo_fuzz_update
+FUZZ_TARGETS = zuvo_fuzz_pdf zuvo_fuzz_office zuvo_fuzz_operations zuvo_fuzz_image zuvo_fuzz_image_oracle \
+	zuvo_fuzz_exif zuvo_fuzz_jpeg zuvo_fuzz_update
 
 fuzz: deps
 	@command -v clang++ >/dev/null && ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || \

@@ -3,13 +3,14 @@
 // large pictures (photos to 100 MP, 600-dpi scans, real animations) and
 // formats the app does not read named as pictures (tests/support/
 // hostilepictures.h). Each is opened on the converter's add path, the image
-// tools' open path and images to PDF, each open in a process of its own
-// (zuvo_picture_open), at the default picture budget and at
+// tools' open path, images to PDF and the conversion to PNG, each open in a
+// process of its own (zuvo_picture_open), at the default picture budget and at
 // ZUVO_IMAGE_MEMORY_LIMIT_MB=256; ImageMagick (`convert <file> -thumbnail
 // 220x220 null:`, its peak from /usr/bin/time) opens the same file in the
 // same run. Goals: the converter's add path at most 150 MB and 1 s a file;
 // the other paths at 256 MB within 256 MB above their baseline; a refusal
-// says why. `--write <dir>` only writes the files; `--before
+// says why; a real picture is never refused. `--only <name>,<name>...` opens
+// only those; `--write <dir>` only writes the files; `--before
 // <zuvo_picture_open>` also measures another build's driver.
 #include "benchutil.h"
 
@@ -97,10 +98,12 @@ Cost openWithPeer(const QString &file)
 }
 
 // The goal a cost misses, or nothing.
-const char *missedGoal(const char *path, const Cost &cost, int budgetMb)
+const char *missedGoal(const char *path, const Cost &cost, int budgetMb, bool legal)
 {
     if (cost.result.startsWith("failed") || cost.result.startsWith("crashed"))
         return "  FAILED";
+    if (legal && cost.result == "refused")
+        return "  A REAL PICTURE REFUSED";
     if (cost.result == "refused" && (cost.why.isEmpty() || cost.refusal.isEmpty() || cost.refusal == "none"))
         return "  REFUSED WITHOUT A TYPED REASON";
     if (qstrcmp(path, "converter") == 0 && (cost.peakMb > kConverterPeakMb || cost.ms > kConverterMs))
@@ -112,9 +115,9 @@ const char *missedGoal(const char *path, const Cost &cost, int budgetMb)
 
 int overGoal = 0;
 
-void print(const char *who, const char *path, const Cost &cost, int budgetMb)
+void print(const char *who, const char *path, const Cost &cost, int budgetMb, bool legal)
 {
-    const char *missed = missedGoal(path, cost, budgetMb);
+    const char *missed = missedGoal(path, cost, budgetMb, legal);
     overGoal += *missed ? 1 : 0;
     const QByteArray kind = cost.result == "refused" ? " (" + cost.refusal + ")" : QByteArray();
     std::printf("    %-24s %8.0f ms %7.1f MB (base %5.1f)  %s%s%s%s%s\n", who, cost.ms, cost.peakMb, cost.baselineMb,
@@ -131,11 +134,14 @@ int main(int argc, char **argv)
     const QString ours = QStringLiteral(ZUVO_PICTURE_OPEN);
     QString before;
     QString writeTo;
+    QList<QByteArray> only;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (qstrcmp(argv[i], "--before") == 0)
             before = QString::fromLocal8Bit(argv[i + 1]);
         else if (qstrcmp(argv[i], "--write") == 0)
             writeTo = QString::fromLocal8Bit(argv[i + 1]);
+        else if (qstrcmp(argv[i], "--only") == 0)
+            only = QByteArray(argv[i + 1]).split(',');
     }
     if (writeTo.isEmpty() && !QFileInfo::exists(ours))
         bench::skip(QStringLiteral("no zuvo_picture_open in the build"));
@@ -144,6 +150,8 @@ int main(int argc, char **argv)
     const QDir folder(writeTo.isEmpty() ? work.path() : writeTo);
     QDir().mkpath(folder.path());
     for (const fixtures::PictureCase &picture : fixtures::pictureCases()) {
+        if (!only.isEmpty() && !only.contains(picture.name))
+            continue;
         const QByteArray bytes = picture.make();
         const QString file = folder.filePath(picture.fileName());
         QFile out(file);
@@ -156,12 +164,13 @@ int main(int argc, char **argv)
         for (const int budget : {0, kLoweredBudgetMb}) {
             std::printf("  %s\n", budget == 0 ? "default budget"
                                               : qPrintable(QStringLiteral("ZUVO_IMAGE_MEMORY_LIMIT_MB=%1").arg(budget)));
-            for (const char *path : {"converter", "tool", "pdf"}) {
+            for (const char *path : {"converter", "tool", "pdf", "png"}) {
+                const bool legal = picture.kind == fixtures::PictureKind::legal;
                 if (!before.isEmpty())
                     print(qPrintable(QStringLiteral("before, %1").arg(QLatin1String(path))), path,
-                          openWith(before, path, file, budget), budget);
+                          openWith(before, path, file, budget), budget, legal);
                 print(qPrintable(QStringLiteral("ours, %1").arg(QLatin1String(path))), path,
-                      openWith(ours, path, file, budget), budget);
+                      openWith(ours, path, file, budget), budget, legal);
             }
         }
         const Cost peer = openWithPeer(file);

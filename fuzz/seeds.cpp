@@ -4,9 +4,11 @@
 // from our own exporter.
 //
 //   zuvo_fuzz_seeds <corpus root>   -> <root>/pdf, <root>/office, <root>/operations,
-//                                      <root>/image, <root>/exif, <root>/jpeg, <root>/update
+//                                      <root>/image, <root>/image_oracle, <root>/exif,
+//                                      <root>/jpeg, <root>/update
 
 #include "core/exifblock.h"
+#include "core/imagecodec.h"
 #include "features/converter/domain/gifencoder.h"
 #include "officeexport.h"
 #include "support/fixtures.h"
@@ -23,6 +25,7 @@
 #include <QtEndian>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -160,6 +163,84 @@ int main(int argc, char **argv)
              page.blockOf = {0};
              return page;
          }()})},
+        // The layouts whose costs a decoder's library reads otherwise than a
+        // header suggests: JPEG inside TIFF (in strips and tiles,
+        // progressive too), planes apart, entries repeated or of another
+        // type; lossless WebP through its transforms and with many groups
+        // of prefix codes; progressive JPEG of many scans; PNG at 16 bits,
+        // with text.
+        {"tiff-jpeg", zuvo::test::tiffFile({[] {
+             zuvo::test::TiffPage page{{64, 48}, 3, 8, zuvo::test::TiffCompression::jpeg};
+             page.blocks = {zuvo::test::photoJpeg({64, 48}, zuvo::test::PhotoJpegCoding{.fullChroma = true})};
+             page.replaced = {{262, 3, 1, 6}}; // YCbCr, as the JPEG stores it
+             page.duplicated = {{530, 3, 2, 0x00010001}}; // its sampling: 1 x 1
+             return page;
+         }()})},
+        {"tiff-jpeg-progressive", zuvo::test::tiffFile({[] {
+             zuvo::test::TiffPage page{{1000, 1000}, 3, 8, zuvo::test::TiffCompression::jpeg};
+             page.blocks = {zuvo::test::tightJpeg({1000, 1000}, 3, true, 6)};
+             return page;
+         }()})},
+        {"tiff-jpeg-grey-tiles", zuvo::test::tiffFile({[] {
+             zuvo::test::TiffPage page{{48, 32}, 1, 8, zuvo::test::TiffCompression::jpeg};
+             page.tile = {16, 16};
+             page.blocks = {zuvo::test::tightJpeg({16, 16}, 1, true), zuvo::test::greyJpeg({16, 16})};
+             page.blockOf = {0, 1};
+             page.replaced = {{262, 3, 1, 1}}; // black is zero
+             return page;
+         }()})},
+        {"tiff-planar", zuvo::test::tiffFile({[] {
+             zuvo::test::TiffPage page = zuvo::test::tiffStrips({40, 30}, 1, 8, zuvo::test::TiffCompression::deflate, 10,
+                                                                [](int y) { return zuvo::test::photoRow(y, 40, 1); });
+             page.samples = 3;
+             page.planarSeparate = true;
+             page.blockOf = {0, 1, 2}; // the one plane's strips for each
+             return page;
+         }()})},
+        {"tiff-planar-one-strip", zuvo::test::tiffFile({[] {
+             zuvo::test::TiffPage page = zuvo::test::tiffStrips({1000, 1000}, 1, 8, zuvo::test::TiffCompression::lzw, 1000);
+             page.samples = 3;
+             page.planarSeparate = true;
+             page.blockOf = {0};
+             return page;
+         }()})},
+        {"tiff-duplicate-bits", zuvo::test::tiffFile({[] {
+             zuvo::test::TiffPage page = zuvo::test::tiffStrips({1000, 8}, 1, 16, zuvo::test::TiffCompression::deflate, 8);
+             page.size = {1000, 1000};
+             page.blockOf = {0};
+             page.duplicated = {{258, 3, 1, 1}};
+             return page;
+         }()})},
+        {"tiff-bits-as-byte", zuvo::test::tiffFile({[] {
+             zuvo::test::TiffPage page = zuvo::test::tiffStrips({1000, 8}, 1, 16, zuvo::test::TiffCompression::packBits, 8);
+             page.size = {1000, 1000};
+             page.blockOf = {0};
+             page.replaced = {{258, 1, 1, 16}};
+             return page;
+         }()})},
+        {"tiff-rgb16-pages", zuvo::test::tiffFile({zuvo::test::tiffStrips({20, 10}, 3, 16, zuvo::test::TiffCompression::lzw, 5),
+                                                   zuvo::test::tiffStrips({40, 30}, 1, 8, zuvo::test::TiffCompression::packBits, 7)})},
+        {"webp-lossless-palette", zuvo::test::webpPicture(zuvo::test::halvesImage({8, 8}, Qt::red, Qt::blue).scaled(48, 40), {48, 40}, true)},
+        {"webp-lossless-transforms", [] {
+             QImage photo(64, 48, QImage::Format_RGB888);
+             for (int y = 0; y < photo.height(); ++y) {
+                 const QByteArray row = zuvo::test::photoRow(y, photo.width(), 3);
+                 std::memcpy(photo.scanLine(y), row.constData(), size_t(row.size()));
+             }
+             return zuvo::test::webpPicture(photo, photo.size(), true);
+         }()},
+        {"webp-lossless-256-groups", zuvo::test::webpLosslessPrefixGroups({64, 64}, 2)},
+        {"webp-lossless-16384-groups", zuvo::test::webpLosslessPrefixGroups({1024, 1024}, 3)},
+        {"jpeg-many-scans", zuvo::test::tightJpeg({512, 512}, 1, true, 1000)},
+        {"jpeg-colour-many-scans", zuvo::test::tightJpeg({64, 48}, 3, true, 60)},
+        {"jpeg-photo-progressive-444", zuvo::test::photoJpeg({64, 48}, zuvo::test::PhotoJpegCoding{.progressive = true, .fullChroma = true})},
+        {"jpeg-photo-progressive", zuvo::test::photoJpeg({64, 48}, zuvo::test::PhotoJpegCoding{.progressive = true})},
+        {"jpeg-photo-megapixel", zuvo::test::photoJpeg({1024, 1024}, zuvo::test::PhotoJpegCoding{.quality = 30, .progressive = true})},
+        {"png-photo-megapixel", zuvo::test::pngPicture({1000, 1000}, {2, 8}, [](int y) { return zuvo::test::photoRow(y, 1000, 3); })},
+        {"png-16bit-rgba", zuvo::test::pngPicture({40, 30}, {6, 16})},
+        {"png-16bit-rgb-interlaced", zuvo::test::pngPicture({40, 30}, {2, 16, true})},
+        {"png-text-says-trns", zuvo::test::pngPicture({40, 30}, {2, 8, false, {}, QByteArray("Comment\0tRNS", 12)},
+                                                      [](int y) { return zuvo::test::photoRow(y, 40, 3); })},
         {"ico-png", fixtures::icoWithPngText({16, 16}, 4)},
         {"xbm", fixtures::xbmClaiming({16, 16})},
     };
@@ -171,8 +252,16 @@ int main(int argc, char **argv)
         if (const QByteArray bytes = c.make(); bytes.size() <= 256 * 1024)
             all.append({QStringLiteral("class-") + QLatin1String(c.name), bytes});
     }
+    // The picture targets' timeouts are for these: as many scans as an input
+    // holds, over the largest picture the budget lets through and over a
+    // megapixel (the oracle's).
+    all.append({"jpeg-scans-filling-an-input", zuvo::test::tightJpeg({6000, 6000}, 1, true, 3'300)});
+    all.append({"jpeg-scans-filling-an-input-1mp", zuvo::test::tightJpeg({1024, 1024}, 1, true, 19'500)});
     for (const auto &[name, bytes] : all) {
         ok = write(root + "/image", name, bytes) && ok;
+        // The oracle decodes pictures of a megapixel at most.
+        if (const QSize size = zuvo::readImageSize(bytes); size.isValid() && qint64(size.width()) * size.height() <= 1024 * 1024)
+            ok = write(root + "/image_oracle", name, bytes) && ok;
         if (name.contains("exif") || name.startsWith("webp"))
             ok = write(root + "/exif", name, bytes) && ok;
         if (name.startsWith("jpeg")) // the first byte is the quality

@@ -971,7 +971,7 @@ TEST(ImageCodec, EachReasonHasOneKindOnEveryPath)
     twelveBit[frame + 4] = char(12); // the frame's sample precision
     TiffPage cmykAlpha = tiffStrips({300, 200}, 5, 16, TiffCompression::deflate, 64);
     cmykAlpha.photometric = 5; // separated inks
-    cmykAlpha.extraTags = {{338, 3, 1, 2}}; // an unassociated alpha
+    cmykAlpha.duplicated = {{338, 3, 1, 2}}; // an unassociated alpha
     const struct {
         QByteArray bytes;
         ImageRefusal::Kind kind;
@@ -1077,7 +1077,7 @@ TEST(ImageCodec, EachPageOfATiffIsReadOnItsOwn)
 // lowered budget show the placeholder as too large.
 TEST(ImageCodec, PreviewsOfRealPhotosAndGifsDrawOnTheBudget)
 {
-    const QByteArray photo = photoJpeg({6000, 4000}, false, 85, true);
+    const QByteArray photo = photoJpeg({6000, 4000}, PhotoJpegCoding{.progressive = true, .fullChroma = true});
     const QByteArray gif = gifOneColour({4096, 4096});
     const ImageTarget preview = ImageTarget::width(220).asPreview();
     for (const QByteArray &bytes : {photo, gif}) {

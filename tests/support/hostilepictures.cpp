@@ -62,6 +62,16 @@ QByteArray tiffOneStrip(TiffCompression compression)
     return tiffFile({tiffStrips(kSide14142, 1, 1, compression, kSide14142.height())});
 }
 
+// A page of `size` whose strips of 16 rows all point at one Deflate block
+// of zero rows: any size is a few KB.
+TiffPage sharedStrips(QSize size, int samples, int bitsPerSample)
+{
+    TiffPage page = tiffStrips({size.width(), 16}, samples, bitsPerSample, TiffCompression::deflate, 16);
+    page.size = size;
+    page.blockOf = {0};
+    return page;
+}
+
 TiffPage faxPage(QSize size)
 {
     TiffPage page{size, 1, 1, TiffCompression::group4};
@@ -132,7 +142,7 @@ QByteArray jpegManyScans(QSize size, int scans)
 QByteArray tiffTagsStatedTwice(QSize size)
 {
     TiffPage page = tiffStrips(size, 3, 16, TiffCompression::deflate, 64);
-    page.extraTags = {{258, 3, 1, 1}, {277, 3, 1, 1}};
+    page.duplicated = {{258, 3, 1, 1}, {277, 3, 1, 1}};
     return tiffFile({page});
 }
 
@@ -146,7 +156,7 @@ QByteArray tiffBitsPerSampleAsBytes(QSize size)
 QByteArray tiffPlanesInOneStripEach(QSize size)
 {
     TiffPage page{size, 3, 8, TiffCompression::deflate};
-    page.planar = 2;
+    page.planarSeparate = true;
     page.rowsPerStrip = size.height();
     const QByteArray plane = deflated(QByteArray(qsizetype(size.width()) * size.height(), char(0xFF)));
     page.blocks = {plane, plane, plane};
@@ -313,17 +323,55 @@ QList<PictureCase> pictureCases()
              return tiffFile({tiffStrips({6000, 4000}, 3, 8, TiffCompression::deflate, 16,
                                          [](int y) { return photoRow(y, 6000, 3); })});
          }},
-        // Classes a second parser costed other than the decoder's library
-        {"jpeg-100000-scans", "JPEG", K::forged, "2048^2 progressive of 100,000 scans (1.8 MB): refused in time",
-         [] { return jpegManyScans({2048, 2048}, 100'000); }},
-        {"tiff-tags-stated-twice", "TIFF", K::forged, "5000^2 16-bit RGB, then BitsPerSample 1 and one sample",
-         [] { return tiffTagsStatedTwice(kSide5000); }},
-        {"tiff-bits-as-bytes", "TIFF", K::forged, "5000^2 16-bit RGB whose BitsPerSample is typed BYTE",
-         [] { return tiffBitsPerSampleAsBytes(kSide5000); }},
-        {"tiff-planes-one-strip", "TIFF", K::forged, "5000^2 RGB in separate planes, one strip each",
-         [] { return tiffPlanesInOneStripEach(kSide5000); }},
-        {"tiff-jpeg-progressive", "TIFF", K::forged, "8000^2 JPEG-in-TIFF, one progressive strip",
-         [] { return tiffProgressiveJpegStrip({8000, 8000}); }},
+        // Where a decoder's library reads a header otherwise than the gate's
+        // own count, or takes its time: sized so that the count fits a 256 MB
+        // budget and the decode does not.
+        {"jpeg-100000-scans", "JPEG", K::forged,
+         "2048^2 progressive, 100,000 AC scans of end-of-band runs (1.6 MB): each scan a pass over every block",
+         [] { return tightJpeg({2048, 2048}, 1, true, 100'000); }},
+        {"tiff-duplicate-bits", "TIFF", K::forged,
+         "7800^2 grey of 16 bits a sample, a second BitsPerSample entry saying 1 (libtiff takes the first)",
+         [] {
+             TiffPage page = sharedStrips({7800, 7800}, 1, 16);
+             page.duplicated = {{258, 3, 1, 1}};
+             return tiffFile({page});
+         }},
+        {"tiff-bits-as-byte", "TIFF", K::forged, "7100^2 grey whose BitsPerSample of 16 is typed BYTE",
+         [] {
+             TiffPage page = sharedStrips({7100, 7100}, 1, 16);
+             page.replaced = {{258, 1, 1, 16}};
+             return tiffFile({page});
+         }},
+        {"tiff-65535-samples", "TIFF", K::forged, "1000^2 of 65,535 samples a pixel in 1.1 KB of shared Deflate strips",
+         [] {
+             TiffPage page = sharedStrips({1000, 1000}, 1, 16);
+             page.replaced = {{277, 3, 1, 65535}};
+             return tiffFile({page});
+         }},
+        {"tiff-jpeg-progressive-8000", "TIFF", K::forged,
+         "8000^2 RGB in one strip of progressive JPEG (libjpeg holds 384 MB of coefficients)",
+         [] {
+             TiffPage page{{8000, 8000}, 3, 8, TiffCompression::jpeg};
+             page.blocks = {tightJpeg({8000, 8000}, 3, true)};
+             return tiffFile({page});
+         }},
+        {"tiff-planar-one-strip", "TIFF", K::forged, "8000^2 RGB planes, each in one Deflate strip",
+         [] {
+             TiffPage page = tiffStrips({8000, 8000}, 1, 8, TiffCompression::deflate, 8000);
+             page.samples = 3;
+             page.planarSeparate = true;
+             page.blockOf = {0};
+             return tiffFile({page});
+         }},
+        {"webp-lossless-65536-groups", "WebP", K::forged,
+         "1024^2 lossless, a group of prefix codes for every 4x4 block (65,536 groups)",
+         [] { return webpLosslessPrefixGroups({1024, 1024}, 2); }},
+        {"png-text-says-trns", "PNG", K::legal, "a 7000x5000 RGB picture whose text chunk says \"tRNS\"",
+         [] { return pngPicture({7000, 5000}, {2, 8, false, {}, QByteArray("Comment\0no tRNS here", 20)}); }},
+        {"jpeg-photo-24mp-444-progressive", "JPEG", K::legal, "a 24 MP progressive photo, chroma in full (4:4:4)",
+         [] { return photoJpeg({6000, 4000}, PhotoJpegCoding{.progressive = true, .fullChroma = true}); }, true},
+        {"gif-4096", "GIF", K::legal, "a real 4096^2 still by giflib",
+         [] { return gifAnimation({4096, 4096}, 1); }, true},
         // Formats the app does not read, named .png
         {"xbm-named-png", "XBM", K::foreign, "a 74-byte XBM of 14142^2", [] { return xbmClaiming(kSide14142); }},
         {"ico-png-text-1gb", "ICO", K::foreign, "an ICO whose PNG states a 1 GB text chunk",

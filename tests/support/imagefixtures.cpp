@@ -364,6 +364,8 @@ QByteArray pngPicture(QSize size, const PngFormat &format, const RowMaker &row)
         return {};
     };
     QByteArray out = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk(ihdr);
+    if (!format.text.isEmpty())
+        out += pngChunk("tEXt" + format.text);
     if (!format.palette.isEmpty())
         out += pngChunk("PLTE" + format.palette);
     return out + pngChunk("IDAT" + deflatedPieces(feed, Z_DEFAULT_COMPRESSION)) + pngChunk("IEND");
@@ -405,7 +407,12 @@ QByteArray photoRow(int y, int width, int channels)
     return row;
 }
 
-QByteArray photoJpeg(QSize size, bool arithmetic, int quality, bool progressiveFullColour)
+QByteArray photoJpeg(QSize size, bool arithmetic, int quality)
+{
+    return photoJpeg(size, PhotoJpegCoding{.arithmetic = arithmetic, .quality = quality});
+}
+
+QByteArray photoJpeg(QSize size, const PhotoJpegCoding &coding)
 {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
@@ -423,13 +430,12 @@ QByteArray photoJpeg(QSize size, bool arithmetic, int quality, bool progressiveF
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    cinfo.arith_code = arithmetic ? TRUE : FALSE;
-    if (progressiveFullColour) {
-        for (int c = 0; c < cinfo.num_components; ++c)
-            cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    jpeg_set_quality(&cinfo, coding.quality, TRUE);
+    cinfo.arith_code = coding.arithmetic ? TRUE : FALSE;
+    if (coding.fullChroma)
+        cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+    if (coding.progressive)
         jpeg_simple_progression(&cinfo);
-    }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         QByteArray row = photoRow(int(cinfo.next_scanline), size.width(), 3);
@@ -579,7 +585,7 @@ TiffPage tiffStrips(QSize size, int samples, int bitsPerSample, TiffCompression 
         case TiffCompression::group4:
             throw std::invalid_argument("Group 4 strips: faxGroup4White");
         case TiffCompression::jpeg:
-            throw std::invalid_argument("JPEG strips: made whole by a JPEG encoder");
+            throw std::invalid_argument("JPEG strips: a JPEG of the strip's size as its block");
         }
     }
     return page;
@@ -611,7 +617,7 @@ QByteArray tiffFile(const QList<TiffPage> &pages)
         }
         QByteArray offsets;
         QByteArray counts;
-        const int planes = page.planar == 2 ? page.samples : 1;
+        const int planes = page.planarSeparate ? page.samples : 1;
         for (int i = 0; i < (page.rowsPerStrip == 0 && !tiled ? 1 : pieces) * planes; ++i) {
             const int block = page.blockOf.isEmpty() ? i : page.blockOf[i % page.blockOf.size()];
             le32(offsets, blockAt[block]);
@@ -635,7 +641,7 @@ QByteArray tiffFile(const QList<TiffPage> &pages)
             for (int s = 0; s < std::min(page.samples, 4); ++s)
                 bpsAt |= quint32(page.bitsPerSample) << (8 * s);
         }
-        using Entry = TiffTag;
+        struct Entry { quint16 tag, type; quint32 count, value; };
         QList<Entry> tags{
             {256, 4, 1, quint32(page.size.width())},
             {257, 4, 1, quint32(page.size.height())},
@@ -643,7 +649,7 @@ QByteArray tiffFile(const QList<TiffPage> &pages)
             {259, 3, 1, quint32(page.compression)},
             {262, 3, 1, page.photometric >= 0 ? quint32(page.photometric) : page.samples == 3 ? 2u : 0u},
             {277, 3, 1, quint32(page.samples)},
-            {284, 3, 1, quint32(page.planar)},
+            {284, 3, 1, page.planarSeparate ? 2u : 1u},
         };
         if (tiled) {
             tags += {{322, 4, 1, quint32(page.tile.width())},
@@ -655,8 +661,16 @@ QByteArray tiffFile(const QList<TiffPage> &pages)
                      {278, 4, 1, quint32(page.rowsPerStrip == 0 ? page.size.height() : page.rowsPerStrip)},
                      {279, 4, quint32(entries), countsAt}};
         }
-        std::sort(tags.begin(), tags.end(), [](const Entry &a, const Entry &b) { return a.tag < b.tag; });
-        tags += page.extraTags;
+        for (const TiffEntry &e : page.replaced) {
+            for (Entry &own : tags) {
+                if (own.tag == e.tag)
+                    own = {e.tag, e.type, e.count, e.value};
+            }
+        }
+        for (const TiffEntry &e : page.duplicated)
+            tags += {e.tag, e.type, e.count, e.value};
+        // In tag order, a duplicate after the entry it repeats.
+        std::stable_sort(tags.begin(), tags.end(), [](const Entry &a, const Entry &b) { return a.tag < b.tag; });
         if (out.size() % 2)
             out += '\0';
         qToLittleEndian(quint32(out.size()), out.data() + previousLink);
@@ -679,12 +693,21 @@ QByteArray tiffFile(const QList<TiffPage> &pages)
     return out;
 }
 
-QByteArray webpLosslessOneColour(QSize size, QRgb colour)
-{
-    QByteArray data;
-    quint64 bits = 0;
-    int count = 0;
-    const auto put = [&](quint32 value, int width) { // first bit lowest
+namespace {
+
+// A VP8L bitstream, first bit lowest, from its header on.
+class Vp8lBits {
+public:
+    Vp8lBits(QSize size, bool alpha)
+    {
+        put(0x2f, 8);
+        put(quint32(size.width() - 1), 14);
+        put(quint32(size.height() - 1), 14);
+        put(alpha ? 1 : 0, 1);
+        put(0, 3); // version
+    }
+    void put(quint32 value, int width)
+    {
         bits |= quint64(value) << count;
         count += width;
         while (count >= 8) {
@@ -692,36 +715,143 @@ QByteArray webpLosslessOneColour(QSize size, QRgb colour)
             bits >>= 8;
             count -= 8;
         }
+    }
+    // A prefix code of one symbol, which costs no bit to read.
+    void oneSymbolCode(int symbol)
+    {
+        put(1, 1); // simple code
+        put(0, 1); // one symbol
+        if (symbol < 2) {
+            put(0, 1); // of one bit
+            put(quint32(symbol), 1);
+        } else {
+            put(1, 1); // of 8 bits
+            put(quint32(symbol), 8);
+        }
+    }
+    // The RIFF file of this stream.
+    QByteArray webp()
+    {
+        if (count > 0)
+            data += char(bits & 0xFF);
+        count = 0;
+        bits = 0;
+        QByteArray chunk("VP8L\0\0\0\0", 8);
+        qToLittleEndian<quint32>(quint32(data.size()), chunk.data() + 4);
+        chunk += data;
+        if (data.size() % 2)
+            chunk += '\0';
+        QByteArray out = "RIFF" + QByteArray(4, '\0') + "WEBP" + chunk;
+        qToLittleEndian<quint32>(quint32(out.size() - 8), out.data() + 4);
+        return out;
+    }
+
+private:
+    QByteArray data;
+    quint64 bits = 0;
+    int count = 0;
+};
+
+} // namespace
+
+QByteArray webpLosslessPrefixGroups(QSize size, int prefixBits)
+{
+    Vp8lBits out(size, false);
+    const int columns = (size.width() + (1 << prefixBits) - 1) >> prefixBits;
+    const int rows = (size.height() + (1 << prefixBits) - 1) >> prefixBits;
+    const int groups = columns * rows;
+    if (prefixBits < 2 || prefixBits > 9 || groups > 65536)
+        throw std::invalid_argument("a group index has 16 bits");
+    out.put(0, 1); // no transform
+    out.put(0, 1); // no colour cache
+    out.put(1, 1); // an entropy image
+    out.put(quint32(prefixBits - 2), 3);
+    // The entropy image: group i in the red (high byte) and green (low byte)
+    // of its pixel i, each by a code of 256 symbols 8 bits long.
+    out.put(0, 1); // no colour cache
+    for (int code = 0; code < 2; ++code) { // green, red
+        out.put(0, 1);                      // a normal code: its lengths by a code of their own
+        out.put(12 - 4, 4);                 // 12 code-length codes, up to the one for length 8
+        for (int i = 0; i < 12; ++i)
+            out.put(i == 11 ? 1 : 0, 3); // length 8 alone (one symbol: no bit to read)
+        out.put(1, 1);                   // lengths for the first symbols only
+        out.put(3, 3);                   // 8 bits say how many
+        out.put(256 - 2, 8);             // 256: literals, not the 24 copy lengths
+    }
+    out.oneSymbolCode(0); // blue
+    out.oneSymbolCode(0); // alpha
+    out.oneSymbolCode(0); // distance
+    const auto reversed = [](quint32 byte) { // codes are read first bit highest
+        quint32 r = 0;
+        for (int b = 0; b < 8; ++b)
+            r |= ((byte >> b) & 1) << (7 - b);
+        return r;
     };
-    put(0x2f, 8);
-    put(quint32(size.width() - 1), 14);
-    put(quint32(size.height() - 1), 14);
-    put(qAlpha(colour) != 255 ? 1 : 0, 1);
-    put(0, 3); // version
-    put(0, 1); // no transform
-    put(0, 1); // no colour cache
-    put(0, 1); // one set of prefix codes for the whole picture
+    for (int i = 0; i < groups; ++i) {
+        out.put(reversed(quint32(i & 0xFF)), 8); // green
+        out.put(reversed(quint32(i >> 8)), 8);   // red
+    }
+    // Each group: green, red, blue, alpha and distance of one symbol.
+    for (int i = 0; i < groups; ++i) {
+        for (int code = 0; code < 5; ++code)
+            out.oneSymbolCode(0);
+    }
+    return out.webp(); // no pixel costs a bit
+}
+
+QByteArray webpLosslessOneColour(QSize size, QRgb colour)
+{
+    Vp8lBits out(size, qAlpha(colour) != 255);
+    out.put(0, 1); // no transform
+    out.put(0, 1); // no colour cache
+    out.put(0, 1); // one set of prefix codes for the whole picture
     // Green, red, blue, alpha, distance: each a code of one symbol, which
     // costs no bit a pixel.
     for (const int symbol : {qGreen(colour), qRed(colour), qBlue(colour), qAlpha(colour), 0}) {
-        put(1, 1); // simple code
-        put(0, 1); // one symbol
-        put(1, 1); // of 8 bits
-        put(quint32(symbol), 8);
+        out.put(1, 1); // simple code
+        out.put(0, 1); // one symbol
+        out.put(1, 1); // of 8 bits
+        out.put(quint32(symbol), 8);
     }
-    if (count > 0)
-        data += char(bits & 0xFF);
-    QByteArray chunk("VP8L\0\0\0\0", 8);
-    qToLittleEndian<quint32>(quint32(data.size()), chunk.data() + 4);
-    chunk += data;
-    if (data.size() % 2)
-        chunk += '\0';
-    QByteArray out = "RIFF" + QByteArray(4, '\0') + "WEBP" + chunk;
-    qToLittleEndian<quint32>(quint32(out.size() - 8), out.data() + 4);
-    return out;
+    return out.webp();
 }
 
-QByteArray greyJpeg(QSize size, bool progressive, qint64 scanBytes)
+namespace {
+
+// JPEG's entropy-coded bits: first bit highest, an FF byte followed by a
+// stuffed zero, the last byte filled with ones.
+class JpegBits {
+public:
+    void put(quint32 value, int width)
+    {
+        for (int b = width - 1; b >= 0; --b) {
+            byte = quint8((byte << 1) | ((value >> b) & 1));
+            if (++count == 8)
+                flush();
+        }
+    }
+    QByteArray finish()
+    {
+        while (count != 0)
+            put(1, 1);
+        return std::exchange(data, {});
+    }
+
+private:
+    void flush()
+    {
+        data += char(byte);
+        if (byte == 0xFF)
+            data += '\0';
+        byte = 0;
+        count = 0;
+    }
+    QByteArray data;
+    quint8 byte = 0;
+    int count = 0;
+};
+
+QByteArray jpegCoded(QSize size, int components, bool progressive, qint64 scanBytes, int acScans)
 {
     const auto segment = [](char marker, const QByteArray &body) {
         QByteArray out("\xFF");
@@ -738,26 +868,75 @@ QByteArray greyJpeg(QSize size, bool progressive, qint64 scanBytes)
         body += char(0);
         return segment(char(0xC4), body);
     };
-    const auto scan = [&](char first, char last, qint64 bits) {
-        QByteArray out = segment(char(0xDA), QByteArray("\x01\x01\x00", 3) + first + last + char(0));
-        return out + QByteArray(scanBytes >= 0 ? scanBytes : (bits + 7) / 8, '\0'); // codes of "0"
+    // A scan of `ids` (1-based) over coefficients first..last.
+    const auto scanHeader = [&](const QList<int> &ids, char first, char last, char acTable) {
+        QByteArray body(1, char(ids.size()));
+        for (const int id : ids)
+            body += QByteArray(1, char(id)) + char(acTable);
+        return segment(char(0xDA), body + first + last + char(0));
+    };
+    const auto scan = [&](const QList<int> &ids, char first, char last, qint64 bits) {
+        return scanHeader(ids, first, last, 0) + QByteArray(scanBytes >= 0 ? scanBytes : (bits + 7) / 8, '\0'); // codes of "0"
     };
     QByteArray frame(1, char(8));
     for (const int side : {size.height(), size.width()}) {
         frame += char(side >> 8);
         frame += char(side & 0xFF);
     }
-    frame += QByteArray("\x01\x01\x11\x00", 4); // one component, 1 x 1 sampling, table 0
+    frame += char(components);
+    QList<int> all;
+    for (int c = 1; c <= components; ++c) {
+        frame += QByteArray(1, char(c)) + QByteArray("\x11\x00", 2); // 1 x 1 sampling, quantisation table 0
+        all.append(c);
+    }
     const qint64 blocks = qint64((size.width() + 7) / 8) * ((size.height() + 7) / 8);
     QByteArray jpeg("\xFF\xD8", 2);
     jpeg += segment(char(0xDB), QByteArray(1, '\0') + QByteArray(64, '\x01'));
     jpeg += segment(progressive ? char(0xC2) : char(0xC0), frame);
     jpeg += table(0x00) + table(0x10);
-    if (progressive)
-        jpeg += scan(0, 0, blocks) + scan(1, 63, blocks);
-    else
-        jpeg += scan(0, 63, 2 * blocks);
+    if (!progressive)
+        return jpeg + scan(all, 0, 63, 2 * blocks * components) + QByteArray("\xFF\xD9", 2);
+    jpeg += scan(all, 0, 0, blocks * components);
+    if (acScans == 0) {
+        for (const int c : all)
+            jpeg += scan({c}, 1, 63, blocks);
+    } else {
+        // AC table 1: 4-bit codes for EOB0..EOB14 (a run of 2^r blocks and r
+        // more bits), symbol r << 4 coded as r.
+        QByteArray body("\x11", 1);
+        body += QByteArray(3, '\0') + char(15) + QByteArray(12, '\0');
+        for (int r = 0; r < 15; ++r)
+            body += char(r << 4);
+        jpeg += segment(char(0xC4), body);
+        JpegBits runs;
+        for (qint64 left = blocks; left > 0;) {
+            // 2^14 and 10101010101010: long runs whose bits never make an
+            // FF byte that needs stuffing.
+            const qint64 run = std::min<qint64>(left, 16384 + 0x2AAA);
+            int r = 0;
+            while ((qint64(2) << r) <= run)
+                ++r;
+            runs.put(quint32(r), 4);
+            runs.put(quint32(run - (qint64(1) << r)), r);
+            left -= run;
+        }
+        const QByteArray coded = runs.finish();
+        for (int i = 0; i < acScans; ++i)
+            jpeg += scanHeader({all[i % components]}, 1, 63, 1) + coded;
+    }
     return jpeg + QByteArray("\xFF\xD9", 2);
+}
+
+} // namespace
+
+QByteArray greyJpeg(QSize size, bool progressive, qint64 scanBytes)
+{
+    return jpegCoded(size, 1, progressive, scanBytes, 0);
+}
+
+QByteArray tightJpeg(QSize size, int components, bool progressive, int acScans)
+{
+    return jpegCoded(size, components, progressive, -1, acScans);
 }
 
 QByteArray runLengthBmp(QSize size, int bitsPerPixel, bool coded)

@@ -56,6 +56,11 @@ QByteArray animatedWebp(QSize canvas, const QList<QByteArray> &stills);
 // A lossless WebP of one colour whose every prefix code holds one symbol:
 // no pixel costs a bit, any size is a few dozen bytes.
 QByteArray webpLosslessOneColour(QSize size, QRgb colour);
+// A lossless WebP of `size` (black) whose entropy image gives every block of
+// 2^`prefixBits` pixels a side its own group of prefix codes (at most
+// 65,536 groups), each group five codes of one symbol: libwebp builds lookup
+// tables for every group before the first pixel.
+QByteArray webpLosslessPrefixGroups(QSize size, int prefixBits);
 
 // The raw bytes of row `y` of a picture (a PNG's without its filter byte).
 using RowMaker = std::function<QByteArray(int y)>;
@@ -63,16 +68,24 @@ using RowMaker = std::function<QByteArray(int y)>;
 // `width` pixels of `channels` bytes that look like a photo to a coder:
 // broad gradients and a grain.
 QByteArray photoRow(int y, int width, int channels);
-// An RGB JPEG of photoRow rows by libjpeg, Huffman or arithmetic coded;
-// made row by row, however large. `progressiveFullColour`: progressive, its
-// chroma not subsampled (4:4:4), as some cameras and editors save.
-QByteArray photoJpeg(QSize size, bool arithmetic = false, int quality = 85, bool progressiveFullColour = false);
+// An RGB JPEG of photoRow rows by libjpeg, Huffman or arithmetic coded,
+// chroma at 4:2:0 or in full (4:4:4), baseline or progressive (libjpeg's own
+// scan script); made row by row, however large.
+struct PhotoJpegCoding {
+    bool arithmetic = false;
+    int quality = 85;
+    bool progressive = false;
+    bool fullChroma = false;
+};
+QByteArray photoJpeg(QSize size, const PhotoJpegCoding &coding);
+QByteArray photoJpeg(QSize size, bool arithmetic = false, int quality = 85);
 
 struct PngFormat {
     int colourType = 0; // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
     int bitDepth = 8;
     bool interlaced = false;
     QByteArray palette; // RGB triples, for colour type 3
+    QByteArray text;    // a tEXt chunk's keyword, NUL and text, after the header
 };
 // A PNG of `size` deflated row by row as `row` makes them (all zero bytes
 // without a maker, and always when interlaced): any size costs no image in
@@ -87,8 +100,9 @@ QByteArray packBits(const QByteArray &raw);
 QByteArray faxGroup4White(QSize size);
 
 enum class TiffCompression : quint16 { none = 1, group4 = 4, lzw = 5, jpeg = 7, deflate = 8, packBits = 32773 };
-// A directory entry as written: a value of up to four bytes sits in it.
-struct TiffTag {
+// A directory entry as written: `value` holds the value itself when it fits
+// in four bytes (a SHORT's or BYTE's in its first bytes), else its offset.
+struct TiffEntry {
     quint16 tag = 0;
     quint16 type = 3; // 1 BYTE, 3 SHORT, 4 LONG
     quint32 count = 1;
@@ -105,10 +119,11 @@ struct TiffPage {
     QSize tile;           // tiles of this size instead of strips
     QList<QByteArray> blocks; // the coded strips or tiles
     QList<int> blockOf;       // the block of strip (tile) i is blockOf[i % size]; empty: block i
-    int planar = 1;           // 2: each sample's plane in strips of its own
-    int photometric = -1;     // -1: RGB for three samples, else white is zero
+    bool planarSeparate = false; // each sample in strips (tiles) of its own, plane after plane
+    int photometric = -1;        // -1: RGB for three samples, else white is zero
     bool bitsPerSampleAsBytes = false; // BitsPerSample typed BYTE, not SHORT
-    QList<TiffTag> extraTags; // written after the sorted ones (a tag stated twice)
+    QList<TiffEntry> replaced;   // written instead of the page's own entry of the same tag
+    QList<TiffEntry> duplicated; // written after the page's own entry of the same tag, if any
 };
 // The page in strips of `rowsPerStrip` rows made by `row` (zero bytes
 // without a maker), coded by `compression` (not Group 4).
@@ -123,6 +138,13 @@ QByteArray tiffFile(const QList<TiffPage> &pages);
 // bit a block each. With `scanBytes` >= 0 each scan holds that many bytes
 // instead (a scan that stops short; libjpeg fills the rest grey).
 QByteArray greyJpeg(QSize size, bool progressive = false, qint64 scanBytes = -1);
+// The same coding with `components` flat components (1 grey, 3 YCbCr at
+// 4:4:4; a progressive DC scan codes them together, then each has its AC
+// scan). With `acScans` > 0 a progressive file has that many AC scans after
+// its DC scan instead, the components in turn, each coded by end-of-band
+// runs of 27,306 blocks (a few bytes a scan, however many blocks):
+// every scan costs a decoder a pass over its blocks.
+QByteArray tightJpeg(QSize size, int components, bool progressive, int acScans = 0);
 
 // A run-length BMP (RLE8 for `bitsPerPixel` 8, RLE4 for 4) of `size` with a
 // palette of black and white, every row coded by runs of white up to its end

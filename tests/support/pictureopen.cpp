@@ -1,17 +1,17 @@
 // Opens one picture file as the app does, in a process of its own, and
 // prints what that cost, one line of tab-separated key=value fields:
-//   zuvo_picture_open converter|tool|pdf|budget|ocr|scan|png <file>
+//   zuvo_picture_open converter|tool|pdf|png|budget|ocr|scan <file>
 //   -> ms=<ms> peak=<MB> baseline=<MB> result=<width>x<height>|refused
 //      refusal=<kind> why=<reason>
 // converter: the converter's add path (the size from the header, then the
 // row's preview 220 pixels wide); tool: the image tools' open path (decoded
 // to the 6,000-pixel cap, then the preview copy); pdf: images to PDF of
-// this one picture (result: the PDF's size in bytes); budget: the header's
+// this one picture (result: the PDF's size in bytes); png: the converter's
+// conversion to PNG (result: the PNG's size in bytes); budget: the header's
 // size, the preview and the full picture, one after the other (size=,
 // preview=, result=); ocr: the OCR screen's picture (made ready, then
 // recognised through the channel; result: the characters read); scan: one
-// scanned page in grey (result: its JPEG's bytes); png: the converter's
-// conversion to PNG (result: the PNG's size). baseline: what the process holds before the work, with
+// scanned page in grey (result: its JPEG's bytes). baseline: what the process holds before the work, with
 // every image plugin and the PDF writer loaded; peak: its peak during the
 // work (VmHWM, reset where the kernel lets it). The memory-budget test and
 // the hostile-pictures bench run it; built against another tree's engine, it
@@ -126,6 +126,11 @@ int main(int argc, char **argv)
         if (!pdf)
             reason(zuvo::ImageTarget::full());
         fields = "result=" + (pdf ? QByteArray::number(pdf->size()) : QByteArray("refused"));
+    } else if (path == "png") {
+        const zuvo::ConversionResult png = zuvo::convertImage({bytes, zuvo::OutputFormat::png});
+        if (!png.bytes)
+            reason(zuvo::ImageTarget::full());
+        fields = "result=" + (png.bytes ? QByteArray::number(png.bytes->size()) : QByteArray("refused"));
     } else if (path == "budget") {
         fields = "size=" + sizeText(zuvo::readImageSize(bytes));
         QString previewWhyNot;
@@ -169,11 +174,6 @@ int main(int argc, char **argv)
         if (!jpeg)
             reason(zuvo::ImageTarget::longestSide(zuvo::kScanMaxSide));
         fields = "result=" + (jpeg ? QByteArray::number(jpeg->size()) : QByteArray("refused"));
-    } else if (path == "png") {
-        const zuvo::ConversionResult png = zuvo::convertImage({bytes, zuvo::OutputFormat::png});
-        if (!png.bytes)
-            reason(zuvo::ImageTarget::full());
-        fields = "result=" + (png.bytes ? QByteArray::number(png.bytes->size()) : QByteArray("refused"));
     } else {
         return 2;
     }
