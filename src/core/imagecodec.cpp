@@ -10,7 +10,6 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QTransform>
 #include <QtEndian>
 
@@ -892,22 +891,6 @@ qint64 imageDecodeCost(const QByteArray &bytes, ImageTarget target)
     if (!opened.open(bytes, nullptr))
         return 0;
     return planDecode(opened, bytes, target).cost;
-}
-
-QByteArray encodeWebp(const QImage &image, int quality)
-{
-    if (image.isNull())
-        return {};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "webp");
-    writer.setQuality(std::clamp(quality, 0, 100));
-    if (!writer.write(image)) {
-        qInfo("WebP encoding failed: %s", qPrintable(writer.errorString()));
-        return {};
-    }
-    return bytes;
 }
 
 } // namespace zuvo

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// The app's one gate for pictures (and its WebP encoder). Every decode of a
+// The app's one gate for pictures. Every decode of a
 // picture file in the app goes through here: the format is read from the
 // bytes (the accepted formats only, whatever the file's name), the memory
 // the decode will hold is known from the header before a pixel is
@@ -125,10 +125,5 @@ ImageRefusal imageRefusalFromHeader(const QByteArray &bytes, ImageTarget target 
 // The memory decodeImage reserves for `bytes` at `target`; 0 when it
 // refuses them from their header. Never throws.
 qint64 imageDecodeCost(const QByteArray &bytes, ImageTarget target = {});
-
-// The picture as WebP at `quality` (clamped to 0..100), alpha kept. Answers
-// empty bytes when the encoder fails (it does above 16,383 pixels a side).
-// Never throws.
-QByteArray encodeWebp(const QImage &image, int quality);
 
 } // namespace zuvo

@@ -2,6 +2,7 @@
 
 #include "core/exifblock.h"
 #include "core/imagecodec.h"
+#include "core/webpencoder.h"
 #include "gifencoder.h"
 #include "jpegtranscode.h"
 #include "pagerendering.h"
@@ -43,13 +44,23 @@ bool isOpaque(const QImage &image)
 }
 
 // Opaque pictures drop their alpha channel so formats that keep alpha do not
-// write one for nothing.
-QImage withoutNeedlessAlpha(const QImage &image)
+// write one for nothing. Opaque premultiplied pixels are RGB32 pixels
+// already: the picture is relabelled, not copied.
+QImage withoutNeedlessAlpha(QImage image)
 {
     if (image.format() == QImage::Format_ARGB32_Premultiplied && isOpaque(image))
-        return image.convertToFormat(QImage::Format_RGB32);
+        image.reinterpretAsFormat(QImage::Format_RGB32);
     return image;
 }
+
+// What pageJpeg throws for a picture the gate refused.
+struct PictureRefused : std::runtime_error {
+    PictureRefused(ImageRefusal why, const QString &reason)
+        : std::runtime_error("image not decoded: " + reason.toStdString()), refusal(why)
+    {
+    }
+    ImageRefusal refusal;
+};
 
 QByteArray encodeTiff(const QImage &image)
 {
@@ -89,16 +100,21 @@ QImage applyEdit(const QImage &image, ImageEdit edit)
     return image;
 }
 
-// One PDF page's JPEG; throws when the picture cannot be decoded or encoded.
-QByteArray pageJpeg(const QByteArray &file)
+// One PDF page's JPEG from page `page` of the file; throws PictureRefused
+// when the picture cannot be decoded, std::runtime_error when it cannot be
+// encoded.
+QByteArray pageJpeg(const QByteArray &file, int page)
 {
     // Most photos: straight from file to page, a few rows at a time.
-    if (std::optional<QByteArray> direct = transcodePlainJpeg(file, kPdfJpegQuality))
-        return *std::move(direct);
+    if (page == 0) {
+        if (std::optional<QByteArray> direct = transcodePlainJpeg(file, kPdfJpegQuality))
+            return *std::move(direct);
+    }
     QString whyNot;
-    std::optional<QImage> image = decodeImage(file, ImageTarget::full(), &whyNot);
+    ImageRefusal refusal;
+    std::optional<QImage> image = decodeImage(file, ImageTarget::full().atPage(page), &whyNot, &refusal);
     if (!image)
-        throw std::runtime_error("image not decoded: " + whyNot.toStdString());
+        throw PictureRefused(refusal, whyNot);
     // A photo is opaque: its pixels serve as they are, without a second
     // picture drawn on white (half the memory traffic of a page).
     QImage flat;
@@ -160,14 +176,21 @@ QRect _centerCrop(QSize size, int a, int b)
     return {x, y, std::max(1, cropWidth), std::max(1, cropHeight)};
 }
 
-ConversionResult convertImage(const ConversionRequest &request)
+ConversionResult convertImage(const ConversionRequest &request, const std::function<bool()> &stopped)
 {
+    bool told = false; // once stopped, stopped for good
+    const auto stop = [&] { return told = told || (stopped && stopped()); };
     try {
-        // Decoded upright (the EXIF turn is applied by the decoder).
-        std::optional<QImage> decoded = decodeImage(request.bytes);
-        if (!decoded)
+        if (stop())
             return ConversionResult::failure();
+        // Decoded upright (the EXIF turn is applied by the decoder).
+        ImageRefusal refusal;
+        std::optional<QImage> decoded = decodeImage(request.bytes, ImageTarget::full(), nullptr, &refusal);
+        if (!decoded)
+            return ConversionResult::refused(refusal);
         QImage image = std::move(*decoded);
+        if (stop())
+            return ConversionResult::failure();
         if (request.scalePercent != 100) {
             const int percent = std::clamp(request.scalePercent, 1, kMaxScalePercent);
             const int width = std::clamp(int(std::lround(percent / 100.0 * image.width())), 1, kMaxScaledWidth);
@@ -181,19 +204,34 @@ ConversionResult convertImage(const ConversionRequest &request)
                 return ConversionResult::failure();
         }
         const OutputFormatInfo info = formatInfo(request.format);
-        image = info.keepsAlpha ? withoutNeedlessAlpha(image) : _flattenOnWhite(image);
-        if (image.isNull())
+        image = info.keepsAlpha ? withoutNeedlessAlpha(std::move(image)) : _flattenOnWhite(image);
+        if (image.isNull() || stop())
             return ConversionResult::failure();
 
         QByteArray bytes;
+        QString extension = info.extension;
         switch (request.format) {
         case OutputFormat::jpg:
             bytes = encodeImage(image, "jpeg", std::clamp(request.quality, 1, 100));
             break;
         case OutputFormat::png:
-        case OutputFormat::webp: // the caller makes the WebP
             bytes = encodeImage(image, "png");
             break;
+        case OutputFormat::webp: {
+            const int quality = std::clamp(request.quality, 0, 100);
+            try {
+                bytes = request.webp ? request.webp(image, quality) : encodeWebp(image, quality, stop);
+            } catch (const std::exception &e) {
+                qInfo("WebP encoder failed: %s", e.what());
+            }
+            if (stop())
+                return ConversionResult::failure();
+            if (bytes.isEmpty()) { // kept as PNG
+                bytes = encodeImage(image, "png");
+                extension = QStringLiteral("png");
+            }
+            break;
+        }
         case OutputFormat::bmp:
             bytes = encodeImage(image, "bmp");
             break;
@@ -213,7 +251,7 @@ ConversionResult convertImage(const ConversionRequest &request)
             else if (request.format == OutputFormat::png)
                 bytes = insertExifIntoPng(bytes, exif);
         }
-        return {bytes, image.width(), image.height(), false};
+        return {bytes, image.width(), image.height(), false, extension, {}};
     } catch (const std::exception &e) {
         // The encoder refuses some sizes (JPEG above 65,500 pixels a side).
         qInfo("Image conversion failed: %s", e.what());
@@ -245,32 +283,47 @@ std::optional<EditResult> editImage(const EditRequest &request)
     }
 }
 
-std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *unreadable)
+std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *unreadable, ImageRefusal *refusal)
 {
     if (unreadable)
         *unreadable = -1;
+    if (refusal)
+        *refusal = {};
     if (request.images.isEmpty())
         throw std::invalid_argument("imagesToPdf: no images");
     pdf::PdfWriterDocument document;
-    // A window of pages in flight: every codec thread busy, few pictures
-    // decoded at once, pages added in order. The next page starts as soon as
-    // the oldest is taken, not once a whole batch is done.
+    // A window of pages in flight: every codec thread busy, few pages
+    // decoded at once (one page of a multi-page TIFF a job), pages added in
+    // order. The next page starts as soon as the oldest is taken, not once a
+    // whole batch is done.
     const qsizetype window = std::max(1, WorkerPool::codec().maxThreadCount());
-    QList<WorkerFuture<QByteArray>> jobs; // in page order
-    qsizetype next = 0;
+    struct Job {
+        qsizetype file;
+        WorkerFuture<QByteArray> jpeg;
+    };
+    QList<Job> jobs; // in page order
+    qsizetype file = 0; // the next page to start is page `page` of this file
+    int page = 0;
+    int pages = 0;      // of that file, counted when its first page starts
     const auto startNext = [&] {
-        jobs.append(runInBackground(WorkerPool::codec(), [file = request.images[next]] { return pageJpeg(file); }));
-        ++next;
+        const QByteArray &bytes = request.images[file];
+        if (page == 0)
+            pages = std::max(1, imagePageCount(bytes)); // no picture: its decode tells why
+        jobs.append({file, runInBackground(WorkerPool::codec(), [bytes, page] { return pageJpeg(bytes, page); })});
+        if (++page == pages) {
+            ++file;
+            page = 0;
+        }
     };
     try {
-        while (next < request.images.size() && jobs.size() < window)
+        while (file < request.images.size() && jobs.size() < window)
             startNext();
         while (!jobs.isEmpty()) {
             if (unreadable)
-                *unreadable = int(next - jobs.size()); // the page the oldest job makes
-            const QByteArray jpeg = jobs.first().result();
+                *unreadable = int(jobs.first().file);
+            const QByteArray jpeg = jobs.first().jpeg.result();
             jobs.removeFirst();
-            if (next < request.images.size())
+            if (file < request.images.size())
                 startNext();
             const pdf::PdfImage image = document.addJpeg(jpeg);
             const double width = image.width * kPointsPerPixel;
@@ -278,9 +331,11 @@ std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *un
             document.addPage({width, height, {}}).drawImage(image, QRectF(0, 0, width, height));
         }
     } catch (const std::exception &e) {
+        if (const auto *refused = dynamic_cast<const PictureRefused *>(&e); refused && refusal)
+            *refusal = refused->refusal;
         // All or nothing; no job may outlive the call.
-        for (WorkerFuture<QByteArray> &job : jobs)
-            waitQuietly(job);
+        for (Job &job : jobs)
+            waitQuietly(job.jpeg);
         qInfo("Images to PDF failed: %s", e.what());
         return std::nullopt;
     }
@@ -291,7 +346,13 @@ std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *un
 
 WorkerFuture<ConversionResult> convertImageInBackground(ConversionRequest request)
 {
-    return runInBackground(WorkerPool::codec(), [request = std::move(request)] { return convertImage(request); });
+    return runInBackground<ConversionResult>(WorkerPool::codec(),
+                                             [request = std::move(request)](QPromise<ConversionResult> &promise) {
+                                                 // A cancelled future stops the work at its next step.
+                                                 const auto cancelled = [&promise] { return promise.isCanceled(); };
+                                                 if (!cancelled())
+                                                     promise.addResult(convertImage(request, cancelled));
+                                             });
 }
 
 WorkerFuture<std::optional<EditResult>> editImageInBackground(EditRequest request)
@@ -304,7 +365,7 @@ WorkerFuture<ImagesToPdfResult> imagesToPdfInBackground(ImagesToPdfRequest reque
     // The job pool: imagesToPdf waits for jobs of the codec pool.
     return runInBackground(WorkerPool::jobs(), [request = std::move(request)] {
         ImagesToPdfResult result;
-        result.pdf = imagesToPdf(request, &result.unreadable);
+        result.pdf = imagesToPdf(request, &result.unreadable, &result.refusal);
         return result;
     });
 }
