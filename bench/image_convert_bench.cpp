@@ -5,6 +5,9 @@
 // peer: `convert in.jpg -resize 50% out.png` (and `-quality 85 out.jpg`),
 // three processes at a time. 12 MP is 96 MB in ImageMagick's Q16 pixel
 // cache, inside Debian's policy (256 MiB of memory, 128 MP of area).
+// Then one 108 MP photo (12000 x 9000) to WebP at quality 90: ours through
+// convertImage on the codec pool, as the converter runs it, against
+// `cwebp -q 90` (Debian's webp) on the same JPEG.
 //   zuvo_bench_image_convert [photos]
 #include "benchphotos.h"
 #include "benchutil.h"
@@ -19,6 +22,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -29,11 +33,13 @@ namespace {
 
 constexpr int kInFlight = 3;
 
-QByteArray photo(int seed)
+QByteArray photo(int seed, QSize size = {4000, 3000})
 {
-    QImage image(4000, 3000, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
-    QLinearGradient sky(0, 0, 4000, 3000);
+    const int w = size.width();
+    const int h = size.height();
+    QLinearGradient sky(0, 0, w, h);
     sky.setColorAt(0, QColor::fromHsv((seed * 47) % 360, 120, 230));
     sky.setColorAt(1, QColor::fromHsv((seed * 47 + 150) % 360, 160, 90));
     painter.fillRect(image.rect(), sky);
@@ -41,8 +47,8 @@ QByteArray photo(int seed)
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < 80; ++i) {
         painter.setBrush(QColor::fromHsv(random.bounded(360), 90 + random.bounded(120), 80 + random.bounded(170), 140));
-        painter.drawEllipse(QPointF(random.bounded(4000), random.bounded(3000)), 60 + random.bounded(500),
-                            60 + random.bounded(500));
+        painter.drawEllipse(QPointF(random.bounded(w), random.bounded(h)), (60 + random.bounded(500)) * w / 4000,
+                            (60 + random.bounded(500)) * w / 4000);
     }
     painter.end();
     bench::addGrain(image, random);
@@ -120,6 +126,40 @@ qint64 peer(const QString &convert, const QStringList &inputs, const QStringList
     return written;
 }
 
+// One 108 MP photo to WebP at quality 90, ours and cwebp's, each timed once.
+void largePhotoToWebp(const QString &folder)
+{
+    const QString cwebp = QStandardPaths::findExecutable(QStringLiteral("cwebp"));
+    if (cwebp.isEmpty()) {
+        std::printf("108 MP photo to WebP q90: skipped, no cwebp (Debian's webp)\n");
+        return;
+    }
+    const QByteArray jpeg = photo(99, {12000, 9000});
+    const QString input = QDir(folder).filePath(QStringLiteral("large.jpg"));
+    QFile file(input);
+    file.open(QIODevice::WriteOnly);
+    file.write(jpeg);
+    file.close();
+    qint64 ourBytes = 0;
+    const double oursMs = bench::medianMs(1, [&] {
+        const zuvo::ConversionResult result =
+            zuvo::convertImageInBackground({jpeg, zuvo::OutputFormat::webp, 90, 100, false}).result();
+        if (result.failed || !result.bytes || result.extension != QLatin1String("webp")) {
+            std::fprintf(stderr, "108 MP to WebP failed\n");
+            std::exit(2);
+        }
+        ourBytes = result.bytes->size();
+    });
+    const QString output = QDir(folder).filePath(QStringLiteral("large.webp"));
+    const double peerMs = bench::medianMs(1, [&] {
+        bench::runTool(cwebp, {QStringLiteral("-quiet"), QStringLiteral("-q"), QStringLiteral("90"), input,
+                               QStringLiteral("-o"), output});
+    });
+    std::printf("108 MP photo, %.1f MB of JPEG\n", jpeg.size() / 1e6);
+    bench::report("108 MP photo to WebP q90", oursMs, "cwebp", peerMs);
+    std::printf("    output: ours %.1f MB, cwebp %.1f MB\n", ourBytes / 1e6, QFileInfo(output).size() / 1e6);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -161,5 +201,6 @@ int main(int argc, char **argv)
         bench::report(step.what, oursMs, "convert", peerMs);
         std::printf("    output: ours %.1f MB, convert %.1f MB\n", ourBytes / 1e6, peerBytes / 1e6);
     }
+    largePhotoToWebp(dir.path());
     return 0;
 }

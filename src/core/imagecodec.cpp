@@ -6,7 +6,6 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QTransform>
 
 #include <algorithm>
@@ -291,22 +290,6 @@ int imagePageCount(const QByteArray &bytes)
     if (!opened.open(bytes, 0))
         return 0;
     return opened.reader->pageCount();
-}
-
-QByteArray encodeWebp(const QImage &image, int quality)
-{
-    if (image.isNull())
-        return {};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "webp");
-    writer.setQuality(std::clamp(quality, 0, 100));
-    if (!writer.write(image)) {
-        qInfo("WebP encoding failed: %s", qPrintable(writer.errorString()));
-        return {};
-    }
-    return bytes;
 }
 
 } // namespace zuvo

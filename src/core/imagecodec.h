@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// The app's one gate for pictures (and its WebP encoder). Every decode of a
+// The app's one gate for pictures. Every decode of a
 // picture file in the app goes through here: the format is read from the
 // bytes (the accepted formats only, whatever the file's name), that
 // format's reader states from the header, through the decoder's own
@@ -159,10 +159,5 @@ qint64 imageDecodeCost(const QByteArray &bytes, ImageTarget target = {});
 // for bytes that are no accepted picture or whose first page's header is
 // refused. Never throws.
 int imagePageCount(const QByteArray &bytes);
-
-// The picture as WebP at `quality` (clamped to 0..100), alpha kept. Answers
-// empty bytes when the encoder fails (it does above 16,383 pixels a side).
-// Never throws.
-QByteArray encodeWebp(const QImage &image, int quality);
 
 } // namespace zuvo

@@ -5,7 +5,8 @@
 
 namespace zuvo {
 
-QString pictureRefusalNotice(const ImageRefusal &why, const QString &name, const QByteArray &bytes)
+QString pictureRefusalNotice(const ImageRefusal &why, const QString &name, const QByteArray &bytes,
+                             const QString &otherwise)
 {
     const AppLocalizations &t = L10n::instance().current();
     switch (why.kind) {
@@ -17,8 +18,11 @@ QString pictureRefusalNotice(const ImageRefusal &why, const QString &name, const
     }
     case ImageRefusal::Kind::busy:
         return t.pictureBusy(name);
-    case ImageRefusal::Kind::damaged:
     case ImageRefusal::Kind::none:
+        if (!otherwise.isEmpty())
+            return otherwise;
+        break;
+    case ImageRefusal::Kind::damaged:
         break;
     }
     return t.pictureDamaged(name);
@@ -29,8 +33,7 @@ QString pictureNotice(const QByteArray &bytes, const QString &name, const QStrin
     const ImageRefusal why = imageRefusalFromHeader(bytes, target);
     if (why.kind != ImageRefusal::Kind::tooLarge)
         return unreadable;
-    return L10n::instance().current().pictureTooLarge(name, QString::number(why.size.width()),
-                                                      QString::number(why.size.height()));
+    return pictureRefusalNotice(why, name, bytes, unreadable);
 }
 
 } // namespace zuvo

@@ -9,15 +9,17 @@
 // thread.
 namespace zuvo {
 
-// One text per reason the picture `name` was not opened for: not a picture
-// the app reads, damaged, too large to open on this computer (with its size:
-// the refusal's, else the header's of `bytes`), busy. A refusal of no kind
-// (a decode that failed without one) reads as damaged.
-QString pictureRefusalNotice(const ImageRefusal &why, const QString &name, const QByteArray &bytes = {});
-
 // That it is too large for this computer (with its size) when its header
 // says so, else the screen's own words for an unreadable file.
 QString pictureNotice(const QByteArray &bytes, const QString &name, const QString &unreadable,
                       ImageTarget target = {});
+
+// One text per reason the picture `name` was not opened for: not a picture
+// the app reads, damaged, too large to open on this computer (with its size:
+// the refusal's, else the header's of `bytes`), busy. A refusal of no kind
+// (a decode that failed without one) reads as `otherwise` where one is given
+// (the picture was read, a later step failed), else as damaged.
+QString pictureRefusalNotice(const ImageRefusal &why, const QString &name, const QByteArray &bytes = {},
+                             const QString &otherwise = {});
 
 } // namespace zuvo

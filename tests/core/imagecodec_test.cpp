@@ -288,20 +288,6 @@ TEST(ImageCodec, SemiTransparentPixelsKeepTheirAlphaAtEverySize)
     }
 }
 
-TEST(ImageCodec, WebpIsRealWebpWithAlpha)
-{
-    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(255, 0, 0, 128));
-    const QByteArray webp = encodeWebp(image, 100);
-    ASSERT_GE(webp.size(), 12);
-    EXPECT_TRUE(webp.startsWith("RIFF"));
-    EXPECT_EQ(webp.mid(8, 4), "WEBP");
-    const std::optional<QImage> back = decodeImage(webp);
-    ASSERT_TRUE(back);
-    EXPECT_TRUE(nearColour(back->pixel(5, 5), QColor(255, 0, 0, 128), 4)) << std::hex << back->pixel(5, 5);
-    EXPECT_TRUE(encodeWebp(QImage(), 80).isEmpty()) << "a failure is empty bytes, not an exception";
-}
-
 TEST(ImageCodec, PngAndWebpTurnByTheirExifBlockAsAJpegDoes)
 {
     // Qt turns a JPEG by its EXIF block itself: the reference for all eight.

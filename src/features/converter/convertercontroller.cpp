@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -59,10 +60,11 @@ struct ConverterController::Run {
     bool keepMetadata = true;
     bool rename = false;
     QList<std::optional<NamedBytes>> outputs;
-    QStringList failed; // in the order the failures happened
+    QString firstFailed; // the notice for the first failure, in the order they happened
     int next = 0;       // the pool's shared counter
     int workers = 0;    // pool workers that have not stopped
     bool broken = false; // a worker raised: the run saves nothing
+    QHash<int, WorkerFuture<ConversionResult>> running; // by item, cancelled when the screen goes
 };
 
 const QList<ConverterController::Tile> &ConverterController::outputTiles()
@@ -90,7 +92,7 @@ QStringList ConverterController::imageExtensions()
 ConverterController::ConverterController(QObject *parent) : ConverterController(makeAppToolServices(), parent) {}
 
 ConverterController::ConverterController(std::shared_ptr<ToolServices> services, QObject *parent)
-    : QObject(parent), m_webp(&encodeWebp), m_services(std::move(services))
+    : QObject(parent), m_services(std::move(services))
 {
     connect(&L10n::instance(), &L10n::changed, this, [this] {
         m_images.refreshTexts();
@@ -103,7 +105,15 @@ ConverterController::ConverterController(std::shared_ptr<ToolServices> services,
     connect(&m_images, &QAbstractItemModel::modelReset, this, &ConverterController::changed);
 }
 
-ConverterController::~ConverterController() = default;
+// The batch runs for this screen only: its conversions stop at their next
+// step and give their memory back.
+ConverterController::~ConverterController()
+{
+    if (m_run) {
+        for (WorkerFuture<ConversionResult> &converting : m_run->running)
+            converting.cancel();
+    }
+}
 
 int ConverterController::selectedCount() const
 {
@@ -291,7 +301,8 @@ void ConverterController::pick()
         return;
     QFuture<QList<PickedFile>> picking;
     try {
-        picking = m_services->pickFiles(FileChooser::FileType::image, imageExtensions());
+        // The extensions a drop takes, TIFF among them: the image type lists fewer.
+        picking = m_services->pickFiles(FileChooser::FileType::custom, imageExtensions());
     } catch (...) {
         picking = failedFuture();
     }
@@ -480,6 +491,7 @@ void ConverterController::convertAndSave(OutputFormat format)
     run->keepMetadata = m_keepMetadata;
     run->rename = m_rename;
     run->outputs.resize(run->items.size());
+    m_run = run;
     m_busy = true;
     m_cancelled = false;
     m_done = 0;
@@ -501,15 +513,18 @@ void ConverterController::startNext(const std::shared_ptr<Run> &run)
     const Snapshot &item = run->items[i];
     WorkerFuture<ConversionResult> converting;
     try {
-        converting = convert(ConversionRequest{item.bytes, run->format, run->quality, run->scale, run->keepMetadata});
+        converting = convert(
+            ConversionRequest{item.bytes, run->format, run->quality, run->scale, run->keepMetadata, m_webp});
     } catch (...) {
         converting = failedFuture();
     }
+    run->running.insert(i, converting);
     whenFinished(this, converting, [this, run, i](QFuture<ConversionResult> done) { finishJob(run, i, done); });
 }
 
 void ConverterController::finishJob(const std::shared_ptr<Run> &run, int i, QFuture<ConversionResult> done)
 {
+    run->running.remove(i);
     ConversionResult result = ConversionResult::failure();
     try {
         if (auto got = resultOf(done))
@@ -521,41 +536,17 @@ void ConverterController::finishJob(const std::shared_ptr<Run> &run, int i, QFut
         return;
     }
     if (result.failed || !result.bytes) {
-        run->failed << run->items[i].name;
+        if (run->firstFailed.isEmpty()) {
+            const QString &name = run->items[i].name;
+            run->firstFailed = pictureRefusalNotice(result.refusal, name, {}, L10n::instance().current().imgUnreadable(name));
+        }
         endJob(run);
         return;
     }
-    if (run->format != OutputFormat::webp) {
-        storeOutput(run, i, *result.bytes, formatInfo(run->format).extension);
-        endJob(run);
-        return;
-    }
-    // The worker answers PNG for WebP: the real encoder is asked here, and
-    // the PNG stays when it answers nothing.
-    const QByteArray png = *result.bytes;
-    WorkerFuture<QByteArray> encoding = runInBackground(WorkerPool::codec(), [png, quality = run->quality, webp = m_webp] {
-        const std::optional<QImage> image = decodeImage(png);
-        if (!image)
-            return QByteArray();
-        try {
-            return webp(*image, quality);
-        } catch (...) {
-            return QByteArray();
-        }
-    });
-    whenFinished(this, encoding, [this, run, i, png](QFuture<QByteArray> encoded) {
-        QByteArray webp;
-        try {
-            if (auto got = resultOf(encoded))
-                webp = *std::move(got);
-        } catch (...) { // the PNG stays
-        }
-        if (webp.isEmpty())
-            storeOutput(run, i, png, QStringLiteral("png"));
-        else
-            storeOutput(run, i, webp, QStringLiteral("webp"));
-        endJob(run);
-    });
+    // WebP falls back to PNG inside the worker when its encoder answers nothing.
+    const QString extension = result.extension.isEmpty() ? formatInfo(run->format).extension : result.extension;
+    storeOutput(run, i, *result.bytes, extension);
+    endJob(run);
 }
 
 void ConverterController::storeOutput(const std::shared_ptr<Run> &run, int i, const QByteArray &bytes,
@@ -577,6 +568,7 @@ void ConverterController::endJob(const std::shared_ptr<Run> &run)
 
 void ConverterController::finishRun(const std::shared_ptr<Run> &run)
 {
+    m_run.reset();
     const AppLocalizations &t = L10n::instance().current();
     if (run->broken) { // already reported
         endBusy();
@@ -591,11 +583,11 @@ void ConverterController::finishRun(const std::shared_ptr<Run> &run)
     for (const std::optional<NamedBytes> &output : run->outputs)
         if (output)
             files << *output;
-    const QString firstFailed = run->failed.value(0);
+    const QString firstFailed = run->firstFailed;
     if (files.isEmpty()) {
         endBusy();
         if (!firstFailed.isEmpty())
-            snack(t.imgUnreadable(firstFailed));
+            snack(firstFailed);
         return;
     }
     WorkerFuture<SaveOutcome> saving;
@@ -621,7 +613,7 @@ void ConverterController::finishRun(const std::shared_ptr<Run> &run)
         if (outcome.count > 0)
             m_services->showSaved(m_view, describeSave(t, outcome, t.converterFilesSaved(outcome.count)));
         if (!firstFailed.isEmpty())
-            snack(t.imgUnreadable(firstFailed));
+            snack(firstFailed);
     });
 }
 
@@ -645,14 +637,15 @@ void ConverterController::mergeToPdf()
     }
     // The app is the context: the Save-as dialog opens also once the screen is gone.
     whenFinished(QCoreApplication::instance(), merging,
-                 [self = QPointer(this), services = m_services, pdfName, names,
-                  images = request.images](QFuture<ImagesToPdfResult> done) {
+                 [self = QPointer(this), services = m_services, pdfName, names](QFuture<ImagesToPdfResult> done) {
                      std::optional<QByteArray> pdf;
                      int unreadable = -1;
+                     ImageRefusal refusal;
                      try {
                          if (auto got = resultOf(done)) {
                              pdf = std::move(got->pdf);
                              unreadable = got->unreadable;
+                             refusal = got->refusal;
                          }
                      } catch (...) {
                          if (self)
@@ -665,8 +658,7 @@ void ConverterController::mergeToPdf()
                              self->endBusy();
                              // The image that stopped the PDF, not the first one.
                              const QString name = names.value(unreadable, names.first());
-                             self->snack(pictureNotice(images.value(unreadable), name,
-                                                       L10n::instance().current().imgUnreadable(name)));
+                             self->snack(pictureRefusalNotice(refusal, name, {}, L10n::instance().current().imgUnreadable(name)));
                          }
                          return;
                      }

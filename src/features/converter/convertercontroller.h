@@ -24,8 +24,9 @@ namespace zuvo {
 // or merged into one PDF; quick edits of one entry; hand-offs to the image
 // tools. Entries are tracked by id, so work that ends after the list changed
 // still lands on its own entry. Conversions and edits report back through
-// onContext(this): once the screen is gone they change and save nothing.
-// The merge alone outlives the screen up to its Save-as dialog. Interface
+// onContext(this): once the screen is gone they change and save nothing, and
+// the run's conversions are cancelled (they stop at their next step). The
+// merge alone outlives the screen up to its Save-as dialog. Interface
 // thread.
 class ConverterController : public QObject {
     Q_OBJECT
@@ -161,7 +162,7 @@ protected:
     virtual WorkerFuture<ConversionResult> convert(const ConversionRequest &request);
     virtual WorkerFuture<std::optional<EditResult>> edit(const EditRequest &request);
     virtual WorkerFuture<ImagesToPdfResult> merge(const ImagesToPdfRequest &request);
-    // The WebP encoder (imagecodec's by default).
+    // Stands in for encodeWebp (tests); empty for the real one.
     WebpEncoder m_webp;
 
 private:
@@ -195,6 +196,7 @@ private:
     void endBusy();
 
     std::shared_ptr<ToolServices> m_services;
+    std::shared_ptr<Run> m_run; // the conversion run, while it runs
     QPointer<QQuickItem> m_view;
     ConverterImages m_images;
     int m_tile = 0;

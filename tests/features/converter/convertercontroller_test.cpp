@@ -1,7 +1,9 @@
 #include "applocalizations.h"
 #include "core/uncaughterror.h"
+#include "core/imagememorybudget.h"
 #include "features/converter/convertercontroller.h"
 #include "features/pdf_tools/faketoolservices.h"
+#include "concurrency/workerpool.h"
 #include "support/imagefixtures.h"
 #include "support/testing.h"
 #include "support/tools.h"
@@ -15,6 +17,10 @@
 using namespace zuvo;
 using zuvo::test::FakeToolServices;
 using zuvo::test::encodedImage;
+using zuvo::test::TiffCompression;
+using zuvo::test::TiffPage;
+using zuvo::test::tiffFile;
+using zuvo::test::tiffStrips;
 
 namespace {
 
@@ -41,6 +47,7 @@ public:
 
     bool holdConverts = false;
     QList<ConversionRequest> converts;
+    QList<WorkerFuture<ConversionResult>> started; // the real workers' futures
     QList<Held<ConversionResult>> heldConverts;
     bool holdEdits = false;
     QList<EditRequest> edits;
@@ -57,8 +64,10 @@ protected:
     WorkerFuture<ConversionResult> convert(const ConversionRequest &request) override
     {
         converts << request;
-        if (!holdConverts)
-            return ConverterController::convert(request);
+        if (!holdConverts) {
+            started << ConverterController::convert(request);
+            return started.last();
+        }
         heldConverts << Held<ConversionResult>{};
         return testWork(heldConverts.last().promise->future());
     }
@@ -307,7 +316,8 @@ TEST_F(ConverterTest, FailuresAreNamedOnceAfterTheRun)
     EXPECT_EQ(services->dialogs.requestCount(), 0); // no save dialog
     EXPECT_TRUE(services->saves.isEmpty());
     ASSERT_EQ(services->notices.size(), 1);
-    EXPECT_TRUE(services->notices[0].startsWith("Could not read \"")) << services->notices[0].toStdString();
+    EXPECT_TRUE(services->notices[0].endsWith(".png\" is not a picture this app can open. Use a JPEG, PNG, GIF, BMP, WebP or TIFF picture."))
+        << services->notices[0].toStdString();
 
     // One good file among bad ones: saved, and the first failure named.
     services->notices.clear();
@@ -325,6 +335,62 @@ TEST_F(ConverterTest, FailuresAreNamedOnceAfterTheRun)
     EXPECT_EQ(names(services->saves[0]), QStringList({"good.jpg"}));
     EXPECT_EQ(services->dialogs.saveRequests.last().proposedName, "good.jpg"); // one file: Save-as
     EXPECT_EQ(services->notices, QStringList({"Could not read \"worse.png\": unsupported format or damaged file."}));
+}
+
+TEST_F(ConverterTest, TheOpenDialogOffersEveryExtensionADropTakes)
+{
+    converter->pick();
+    ASSERT_EQ(services->dialogs.openRequests.size(), 1);
+    const QString filter = services->dialogs.openRequests[0].nameFilter;
+    EXPECT_TRUE(filter.startsWith("Images (")) << filter.toStdString();
+    for (const QString &extension : ConverterController::imageExtensions())
+        EXPECT_TRUE(filter.contains(QStringLiteral("*.") + extension + QLatin1Char(' '))
+                    || filter.contains(QStringLiteral("*.") + extension + QLatin1Char(')')))
+            << extension.toStdString();
+    EXPECT_TRUE(filter.contains("*.tif *.tiff")) << filter.toStdString();
+}
+
+// Each reason the picture gate gives has its own words, naming the picture
+// that failed, after a conversion run and after a merge.
+TEST_F(ConverterTest, FailuresNameThePictureAndItsReason)
+{
+    // Large enough that the merge's row-by-row transcoder also finds no room at the lowered budget.
+    const QByteArray photo = picture(QSize(1000, 800), "jpg");
+    const QByteArray xbm("#define icon_width 8\n#define icon_height 8\nstatic char icon_bits[] = {0};\n");
+    ImageMemoryBudget &budget = ImageMemoryBudget::process();
+    const qint64 capacity = budget.capacity();
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        qint64 budget;
+        const char *en;
+        const char *es;
+    } cases[] = {
+        {"an XBM named .png", xbm, capacity, "\"bad.png\" is not a picture this app can open. Use a JPEG, PNG, GIF, BMP, WebP or TIFF picture.",
+         "\"bad.png\" no es una imagen que esta aplicación pueda abrir. Usa una imagen JPEG, PNG, GIF, BMP, WebP o TIFF."},
+        {"a photo cut short", photo.left(photo.size() / 2), capacity, "\"bad.png\" is damaged: its picture could not be read.",
+         "\"bad.png\" está dañado: no se pudo leer su imagen."},
+        {"a photo over the budget", photo, 512 * 1024,
+         "\"bad.png\" is too large to open on this computer (1000 \u00d7 800 pixels).",
+         "\"bad.png\" es demasiado grande para abrirse en este equipo (1000 \u00d7 800 píxeles)."},
+    };
+    for (const bool merging : {false, true}) {
+        for (const char *language : {"en", "es"}) {
+            for (const auto &c : cases) {
+                SCOPED_TRACE(std::string(c.what) + (merging ? ", merged, " : ", converted, ") + language);
+                L10n::instance().setLanguage(language);
+                services->notices.clear();
+                converter = std::make_unique<ProbeConverter>(services);
+                seed({{"good.png", picture(QSize(8, 8))}, {"bad.png", c.bytes}, {"last.png", picture(QSize(8, 8))}});
+                converter->chooseTile(tileIndex(merging ? "PDF" : "PNG"));
+                budget.setCapacity(c.budget);
+                runToEnd();
+                budget.setCapacity(capacity);
+                EXPECT_EQ(services->notices.value(0), QString::fromUtf8(language == std::string("en") ? c.en : c.es));
+            }
+        }
+    }
+    L10n::instance().setLanguage("en");
 }
 
 TEST_F(ConverterTest, PickRefusesHeicInAnyCaseAndAddsTheOthers)
@@ -445,6 +511,38 @@ TEST_F(ConverterTest, ClosedScreenSavesNothing)
     EXPECT_TRUE(services->notices.isEmpty());
 }
 
+// Leaving the screen mid-run: its conversions are cancelled, stop, and give
+// their memory back; nothing is saved.
+TEST_F(ConverterTest, LeavingTheScreenStopsTheRunAndFreesItsMemory)
+{
+    // Every codec thread held, so the run's conversions wait their turn.
+    QList<std::shared_ptr<QPromise<void>>> gates;
+    for (int i = 0; i < WorkerPool::codec().maxThreadCount(); ++i) {
+        gates << std::make_shared<QPromise<void>>();
+        gates.last()->start();
+        runInBackground(WorkerPool::codec(), [gate = gates.last()->future()]() mutable { gate.waitForFinished(); });
+    }
+    seedPictures({"1.png", "2.png", "3.png", "4.png"});
+    converter->chooseTile(tileIndex("WEBP"));
+    converter->run();
+    const QList<WorkerFuture<ConversionResult>> started = converter->started;
+    ASSERT_EQ(started.size(), 3);
+    converter.reset();
+    for (const WorkerFuture<ConversionResult> &converting : started)
+        EXPECT_TRUE(converting.isCanceled());
+    for (auto &gate : gates)
+        gate->finish();
+    WorkerPool::codec().waitForDone();
+    for (const WorkerFuture<ConversionResult> &converting : started) {
+        EXPECT_TRUE(converting.isFinished());
+        EXPECT_EQ(converting.resultCount(), 0);
+    }
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+    runQueuedWork();
+    EXPECT_TRUE(services->saves.isEmpty());
+    EXPECT_TRUE(services->notices.isEmpty());
+}
+
 TEST_F(ConverterTest, AWorkerThatRaisesEndsTheRunAndIsReported)
 {
     int reported = 0;
@@ -545,7 +643,23 @@ TEST_F(ConverterTest, MergeNamesTheOnePdf)
     converter->images()->append({{0, "broken.png", "nope", {}, true, {}}});
     runToEnd();
     EXPECT_TRUE(services->saves.isEmpty());
-    EXPECT_EQ(services->notices.last(), "Could not read \"broken.png\": unsupported format or damaged file.");
+    EXPECT_EQ(services->notices.last(), "\"broken.png\" is not a picture this app can open. Use a JPEG, PNG, GIF, BMP, WebP or TIFF picture.");
+}
+
+TEST_F(ConverterTest, MergeGivesEveryPageOfAMultiPageTiff)
+{
+    QList<TiffPage> pages;
+    for (int i = 0; i < 4; ++i)
+        pages << tiffStrips(QSize(10 * (i + 1), 8), 1, 8, TiffCompression::none, 8);
+    seed({{"scan.tif", tiffFile(pages)}});
+    converter->chooseTile(tileIndex("PDF"));
+    runToEnd();
+    ASSERT_EQ(services->saves.size(), 1);
+    EXPECT_EQ(names(services->saves[0]), QStringList({"scan.pdf"}));
+    const QList<tools::PageWords> written = tools::wordsOf(services->saves[0][0].bytes);
+    ASSERT_EQ(written.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(written[i].size, QSizeF(7.5 * (i + 1), 6)) << i;
 }
 
 TEST_F(ConverterTest, MergeSaveAsOpensAfterTheScreenIsGone)

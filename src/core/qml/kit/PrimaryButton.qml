@@ -31,19 +31,30 @@ Button {
             width: Math.min(implicitWidth, parent.width)
             spacing: 10
             BusyIndicator {
+                id: spinner
                 objectName: "primaryButtonSpinner"
                 visible: control.busy
                 running: control.busy
                 width: 18; height: 18
                 padding: 0
                 anchors.verticalCenter: parent.verticalCenter
+                // Turned in eighths by a timer, not by a running animation:
+                // an animation redraws the whole window every frame (60 a
+                // second, on the CPU under a software renderer) for as long
+                // as the work lasts; eight steps a second look the same.
                 contentItem: Rectangle {
+                    id: ring
                     radius: 9
                     color: "transparent"
                     border.width: 2
                     border.color: "white"
                     Rectangle { width: 6; height: 6; radius: 3; color: AppTheme.colors.primary; x: 12 }
-                    RotationAnimation on rotation { running: control.busy; from: 0; to: 360; duration: 900; loops: Animation.Infinite }
+                    Timer {
+                        interval: 125
+                        repeat: true
+                        running: spinner.visible
+                        onTriggered: ring.rotation = (ring.rotation + 45) % 360
+                    }
                 }
             }
             Icon {

@@ -3,6 +3,7 @@
 #include "core/exifblock.h"
 #include "core/imagecodec.h"
 #include "core/reservedimage.h"
+#include "core/webpencoder.h"
 #include "gifencoder.h"
 #include "jpegtranscode.h"
 #include "pagerendering.h"
@@ -63,11 +64,29 @@ void readyForEncoder(QImage &image, OutputFormat format)
 }
 
 // What an encoder holds beside the picture it encodes: the GIF encoder's
-// colour planes and indexes; the others write a few rows at a time.
+// colour planes and indexes, the WebP encoder's YUV planes; the others
+// write a few rows at a time.
 qint64 encoderBytes(OutputFormat format, QSize size)
 {
-    return format == OutputFormat::gif ? 4 * qint64(size.width()) * size.height() : 0;
+    const qint64 pixels = qint64(size.width()) * size.height();
+    switch (format) {
+    case OutputFormat::gif:
+        return 4 * pixels;
+    case OutputFormat::webp: // libwebp's YUV 4:2:0 planes
+        return pixels * 3 / 2;
+    default:
+        return 0;
+    }
 }
+
+// What pageJpeg throws for a picture the gate refused.
+struct PictureRefused : std::runtime_error {
+    PictureRefused(ImageRefusal why, const QString &reason)
+        : std::runtime_error("image not decoded: " + reason.toStdString()), refusal(why)
+    {
+    }
+    ImageRefusal refusal;
+};
 
 QByteArray encodeTiff(const QImage &image)
 {
@@ -129,20 +148,28 @@ QSize editedSize(QSize size, ImageEdit edit)
     return size;
 }
 
-// One PDF page's JPEG; throws when the picture cannot be decoded or encoded.
-QByteArray pageJpeg(const QByteArray &file)
+// One PDF page's JPEG from page `page` of the file; throws PictureRefused
+// when the picture cannot be decoded, std::runtime_error when it cannot be
+// encoded.
+QByteArray pageJpeg(const QByteArray &file, int page)
 {
     // Most photos: straight from file to page, a few rows at a time.
-    if (std::optional<QByteArray> direct = transcodePlainJpeg(file, kPdfJpegQuality))
-        return *std::move(direct);
+    if (page == 0) {
+        if (std::optional<QByteArray> direct = transcodePlainJpeg(file, kPdfJpegQuality))
+            return *std::move(direct);
+    }
     QString whyNot;
-    std::optional<QImage> image = decodeImage(file, ImageTarget::full(), &whyNot);
+    ImageRefusal refusal;
+    std::optional<QImage> image = decodeImage(file, ImageTarget::full().atPage(page), &whyNot, &refusal);
     if (!image)
-        throw std::runtime_error("image not decoded: " + whyNot.toStdString());
-    // Drawn on white in its own pixels: no second picture beside it (a photo
-    // is opaque and stays as it is).
+        throw PictureRefused(refusal, whyNot);
+    // A photo is opaque: its pixels serve as they are (half the memory
+    // traffic of a page); the rest are drawn on white in their own pixels, no
+    // second picture beside them.
     QImage flat = *std::move(image);
-    if (!flattenOnWhiteInPlace(flat))
+    if (flat.format() == QImage::Format_ARGB32_Premultiplied && isOpaque(flat))
+        flat.reinterpretAsFormat(QImage::Format_RGB32);
+    else if (!flattenOnWhiteInPlace(flat))
         flat = _flattenOnWhite(flat);
     if (flat.isNull())
         throw std::runtime_error("image too large to flatten");
@@ -196,14 +223,21 @@ QRect _centerCrop(QSize size, int a, int b)
     return {x, y, std::max(1, cropWidth), std::max(1, cropHeight)};
 }
 
-ConversionResult convertImage(const ConversionRequest &request)
+ConversionResult convertImage(const ConversionRequest &request, const std::function<bool()> &stopped)
 {
+    bool told = false; // once stopped, stopped for good
+    const auto stop = [&] { return told = told || (stopped && stopped()); };
     try {
-        // Decoded upright (the EXIF turn is applied by the decoder).
-        std::optional<QImage> decoded = decodeImage(request.bytes);
-        if (!decoded)
+        if (stop())
             return ConversionResult::failure();
+        // Decoded upright (the EXIF turn is applied by the decoder).
+        ImageRefusal refusal;
+        std::optional<QImage> decoded = decodeImage(request.bytes, ImageTarget::full(), nullptr, &refusal);
+        if (!decoded)
+            return ConversionResult::refused(refusal);
         QImage image = std::move(*decoded);
+        if (stop())
+            return ConversionResult::failure();
         if (request.scalePercent != 100) {
             const int percent = std::clamp(request.scalePercent, 1, kMaxScalePercent);
             const int width = std::clamp(int(std::lround(percent / 100.0 * image.width())), 1, kMaxScaledWidth);
@@ -220,8 +254,9 @@ ConversionResult convertImage(const ConversionRequest &request)
                 return ConversionResult::failure();
             image = *std::move(scaled);
         }
+        const OutputFormatInfo info = formatInfo(request.format);
         readyForEncoder(image, request.format);
-        if (image.isNull())
+        if (image.isNull() || stop())
             return ConversionResult::failure();
         std::optional<ImageReservation> encoding =
             reserveImageMemory(encoderBytes(request.format, image.size()), image.sizeInBytes());
@@ -229,14 +264,29 @@ ConversionResult convertImage(const ConversionRequest &request)
             return ConversionResult::failure();
 
         QByteArray bytes;
+        QString extension = info.extension;
         switch (request.format) {
         case OutputFormat::jpg:
             bytes = encodeImage(image, "jpeg", std::clamp(request.quality, 1, 100));
             break;
         case OutputFormat::png:
-        case OutputFormat::webp: // the caller makes the WebP
             bytes = encodeImage(image, "png");
             break;
+        case OutputFormat::webp: {
+            const int quality = std::clamp(request.quality, 0, 100);
+            try {
+                bytes = request.webp ? request.webp(image, quality) : encodeWebp(image, quality, stop);
+            } catch (const std::exception &e) {
+                qInfo("WebP encoder failed: %s", e.what());
+            }
+            if (stop())
+                return ConversionResult::failure();
+            if (bytes.isEmpty()) { // kept as PNG
+                bytes = encodeImage(image, "png");
+                extension = QStringLiteral("png");
+            }
+            break;
+        }
         case OutputFormat::bmp:
             bytes = encodeImage(image, "bmp");
             break;
@@ -256,7 +306,7 @@ ConversionResult convertImage(const ConversionRequest &request)
             else if (request.format == OutputFormat::png)
                 bytes = insertExifIntoPng(bytes, exif);
         }
-        return {bytes, image.width(), image.height(), false};
+        return {bytes, image.width(), image.height(), false, extension, {}};
     } catch (const std::exception &e) {
         // The encoder refuses some sizes (JPEG above 65,500 pixels a side).
         qInfo("Image conversion failed: %s", e.what());
@@ -295,32 +345,47 @@ std::optional<EditResult> editImage(const EditRequest &request)
     }
 }
 
-std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *unreadable)
+std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *unreadable, ImageRefusal *refusal)
 {
     if (unreadable)
         *unreadable = -1;
+    if (refusal)
+        *refusal = {};
     if (request.images.isEmpty())
         throw std::invalid_argument("imagesToPdf: no images");
     pdf::PdfWriterDocument document;
-    // A window of pages in flight: every codec thread busy, few pictures
-    // decoded at once, pages added in order. The next page starts as soon as
-    // the oldest is taken, not once a whole batch is done.
+    // A window of pages in flight: every codec thread busy, few pages
+    // decoded at once (one page of a multi-page TIFF a job), pages added in
+    // order. The next page starts as soon as the oldest is taken, not once a
+    // whole batch is done.
     const qsizetype window = std::max(1, WorkerPool::codec().maxThreadCount());
-    QList<WorkerFuture<QByteArray>> jobs; // in page order
-    qsizetype next = 0;
+    struct Job {
+        qsizetype file;
+        WorkerFuture<QByteArray> jpeg;
+    };
+    QList<Job> jobs; // in page order
+    qsizetype file = 0; // the next page to start is page `page` of this file
+    int page = 0;
+    int pages = 0;      // of that file, counted when its first page starts
     const auto startNext = [&] {
-        jobs.append(runInBackground(WorkerPool::codec(), [file = request.images[next]] { return pageJpeg(file); }));
-        ++next;
+        const QByteArray &bytes = request.images[file];
+        if (page == 0)
+            pages = std::max(1, imagePageCount(bytes)); // no picture: its decode tells why
+        jobs.append({file, runInBackground(WorkerPool::codec(), [bytes, page] { return pageJpeg(bytes, page); })});
+        if (++page == pages) {
+            ++file;
+            page = 0;
+        }
     };
     try {
-        while (next < request.images.size() && jobs.size() < window)
+        while (file < request.images.size() && jobs.size() < window)
             startNext();
         while (!jobs.isEmpty()) {
             if (unreadable)
-                *unreadable = int(next - jobs.size()); // the page the oldest job makes
-            const QByteArray jpeg = jobs.first().result();
+                *unreadable = int(jobs.first().file);
+            const QByteArray jpeg = jobs.first().jpeg.result();
             jobs.removeFirst();
-            if (next < request.images.size())
+            if (file < request.images.size())
                 startNext();
             const pdf::PdfImage image = document.addJpeg(jpeg);
             const double width = image.width * kPointsPerPixel;
@@ -328,9 +393,11 @@ std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *un
             document.addPage({width, height, {}}).drawImage(image, QRectF(0, 0, width, height));
         }
     } catch (const std::exception &e) {
+        if (const auto *refused = dynamic_cast<const PictureRefused *>(&e); refused && refusal)
+            *refusal = refused->refusal;
         // All or nothing; no job may outlive the call.
-        for (WorkerFuture<QByteArray> &job : jobs)
-            waitQuietly(job);
+        for (Job &job : jobs)
+            waitQuietly(job.jpeg);
         qInfo("Images to PDF failed: %s", e.what());
         return std::nullopt;
     }
@@ -341,7 +408,13 @@ std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *un
 
 WorkerFuture<ConversionResult> convertImageInBackground(ConversionRequest request)
 {
-    return runInBackground(WorkerPool::codec(), [request = std::move(request)] { return convertImage(request); });
+    return runInBackground<ConversionResult>(WorkerPool::codec(),
+                                             [request = std::move(request)](QPromise<ConversionResult> &promise) {
+                                                 // A cancelled future stops the work at its next step.
+                                                 const auto cancelled = [&promise] { return promise.isCanceled(); };
+                                                 if (!cancelled())
+                                                     promise.addResult(convertImage(request, cancelled));
+                                             });
 }
 
 WorkerFuture<std::optional<EditResult>> editImageInBackground(EditRequest request)
@@ -354,7 +427,7 @@ WorkerFuture<ImagesToPdfResult> imagesToPdfInBackground(ImagesToPdfRequest reque
     // The job pool: imagesToPdf waits for jobs of the codec pool.
     return runInBackground(WorkerPool::jobs(), [request = std::move(request)] {
         ImagesToPdfResult result;
-        result.pdf = imagesToPdf(request, &result.unreadable);
+        result.pdf = imagesToPdf(request, &result.unreadable, &result.refusal);
         return result;
     });
 }

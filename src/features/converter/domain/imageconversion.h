@@ -1,6 +1,7 @@
 #pragma once
 
 #include "concurrency/workerfuture.h"
+#include "core/imagecodec.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The image workers behind the batch converter and the scan screen: one
@@ -28,9 +30,11 @@ OutputFormatInfo formatInfo(OutputFormat format);
 struct ConversionRequest {
     QByteArray bytes;
     OutputFormat format = OutputFormat::jpg;
-    int quality = 90;        // JPEG only, clamped to 1..100
+    int quality = 90;        // JPEG (clamped to 1..100) and WebP only
     int scalePercent = 100;  // output width in percent of the source width, clamped to 1..400
     bool keepMetadata = false;
+    // Stands in for encodeWebp (tests); empty for the real one.
+    std::function<QByteArray(const QImage &image, int quality)> webp;
 };
 
 struct ConversionResult {
@@ -38,8 +42,11 @@ struct ConversionResult {
     int width = 0;
     int height = 0;
     bool failed = false;
+    QString extension;    // of the bytes, no dot: the format's, "png" for a WebP the encoder did not make
+    ImageRefusal refusal; // why the source was not decoded, for a failure that is the picture's
 
-    static ConversionResult failure() { return {std::nullopt, 0, 0, true}; }
+    static ConversionResult failure() { return {std::nullopt, 0, 0, true, {}, {}}; }
+    static ConversionResult refused(ImageRefusal why) { return {std::nullopt, 0, 0, true, {}, why}; }
 };
 
 enum class ImageEdit { rotateLeft, rotateRight, flipHorizontal, flipVertical, cropSquare, crop4x3, crop3x2, crop16x9 };
@@ -60,34 +67,41 @@ struct ImagesToPdfRequest {
     QList<QByteArray> images; // one image file each, in page order
 };
 
-// imagesToPdf's answer with the image that stopped it (-1 for none).
+// imagesToPdf's answer with the image that stopped it (-1 for none) and,
+// when the picture itself was refused, why.
 struct ImagesToPdfResult {
     std::optional<QByteArray> pdf;
     int unreadable = -1;
+    ImageRefusal refusal;
 };
 
 // The picture upright, scaled, flattened on white for formats without alpha
-// and encoded. WebP answers PNG bytes: the caller asks encodeWebp for the
-// real thing and keeps the PNG when that fails. With keepMetadata, a JPEG or
-// PNG output carries the source's EXIF block with its orientation set to 1
-// (the pixels are upright already). Answers ConversionResult::failure() for
-// a source that is no picture and for an output too large to make or
-// encode. Never throws.
-ConversionResult convertImage(const ConversionRequest &request);
+// and encoded. WebP is encoded here from the decoded pixels (no PNG in
+// between) and answers PNG only when the encoder gives nothing. With
+// keepMetadata, a JPEG or PNG output carries the source's EXIF block with
+// its orientation set to 1 (the pixels are upright already). Answers
+// ConversionResult::failure() for an output too large to make or encode,
+// refused() with the gate's reason for a source it does not decode, and
+// failure() once `stopped` (asked between the steps and while WebP encodes)
+// says so. Never throws.
+ConversionResult convertImage(const ConversionRequest &request, const std::function<bool()> &stopped = {});
 
 // The upright picture turned, mirrored or cropped to a centred ratio; a JPEG
 // source answers JPEG (quality 95, on white), any other PNG. Nothing when the
 // source cannot be decoded or the result cannot be encoded. Never throws.
 std::optional<EditResult> editImage(const EditRequest &request);
 
-// One page per image, in order, each page width x 0.75 by height x 0.75 pt
-// (96 px an inch) filled by the image as JPEG 92 on white. Images are
-// decoded on the codec pool, a few at a time, so call this from the job
-// pool (imagesToPdfInBackground), never from the codec pool. Nothing when
-// any image cannot be decoded or encoded: no partial PDF. Throws
+// One page per image, in order (every page of a multi-page TIFF, in its
+// order), each page width x 0.75 by height x 0.75 pt (96 px an inch) filled
+// by the image as JPEG 92 on white. Pages are decoded on the codec pool, one
+// page a job and a few at a time, so call this from the job pool
+// (imagesToPdfInBackground), never from the codec pool. Nothing when any
+// image cannot be decoded or encoded: no partial PDF. Throws
 // std::invalid_argument for an empty list. `unreadable`, when given, gets the
-// index of the image that stopped it, else -1.
-std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *unreadable = nullptr);
+// index of the image that stopped it, else -1; `refusal` the gate's reason
+// when that image's picture was refused.
+std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *unreadable = nullptr,
+                                      ImageRefusal *refusal = nullptr);
 
 WorkerFuture<ConversionResult> convertImageInBackground(ConversionRequest request);
 WorkerFuture<std::optional<EditResult>> editImageInBackground(EditRequest request);

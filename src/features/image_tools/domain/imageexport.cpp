@@ -1,6 +1,7 @@
 #include "imageexport.h"
 
 #include "core/imagecodec.h"
+#include "core/webpencoder.h"
 #include "pagerendering.h"
 #include "concurrency/workerpool.h"
 

@@ -3,12 +3,14 @@
 
 #include "core/exifblock.h"
 #include "core/imagecodec.h"
+#include "core/imagememorybudget.h"
 #include "concurrency/workerpool.h"
 #include "support/imagefixtures.h"
 #include "support/pdftools.h"
 #include "support/tools.h"
 
 #include <QPainter>
+#include <QPromise>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -59,20 +61,25 @@ TEST(ImageConversion, ImagesToPdfTellsWhichImageStoppedIt)
     const QByteArray good = flatPng({20, 10});
     const QByteArray junk("this is not a picture at all");
     const QByteArray cut = encodedImage(QImage(QSize(40, 30), QImage::Format_RGB32), "jpeg").left(200);
+    using Kind = ImageRefusal::Kind;
     const struct {
         QList<QByteArray> images;
         int unreadable;
+        Kind why;
     } cases[] = {
-        {{good, good}, -1}, {{junk, good}, 0}, {{good, good, junk}, 2}, {{good, cut, junk}, 1}, {{good, junk, cut}, 1},
+        {{good, good}, -1, Kind::none}, {{junk, good}, 0, Kind::notAPicture}, {{good, good, junk}, 2, Kind::notAPicture},
+        {{good, cut, junk}, 1, Kind::damaged}, {{good, junk, cut}, 1, Kind::notAPicture},
         // Past the first window of jobs.
-        {QList<QByteArray>(40, good) << junk, 40},
+        {QList<QByteArray>(40, good) << junk, 40, Kind::notAPicture},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.unreadable);
         int unreadable = 99;
-        const std::optional<QByteArray> pdf = imagesToPdf({c.images}, &unreadable);
+        ImageRefusal why{Kind::busy, {}};
+        const std::optional<QByteArray> pdf = imagesToPdf({c.images}, &unreadable, &why);
         EXPECT_EQ(pdf.has_value(), c.unreadable < 0);
         EXPECT_EQ(unreadable, c.unreadable);
+        EXPECT_EQ(why.kind, c.why);
     }
 }
 
@@ -92,7 +99,7 @@ TEST(ImageConversion, TransparentPngKeepsAlphaOrGoesOnWhiteByFormat)
         {OutputFormat::jpg, "\xFF\xD8\xFF", false},
         {OutputFormat::png, "\x89PNG", true},
         {OutputFormat::bmp, "BM", false},
-        {OutputFormat::webp, "\x89PNG", true}, // the caller makes the WebP
+        {OutputFormat::webp, "RIFF", true},
         {OutputFormat::gif, "GIF89a", true},   // re-read keeps the transparency
         {OutputFormat::tiff, QByteArray("II*\0", 4), true},
     };
@@ -109,6 +116,48 @@ TEST(ImageConversion, TransparentPngKeepsAlphaOrGoesOnWhiteByFormat)
             << std::hex << back->pixel(2, 2);
         EXPECT_TRUE(nearColour(back->pixel(12, 4), Qt::red, 24)) << std::hex << back->pixel(12, 4);
     }
+}
+
+// A TIFF of four pages: page i is 10 (i + 1) x 8 pixels of one grey; the
+// `hugePage` claims 60000 x 60000 instead.
+QByteArray fourPageTiff(int hugePage = -1)
+{
+    QList<TiffPage> pages;
+    for (int i = 0; i < 4; ++i) {
+        const QSize size(10 * (i + 1), 8);
+        pages << tiffStrips(size, 3, 8, TiffCompression::none, 8,
+                            [=](int) { return QByteArray(size.width() * 3, char(40 + i * 60)); });
+        if (i == hugePage) {
+            pages.last().size = QSize(60000, 60000);
+            pages.last().rowsPerStrip = 60000;
+        }
+    }
+    return tiffFile(pages);
+}
+
+TEST(ImageConversion, EveryPageOfATiffBecomesAPageInOrderAndAnImageKeepsTheFirst)
+{
+    const std::optional<QByteArray> pdf = imagesToPdf({{flatPng({20, 10}), fourPageTiff(), flatPng({8, 4})}});
+    ASSERT_TRUE(pdf.has_value());
+    EXPECT_EQ(pdftools::qpdfProblems(*pdf), QString());
+    const QList<tools::PageWords> pages = tools::wordsOf(*pdf);
+    QList<QSizeF> sizes;
+    for (const tools::PageWords &page : pages)
+        sizes << page.size;
+    EXPECT_EQ(sizes, QList<QSizeF>({{15, 7.5}, {7.5, 6}, {15, 6}, {22.5, 6}, {30, 6}, {6, 3}}));
+
+    // Into a picture format: the first page, as before.
+    const ConversionResult converted = convertImage({fourPageTiff(), OutputFormat::png, 90, 100, false});
+    ASSERT_FALSE(converted.failed);
+    EXPECT_EQ(QSize(converted.width, converted.height), QSize(10, 8));
+
+    // A later page refused stops the whole PDF, naming the file it is in.
+    int unreadable = -1;
+    ImageRefusal why;
+    EXPECT_FALSE(imagesToPdf({{flatPng({20, 10}), fourPageTiff(2)}}, &unreadable, &why).has_value());
+    EXPECT_EQ(unreadable, 1);
+    EXPECT_EQ(why.kind, ImageRefusal::Kind::tooLarge);
+    EXPECT_EQ(why.size, QSize(60000, 60000));
 }
 
 TEST(ImageConversion, TiffIsCompressed)
@@ -163,12 +212,97 @@ TEST(ImageConversion, QualityIsClampedAndOnlyForJpeg)
         EXPECT_EQ(bytes(format, 1), bytes(format, 100)) << formatInfo(format).label.toStdString();
 }
 
+// Asked between the steps and while WebP encodes: a stop at any of them
+// ends the conversion with no output and every picture's memory given back.
+TEST(ImageConversion, AConversionStopsAtWhicheverStepItIsAsked)
+{
+    const QByteArray photo = encodedImage(halvesImage({400, 300}, Qt::darkGreen, Qt::yellow), "jpeg", 90);
+    for (OutputFormat format : {OutputFormat::webp, OutputFormat::jpg}) {
+        SCOPED_TRACE(formatInfo(format).label.toStdString());
+        int asks = 0;
+        const ConversionRequest request{photo, format, 80, 50, false};
+        ASSERT_FALSE(convertImage(request, [&] { ++asks; return false; }).failed);
+        EXPECT_GE(asks, format == OutputFormat::webp ? 8 : 3);
+        for (int stopAt = 1; stopAt <= asks; ++stopAt) {
+            int asked = 0;
+            const ConversionResult result = convertImage(request, [&] { return ++asked == stopAt; });
+            EXPECT_TRUE(result.failed) << stopAt;
+            EXPECT_FALSE(result.bytes.has_value()) << stopAt;
+            EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0) << stopAt;
+        }
+    }
+}
+
+TEST(ImageConversion, ACancelledConversionThatHasNotStartedNeverDecodes)
+{
+    // Every codec thread held, so the conversion waits its turn.
+    QList<std::shared_ptr<QPromise<void>>> gates;
+    QList<WorkerFuture<void>> holders;
+    for (int i = 0; i < WorkerPool::codec().maxThreadCount(); ++i) {
+        gates << std::make_shared<QPromise<void>>();
+        gates.last()->start();
+        holders << runInBackground(WorkerPool::codec(), [gate = gates.last()->future()]() mutable { gate.waitForFinished(); });
+    }
+    bool encoded = false;
+    WorkerFuture<ConversionResult> converting = convertImageInBackground(
+        {flatPng({40, 30}), OutputFormat::webp, 80, 100, false, [&](const QImage &, int) {
+             encoded = true;
+             return QByteArray("RIFF");
+         }});
+    converting.cancel();
+    for (auto &gate : gates)
+        gate->finish();
+    WorkerPool::codec().waitForDone();
+    EXPECT_TRUE(converting.isCanceled());
+    EXPECT_EQ(converting.resultCount(), 0);
+    EXPECT_FALSE(encoded);
+}
+
 TEST(ImageConversion, AnOutputTheEncoderRefusesIsTheFailureValue)
 {
     // Qt's JPEG writer refuses sides above 65,500 pixels.
     const ConversionResult result = convertImage({flatPng({65535, 1}), OutputFormat::jpg, 90, 100, false});
     EXPECT_TRUE(result.failed);
     EXPECT_FALSE(result.bytes.has_value());
+    EXPECT_EQ(result.refusal.kind, ImageRefusal::Kind::none) << "the picture itself was read";
+
+    // A WebP encoder that answers nothing leaves a PNG, named so.
+    const ConversionResult kept = convertImage(
+        {flatPng({8, 8}), OutputFormat::webp, 90, 100, false, [](const QImage &, int) { return QByteArray(); }});
+    ASSERT_FALSE(kept.failed);
+    EXPECT_EQ(kept.extension, "png");
+    EXPECT_TRUE(kept.bytes->startsWith("\x89PNG"));
+}
+
+// The gate's reason comes back with the failure, for the screen to name.
+TEST(ImageConversion, ARefusedSourceTellsWhy)
+{
+    using Kind = ImageRefusal::Kind;
+    const QByteArray photo = encodedImage(halvesImage({600, 400}, Qt::red, Qt::blue), "jpeg", 90);
+    ImageMemoryBudget &budget = ImageMemoryBudget::process();
+    const qint64 capacity = budget.capacity();
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        qint64 budget;
+        Kind why;
+        QSize size;
+    } cases[] = {
+        {"no picture", "#define icon_width 8\n#define icon_height 8\n", capacity, Kind::notAPicture, {}},
+        {"cut short", photo.left(photo.size() / 2), capacity, Kind::damaged, {600, 400}},
+        {"over the budget", photo, 512 * 1024, Kind::tooLarge, {600, 400}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        budget.setCapacity(c.budget);
+        const ConversionResult result = convertImage({c.bytes, OutputFormat::png, 90, 100, false});
+        budget.setCapacity(capacity);
+        EXPECT_TRUE(result.failed);
+        EXPECT_EQ(result.refusal.kind, c.why);
+        if (c.size.isValid()) {
+            EXPECT_EQ(result.refusal.size, c.size);
+        }
+    }
 }
 
 TEST(ImageConversion, QuickEdits)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+#include <functional>
+
+// The app's WebP encoder, straight onto libwebp: a picture's pixels go into
+// libwebp's own planes without a copy of ours where their layout allows
+// (an opaque 32-bit picture), at the settings `cwebp -q` uses. Any thread.
+namespace zuvo {
+
+// The picture as lossy WebP at `quality` (clamped to 0..100), with
+// libwebp's default method; alpha is kept (coded losslessly) where the
+// picture has any, an opaque picture carries none. `stopped`, when given, is
+// asked as the encoder goes (each row of blocks): true ends it with no
+// answer. Answers empty bytes when stopped or when the encoder fails (it
+// does above 16,383 pixels a side). Never throws.
+QByteArray encodeWebp(const QImage &image, int quality, const std::function<bool()> &stopped = {});
+
+} // namespace zuvo

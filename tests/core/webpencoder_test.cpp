@@ -1,0 +1,99 @@
+#include "core/imagecodec.h"
+#include "core/webpencoder.h"
+#include "support/imagefixtures.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <webp/decode.h>
+
+using namespace zuvo;
+using namespace zuvo::test;
+
+namespace {
+
+WebPBitstreamFeatures featuresOf(const QByteArray &webp)
+{
+    WebPBitstreamFeatures features{};
+    EXPECT_EQ(WebPGetFeatures(reinterpret_cast<const uint8_t *>(webp.constData()), size_t(webp.size()), &features),
+              VP8_STATUS_OK);
+    return features;
+}
+
+QImage halves(QImage::Format format)
+{
+    QImage image(64, 48, format);
+    image.fill(QColor(30, 160, 60));
+    QPainter(&image).fillRect(32, 0, 32, 48, QColor(200, 40, 40));
+    return image;
+}
+
+} // namespace
+
+TEST(WebpEncoder, WebpIsRealWebpWithAlpha)
+{
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(255, 0, 0, 128));
+    const QByteArray webp = encodeWebp(image, 100);
+    ASSERT_GE(webp.size(), 12);
+    EXPECT_TRUE(webp.startsWith("RIFF"));
+    EXPECT_EQ(webp.mid(8, 4), "WEBP");
+    const std::optional<QImage> back = decodeImage(webp);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(nearColour(back->pixel(5, 5), QColor(255, 0, 0, 128), 4)) << std::hex << back->pixel(5, 5);
+    EXPECT_TRUE(encodeWebp(QImage(), 80).isEmpty()) << "a failure is empty bytes, not an exception";
+}
+
+// Every layout the converter hands over comes out lossy, with colours in
+// place, and with an alpha channel only where a pixel is not opaque.
+TEST(WebpEncoder, PicturesOfEveryLayoutKeepTheirColoursAndAlphaOnlyWhereUsed)
+{
+    const struct {
+        QImage::Format format;
+        bool transparent;
+    } cases[] = {
+        {QImage::Format_RGB32, false},
+        {QImage::Format_ARGB32_Premultiplied, false},
+        {QImage::Format_ARGB32_Premultiplied, true},
+        {QImage::Format_ARGB32, true},
+        {QImage::Format_RGB888, false},
+        {QImage::Format_Grayscale8, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.format));
+        QImage image = halves(c.format);
+        if (c.transparent) {
+            QPainter painter(&image);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(0, 0, 8, 8, Qt::transparent);
+        }
+        const QByteArray webp = encodeWebp(image, 90);
+        ASSERT_FALSE(webp.isEmpty());
+        const WebPBitstreamFeatures features = featuresOf(webp);
+        EXPECT_EQ(features.has_alpha != 0, c.transparent);
+        EXPECT_EQ(features.format, 1) << "lossy";
+        const std::optional<QImage> back = decodeImage(webp);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->size(), image.size());
+        const QRgb right = image.pixel(48, 24);
+        EXPECT_TRUE(nearColour(back->pixel(48, 24), QColor(right), 10)) << std::hex << back->pixel(48, 24);
+        EXPECT_TRUE(nearColour(back->pixel(16, 24), QColor(image.pixel(16, 24)), 10)) << std::hex << back->pixel(16, 24);
+        if (c.transparent) {
+            EXPECT_EQ(qAlpha(back->pixel(2, 2)), 0);
+        }
+    }
+}
+
+TEST(WebpEncoder, AStopEndsTheEncodeWithoutBytes)
+{
+    QImage image(512, 512, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    int asked = 0;
+    EXPECT_TRUE(encodeWebp(image, 80, [&] { return ++asked >= 2; }).isEmpty());
+    EXPECT_EQ(asked, 2) << "the encoder stops at the first check that says so";
+
+    asked = 0;
+    EXPECT_FALSE(encodeWebp(image, 80, [&] { ++asked; return false; }).isEmpty());
+    EXPECT_GT(asked, 8) << "asked as the rows of blocks go";
+}
