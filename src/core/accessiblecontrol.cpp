@@ -79,6 +79,11 @@ QString AccessibleControl::text(QAccessible::Text t) const
     const QString text = m_inner->text(t);
     if (t != QAccessible::Name || !text.isEmpty() || !m_item)
         return text;
+    // A menu's title names the popup that shows it (Qt 6.4 names a
+    // dialog's popup by its title, a menu's by nothing); the popup's item
+    // is a child of the menu.
+    if (const QObject *popup = m_item->parent(); popup && popup->inherits("QQuickMenu"))
+        return popup->property("title").toString();
     // Qt 6.4 drops a password field's Accessible.name: `readerName` stands in.
     return m_item->property("readerName").toString();
 }

@@ -23,6 +23,7 @@ namespace zuvo {
 //   would read as a list item whatever it declares;
 // - a password field's name, given as `readerName` (Qt 6.4 reads its
 //   Accessible.name as empty);
+// - a pop-up menu's name, its `title` (Qt 6.4 names it by nothing);
 // - nothing under an item whose `readerHidden` is true (the pages while a
 //   modal layer covers them); such an item needs an Accessible role to be
 //   in the tree at all.

@@ -2,6 +2,10 @@
 #include "core/filedialogservice.h"
 #include "core/notices.h"
 #include "core/saveddialogcontroller.h"
+#include "core/uimetrics.h"
+#include "features/account/accountexception.h"
+#include "features/account/accountnotifier.h"
+#include "features/account/fakeaccountbackend.h"
 #include "features/editor/editorcontroller.h"
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "support/appwindowtest.h"
@@ -11,8 +15,11 @@
 #include "support/testing.h"
 #include "support/tools.h"
 
+#include <QAbstractAnimation>
 #include <QAccessible>
+#include <QDesktopServices>
 #include <QQmlComponent>
+#include <QScopeGuard>
 #include <functional>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtTest/qtestaccessible.h>
@@ -1002,4 +1009,379 @@ TEST_F(ScreenReaderTest, ExplanatoryTextsAreInTheTreeAsText)
     viewer->openEditor("rect");
     ASSERT_TRUE(waitFor([&] { return find("editorFooterNote") != nullptr; }));
     EXPECT_TRUE(readAsText(L10n::instance().current().editorPagesNote()));
+}
+
+namespace screenreader {
+
+// Holds every animation of the app where it starts while it lives: the
+// notice bar stays at opacity 0 however long the test waits.
+class HeldAnimations : public QAnimationDriver {
+public:
+    HeldAnimations() { install(); }
+    ~HeldAnimations() override { uninstall(); }
+};
+
+} // namespace screenreader
+
+// A notice is told as soon as the bar shows it, also while the bar is
+// still at opacity 0 on its way in; a notice replaced before it was told
+// is told in its last words, and nothing is told twice.
+TEST_F(ScreenReaderTest, ANoticeIsToldAsTheBarShowsItEvenAtOpacityZeroOnceInItsLastWords)
+{
+    QQuickItem *bar = nullptr; // also while hidden
+    for (QList<QQuickItem *> items{window->contentItem()}; !items.isEmpty() && !bar;) {
+        QQuickItem *item = items.takeFirst();
+        bar = item->objectName() == "noticeBar" ? item : nullptr;
+        items += item->childItems();
+    }
+    ASSERT_NE(bar, nullptr);
+    // The bar fades in, as on a desktop that animates.
+    const bool reduced = UiMetrics::instance().reduceMotion();
+    UiMetrics::instance().setReduceMotion(false);
+    const auto restore = qScopeGuard([&] { UiMetrics::instance().setReduceMotion(reduced); });
+    const QString a = QStringLiteral("Could not read \"a.pdf\""), b = QStringLiteral("HEIC is coming soon.");
+    const struct {
+        const char *why;
+        QStringList shown; // in one turn of the event loop
+        QStringList told;
+    } cases[] = {
+        {"one notice", {a}, {a}},
+        {"replaced before it was told", {a, b}, {b}},
+        {"the same notice given twice", {a, a}, {a}},
+    };
+    NotificationWatch watch(window);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        Notices::instance().dismiss();
+        ASSERT_TRUE(waitFor([&] { return !bar->isVisible(); })) << "the last notice faded out";
+        QTestAccessibility::clearEvents();
+        {
+            HeldAnimations held;
+            for (const QString &text : c.shown)
+                Notices::instance().show(text);
+            EXPECT_TRUE(waitFor([&] { return !watch.told().isEmpty(); }));
+            runQueuedWork();
+            EXPECT_EQ(bar->opacity(), 0.0) << "still on its way in";
+            EXPECT_EQ(watch.told(), c.told);
+        }
+        // Once in, nothing more is told.
+        ASSERT_TRUE(waitFor([&] { return bar->opacity() == 1.0; }));
+        runQueuedWork();
+        EXPECT_EQ(watch.told(), c.told);
+    }
+    Notices::instance().dismiss();
+}
+
+// Files a pick adds take the focus on the first of them, and each row's
+// buttons say which file they act on, in the user's language.
+TEST_F(ScreenReaderTest, TheConverterLandsOnTheAddedFilesAndItsRowButtonsNameTheirFile)
+{
+    const auto picture = [&](const QString &name) {
+        return QUrl::fromLocalFile(
+            tools::writeFile(dir, name, test::encodedImage(QImage(40, 30, QImage::Format_RGB32), "jpeg")));
+    };
+    const auto landedOn = [&](const QString &name) {
+        return waitFor([&] {
+            QQuickItem *item = window->activeFocusItem();
+            return item && focusTold(item) && readerOf(item)->text(QAccessible::Name) == name;
+        });
+    };
+    open("/convert", "converterScreen");
+    const struct {
+        const char *button; // under `under`
+        const char *under;
+        QStringList files;
+        const char *landing; // the first new row, by its name
+    } picks[] = {
+        {"uploadPromptButton", "converterPrompt", {"photo.jpg", "beach.jpg"}, "photo.jpg"},
+        {"converterAddMore", "converterScreen", {"dog.jpg"}, "dog.jpg"},
+    };
+    for (const auto &p : picks) {
+        SCOPED_TRACE(p.button);
+        dialogs->openAnswer.clear();
+        for (const QString &file : p.files)
+            dialogs->openAnswer << picture(file);
+        QQuickItem *button = findUnder(p.under, p.button);
+        ASSERT_NE(button, nullptr);
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QTestAccessibility::clearEvents();
+        behindAnotherWindow([&] {
+            press(button);
+            runQueuedWork();
+        });
+        EXPECT_TRUE(landedOn(p.landing)) << roleAndName(window->activeFocusItem()).toStdString();
+    }
+
+    const auto rowNames = [&](int row) {
+        QStringList names;
+        for (const char *button : {"converterRow_edit", "converterRow_crop", "converterRow_remove"})
+            names << readerOf(findUnder("converterRow_" + QString::number(row), button))->text(QAccessible::Name);
+        return names;
+    };
+    EXPECT_EQ(rowNames(0), QStringList({"Edit photo.jpg", "Crop photo.jpg", "Remove photo.jpg"}));
+    EXPECT_EQ(rowNames(2), QStringList({"Edit dog.jpg", "Crop dog.jpg", "Remove dog.jpg"}));
+    L10n::instance().setLanguage("es");
+    EXPECT_TRUE(waitFor([&] { return rowNames(1).first() == "Editar beach.jpg"; })) << rowNames(1).join('|').toStdString();
+    EXPECT_EQ(rowNames(1), QStringList({"Editar beach.jpg", "Recortar beach.jpg", "Quitar beach.jpg"}));
+    L10n::instance().setLanguage("en");
+}
+
+// A page change of the first-run pages lands on the new page's heading,
+// which reads its text after the title; the text is in the tree as text.
+TEST_F(ScreenReaderTest, AFirstRunPageChangeLandsOnItsHeadingThatReadsItsText)
+{
+    static_cast<FlagNotifier *>(AppState::instance().onboardingDone())->set(false);
+    ASSERT_TRUE(waitFor([&] { return find("onboardingNext") != nullptr; }));
+    QQuickItem *strip = find("onboardingStrip");
+    const auto heading = [&] {
+        QQuickItem *page = strip->property("currentItem").value<QQuickItem *>();
+        return page ? page->findChild<QQuickItem *>("onboardingHeading") : nullptr;
+    };
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        find("onboardingNext")->forceActiveFocus(Qt::TabFocusReason);
+        QTestAccessibility::clearEvents();
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return strip->property("currentIndex").toInt() == page; }));
+        QQuickItem *title = heading();
+        ASSERT_NE(title, nullptr);
+        ASSERT_TRUE(waitFor([&] { return window->activeFocusItem() == title && focusTold(title); }))
+            << roleAndName(window->activeFocusItem()).toStdString();
+        QAccessibleInterface *node = readerOf(title);
+        EXPECT_EQ(node->role(), QAccessible::Heading);
+        EXPECT_EQ(node->text(QAccessible::Name), title->property("text").toString());
+        QQuickItem *body = title->parentItem()->findChild<QQuickItem *>("onboardingBody");
+        ASSERT_NE(body, nullptr);
+        const QString text = body->property("text").toString();
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_EQ(node->text(QAccessible::Description), text);
+        EXPECT_EQ(readerOf(body)->role(), QAccessible::StaticText);
+        EXPECT_EQ(readerOf(body)->text(QAccessible::Name), text);
+    }
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return find("onboardingScreen") == nullptr; }));
+}
+
+// A menu that opens is named for a reader: its title, in the user's language.
+TEST_F(ScreenReaderTest, PopupMenusAreNamedAsTheyOpen)
+{
+    const auto popupOf = [](QObject *menu) -> QQuickItem * {
+        for (QQuickItem *item : menu->findChildren<QQuickItem *>(QString(), Qt::FindDirectChildrenOnly))
+            if (item->inherits("QQuickPopupItem"))
+                return item;
+        return nullptr;
+    };
+    ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(1)));
+    ASSERT_TRUE(waitForPages(viewer, 1));
+    // Menus are no items: looked for among the children of every item.
+    const auto menusShown = [&] {
+        QList<QObject *> menus;
+        QList<QQuickItem *> items{window->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            for (QObject *child : items[i]->children())
+                if (child->inherits("QQuickMenu") && !menus.contains(child))
+                    menus << child;
+            items += items[i]->childItems();
+        }
+        return menus;
+    };
+    QObject *share = nullptr;
+    for (QObject *menu : menusShown())
+        share = menu->objectName() == "deskShareMenu" ? menu : share;
+    ASSERT_NE(share, nullptr);
+    QMetaObject::invokeMethod(share, "open");
+    QQuickItem *popup = popupOf(share);
+    ASSERT_TRUE(popup && waitFor([&] { return popup->isVisible(); }));
+    QAccessibleInterface *node = readerOf(popup);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(node->text(QAccessible::Name), "Share");
+    L10n::instance().setLanguage("es");
+    EXPECT_EQ(node->text(QAccessible::Name), "Compartir");
+    L10n::instance().setLanguage("en");
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !popup->isVisible(); }));
+
+    // Every menu built with the screens has its title: the viewer's, the
+    // converter's with a row, the recent files'.
+    ToolInputNotifier::instance().setConverterSeeds(
+        {NamedBytes{"a.jpg", test::encodedImage(QImage(40, 30, QImage::Format_RGB32), "jpeg")}});
+    open("/convert", "converterScreen");
+    ASSERT_TRUE(waitFor([&] { return find("converterRow_0") != nullptr; }));
+    const QList<QObject *> menus = menusShown();
+    for (QObject *menu : menus)
+        EXPECT_FALSE(menu->property("title").toString().isEmpty()) << menu->objectName().toStdString();
+    EXPECT_GE(menus.size(), 2);
+    ToolInputNotifier::instance().setConverterSeeds({});
+}
+
+namespace screenreader {
+
+// The dialog as a keyboard and screen-reader user goes through it, Qt's
+// accessibility on from the start.
+class AccountReaderTest : public test::AppWindowTest {
+protected:
+    void SetUp() override
+    {
+        QTestAccessibility::initialize();
+        readerOn(true);
+        auto fake = std::make_unique<test::FakeAccountBackend>();
+        backend = fake.get();
+        installAccountBackend(std::move(fake));
+        startApp(1280, 820);
+    }
+    void TearDown() override
+    {
+        test::AppWindowTest::TearDown();
+        installAccountBackend(nullptr);
+        readerOn(false);
+        QTestAccessibility::cleanup();
+    }
+    bool click(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        if (!item)
+            return false;
+        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        return true;
+    }
+    test::FakeAccountBackend *backend = nullptr;
+    QString focusedName() const
+    {
+        QQuickItem *item = window->activeFocusItem();
+        return item ? item->objectName() : QString();
+    }
+    // The controls one round of Tab reaches, from the focused one.
+    QStringList round() const
+    {
+        QStringList stops;
+        const QString first = focusedName();
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            if (focusedName() == first)
+                break;
+            stops << focusedName();
+        }
+        return stops;
+    }
+    // Whether the focus is on `name` and a reader was told so.
+    bool landedOn(const QString &name) const
+    {
+        return waitFor([&] {
+            QQuickItem *item = window->activeFocusItem();
+            return item && item->objectName() == name && focusTold(item);
+        });
+    }
+    // The notifications shown since the events were cleared, by the names they have now.
+    static QStringList told()
+    {
+        QStringList names;
+        for (const QAccessibleEvent *event : QTestAccessibility::events()) {
+            QAccessibleInterface *node = event->type() == QAccessible::ObjectShow ? readerOf(event->object()) : nullptr;
+            if (node && node->role() == QAccessible::Notification)
+                names << node->text(QAccessible::Name);
+        }
+        return names;
+    }
+    // Whether a shown text in the tree reads `text`.
+    bool inTree(const QString &text) const
+    {
+        QList<QAccessibleInterface *> nodes{readerOf(window)};
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            if (nodes[i]->role() == QAccessible::StaticText && nodes[i]->text(QAccessible::Name) == text)
+                return true;
+            for (int c = 0; c < nodes[i]->childCount(); ++c)
+                if (QAccessibleInterface *child = nodes[i]->child(c); child && !child->state().invisible)
+                    nodes << child;
+        }
+        return false;
+    }
+    void press(Qt::Key key, const QString &on)
+    {
+        QQuickItem *item = find(on);
+        ASSERT_NE(item, nullptr) << on.toStdString();
+        item->forceActiveFocus(Qt::TabFocusReason);
+        QTestAccessibility::clearEvents();
+        QTest::keyClick(window, key);
+    }
+};
+
+} // namespace screenreader
+
+TEST_F(AccountReaderTest, EveryLinkStepAndErrorOfTheSignInDialogGoesByKeyboardAndIsRead)
+{
+    ASSERT_TRUE(click("sidebarProfile"));
+    ASSERT_TRUE(waitFor([&] { return focusedName() == "accountContinueEmail"; }))
+        << focusedName().toStdString() << (find("accountTitle") ? " with" : " without") << " the dialog";
+    const QStringList links{"accountSwitch", "accountTerms", "accountPrivacy"};
+    QStringList choice = round();
+    for (const QString &link : links) {
+        EXPECT_TRUE(choice.contains(link)) << link.toStdString() << " not in " << choice.join(' ').toStdString();
+        QAccessibleInterface *node = readerOf(find(link));
+        EXPECT_EQ(node->role(), QAccessible::Link) << link.toStdString();
+        EXPECT_FALSE(node->text(QAccessible::Name).isEmpty()) << link.toStdString();
+    }
+
+    // Each step lands on its first field, or on the heading that names it.
+    const struct {
+        Qt::Key key;
+        const char *on;
+        const char *landing;
+        const char *named;
+    } steps[] = {
+        {Qt::Key_Return, "accountContinueEmail", "accountNameField", "Name"},
+        {Qt::Key_Space, "accountSwitch", "accountEmailField", "Email"}, // "Already have an account? Sign in"
+        {Qt::Key_Return, "accountOtherOptions", "accountTitle", "Good to see you again"},
+        {Qt::Key_Return, "accountSwitch", "accountTitle", "Sign in to get the most out of it"},
+        {Qt::Key_Space, "accountContinueEmail", "accountNameField", "Name"},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.on);
+        press(s.key, s.on);
+        ASSERT_TRUE(landedOn(s.landing)) << "on " << focusedName().toStdString();
+        EXPECT_EQ(readerOf(window->activeFocusItem())->text(QAccessible::Name), s.named);
+    }
+    // The e-mail form's round: the marketing tick is named, the links are stops.
+    QStringList form = round();
+    for (const QString &stop : QStringList{"accountMarketing", "accountSwitch", "accountTerms", "accountPrivacy"})
+        EXPECT_TRUE(form.contains(stop)) << stop.toStdString() << " not in " << form.join(' ').toStdString();
+    EXPECT_EQ(readerOf(find("accountMarketing"))->text(QAccessible::Name),
+              "I want to receive news and promotions from Zuvo PDF Desk by email. I can unsubscribe anytime.");
+
+    // Signing in: "I forgot my password" runs on Enter, its error is told
+    // and in the tree; so is the failed sign-in's.
+    press(Qt::Key_Space, "accountSwitch");
+    ASSERT_TRUE(landedOn("accountEmailField"));
+    press(Qt::Key_Return, "accountForgot");
+    EXPECT_TRUE(waitFor([&] { return told() == QStringList{"Enter a valid email."}; })) << told().join('|').toStdString();
+    EXPECT_TRUE(inTree("Enter a valid email."));
+    EXPECT_TRUE(backend->calls.isEmpty());
+
+    const auto type = [&](const char *field, const QString &text) {
+        find(field)->forceActiveFocus(Qt::TabFocusReason);
+        for (const QChar c : text)
+            QTest::keyClick(window, c.toLatin1());
+    };
+    type("accountEmailField", "ana@example.com");
+    type("accountPasswordField", "secret");
+    QTestAccessibility::clearEvents();
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return backend->signInAnswer.waiting(); }));
+    test::FakeAccountBackend::refuse(backend->signInAnswer, AccountException(QStringLiteral("network")));
+    const QString offline = "No connection. Check your internet and try again.";
+    EXPECT_TRUE(waitFor([&] { return told().contains(offline); })) << told().join('|').toStdString();
+    EXPECT_EQ(told().count(offline), 1);
+    EXPECT_TRUE(inTree(offline));
+    EXPECT_TRUE(waitFor([&] { return focusedName() == "accountPasswordField"; }))
+        << "the keys go on from where they were, not from nowhere: " << focusedName().toStdString();
+
+    // Terms and Privacy run on Enter and Space too: they open the browser.
+    QStringList opened;
+    AccountNotifier &account = AccountNotifier::of(AppState::instance());
+    account.setUrlOpener([&](const QUrl &address) { opened << address.path(); });
+    press(Qt::Key_Return, "accountTerms");
+    press(Qt::Key_Space, "accountPrivacy");
+    account.setUrlOpener([](const QUrl &address) { QDesktopServices::openUrl(address); });
+    EXPECT_EQ(opened, QStringList({"/terms.html", "/privacy.html"}));
+    EXPECT_EQ(backend->calls, QStringList({"signIn ana@example.com secret"}));
 }

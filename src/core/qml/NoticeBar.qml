@@ -15,7 +15,9 @@ Rectangle {
     height: Math.max(48, row.implicitHeight + 16)
     radius: 8
     color: AppTheme.dark ? "#EDEDF1" : "#26262B"
-    visible: opacity > 0
+    // Shown from the moment a notice is on, also while it fades in from 0:
+    // its announcement goes out at once, never dropped as covered.
+    visible: Notices.shown || opacity > 0
     opacity: Notices.shown ? 1 : 0
     Behavior on opacity {
         enabled: !UiMetrics.reduceMotion

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Zuvo
 
-// Every pop-up menu of the app, scaled like the interface.
+// Every pop-up menu of the app, scaled like the interface. Each sets its
+// `title`, which names it for a screen reader as it opens.
 Menu {
     scale: UiMetrics.scale
     transformOrigin: Popup.TopLeft

@@ -596,7 +596,7 @@ void ConverterController::finishRun(const std::shared_ptr<Run> &run)
     } catch (...) {
         saving = failedFuture();
     }
-    whenFinished(this, saving, [this, firstFailed](QFuture<SaveOutcome> done) {
+    whenFinished(this, saving, [this, firstFailed, failedCount = int(run->failed.size())](QFuture<SaveOutcome> done) {
         endBusy();
         const AppLocalizations &t = L10n::instance().current();
         SaveOutcome outcome;
@@ -610,8 +610,13 @@ void ConverterController::finishRun(const std::shared_ptr<Run> &run)
             reportUncaughtError(std::current_exception());
             return;
         }
-        if (outcome.count > 0)
-            m_services->showSaved(m_view, describeSave(t, outcome, t.converterFilesSaved(outcome.count)));
+        if (outcome.count > 0) {
+            // The dialog says what did not make it too, not only the saved.
+            QString message = t.converterFilesSaved(outcome.count);
+            if (failedCount > 0)
+                message += QLatin1Char('\n') + t.converterFilesNotConverted(failedCount);
+            m_services->showSaved(m_view, describeSave(t, outcome, message));
+        }
         if (!firstFailed.isEmpty())
             snack(firstFailed);
     });

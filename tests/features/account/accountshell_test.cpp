@@ -130,5 +130,6 @@ TEST_F(AccountShellTest, ABuildWithoutAccountSettingsShowsNoAccountControlAndOpe
     EXPECT_TRUE(backend->calls.isEmpty());
 }
 
+
 } // namespace
 } // namespace zuvo::test

@@ -335,6 +335,10 @@ TEST_F(ConverterTest, FailuresAreNamedOnceAfterTheRun)
     EXPECT_EQ(names(services->saves[0]), QStringList({"good.jpg"}));
     EXPECT_EQ(services->dialogs.saveRequests.last().proposedName, "good.jpg"); // one file: Save-as
     EXPECT_EQ(services->notices, QStringList({"Could not read \"worse.png\": unsupported format or damaged file."}));
+    // The done dialog counts what failed beside what was saved.
+    ASSERT_EQ(services->savedMessages.size(), 1);
+    EXPECT_TRUE(services->savedMessages[0].startsWith("1 file saved\n2 files could not be converted"))
+        << services->savedMessages[0].toStdString();
 }
 
 TEST_F(ConverterTest, TheOpenDialogOffersEveryExtensionADropTakes)

@@ -13,6 +13,41 @@ ColumnLayout {
     readonly property Item firstFocus: !ctl.emailForm ? continueEmail : ctl.creating ? nameField : emailField
     spacing: 14
 
+    // A new step (the e-mail form, the other options, signing in instead
+    // of creating) lands on its first field, or on the heading that names
+    // it: the button that led there is gone or says something else now.
+    readonly property string step: (ctl.emailForm ? "email-" : "choice-") + (ctl.creating ? "create" : "signin")
+    // The step the form was made on, where the dialog puts the focus itself.
+    property string shownStep: ""
+    Component.onCompleted: shownStep = step
+    onStepChanged: {
+        if (shownStep !== "" && step !== shownStep)
+            Qt.callLater(landOnStep)
+        if (shownStep !== "")
+            shownStep = step
+    }
+    function landOnStep() {
+        UiKit.landFocus(ctl.emailForm ? (ctl.creating ? nameField : emailField) : heading)
+    }
+    // While busy the controls are disabled, which takes the focus off the
+    // one the user was on: it goes back there when the answer (an error)
+    // is in, so the keys go on from where they were.
+    readonly property Item focused: Window.activeFocusItem
+    property Item lastFocused: null
+    onFocusedChanged: if (!ctl.busy && focused && within(focused)) lastFocused = focused
+    function within(item) {
+        for (let up = item; up; up = up.parent)
+            if (up === form)
+                return true
+        return false
+    }
+    readonly property bool busy: ctl.busy
+    onBusyChanged: if (!busy) Qt.callLater(refocus) // once the controls are enabled again
+    function refocus() {
+        if (!ctl.busy && lastFocused && lastFocused.visible && lastFocused.enabled && !within(focused))
+            UiKit.landFocus(lastFocused)
+    }
+
     component Field: TextField {
         id: field
         Layout.fillWidth: true
@@ -30,24 +65,27 @@ ColumnLayout {
             border.color: field.activeFocus ? AppTheme.colors.primary : AppTheme.colors.border
         }
     }
-    component Link: Text {
+    // A link is a Tab stop that Enter and Space run, read as a link.
+    component Link: AbstractButton {
         id: link
         signal activated()
         property bool active: true
-        color: active ? AppTheme.colors.accent : AppTheme.colors.textFaint
+        readonly property int readerRole: Accessible.Link
+        enabled: active
+        focusPolicy: Qt.StrongFocus
+        hoverEnabled: true
         font.pixelSize: AppTheme.bodySmallSize
         font.weight: Font.DemiBold
-        font.underline: linkArea.containsMouse && active
-        Accessible.role: Accessible.Link
         Accessible.name: text
-        MouseArea {
-            id: linkArea
-            anchors.fill: parent
-            anchors.margins: -4
-            hoverEnabled: true
-            enabled: link.active
-            cursorShape: Qt.PointingHandCursor
-            onClicked: link.activated()
+        onClicked: activated()
+        HoverHandler { cursorShape: link.active ? Qt.PointingHandCursor : Qt.ArrowCursor }
+        contentItem: Text {
+            text: link.text
+            font.pixelSize: link.font.pixelSize
+            font.weight: link.font.weight
+            color: link.active ? AppTheme.colors.accent : AppTheme.colors.textFaint
+            // Underlined under the pointer, and with the keyboard on it.
+            font.underline: (link.hovered || link.visualFocus) && link.active
         }
     }
 
@@ -71,10 +109,20 @@ ColumnLayout {
         }
     }
     Text {
+        id: heading
         objectName: "accountTitle"
         Layout.fillWidth: true
         Layout.topMargin: 6
         text: form.ctl.creating ? L10n.accountTitleCreate : L10n.accountTitleSignIn
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+        Accessible.description: form.ctl.creating ? "" : L10n.accountSubtitleSignIn
+        // The error or the answer is told as it appears, wherever the focus
+        // is (under the heading, which every step shows: no layout moves).
+        Announcement {
+            objectName: "accountAnnouncement"
+            text: form.ctl.errorText !== "" ? form.ctl.errorText : form.ctl.infoText
+        }
         wrapMode: Text.Wrap
         color: AppTheme.colors.text
         font.pixelSize: 24
@@ -84,6 +132,8 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: !form.ctl.creating
         text: L10n.accountSubtitleSignIn
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         wrapMode: Text.Wrap
         color: AppTheme.colors.textMuted
         font.pixelSize: AppTheme.bodySize
@@ -216,6 +266,7 @@ ColumnLayout {
             enabled: !form.ctl.busy
             onToggled: form.ctl.marketing = checked
             id: marketing
+            Accessible.name: L10n.accountMarketing
             leftPadding: 0
             indicator: Rectangle {
                 x: marketing.leftPadding
@@ -251,6 +302,8 @@ ColumnLayout {
             wrapMode: Text.Wrap
             color: AppTheme.colors.error
             font.pixelSize: AppTheme.bodySmallSize
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Text {
             objectName: "accountInfo"
@@ -260,6 +313,8 @@ ColumnLayout {
             wrapMode: Text.Wrap
             color: AppTheme.colors.success
             font.pixelSize: AppTheme.bodySmallSize
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Button {
             id: submit
@@ -316,8 +371,18 @@ ColumnLayout {
         Row {
             Layout.alignment: Qt.AlignHCenter
             spacing: 16
-            Link { text: L10n.accountTerms; font.pixelSize: AppTheme.labelSmallSize; onActivated: Account.openTerms() }
-            Link { text: L10n.accountPrivacy; font.pixelSize: AppTheme.labelSmallSize; onActivated: Account.openPrivacy() }
+            Link {
+                objectName: "accountTerms"
+                text: L10n.accountTerms
+                font.pixelSize: AppTheme.labelSmallSize
+                onActivated: Account.openTerms()
+            }
+            Link {
+                objectName: "accountPrivacy"
+                text: L10n.accountPrivacy
+                font.pixelSize: AppTheme.labelSmallSize
+                onActivated: Account.openPrivacy()
+            }
         }
     }
 }

@@ -30,7 +30,7 @@ Rectangle {
         accentColor: list.accent
         highlighted: list.converter.dragging
         busy: list.converter.busy
-        onPick: function() { list.converter.pick() }
+        onPick: function() { list.pick() }
     }
 
     ColumnLayout {
@@ -56,7 +56,7 @@ Rectangle {
                 objectName: "converterAddIcon"
                 enabled: !list.converter.busy
                 Accessible.name: L10n.converterAddMore
-                onClicked: list.converter.pick()
+                onClicked: list.pick()
                 ZToolTip { visible: parent.hovered; text: L10n.converterAddMore }
                 contentItem: Icon { icon: "add"; size: 22; color: parent.enabled ? list.accent : AppTheme.colors.textFaint }
             }
@@ -69,6 +69,7 @@ Rectangle {
             }
         }
         Repeater {
+            id: rows
             model: list.converter.images
             delegate: ConverterImageRow {
                 Layout.fillWidth: true
@@ -83,7 +84,32 @@ Rectangle {
             iconName: "add"
             text: L10n.converterAddMore
             enabled: !list.converter.busy
-            onClicked: list.converter.pick()
+            onClicked: list.pick()
         }
+    }
+
+    // Files a pick adds take the focus, the first of them, which a reader
+    // reads by its name: the button the focus was on may be gone (the
+    // prompt's) and says nothing of the files. Marked at the pick: while
+    // the file dialog is up the window has no focus item.
+    property bool landOnAdded: false
+    function pick() {
+        landOnAdded = true
+        converter.pick()
+    }
+    property int knownCount: 0
+    Component.onCompleted: knownCount = converter.count
+    readonly property int count: converter.count
+    onCountChanged: {
+        const first = knownCount
+        knownCount = count
+        if (count <= first || !landOnAdded)
+            return
+        landOnAdded = false
+        Qt.callLater(function() {
+            const added = rows.itemAt(first)
+            if (added)
+                UiKit.landFocus(added.firstControl)
+        })
     }
 }

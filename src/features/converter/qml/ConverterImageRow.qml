@@ -19,6 +19,9 @@ Rectangle {
     required property bool larger
     property var converter
     readonly property bool roomy: UiMetrics.width >= 700
+    // Where the keyboard lands when the row is new: its check box, named
+    // with the file.
+    readonly property Item firstControl: check
 
     objectName: "converterRow_" + index
     implicitHeight: 76
@@ -31,6 +34,7 @@ Rectangle {
         anchors.rightMargin: 10
         spacing: 10
         CheckBox {
+            id: check
             objectName: "converterRowCheck"
             checked: row.selected
             enabled: !row.converter.busy
@@ -95,10 +99,14 @@ Rectangle {
             visible: row.roomy
             spacing: 4
             Repeater {
+                // A reader hears each alone: the name says which file it acts on.
                 model: [
-                    { value: "edit", icon: "edit", label: L10n.converterEdit, tint: AppTheme.colors.textMuted },
-                    { value: "crop", icon: "crop", label: L10n.converterCrop, tint: AppTheme.colors.textMuted },
-                    { value: "remove", icon: "delete_outline", label: L10n.converterRemove, tint: AppTheme.colors.error }
+                    { value: "edit", icon: "edit", label: L10n.converterEdit, named: L10n.converterEditFile(row.name),
+                      tint: AppTheme.colors.textMuted },
+                    { value: "crop", icon: "crop", label: L10n.converterCrop, named: L10n.converterCropFile(row.name),
+                      tint: AppTheme.colors.textMuted },
+                    { value: "remove", icon: "delete_outline", label: L10n.converterRemove,
+                      named: L10n.converterRemoveFile(row.name), tint: AppTheme.colors.error }
                 ]
                 delegate: RoundButton {
                     required property var modelData
@@ -107,7 +115,7 @@ Rectangle {
                     height: 38
                     flat: true
                     enabled: !row.converter.busy
-                    Accessible.name: modelData.label
+                    Accessible.name: modelData.named
                     onClicked: row.act(modelData.value)
                     contentItem: Icon { icon: parent.modelData.icon; size: 20; color: parent.enabled ? parent.modelData.tint : AppTheme.colors.textFaint }
                     ZToolTip { visible: parent.hovered; text: parent.modelData.label }
@@ -119,13 +127,14 @@ Rectangle {
             objectName: "converterRowMenu"
             visible: !row.roomy
             enabled: !row.converter.busy
-            Accessible.name: L10n.converterEditImage
+            Accessible.name: L10n.converterEditImageFile(row.name)
             onClicked: rowMenu.open()
             contentItem: Icon { icon: "more_vert"; size: 22; color: AppTheme.colors.textMuted }
             ZToolTip { visible: parent.hovered && !rowMenu.visible; text: L10n.converterEditImage }
             ZMenu {
                 id: rowMenu
                 objectName: "converterRowMenuPopup"
+                title: L10n.converterEditImageFile(row.name)
                 y: menuButton.height
                 MenuItem { text: L10n.converterEdit; onTriggered: row.act("edit") }
                 MenuItem { text: L10n.converterCrop; onTriggered: row.act("crop") }

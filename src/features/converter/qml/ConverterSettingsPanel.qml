@@ -95,6 +95,7 @@ OptionCard {
         ZMenu {
             id: sizeMenu
             objectName: "converterSizeMenu"
+            title: L10n.converterOutputSize
             y: sizeButton.height
             width: sizeButton.width
             Repeater {

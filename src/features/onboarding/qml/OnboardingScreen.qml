@@ -13,9 +13,10 @@ Rectangle {
     // Where the keyboard lands: the shown page's heading; the keys come up
     // to the screen from it.
     readonly property Item landing: strip.currentItem ? strip.currentItem.heading : null
-    // Keys on the pages follow to the shown page's heading, which is read
-    // out (the strip hands them to its current page on a move).
-    onLandingChanged: if (landing && strip.activeFocus) UiKit.landFocus(landing)
+    // Each page change, by Next, the arrows or a swipe, lands on the new
+    // page's heading, which a reader reads with its text: the button the
+    // keys were on says nothing of the page.
+    onLandingChanged: if (landing) UiKit.landFocus(landing)
 
     OnboardingController {
         id: ctl
@@ -96,9 +97,13 @@ Rectangle {
                         wrapMode: Text.Wrap
                         Accessible.role: Accessible.Heading
                         Accessible.name: text
+                        // Read after the title where the focus lands.
+                        Accessible.description: body.text
                         Accessible.ignored: onboardingPage.offScreen
                     }
                     Text {
+                        id: body
+                        objectName: "onboardingBody"
                         Layout.topMargin: 12
                         Layout.fillWidth: true
                         text: modelData.body
@@ -107,6 +112,8 @@ Rectangle {
                         lineHeight: 1.4
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Accessible.ignored: onboardingPage.offScreen
                     }
                 }

@@ -61,6 +61,7 @@ ItemDelegate {
             background: Item {}
             ZMenu {
                 id: menu
+                title: tile.row.name
                 MenuItem {
                     objectName: "recentRemove"
                     text: L10n.removeFromRecents

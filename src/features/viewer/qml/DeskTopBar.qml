@@ -200,6 +200,7 @@ Rectangle {
             ZMenu {
                 id: shareMenu
                 objectName: "deskShareMenu"
+                title: L10n.deskShare
                 y: 44
                 Repeater {
                     model: [

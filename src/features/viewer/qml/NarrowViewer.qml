@@ -70,10 +70,13 @@ ColumnLayout {
                 id: more
                 objectName: "viewerMore"
                 contentItem: Icon { icon: "more_vert"; size: 24 }
+                Accessible.name: L10n.viewerMoreOptions
+                ZToolTip { visible: parent.hovered && !moreMenu.visible; text: L10n.viewerMoreOptions }
                 onClicked: moreMenu.open()
 
                 ZMenu {
                     id: moreMenu
+                    title: L10n.viewerMoreOptions
                     y: more.height
                     MenuItem {
                         height: 48

@@ -7,6 +7,7 @@ import Zuvo
 ZMenu {
     id: menu
     objectName: "shareMenu"
+    title: L10n.viewerShareFile
     property var reply: null
     signal answered(var how)
 
