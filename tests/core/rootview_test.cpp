@@ -272,6 +272,17 @@ TEST_F(RootViewTest, SavedDialogOffersAFreshStartOnlyOnToolScreens)
     ASSERT_TRUE(closed());
     EXPECT_EQ(AppRouter::instance().location(), "/");
 
+    // A click outside closes it and does what it was aimed at: one click on
+    // the sidebar goes on to the next screen.
+    showSaved(window->contentItem(), "Saved");
+    ASSERT_TRUE(opened());
+    QQuickItem *settings = test::findVisibleItem(window, "sidebarSettings");
+    ASSERT_NE(settings, nullptr);
+    click(settings);
+    EXPECT_TRUE(closed());
+    EXPECT_TRUE(waitFor([] { return AppRouter::instance().location() == "/settings"; }))
+        << AppRouter::instance().location().toStdString();
+
     QQuickItem hidden;
     hidden.setVisible(false);
     showSaved(&hidden, "Saved");
