@@ -236,25 +236,42 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+
+// The item of the dialog that holds `item`, or null. Qt keeps Tab inside a
+// modal one only; every dialog of the app promises it, modeless ones too.
+QQuickItem *dialogItemOf(QQuickItem *item)
+{
+    QQuickItem *found = nullptr;
+    for (; item; item = item->parentItem())
+        if (QObject *owner = item->parent(); owner && owner->inherits("QQuickDialog"))
+            found = item; // the outermost: the popup's own item
+    return found;
+}
+
+} // namespace
+
 bool KeyboardFocus::tabbed(bool forward)
 {
     QQuickItem *from = m_window->activeFocusItem();
     const bool fenced = m_fence && m_fence->isVisible();
+    QQuickItem *dialog = fenced ? nullptr : dialogItemOf(from);
     if (!fenced) {
         if (!from)
             return false;
         // Between plain controls the window's own chain goes on (and a
-        // screen's own KeyNavigation); only a group needs more.
+        // screen's own KeyNavigation); only a group, or leaving a dialog,
+        // needs more.
         if (from->activeFocusOnTab() && !FocusGroup::of(from)) {
             QQuickItem *next = from->nextItemInFocusChain(forward);
-            if (!next || !FocusGroup::of(next))
+            if (!next || (!FocusGroup::of(next) && (!dialog || dialog->isAncestorOf(next))))
                 return false;
         }
     }
-    // A modal layer keeps the focus: nothing behind it can be reached. From
-    // a page that holds the focus, Tab goes on from the page itself (its
-    // first control), not from where the window's own search starts.
-    QQuickItem *next = nextStop(from, forward, fenced ? m_fence.data() : nullptr);
+    // A modal layer or a dialog keeps the focus: nothing behind it can be
+    // reached. From a page that holds the focus, Tab goes on from the page
+    // itself (its first control), not from where the window's own search starts.
+    QQuickItem *next = nextStop(from, forward, fenced ? m_fence.data() : dialog);
     if (next && next != from)
         next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;

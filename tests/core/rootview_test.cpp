@@ -272,6 +272,17 @@ TEST_F(RootViewTest, SavedDialogOffersAFreshStartOnlyOnToolScreens)
     ASSERT_TRUE(closed());
     EXPECT_EQ(AppRouter::instance().location(), "/");
 
+    // A click outside closes it and does what it was aimed at: one click on
+    // the sidebar goes on to the next screen.
+    showSaved(window->contentItem(), "Saved");
+    ASSERT_TRUE(opened());
+    QQuickItem *settings = test::findVisibleItem(window, "sidebarSettings");
+    ASSERT_NE(settings, nullptr);
+    click(settings);
+    EXPECT_TRUE(closed());
+    EXPECT_TRUE(waitFor([] { return AppRouter::instance().location() == "/settings"; }))
+        << AppRouter::instance().location().toStdString();
+
     QQuickItem hidden;
     hidden.setVisible(false);
     showSaved(&hidden, "Saved");
@@ -374,7 +385,7 @@ TEST_F(RootViewTest, ShellFramesWideAndNarrow)
     // No search on "/settings"; the strip takes no width with no documents.
     EXPECT_EQ(findItem("shellSearch"), nullptr);
     EXPECT_EQ(findItem("openDocsStrip")->width(), 0);
-    AppRouter::instance().go("/tools");
+    AppRouter::instance().go("/compress");
     QCoreApplication::processEvents();
     ASSERT_NE(findItem("shellSearch"), nullptr);
     auto *searchArea = findItem("topBarSearchArea");
@@ -413,7 +424,7 @@ TEST_F(RootViewTest, TheSharedSearchTextLeavesWithTheBoxThatShowsIt)
     ASSERT_TRUE(waitFor([&] { return (box = findItem("shellSearch")) != nullptr; }));
     box->setProperty("text", "crop");
     EXPECT_EQ(query->text(), "crop");
-    AppRouter::instance().go("/tools");
+    AppRouter::instance().go("/compress");
     ASSERT_TRUE(waitForFrame(window));
     EXPECT_EQ(query->text(), "crop") << "the same box still shows it";
     AppRouter::instance().go("/convert"); // no search here
@@ -421,6 +432,19 @@ TEST_F(RootViewTest, TheSharedSearchTextLeavesWithTheBoxThatShowsIt)
     ASSERT_TRUE(waitFor([&] { return (box = findItem("shellSearch")) != nullptr; }));
     EXPECT_EQ(box->property("text").toString(), "");
     EXPECT_EQ(query->text(), "") << "home filtered by a text no box shows";
+
+    // The tools screen shows its own box only: the shared one goes with its
+    // text, which the tools list does not apply.
+    box->setProperty("text", "crop");
+    AppRouter::instance().go("/tools");
+    QQuickItem *toolsBox = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (toolsBox = findItem("toolsSearch")) != nullptr && !findItem("shellSearch"); }));
+    EXPECT_EQ(query->text(), "");
+    EXPECT_EQ(toolsBox->property("text").toString(), "");
+    EXPECT_EQ(findItem("toolsNoMatch"), nullptr);
+    AppRouter::instance().go("/");
+    ASSERT_TRUE(waitFor([&] { return (box = findItem("shellSearch")) != nullptr; }));
+    EXPECT_EQ(box->property("text").toString(), "");
 
     // Across a change of layout, both ways.
     box->setProperty("text", "merge");

@@ -143,6 +143,19 @@ protected:
             AppRouter::instance().push(route);
         ASSERT_TRUE(waitFor([&] { return find(screen) != nullptr; })) << route.toStdString();
     }
+    // The editor's controller once its document opened and its landing took
+    // the focus, else null.
+    QObject *openedEditor() const
+    {
+        QObject *editor = nullptr;
+        const bool landed = waitFor([&] {
+            QQuickItem *screen = find("editorScreen");
+            editor = screen ? screen->property("controller").value<QObject *>() : nullptr;
+            return editor && editor->property("ready").toBool() && window->activeFocusItem()
+                   && window->activeFocusItem()->objectName() == "editorTitle";
+        });
+        return landed ? editor : nullptr;
+    }
     // The named item under `parentName` (segments repeat their names per choice).
     QQuickItem *findUnder(const QString &parentName, const QString &name) const
     {
@@ -652,9 +665,13 @@ TEST_F(ScreenReaderTest, TheEditorsPageTakesTheFocusForAPlacingToolAndSaysWhichP
     QTestAccessibility::clearEvents();
     QTest::keyClick(window, Qt::Key_Tab); // from here on the keyboard moves the focus
     viewer->openEditor("text");
+    QObject *editor = openedEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(window->activeFocusItem()->objectName(), "editorTitle") << "opened with Add text, it lands on its heading";
+    QMetaObject::invokeMethod(editor, "selectTool", Q_ARG(QString, "text")); // as the tool row does
     QQuickItem *page = nullptr;
     ASSERT_TRUE(waitFor([&] { return (page = find("editorPage")) && page->hasActiveFocus(); }))
-        << "opened with Add text, the page has the focus";
+        << "a placing tool chosen gives the page the focus";
     QAccessibleInterface *node = readerOf(page);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->role(), QAccessible::Canvas);
@@ -917,6 +934,9 @@ TEST_F(ScreenReaderTest, TheEditorSaysWhatHappenedToAMark)
     ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(1)));
     ASSERT_TRUE(waitForPages(viewer, 1));
     viewer->openEditor("rect");
+    QObject *editor = openedEditor();
+    ASSERT_NE(editor, nullptr);
+    QMetaObject::invokeMethod(editor, "selectTool", Q_ARG(QString, "rect"));
     QQuickItem *page = nullptr;
     ASSERT_TRUE(waitFor([&] { return (page = find("editorPage")) && page->hasActiveFocus(); }));
     NotificationWatch watch(window);
@@ -937,7 +957,6 @@ TEST_F(ScreenReaderTest, TheEditorSaysWhatHappenedToAMark)
     EXPECT_TRUE(says(Qt::Key_Delete, {}, "Mark deleted")) << watch.told().join(" | ").toStdString();
 
     L10n::instance().setLanguage("es");
-    QObject *editor = find("editorScreen")->property("controller").value<QObject *>();
     QMetaObject::invokeMethod(editor, "selectTool", Q_ARG(QString, "arrow"));
     page->forceActiveFocus(Qt::TabFocusReason);
     EXPECT_TRUE(says(Qt::Key_Return, {}, QString::fromUtf8("Se colocó la flecha"))) << watch.told().join(" | ").toStdString();

@@ -3,13 +3,17 @@ import QtQuick.Controls
 import Zuvo
 
 // The success dialog after a save: opens when the controller asks, forwards
-// its buttons. Clicking outside closes it.
+// its buttons. It asks nothing, so a click outside closes it and goes on to
+// what it was aimed at (the next tool in the sidebar), as a desktop user's
+// next step; a modal dialog would swallow that click.
 ZDialog {
     id: dialog
     objectName: "savedDialog"
     width: Math.min(380, (parent ? parent.width / scale : 380) - 32)
     padding: 24
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    modal: false
+    dim: true // lightly: the page under it stays live
     heading: L10n.done
     message: SavedDialogController.message
     initialFocus: startNew.visible ? startNew : keepEditing

@@ -227,10 +227,11 @@ void EditorController::openDisplay(const QByteArray &bytes)
         m_pageSizes = opened.pageSizes;
         m_pageCount = int(opened.pageSizes.size());
         emit changed();
+        // The focus stays on the heading the screen landed on: taking it to
+        // the page here would move the reader away whenever the document
+        // opened after the landing. A tool chosen later sends it there.
         if (m_tool == EditorTool::editText)
             loadTextBlocks();
-        else if (isPlacingTool(m_tool) || isKeyShapeTool(m_tool))
-            emit pageFocusRequested();
         planRender();
     });
 }

@@ -311,8 +311,8 @@ signals:
     // Unsaved changes: the view asks "Leave without saving?" and answers
     // through answerLeave.
     void leaveConfirmRequested();
-    // A placing or shape tool was chosen (or the editor opened with one): the page
-    // takes the keyboard focus, so Enter places at once.
+    // A placing or shape tool was chosen: the page takes the keyboard focus,
+    // so Enter places at once. Opening with one leaves it on the heading.
     void pageFocusRequested();
     void toldChanged();
 

@@ -43,6 +43,8 @@ class ImageToolController : public QObject {
     Q_PROPERTY(QString fileName READ fileName NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    // Busy with a picture loading only: the action says so, not "Converting".
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool dragging READ dragging NOTIFY changed)
     // The processed preview when there is one, else the preview.
     Q_PROPERTY(QImage shownImage READ shownImage NOTIFY changed)
@@ -117,6 +119,7 @@ public:
     qint64 fileSize() const { return m_fileSize; }
     bool loaded() const { return !m_full.isNull(); }
     bool busy() const { return m_loading || m_saving; }
+    bool loading() const { return m_loading && !m_saving; }
     bool dragging() const { return m_dragging; }
     QImage fullImage() const { return m_full; }
     QImage preview() const { return m_preview; }

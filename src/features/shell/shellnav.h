@@ -32,7 +32,12 @@ public:
     // Pure selection rules.
     Q_INVOKABLE static bool sidebarSelected(const QString &route, const QString &location);
     Q_INVOKABLE static bool bottomSelected(const QString &route, const QString &location);
-    Q_INVOKABLE static bool searchShown(const QString &location) { return !routesWithoutSearch().contains(location); }
+    // The shared box; not on "/tools" either, whose own box filters its list:
+    // the shared text there would show a query the list does not apply.
+    Q_INVOKABLE static bool searchShown(const QString &location)
+    {
+        return location != QLatin1String("/tools") && !routesWithoutSearch().contains(location);
+    }
     // A shell page is on top (the viewer and the editor are not).
     Q_INVOKABLE static bool isShellLocation(const QString &path);
 

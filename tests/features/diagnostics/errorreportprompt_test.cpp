@@ -74,7 +74,11 @@ TEST_F(ErrorReportPromptTest, ThePromptWaitsForTheStartAndFollowsTheUsersChoice)
     test::trustTestAuthority();
     test::FakeHttpServer server;
     server.answer("/api/report", {.status = 204});
-    test::ScopedServiceSettings toFake(test::loopbackServices(server.baseUrl()));
+    // Each send here ends by the fake's answer; the short limit of the other
+    // tests would end it instead on a busy machine.
+    ServiceSettings settings = test::loopbackServices(server.baseUrl());
+    settings.reportTimeout = std::chrono::milliseconds(kHangGuardMs);
+    test::ScopedServiceSettings toFake(settings);
 
     // A first run with a report left from an earlier one.
     AppState &state = AppState::install(PreferenceStore::open(dir.filePath("prefs.json")));

@@ -128,3 +128,19 @@ TEST_F(ImageToolScreenTest, SaveStaysPutWhateverTheChoice)
         }
     }
 }
+
+// While a picture only loads, the action says so; saving is what converts.
+TEST_F(ImageToolScreenTest, TheActionSaysLoadingWhileAPictureLoads)
+{
+    openWithImage("/image-crop", "first.png");
+    QQuickItem *action = find("toolActionButton");
+    ASSERT_NE(action, nullptr);
+    const auto label = [action] { return action->property("label").toString(); };
+    EXPECT_EQ(label(), "Save image");
+    // The decode runs on a worker: the label is read before its answer.
+    state()->load("second.png", test::encodedImage(test::halvesImage({300, 200}, Qt::red, Qt::white), "png"));
+    EXPECT_EQ(label(), "Loading image…");
+    EXPECT_FALSE(action->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return shownFileName() == "second.png"; }));
+    EXPECT_EQ(label(), "Save image");
+}

@@ -26,7 +26,7 @@ TEST(ShellNav, BottomBarSelectionAndSearchByLocation)
 {
     const QStringList bottom{"/", "/files", "/tools", "/convert"};
     const struct { const char *location; const char *selected; bool search; } cases[] = {
-        {"/", "/", true}, {"/files", "/files", true}, {"/tools", "/tools", true}, {"/compress", "/tools", true},
+        {"/", "/", true}, {"/files", "/files", true}, {"/tools", "/tools", false}, {"/compress", "/tools", true},
         {"/merge", "/tools", false}, {"/convert", "/convert", false}, {"/settings", nullptr, false},
         {"/favorites", nullptr, true}, {"/image-meme", nullptr, true}, {"/unlock", "/tools", false}};
     for (const auto &c : cases) {

@@ -431,8 +431,17 @@ TEST_F(DesktopViewerTest, TheViewerLandsOnItsDocumentAgainAfterTheEditor)
     EXPECT_EQ(node->role(), QAccessible::Document);
     EXPECT_EQ(node->text(QAccessible::Name), "report.pdf");
 
+    // The editor's heading, also once its document has opened (a placing
+    // tool keeps the focus where the landing put it).
     click(find("deskToolTile-text"));
-    ASSERT_TRUE(waitFor([&] { return focusedName() == "editorTitle"; })) << focusedName().toStdString();
+    const auto editorReady = [this] {
+        QQuickItem *editor = find("editorScreen");
+        auto *controller = editor ? editor->property("controller").value<QObject *>() : nullptr;
+        return controller && controller->property("ready").toBool();
+    };
+    ASSERT_TRUE(waitFor([&] { return editorReady() && focusedName() == "editorTitle"; })) << focusedName().toStdString();
+    runQueuedWork();
+    ASSERT_EQ(focusedName(), "editorTitle");
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return AppRouter::instance().path() == "/viewer" && focusedName() == "pdfView"; }))
         << focusedName().toStdString();

@@ -68,6 +68,7 @@ Item {
                 actionIcon: "file_download"
                 onAction: controller.loaded && !controller.busy ? function() { controller.save() } : null
                 busy: controller.busy
+                busyLabel: controller.loading ? L10n.imgLoading : L10n.toolConverting
             }
         }
     }

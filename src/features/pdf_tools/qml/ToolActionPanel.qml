@@ -3,8 +3,8 @@ import QtQuick.Layouts
 import Zuvo
 
 // The card with the tool's status, its one action and the privacy note.
-// While busy the button reads "Converting..." and does nothing; without an
-// action it is disabled.
+// While busy the button reads `busyLabel` ("Converting..." unless the screen
+// says what it does) and does nothing; without an action it is disabled.
 Rectangle {
     id: panel
     property string status
@@ -12,6 +12,7 @@ Rectangle {
     property string actionLabel
     property var onAction: null
     property bool busy: false
+    property string busyLabel: L10n.toolConverting
     property Component extra: null
     property string actionIcon: "check"
 
@@ -62,7 +63,7 @@ Rectangle {
         PrimaryButton {
             objectName: "toolActionButton"
             Layout.fillWidth: true
-            label: panel.busy ? L10n.toolConverting : panel.actionLabel
+            label: panel.busy ? panel.busyLabel : panel.actionLabel
             callback: panel.busy ? null : panel.onAction
             iconName: panel.actionIcon
             busy: panel.busy
