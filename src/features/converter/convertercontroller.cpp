@@ -61,6 +61,7 @@ struct ConverterController::Run {
     bool rename = false;
     QList<std::optional<NamedBytes>> outputs;
     QString firstFailed; // the notice for the first failure, in the order they happened
+    int failures = 0;    // pictures that gave no output
     int next = 0;       // the pool's shared counter
     int workers = 0;    // pool workers that have not stopped
     bool broken = false; // a worker raised: the run saves nothing
@@ -536,6 +537,7 @@ void ConverterController::finishJob(const std::shared_ptr<Run> &run, int i, QFut
         return;
     }
     if (result.failed || !result.bytes) {
+        ++run->failures;
         if (run->firstFailed.isEmpty()) {
             const QString &name = run->items[i].name;
             run->firstFailed = pictureRefusalNotice(result.refusal, name, {}, L10n::instance().current().imgUnreadable(name));
@@ -596,7 +598,7 @@ void ConverterController::finishRun(const std::shared_ptr<Run> &run)
     } catch (...) {
         saving = failedFuture();
     }
-    whenFinished(this, saving, [this, firstFailed, failedCount = int(run->failed.size())](QFuture<SaveOutcome> done) {
+    whenFinished(this, saving, [this, firstFailed, failedCount = run->failures](QFuture<SaveOutcome> done) {
         endBusy();
         const AppLocalizations &t = L10n::instance().current();
         SaveOutcome outcome;
