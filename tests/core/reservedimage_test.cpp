@@ -162,7 +162,8 @@ TEST(ReservedImage, EveryPathWorksInItsDecodedPixelsOrReservesItsCopies)
     } cases[] = {
         {"to PNG: alpha kept, straightened in place", png, {}, converts(png, OutputFormat::png), true},
         {"to JPEG: over white in place", png, {}, converts(png, OutputFormat::jpg), true},
-        {"opaque to WebP's PNG: alpha dropped in place", jpeg, {}, converts(jpeg, OutputFormat::webp), true},
+        {"opaque to BMP: alpha dropped in place", jpeg, {}, converts(jpeg, OutputFormat::bmp), true},
+        {"to WebP: the encoder's YUV planes are reserved", jpeg, {}, converts(jpeg, OutputFormat::webp), false},
         {"scaled: the scaled copy is reserved", png, {}, converts(png, OutputFormat::png, 150), false},
         {"to GIF: the encoder's planes are reserved", png, {}, converts(png, OutputFormat::gif), false},
         {"edited: the turned copy is reserved", jpeg, {},
