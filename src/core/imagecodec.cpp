@@ -2,6 +2,7 @@
 
 #include "imagememorybudget.h"
 #include "picturereader.h"
+#include "reservedimage.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -40,37 +41,6 @@ QImage turned(QImage image, QImageIOHandler::Transformations turn)
     if (turn.testFlag(QImageIOHandler::TransformationRotate90))
         image = image.transformed(QTransform().rotate(90));
     return image;
-}
-
-// The pixels of `image` handed out with `reservation` held until the last
-// QImage sharing them is gone. A new image header over the same buffer: no
-// text keys (PNG chunks, JPEG comments, which Qt would write back into every
-// file saved from it) and no colour space (the pixels are sRGB by then).
-struct HeldPixels {
-    QImage image;
-    ImageReservation reservation;
-};
-
-QImage holdingReservation(QImage image, ImageReservation reservation)
-{
-    const QSize size = image.size();
-    const qsizetype bytesPerLine = image.bytesPerLine();
-    const QImage::Format format = image.format();
-    const int dpmX = image.dotsPerMeterX();
-    const int dpmY = image.dotsPerMeterY();
-    reservation.shrinkTo(image.sizeInBytes());
-    auto *held = new HeldPixels{std::move(image), std::move(reservation)};
-    uchar *bits = held->image.bits(); // ours alone: no copy
-    QImage out(
-        bits, size.width(), size.height(), bytesPerLine, format,
-        [](void *info) { delete static_cast<HeldPixels *>(info); }, held);
-    if (out.isNull()) {
-        delete held;
-        return out;
-    }
-    out.setDotsPerMeterX(dpmX);
-    out.setDotsPerMeterY(dpmY);
-    return out;
 }
 
 // The one reader of a picture, opened at a page.
@@ -247,6 +217,10 @@ std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, Q
         }
         if (image.isNull())
             return fail(ImageRefusal::Kind::busy, QStringLiteral("not enough memory for the picture"));
+        // Handed out over a new header: no text keys (PNG chunks, JPEG
+        // comments, which Qt would write back into every file saved from it)
+        // and no colour space (the pixels are sRGB by then).
+        image.setColorSpace(QColorSpace());
         image = holdingReservation(std::move(image), std::move(reservation));
         if (image.isNull())
             return fail(ImageRefusal::Kind::busy, QStringLiteral("not enough memory for the picture"));
