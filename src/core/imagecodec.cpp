@@ -150,7 +150,7 @@ void useImageAllocationLimit()
 
 qint64 imagePreviewMemoryBytes()
 {
-    return std::max(kMinPreviewMemoryBytes, ImageMemoryBudget::process().capacity() / 4);
+    return std::clamp(ImageMemoryBudget::process().capacity() / 4, kMinPreviewMemoryBytes, kMaxPreviewMemoryBytes);
 }
 
 std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, QString *whyNot, ImageRefusal *refusal)

@@ -26,9 +26,11 @@ inline constexpr int kQtDefaultAllocationLimitMb = 128;
 // What a preview may hold at the picture's full size while it is decoded
 // (decoded whole where its decoder cannot read at the shown size, a lossless
 // WebP's packed pixels, a progressive JPEG's coefficients: 139 MB for a 24 MP
-// photo at 4:4:4) is a quarter of the budget, never less than this; a larger
-// one shows the placeholder.
+// photo at 4:4:4) is a quarter of the budget, never less than the first
+// bound nor more than the second (a row of the converter stays near 150 MB
+// however large the machine); a larger one shows the placeholder.
 inline constexpr qint64 kMinPreviewMemoryBytes = 96LL * 1024 * 1024;
+inline constexpr qint64 kMaxPreviewMemoryBytes = 144LL * 1024 * 1024;
 
 // Why a picture was not decoded, for the screen that shows it.
 struct ImageRefusal {
@@ -94,7 +96,7 @@ QSize targetSize(QSize upright, ImageTarget target);
 void useImageAllocationLimit();
 
 // What a preview may hold at the picture's full size: a quarter of the
-// budget, at least kMinPreviewMemoryBytes.
+// budget, within kMinPreviewMemoryBytes and kMaxPreviewMemoryBytes.
 qint64 imagePreviewMemoryBytes();
 
 // Decodes the first frame (the target's page of a TIFF) of a JPEG, PNG, GIF,

@@ -1069,7 +1069,7 @@ TEST(ImageCodec, PreviewsOfRealPhotosAndGifsDrawOnTheBudget)
     for (const QByteArray &bytes : {photo, gif}) {
         {
             const ScopedImageBudget budget(970); // a quarter of 3.8 GB
-            EXPECT_GE(imagePreviewMemoryBytes(), 240LL << 20);
+            EXPECT_EQ(imagePreviewMemoryBytes(), kMaxPreviewMemoryBytes);
             QString whyNot;
             const std::optional<QImage> image = decodeImage(bytes, preview, &whyNot);
             ASSERT_TRUE(image) << whyNot.toStdString();
@@ -1082,5 +1082,11 @@ TEST(ImageCodec, PreviewsOfRealPhotosAndGifsDrawOnTheBudget)
         EXPECT_EQ(refusal.kind, ImageRefusal::Kind::tooLarge);
         EXPECT_EQ(imageRefusalFromHeader(bytes, preview).kind, ImageRefusal::Kind::tooLarge);
     }
+    // However large the machine, a picture decoded whole for its preview
+    // keeps to the converter row's share: a 14142^2 lossless WebP of one
+    // colour (795 MB) shows the placeholder.
+    const ScopedImageBudget large(6 * 1024);
+    const QByteArray wide = webpLosslessOneColour({14142, 14142}, qRgb(255, 255, 255));
+    EXPECT_EQ(imageRefusalFromHeader(wide, preview).kind, ImageRefusal::Kind::tooLarge);
     EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
 }
