@@ -119,9 +119,12 @@ bool PngPictureReader::scalesWhileReading() const
 PicturePlan PngPictureReader::plan(QSize to) const
 {
     if (to != m_header.stored && scalesWhileReading()) {
-        // Qt's scaled read, its copy and the answer.
+        // Qt's scaled read fills the answer a row at a time through
+        // accumulators a few rows wide, and it is made premultiplied in
+        // place: the answer, one spare for Qt's own turn of format, and the
+        // rows.
         const qint64 out = qint64(to.width()) * to.height() * 4;
-        return {out * 4 + qint64(m_header.stored.width()) * 16, 0};
+        return {out * 2 + qint64(m_header.stored.width()) * 16, 0};
     }
     return QtPictureDecoder::wholePlan(m_header.stored, decodedBits(), 0, to);
 }
