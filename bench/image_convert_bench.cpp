@@ -12,7 +12,7 @@
 #include "benchphotos.h"
 #include "benchutil.h"
 
-#include "core/imagecodec.h"
+#include "pictures/imagecodec.h"
 #include "features/converter/domain/imageconversion.h"
 
 #include <QBuffer>

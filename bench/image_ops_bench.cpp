@@ -16,7 +16,7 @@
 // detail).
 #include "benchutil.h"
 
-#include "core/imagecodec.h"
+#include "pictures/imagecodec.h"
 #include "features/image_tools/domain/imageoperations.h"
 #include "features/image_tools/domain/photoadjust.h"
 #include "pagerendering.h"

@@ -9,7 +9,7 @@
 #include "benchphotos.h"
 #include "benchutil.h"
 
-#include "core/imagecodec.h"
+#include "pictures/imagecodec.h"
 #include "features/converter/domain/imageconversion.h"
 #include "features/pdf_tools/domain/pagerendering.h"
 #include "concurrency/workerpool.h"

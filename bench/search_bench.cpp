@@ -8,7 +8,7 @@
 // has it, else the Valgrind manual grown to 615 pages, and "memory".
 #include "benchutil.h"
 
-#include "core/uimetrics.h"
+#include "ui/uimetrics.h"
 #include "pdf/enginethreadguard.h"
 #include "pdf/pdfworker.h"
 #include "pdfview/pdftextsearcher.h"

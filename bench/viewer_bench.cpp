@@ -4,7 +4,7 @@
 // same resolution. The goal for the first page is at most 0.8 x pdftoppm.
 #include "benchutil.h"
 
-#include "core/uimetrics.h"
+#include "ui/uimetrics.h"
 #include "pdf/enginethreadguard.h"
 #include "pdf/pdfworker.h"
 #include "pdfview/pdfview.h"

@@ -4,7 +4,7 @@
 
 #include "fuzzsupport.h"
 
-#include "core/exifblock.h"
+#include "pictures/exifblock.h"
 
 #include <cstdlib>
 

@@ -8,7 +8,7 @@
 
 #include "fuzzsupport.h"
 
-#include "core/imagecodec.h"
+#include "pictures/imagecodec.h"
 
 #include <cstdlib>
 #include <initializer_list>

@@ -12,7 +12,7 @@
 
 #include "fuzzsupport.h"
 
-#include "core/imagecodec.h"
+#include "pictures/imagecodec.h"
 
 #include <QBuffer>
 #include <QColor>

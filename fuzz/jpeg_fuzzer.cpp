@@ -4,7 +4,7 @@
 
 #include "fuzzsupport.h"
 
-#include "core/imagecodec.h"
+#include "pictures/imagecodec.h"
 #include "features/converter/domain/jpegtranscode.h"
 
 #include <cstdlib>

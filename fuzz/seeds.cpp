@@ -7,8 +7,8 @@
 //                                      <root>/image, <root>/image_oracle, <root>/exif,
 //                                      <root>/jpeg, <root>/update
 
-#include "core/exifblock.h"
-#include "core/imagecodec.h"
+#include "pictures/exifblock.h"
+#include "pictures/imagecodec.h"
 #include "features/converter/domain/gifencoder.h"
 #include "officeexport.h"
 #include "support/fixtures.h"

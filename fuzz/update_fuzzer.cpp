@@ -4,7 +4,7 @@
 
 #include "fuzzsupport.h"
 
-#include "core/uikit.h"
+#include "ui/uikit.h"
 #include "features/update/updateinfo.h"
 
 #include <QJsonArray>

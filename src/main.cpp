@@ -1,7 +1,7 @@
-#include "core/startup.h"
-#include "core/uikit.h"
+#include "app/startup.h"
+#include "ui/uikit.h"
 #include "host/hostentry.h"
-#include "core/zuvoapplication.h"
+#include "app/zuvoapplication.h"
 
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -9,6 +9,8 @@
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
+Q_IMPORT_QML_PLUGIN(Zuvo_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Zuvo_UiPlugin)
 
 int main(int argc, char *argv[])
 {

@@ -1,12 +1,12 @@
 #include "appframe.h"
 
 #include "applocalizations.h"
-#include "appstate.h"
-#include "apptheme.h"
+#include "core/appstate.h"
+#include "ui/apptheme.h"
 #include "desktopsettings.h"
-#include "deviceprofile.h"
-#include "language.h"
-#include "uimetrics.h"
+#include "core/deviceprofile.h"
+#include "core/language.h"
+#include "ui/uimetrics.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,24 +1,24 @@
 #include "startup.h"
 #include "concurrency/futurecontext.h"
 
-#include "appfonts.h"
+#include "ui/appfonts.h"
 #include "appframe.h"
-#include "approuter.h"
-#include "appstate.h"
+#include "core/approuter.h"
+#include "core/appstate.h"
 #include "desktopsettings.h"
-#include "deviceprofile.h"
+#include "core/deviceprofile.h"
 #include "features/diagnostics/errorreporter.h"
 #include "features/shell/openactions.h"
 #include "features/viewer/desktopshare.h"
 #include "features/viewer/documentopener.h"
 #include "features/viewer/incomingfiles.h"
-#include "features/viewer/opendocumentsnotifier.h"
+#include "core/opendocumentsnotifier.h"
 #include "host/chromiumpdfconverter.h"
 #include "host/zuvoocr.h"
-#include "notices.h"
+#include "core/notices.h"
 #include "pdf/enginethreadguard.h"
 #include "pdf/pdfworker.h"
-#include "preferencestore.h"
+#include "core/preferencestore.h"
 #include "widgetfiledialogs.h"
 
 #include <QDateTime>
@@ -140,7 +140,7 @@ bool startApplication(QQmlApplicationEngine &engine, const QStringList &argument
 bool loadMainWindow(QQmlApplicationEngine &engine)
 {
     engine.setInitialProperties({{QStringLiteral("pagesAfterFirstFrame"), true}});
-    engine.load(QUrl(QStringLiteral("qrc:/Zuvo/core/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Zuvo/app/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return false;
     QObject *root = engine.rootObjects().constFirst();

@@ -1,8 +1,8 @@
 #include "widgetfiledialogs.h"
 
-#include "apptheme.h"
-#include "preferencestore.h"
-#include "zuvocolors.h"
+#include "ui/apptheme.h"
+#include "core/preferencestore.h"
+#include "ui/zuvocolors.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filedialogservice.h"
+#include "files/filedialogservice.h"
 
 #include <QFileDialog>
 #include <QPointer>

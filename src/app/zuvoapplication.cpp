@@ -1,7 +1,7 @@
 #include "zuvoapplication.h"
 
-#include "accessiblecontrol.h"
-#include "uncaughterror.h"
+#include "ui/accessiblecontrol.h"
+#include "core/uncaughterror.h"
 
 namespace zuvo {
 

@@ -1,7 +1,7 @@
 #include "approuter.h"
 
-#include "features/editor/editorargs.h"
-#include "features/viewer/viewerargs.h"
+#include "core/editorargs.h"
+#include "core/viewerargs.h"
 
 #include <QJSEngine>
 #include <QUrl>
@@ -75,8 +75,8 @@ constexpr int kMaxRedirects = 5;
 const QHash<QString, QString> &screenFiles()
 {
     static const QHash<QString, QString> files{
-        {QStringLiteral("ErrorPage"), QStringLiteral("core/qml/ErrorPage.qml")},
-        {QStringLiteral("AppShell"), QStringLiteral("core/qml/AppShell.qml")},
+        {QStringLiteral("ErrorPage"), QStringLiteral("app/qml/ErrorPage.qml")},
+        {QStringLiteral("AppShell"), QStringLiteral("app/qml/AppShell.qml")},
         {QStringLiteral("EditorScreen"), QStringLiteral("features/editor/qml/EditorScreen.qml")},
         {QStringLiteral("EditorStartScreen"), QStringLiteral("features/editor/qml/EditorStartScreen.qml")},
         {QStringLiteral("CompressScreen"), QStringLiteral("features/pdf_tools/qml/CompressScreen.qml")},
@@ -143,7 +143,7 @@ AppRouter *AppRouter::create(QQmlEngine *, QJSEngine *)
 QUrl AppRouter::screenSource(const QString &screen)
 {
     return QUrl(QStringLiteral("qrc:/Zuvo/")
-                + screenFiles().value(screen, QStringLiteral("core/qml/PlaceholderScreen.qml")));
+                + screenFiles().value(screen, QStringLiteral("app/qml/PlaceholderScreen.qml")));
 }
 
 QStringList AppRouter::shellPaths()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/viewer/opendocumentsnotifier.h"
+#include "core/opendocumentsnotifier.h"
 #include "preferencestore.h"
 #include "recentfiles.h"
 #include "settingsstate.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/viewer/viewerargs.h"
+#include "core/viewerargs.h"
 
 #include <QStringList>
 

@@ -2,8 +2,8 @@
 
 #include "devtoolspipe.h"
 
-#include "core/localaddress.h"
-#include "core/tempfolders.h"
+#include "net/localaddress.h"
+#include "files/tempfolders.h"
 
 #include <QCoreApplication>
 #include <QDir>

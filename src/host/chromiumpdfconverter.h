@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/htmltopdfconverter.h"
-#include "core/localaddress.h"
+#include "host/htmltopdfconverter.h"
+#include "net/localaddress.h"
 
 #include <QDateTime>
 #include <QString>

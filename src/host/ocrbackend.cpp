@@ -1,8 +1,8 @@
 #include "ocrbackend.h"
 
 #include "concurrency/workerpool.h"
-#include "core/imagecodec.h"
-#include "core/reservedimage.h"
+#include "pictures/imagecodec.h"
+#include "pictures/reservedimage.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "pdfview.h"
 
-#include "core/uimetrics.h"
+#include "ui/uimetrics.h"
 #include "pdf/enginedocument.h"
 #include "pdf/engineerror.h"
 #include "pdfviewercontroller.h"

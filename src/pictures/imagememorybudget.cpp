@@ -1,6 +1,6 @@
 #include "imagememorybudget.h"
 
-#include "deviceprofile.h"
+#include "core/deviceprofile.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #include "picturenotice.h"
 
 #include "applocalizations.h"
-#include "core/imagecodec.h"
+#include "pictures/imagecodec.h"
 
 namespace zuvo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/imagecodec.h"
-#include "core/imagememorybudget.h"
+#include "pictures/imagecodec.h"
+#include "pictures/imagememorybudget.h"
 
 #include <QImage>
 #include <QSize>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/imagecodec.h"
+#include "pictures/imagecodec.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "saveddialogcontroller.h"
 
-#include "approuter.h"
+#include "core/approuter.h"
 
 #include <QJSEngine>
 #include <QQuickItem>

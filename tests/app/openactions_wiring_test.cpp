@@ -1,10 +1,10 @@
 #include "core/approuter.h"
 #include "core/appstate.h"
 #include "core/recentfiles.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "features/shell/openactions.h"
 #include "features/viewer/incomingfiles.h"
-#include "features/viewer/opendocumentsnotifier.h"
+#include "core/opendocumentsnotifier.h"
 #include "support/qtprinters.h"
 #include "support/testing.h"
 

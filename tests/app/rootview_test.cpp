@@ -1,17 +1,17 @@
 #include "applocalizations.h"
-#include "core/appframe.h"
+#include "app/appframe.h"
 #include "core/approuter.h"
 #include "core/appstate.h"
-#include "core/apptheme.h"
-#include "core/desktopsettings.h"
+#include "ui/apptheme.h"
+#include "app/desktopsettings.h"
 #include "core/deviceprofile.h"
 #include "core/notices.h"
-#include "core/saveddialogcontroller.h"
-#include "core/startup.h"
-#include "core/uimetrics.h"
+#include "ui/saveddialogcontroller.h"
+#include "app/startup.h"
+#include "ui/uimetrics.h"
 #include "features/shell/openactions.h"
 #include "features/viewer/incomingfiles.h"
-#include "features/viewer/viewerargs.h"
+#include "core/viewerargs.h"
 
 #include "support/appharness.h"
 #include "support/quickfind.h"
@@ -35,6 +35,8 @@
 #include <algorithm>
 
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
+Q_IMPORT_QML_PLUGIN(Zuvo_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Zuvo_UiPlugin)
 
 using namespace zuvo;
 
@@ -59,7 +61,7 @@ protected:
         becomeReturningUser(state);
         AppRouter::instance().go("/");
         configureEngine(engine);
-        engine.load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
+        engine.load(QUrl("qrc:/Zuvo/app/qml/Main.qml"));
         ASSERT_EQ(engine.rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         ASSERT_NE(window, nullptr);

@@ -12,7 +12,7 @@
 #include "host/ocrbackend.h"
 #include "host/ocrchannel.h"
 #include "concurrency/workerpool.h"
-#include "core/filesaving.h"
+#include "files/filesaving.h"
 #include "pdf/enginedocument.h"
 #include "pdf/pdfworker.h"
 #include "pdf/viewer/viewerdocument.h"

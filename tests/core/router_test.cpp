@@ -1,6 +1,6 @@
 #include "core/approuter.h"
-#include "features/editor/editorargs.h"
-#include "features/viewer/viewerargs.h"
+#include "core/editorargs.h"
+#include "core/viewerargs.h"
 
 #include "support/qtprinters.h"
 

@@ -1,4 +1,4 @@
-#include "core/droppedfiles.h"
+#include "files/droppedfiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "applocalizations.h"
-#include "core/filechooser.h"
-#include "core/filesaving.h"
+#include "files/filechooser.h"
+#include "files/filesaving.h"
 
 #include "support/fakefiledialogs.h"
 #include "support/qtprinters.h"

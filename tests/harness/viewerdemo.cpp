@@ -2,7 +2,7 @@
 //   zuvo_viewer_demo [file.pdf] [--two-columns] [--search TEXT] [--zoom-up N]
 // (a real multi-page PDF from the system by default). The options press the
 // demo's own buttons once the document is shown, for screenshots.
-#include "core/startup.h"
+#include "app/startup.h"
 #include "pdf/enginethreadguard.h"
 #include "pdf/pdfworker.h"
 #include "pdfview/pdfview.h"
@@ -18,6 +18,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
+Q_IMPORT_QML_PLUGIN(Zuvo_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Zuvo_UiPlugin)
 
 int main(int argc, char **argv)
 {

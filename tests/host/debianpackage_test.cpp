@@ -1,7 +1,7 @@
 // The Debian package as `make package` builds it: its files, its control
 // fields and the references between its files, checked on a package built
 // from this build tree.
-#include "core/uikit.h"
+#include "ui/uikit.h"
 #include "features/update/updateservice.h"
 #include "host/hostentry.h"
 

@@ -1,5 +1,5 @@
-#include "core/imagememorybudget.h"
-#include "core/imagecodec.h"
+#include "pictures/imagememorybudget.h"
+#include "pictures/imagecodec.h"
 #include "host/ocrbackend.h"
 #include "host/ocrchannel.h"
 

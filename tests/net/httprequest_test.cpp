@@ -1,4 +1,4 @@
-#include "core/httprequest.h"
+#include "net/httprequest.h"
 #include "support/fakehttpserver.h"
 #include "support/loopbackservices.h"
 #include "support/testcertificates.h"

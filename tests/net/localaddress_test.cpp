@@ -1,4 +1,4 @@
-#include "core/localaddress.h"
+#include "net/localaddress.h"
 #include "support/testing.h"
 
 #include <QCoreApplication>

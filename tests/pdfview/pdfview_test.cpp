@@ -1,4 +1,4 @@
-#include "core/uimetrics.h"
+#include "ui/uimetrics.h"
 #include "pdf/enginethreadguard.h"
 #include "pdfview/pdftextsearcher.h"
 #include "pdfview/pdfview.h"

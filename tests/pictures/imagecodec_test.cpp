@@ -1,8 +1,8 @@
-#include "core/exifblock.h"
-#include "core/gifpicturereader.h"
+#include "pictures/exifblock.h"
+#include "pictures/gifpicturereader.h"
 #include "core/deviceprofile.h"
-#include "core/imagecodec.h"
-#include "core/imagememorybudget.h"
+#include "pictures/imagecodec.h"
+#include "pictures/imagememorybudget.h"
 
 #include "features/converter/domain/gifencoder.h"
 #include "support/hostilefixtures.h"

@@ -3,8 +3,8 @@
 #include "concurrency/futurecontext.h"
 #include "concurrency/workerpool.h"
 #include "core/deviceprofile.h"
-#include "core/imagecodec.h"
-#include "core/imagememorybudget.h"
+#include "pictures/imagecodec.h"
+#include "pictures/imagememorybudget.h"
 
 #include "support/imagefixtures.h"
 #include "support/testing.h"

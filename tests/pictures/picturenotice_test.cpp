@@ -1,4 +1,4 @@
-#include "core/picturenotice.h"
+#include "pictures/picturenotice.h"
 
 #include "applocalizations.h"
 #include "support/imagefixtures.h"

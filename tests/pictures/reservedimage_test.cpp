@@ -1,4 +1,4 @@
-#include "core/reservedimage.h"
+#include "pictures/reservedimage.h"
 
 #include "features/converter/domain/imageconversion.h"
 #include "features/ocr/ocrpicture.h"

@@ -1,5 +1,5 @@
-#include "core/imagecodec.h"
-#include "core/webpencoder.h"
+#include "pictures/imagecodec.h"
+#include "pictures/webpencoder.h"
 #include "support/imagefixtures.h"
 
 #include <QPainter>

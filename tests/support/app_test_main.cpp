@@ -1,4 +1,4 @@
-#include "core/zuvoapplication.h"
+#include "app/zuvoapplication.h"
 #include "pdf/pdfworker.h"
 
 #include <gtest/gtest.h>

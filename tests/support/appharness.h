@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/appstate.h"
-#include "core/framecallback.h"
-#include "core/uikit.h"
+#include "ui/framecallback.h"
+#include "ui/uikit.h"
 #include "support/testing.h"
 
 #include <QQuickWindow>

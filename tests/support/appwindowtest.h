@@ -3,13 +3,13 @@
 #include "support/appharness.h"
 #include "support/loopbackservices.h"
 #include "support/quickfind.h"
-#include "core/appframe.h"
+#include "app/appframe.h"
 #include "core/approuter.h"
 #include "core/appstate.h"
-#include "core/desktopsettings.h"
+#include "app/desktopsettings.h"
 #include "core/deviceprofile.h"
-#include "core/startup.h"
-#include "features/viewer/viewerargs.h"
+#include "app/startup.h"
+#include "core/viewerargs.h"
 #include "features/viewer/viewercontroller.h"
 #include "support/testing.h"
 
@@ -44,7 +44,7 @@ protected:
         AppRouter::instance().go("/");
         engine = std::make_unique<QQmlApplicationEngine>();
         configureEngine(*engine);
-        engine->load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
+        engine->load(QUrl("qrc:/Zuvo/app/qml/Main.qml"));
         ASSERT_EQ(engine->rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
         skipSplash(window);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/filedialogservice.h"
+#include "files/filedialogservice.h"
 
 #include <QtCore/qfuture.h>
 

@@ -19,7 +19,7 @@
 // (notAPicture, damaged, tooLarge, busy), or none.
 #include "benchmemory.h"
 
-#include "core/imagecodec.h"
+#include "pictures/imagecodec.h"
 #include "features/converter/domain/imageconversion.h"
 #include "features/image_tools/domain/imageoperations.h"
 #include "features/ocr/ocrpicture.h"

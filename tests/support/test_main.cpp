@@ -1,4 +1,4 @@
-#include "core/imagecodec.h"
+#include "pictures/imagecodec.h"
 #include "pdf/pdfworker.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "core/imagethumbnail.h"
-#include "core/startup.h"
+#include "ui/imagethumbnail.h"
+#include "app/startup.h"
 #include "concurrency/workerpool.h"
 
 #include "support/imagefixtures.h"

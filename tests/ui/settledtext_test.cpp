@@ -1,4 +1,4 @@
-#include "core/settledtext.h"
+#include "ui/settledtext.h"
 #include "support/testing.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "core/startup.h"
-#include "core/toolcatalogtable.h"
-#include "core/uikit.h"
+#include "app/startup.h"
+#include "ui/toolcatalogtable.h"
+#include "ui/uikit.h"
 #include "support/testing.h"
 
 #include <QImage>

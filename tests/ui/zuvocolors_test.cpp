@@ -1,4 +1,4 @@
-#include "core/zuvocolors.h"
+#include "ui/zuvocolors.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // rounded square in the tool's colour as a gradient, a soft sheet and a
 // white glyph), the logo, the wordmark and the sign-in pictures.
 //   artgen <out-dir> <icon-font.ttf> <roboto-black.ttf> <roboto-bold.ttf>
-#include "core/toolcatalogtable.h"
+#include "ui/toolcatalogtable.h"
 
 #include <QDir>
 #include <QFontDatabase>

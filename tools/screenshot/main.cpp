@@ -51,39 +51,39 @@
 // tool: Edit text taps once the page's blocks are in and --edit-type then
 // types into the replacement; other tools open their dialog, sheet or pad,
 // and --pad-sample draws in an open pad.
-#include "core/appfonts.h"
-#include "core/appframe.h"
+#include "ui/appfonts.h"
+#include "app/appframe.h"
 #include "core/approuter.h"
 #include "core/appstate.h"
-#include "core/desktopsettings.h"
-#include "core/filedialogservice.h"
+#include "app/desktopsettings.h"
+#include "files/filedialogservice.h"
 #include "features/account/accountbackend.h"
 #include "features/account/accountdialogcontroller.h"
 #include "features/account/accountnotifier.h"
 #include "features/account/signinprompt.h"
 #include "core/deviceprofile.h"
-#include "core/servicesettings.h"
-#include "core/startup.h"
+#include "net/servicesettings.h"
+#include "app/startup.h"
 #include "features/shell/openactions.h"
 #include "features/diagnostics/errorreporter.h"
 #include "features/diagnostics/errorreportnotifier.h"
 #include "features/update/updatenotifier.h"
-#include "core/tour/guidedtour.h"
+#include "ui/tour/guidedtour.h"
 #include "features/pdf_tools/toolinputnotifier.h"
-#include "features/viewer/viewerargs.h"
+#include "core/viewerargs.h"
 #include "features/viewer/filemenustate.h"
 #include "features/viewer/viewercontroller.h"
-#include "features/editor/editorargs.h"
+#include "core/editorargs.h"
 #include "features/editor/editorcontroller.h"
 #include "features/editor/signaturenotifier.h"
 #include "features/editor/signaturepad.h"
-#include "core/filedialogservice.h"
+#include "files/filedialogservice.h"
 
 #include <QPainter>
 
 #include <QFileInfo>
 #include <QQuickItem>
-#include "core/uikit.h"
+#include "ui/uikit.h"
 #include "host/zuvoocr.h"
 
 #include <QApplication>
@@ -105,6 +105,8 @@
 #include <optional>
 
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
+Q_IMPORT_QML_PLUGIN(Zuvo_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Zuvo_UiPlugin)
 
 namespace {
 class FixedDesktop : public zuvo::DesktopSettings {
@@ -457,7 +459,7 @@ int main(int argc, char **argv)
         zuvo::ErrorReporter::capture(i % 2 ? "qt" : "platform", samples[i % samples.size()] + (i < 3 ? "" : QString(" #%1").arg(i)),
                                      i % 2 ? "qrc:/Zuvo/features/viewer/qml/DesktopViewer.qml:412:9" : "");
     zuvo::configureEngine(engine);
-    engine.load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
+    engine.load(QUrl("qrc:/Zuvo/app/qml/Main.qml"));
     if (engine.rootObjects().isEmpty())
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());

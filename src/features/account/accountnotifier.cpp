@@ -4,7 +4,7 @@
 #include "signinprompt.h"
 
 #include "core/appstate.h"
-#include "core/servicesettings.h"
+#include "net/servicesettings.h"
 
 #include <QDesktopServices>
 #include <QJSEngine>

@@ -2,8 +2,8 @@
 
 #include "concurrency/futurecontext.h"
 #include "concurrency/workerpool.h"
-#include "core/httprequest.h"
-#include "core/imagecodec.h"
+#include "net/httprequest.h"
+#include "pictures/imagecodec.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -3,7 +3,7 @@
 
 #include "signinbridge.h"
 
-#include "core/httprequest.h"
+#include "net/httprequest.h"
 #include "core/preferencestore.h"
 
 #include <QDebug>

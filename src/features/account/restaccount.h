@@ -4,7 +4,7 @@
 #include "secretstore.h"
 
 #include "core/clock.h"
-#include "core/servicesettings.h"
+#include "net/servicesettings.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/servicesettings.h"
+#include "net/servicesettings.h"
 
 #include <QFuture>
 #include <QJsonObject>

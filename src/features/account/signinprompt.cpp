@@ -4,7 +4,7 @@
 #include "accountdialogcontroller.h"
 
 #include "core/appstate.h"
-#include "core/servicesettings.h"
+#include "net/servicesettings.h"
 
 #include <QJSEngine>
 #include <QPromise>

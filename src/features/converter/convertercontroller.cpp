@@ -1,10 +1,10 @@
 #include "convertercontroller.h"
 
 #include "applocalizations.h"
-#include "core/droppedfiles.h"
+#include "files/droppedfiles.h"
 #include "concurrency/futurecontext.h"
-#include "core/imagecodec.h"
-#include "core/picturenotice.h"
+#include "pictures/imagecodec.h"
+#include "pictures/picturenotice.h"
 #include "core/uncaughterror.h"
 #include "concurrency/workerpool.h"
 

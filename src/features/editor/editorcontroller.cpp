@@ -1,8 +1,8 @@
 #include "editorcontroller.h"
 
 #include "applocalizations.h"
-#include "core/filesaving.h"
-#include "core/framecallback.h"
+#include "files/filesaving.h"
+#include "ui/framecallback.h"
 #include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "domain/editorsaving.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/pageoverlay.h"
-#include "editorargs.h"
+#include "core/editorargs.h"
 #include "editorplacer.h"
 #include "editorservices.h"
 #include "edittexttool.h"

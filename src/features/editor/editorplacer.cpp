@@ -1,7 +1,7 @@
 #include "editorplacer.h"
 
 #include "applocalizations.h"
-#include "core/filechooser.h"
+#include "files/filechooser.h"
 #include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "editorcontroller.h"

@@ -2,9 +2,9 @@
 
 #include "core/approuter.h"
 #include "core/appstate.h"
-#include "core/filedialogservice.h"
+#include "files/filedialogservice.h"
 #include "core/notices.h"
-#include "core/saveddialogcontroller.h"
+#include "ui/saveddialogcontroller.h"
 #include "signaturenotifier.h"
 
 #include <QFile>

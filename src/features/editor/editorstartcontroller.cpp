@@ -1,7 +1,7 @@
 #include "editorstartcontroller.h"
 
 #include "applocalizations.h"
-#include "editorargs.h"
+#include "core/editorargs.h"
 #include "features/shell/openactions.h"
 #include "features/tools/toolcatalog.h"
 

@@ -2,10 +2,10 @@
 
 #include "applocalizations.h"
 #include "core/appstate.h"
-#include "core/droppedfiles.h"
-#include "core/framecallback.h"
-#include "core/tour/guidedtour.h"
-#include "core/tour/tourtargets.h"
+#include "files/droppedfiles.h"
+#include "ui/framecallback.h"
+#include "ui/tour/guidedtour.h"
+#include "ui/tour/tourtargets.h"
 #include "features/recents/recentrows.h"
 #include "features/shell/openactions.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/tour/tourstep.h"
+#include "ui/tour/tourstep.h"
 #include "features/tools/toolcatalog.h"
 
 #include <QObject>

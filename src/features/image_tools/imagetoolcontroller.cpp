@@ -1,12 +1,12 @@
 #include "imagetoolcontroller.h"
 
 #include "applocalizations.h"
-#include "core/droppedfiles.h"
+#include "files/droppedfiles.h"
 #include "core/formatting.h"
-#include "core/framecallback.h"
+#include "ui/framecallback.h"
 #include "concurrency/futurecontext.h"
-#include "core/imagecodec.h"
-#include "core/picturenotice.h"
+#include "pictures/imagecodec.h"
+#include "pictures/picturenotice.h"
 #include "core/uncaughterror.h"
 #include "concurrency/workerpool.h"
 

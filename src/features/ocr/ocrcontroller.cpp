@@ -1,8 +1,8 @@
 #include "ocrcontroller.h"
 
 #include "applocalizations.h"
-#include "core/picturenotice.h"
-#include "core/droppedfiles.h"
+#include "pictures/picturenotice.h"
+#include "files/droppedfiles.h"
 #include "core/formatting.h"
 #include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"

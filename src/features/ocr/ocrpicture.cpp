@@ -1,6 +1,6 @@
 #include "ocrpicture.h"
 
-#include "core/reservedimage.h"
+#include "pictures/reservedimage.h"
 #include "pagerendering.h"
 
 #include <QImage>

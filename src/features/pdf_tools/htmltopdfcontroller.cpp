@@ -1,7 +1,7 @@
 #include "htmltopdfcontroller.h"
 
 #include "applocalizations.h"
-#include "core/filesaving.h"
+#include "files/filesaving.h"
 #include "concurrency/futurecontext.h"
 
 #include <QCoreApplication>

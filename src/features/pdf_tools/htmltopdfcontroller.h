@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/htmltopdfconverter.h"
+#include "host/htmltopdfconverter.h"
 #include "pagedownloader.h"
 #include "toolservices.h"
 

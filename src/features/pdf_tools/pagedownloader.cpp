@@ -1,7 +1,7 @@
 #include "pagedownloader.h"
 
 #include "concurrency/futurecontext.h"
-#include "core/httprequest.h"
+#include "net/httprequest.h"
 
 #include <QCoreApplication>
 #include <QPromise>

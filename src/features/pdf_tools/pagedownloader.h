@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/localaddress.h"
+#include "net/localaddress.h"
 
 #include <QByteArray>
 #include <QFuture>

@@ -1,8 +1,8 @@
 #include "pdfloader.h"
 
 #include "applocalizations.h"
-#include "core/droppedfiles.h"
-#include "core/framecallback.h"
+#include "files/droppedfiles.h"
+#include "ui/framecallback.h"
 #include "concurrency/futurecontext.h"
 #include "concurrency/workerpool.h"
 #include "core/uncaughterror.h"

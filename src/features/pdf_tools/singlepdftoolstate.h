@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/filesaving.h"
+#include "files/filesaving.h"
 #include "pdfloader.h"
 #include "pdfsource.h"
 #include "toolservices.h"

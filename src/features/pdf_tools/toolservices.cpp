@@ -5,7 +5,7 @@
 #include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "core/notices.h"
-#include "core/saveddialogcontroller.h"
+#include "ui/saveddialogcontroller.h"
 #include "toolinputnotifier.h"
 
 #include <QClipboard>

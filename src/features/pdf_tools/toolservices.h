@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/filechooser.h"
-#include "core/filesaving.h"
+#include "files/filechooser.h"
+#include "files/filesaving.h"
 
 #include <QFuture>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "scancontroller.h"
 
 #include "applocalizations.h"
-#include "core/framecallback.h"
-#include "core/picturenotice.h"
+#include "ui/framecallback.h"
+#include "pictures/picturenotice.h"
 #include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "features/converter/domain/imageconversion.h"

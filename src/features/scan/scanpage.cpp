@@ -1,7 +1,7 @@
 #include "scanpage.h"
 
-#include "core/imagecodec.h"
-#include "core/reservedimage.h"
+#include "pictures/imagecodec.h"
+#include "pictures/reservedimage.h"
 #include "pagerendering.h"
 
 #include <QTransform>

@@ -2,7 +2,7 @@
 
 #include "applocalizations.h"
 #include "core/approuter.h"
-#include "core/toolcatalogtable.h"
+#include "ui/toolcatalogtable.h"
 #include "features/shell/openactions.h"
 
 #include <QJSEngine>

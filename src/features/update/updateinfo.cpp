@@ -1,7 +1,7 @@
 #include "updateinfo.h"
 
-#include "core/servicesettings.h"
-#include "core/uikit.h"
+#include "net/servicesettings.h"
+#include "ui/uikit.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

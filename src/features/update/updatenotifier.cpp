@@ -2,12 +2,12 @@
 
 #include "applocalizations.h"
 #include "core/appstate.h"
-#include "core/framecallback.h"
+#include "ui/framecallback.h"
 #include "core/language.h"
 #include "core/notices.h"
 #include "core/preferencestore.h"
-#include "core/servicesettings.h"
-#include "core/uikit.h"
+#include "net/servicesettings.h"
+#include "ui/uikit.h"
 #include "core/uncaughterror.h"
 
 #include <QJSEngine>

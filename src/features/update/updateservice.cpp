@@ -1,10 +1,10 @@
 #include "updateservice.h"
 #include "concurrency/futurecontext.h"
 
-#include "core/httprequest.h"
+#include "net/httprequest.h"
 #include "core/privatefolder.h"
-#include "core/servicesettings.h"
-#include "core/uikit.h"
+#include "net/servicesettings.h"
+#include "ui/uikit.h"
 
 #include <QCryptographicHash>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #include "desktopshare.h"
 
-#include "core/filesaving.h"
-#include "core/tempfolders.h"
+#include "files/filesaving.h"
+#include "files/tempfolders.h"
 
 #include <QClipboard>
 #include <QDBusConnection>

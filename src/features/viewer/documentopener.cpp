@@ -3,7 +3,7 @@
 
 #include "applocalizations.h"
 #include "core/approuter.h"
-#include "core/filechooser.h"
+#include "files/filechooser.h"
 #include "core/notices.h"
 #include "core/recentfiles.h"
 

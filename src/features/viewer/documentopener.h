@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/editor/editorargs.h"
+#include "core/editorargs.h"
 #include "recentcache.h"
 
 #include <QFuture>

@@ -1,7 +1,7 @@
 #include "incomingfiles.h"
 
 #include "core/approuter.h"
-#include "viewerargs.h"
+#include "core/viewerargs.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "pdfprinting.h"
 
-#include "core/filesaving.h"
+#include "files/filesaving.h"
 #include "features/pdf_tools/domain/documentaccess.h"
 #include "features/pdf_tools/domain/pagerendering.h"
 #include "pdf/enginecontext.h"

@@ -1,6 +1,6 @@
 #include "viewercontroller.h"
 
-#include "features/editor/editorargs.h"
+#include "core/editorargs.h"
 #include "applocalizations.h"
 #include "concurrency/futurecontext.h"
 #include "viewerpagelayouts.h"

@@ -3,11 +3,11 @@
 #include "core/deviceprofile.h"
 #include "documentinfo.h"
 #include "forms/formsession.h"
-#include "opendocumentsnotifier.h"
+#include "core/opendocumentsnotifier.h"
 #include "pdfview/pdftextsearcher.h"
 #include "pdfview/pdfview.h" // completes the controller's view pointer
 #include "pdfview/pdfviewercontroller.h"
-#include "viewerargs.h"
+#include "core/viewerargs.h"
 #include "viewerkeys.h"
 #include "viewerservices.h"
 

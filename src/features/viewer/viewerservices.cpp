@@ -4,7 +4,7 @@
 #include "core/appstate.h"
 #include "core/notices.h"
 #include "core/recentfiles.h"
-#include "core/saveddialogcontroller.h"
+#include "ui/saveddialogcontroller.h"
 #include "desktopshare.h"
 #include "documentopener.h"
 #include "features/pdf_tools/toolinputnotifier.h"

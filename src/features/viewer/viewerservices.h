@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/filesaving.h"
+#include "files/filesaving.h"
 #include "forms/pdfformfield.h"
-#include "viewerargs.h"
+#include "core/viewerargs.h"
 
 #include <QFuture>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "applocalizations.h"
 #include "core/appstate.h"
-#include "core/uikit.h"
+#include "ui/uikit.h"
 
 #include <QJSEngine>
 

@@ -1,7 +1,7 @@
 #include "toursession.h"
 
-#include "core/framecallback.h"
-#include "core/uimetrics.h"
+#include "ui/framecallback.h"
+#include "ui/uimetrics.h"
 
 #include <QEasingCurve>
 #include <QParallelAnimationGroup>

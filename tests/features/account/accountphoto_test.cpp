@@ -1,6 +1,6 @@
 #include "features/account/accountphoto.h"
 
-#include "core/imagememorybudget.h"
+#include "pictures/imagememorybudget.h"
 #include "support/fakehttpserver.h"
 #include "support/imagefixtures.h"
 #include "support/testcertificates.h"

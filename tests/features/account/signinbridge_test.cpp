@@ -1,6 +1,6 @@
 #include "accounttestbase.h"
 
-#include "core/httprequest.h"
+#include "net/httprequest.h"
 #include "features/account/loopbackserver.h"
 #include "features/account/signinbridge.h"
 #include "host/chromiumpdfconverter.h"

@@ -1,6 +1,6 @@
 #include "applocalizations.h"
 #include "core/uncaughterror.h"
-#include "core/imagememorybudget.h"
+#include "pictures/imagememorybudget.h"
 #include "features/converter/convertercontroller.h"
 #include "features/pdf_tools/faketoolservices.h"
 #include "concurrency/workerpool.h"

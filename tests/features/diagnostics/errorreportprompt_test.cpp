@@ -89,7 +89,7 @@ TEST_F(ErrorReportPromptTest, ThePromptWaitsForTheStartAndFollowsTheUsersChoice)
     ErrorReporter::capture("platform", "earlier failure", "");
     engine = std::make_unique<QQmlApplicationEngine>();
     configureEngine(*engine);
-    engine->load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
+    engine->load(QUrl("qrc:/Zuvo/app/qml/Main.qml"));
     ASSERT_EQ(engine->rootObjects().size(), 1);
     window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
     window->resize(1280, 1900); // the settings card stays in view

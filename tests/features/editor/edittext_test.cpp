@@ -1,5 +1,5 @@
 #include "applocalizations.h"
-#include "core/appfonts.h"
+#include "ui/appfonts.h"
 #include "features/editor/domain/overlaypainting.h"
 #include "features/editor/domain/textreplacement.h"
 #include "features/editor/editorcontroller.h"

@@ -1,4 +1,4 @@
-#include "core/appfonts.h"
+#include "ui/appfonts.h"
 #include "features/editor/domain/overlaygeometry.h"
 #include "features/editor/domain/overlaypainting.h"
 

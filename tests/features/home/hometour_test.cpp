@@ -1,12 +1,12 @@
-#include "core/appframe.h"
+#include "app/appframe.h"
 #include "core/approuter.h"
 #include "core/appstate.h"
-#include "core/desktopsettings.h"
+#include "app/desktopsettings.h"
 #include "core/deviceprofile.h"
-#include "core/startup.h"
-#include "core/tour/guidedtour.h"
-#include "core/tour/tourgeometry.h"
-#include "core/tour/tourtargets.h"
+#include "app/startup.h"
+#include "ui/tour/guidedtour.h"
+#include "ui/tour/tourgeometry.h"
+#include "ui/tour/tourtargets.h"
 #include "features/home/homecontroller.h"
 
 #include "support/appharness.h"
@@ -51,7 +51,7 @@ protected:
     {
         engine = std::make_unique<QQmlApplicationEngine>();
         configureEngine(*engine);
-        engine->load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
+        engine->load(QUrl("qrc:/Zuvo/app/qml/Main.qml"));
         ASSERT_EQ(engine->rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
         window->resize(size);

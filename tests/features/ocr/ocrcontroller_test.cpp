@@ -1,5 +1,5 @@
 #include "applocalizations.h"
-#include "core/imagememorybudget.h"
+#include "pictures/imagememorybudget.h"
 #include "core/uncaughterror.h"
 #include "features/ocr/ocrcontroller.h"
 #include "features/pdf_tools/faketoolservices.h"

@@ -1,4 +1,4 @@
-#include "core/uimetrics.h"
+#include "ui/uimetrics.h"
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "host/ocrchannel.h"
 #include "support/appwindowtest.h"

@@ -1,12 +1,12 @@
-#include "core/appframe.h"
+#include "app/appframe.h"
 #include "core/approuter.h"
 #include "core/appstate.h"
-#include "core/desktopsettings.h"
+#include "app/desktopsettings.h"
 #include "core/deviceprofile.h"
-#include "core/startup.h"
-#include "core/tour/guidedtour.h"
-#include "core/uimetrics.h"
-#include "core/uikit.h"
+#include "app/startup.h"
+#include "ui/tour/guidedtour.h"
+#include "ui/uimetrics.h"
+#include "ui/uikit.h"
 #include "features/home/homecontroller.h"
 #include "features/whatsnew/whatsnewnotifier.h"
 #include "support/appharness.h"
@@ -71,7 +71,7 @@ TEST(StartLayers, SplashThenFirstRunPagesOnAFreshProfile)
         AppRouter::instance().go("/");
         QQmlApplicationEngine engine;
         configureEngine(engine);
-        engine.load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
+        engine.load(QUrl("qrc:/Zuvo/app/qml/Main.qml"));
         ASSERT_EQ(engine.rootObjects().size(), 1);
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));
@@ -192,7 +192,7 @@ TEST(StartLayers, WhatsNewCardOnlyForAnUpdatingUser)
             AppRouter::instance().go("/");
             QQmlApplicationEngine engine;
             configureEngine(engine);
-            engine.load(QUrl("qrc:/Zuvo/core/qml/Main.qml"));
+            engine.load(QUrl("qrc:/Zuvo/app/qml/Main.qml"));
             ASSERT_EQ(engine.rootObjects().size(), 1);
             auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
             window->resize(1280, 820);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "concurrency/workerpool.h"
-#include "core/filesaving.h"
+#include "files/filesaving.h"
 #include "features/pdf_tools/toolservices.h"
 #include "support/fakefiledialogs.h"
 #include "support/testing.h"

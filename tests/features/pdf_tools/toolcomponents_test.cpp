@@ -1,6 +1,6 @@
 #include "applocalizations.h"
-#include "core/apptheme.h"
-#include "core/startup.h"
+#include "ui/apptheme.h"
+#include "app/startup.h"
 #include "support/colorcontrast.h"
 #include "support/quickfind.h"
 #include "support/testing.h"

@@ -1,4 +1,4 @@
-#include "core/saveddialogcontroller.h"
+#include "ui/saveddialogcontroller.h"
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "host/chromiumpdfconverter.h"
 #include "support/fakefiledialogs.h"

@@ -1,6 +1,6 @@
 #include "applocalizations.h"
 #include "core/appstate.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "support/qtprinters.h"
 #include "support/testing.h"
 

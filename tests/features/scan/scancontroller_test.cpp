@@ -1,6 +1,6 @@
 #include "applocalizations.h"
 #include "core/clock.h"
-#include "core/imagememorybudget.h"
+#include "pictures/imagememorybudget.h"
 #include "core/uncaughterror.h"
 #include "features/pdf_tools/faketoolservices.h"
 #include "features/scan/scancontroller.h"

@@ -1,6 +1,6 @@
 #include "features/scan/scanpage.h"
 
-#include "core/imagecodec.h"
+#include "pictures/imagecodec.h"
 #include "support/imagefixtures.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "core/filedialogservice.h"
+#include "files/filedialogservice.h"
 #include "features/scan/scancontroller.h"
 #include "support/appwindowtest.h"
 #include "support/fakefiledialogs.h"

@@ -1,6 +1,6 @@
 #include "applocalizations.h"
 #include "core/approuter.h"
-#include "core/uikit.h"
+#include "ui/uikit.h"
 #include "features/shell/openactions.h"
 #include "features/tools/toolcatalog.h"
 #include "features/tools/toolscontroller.h"

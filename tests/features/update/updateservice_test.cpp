@@ -1,7 +1,7 @@
 #include "features/update/updateinfo.h"
 #include "features/update/updateservice.h"
-#include "core/servicesettings.h"
-#include "core/uikit.h"
+#include "net/servicesettings.h"
+#include "ui/uikit.h"
 #include "updatetestbase.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "core/recentfiles.h"
 #include "features/viewer/documentopener.h"
 #include "features/viewer/incomingfiles.h"
-#include "features/viewer/opendocumentsnotifier.h"
+#include "core/opendocumentsnotifier.h"
 #include "features/viewer/recentcache.h"
 
 #include "support/fakefiledialogs.h"
@@ -239,7 +239,7 @@ TEST_F(DocumentOpenerTest, APickedFileOpensByPathOrFromItsBytes)
 
     // No path (a Qt resource here): opened from its bytes, nothing recorded.
     router.go("/");
-    dialogs.openAnswer = {QUrl("qrc:/Zuvo/core/qml/Main.qml")};
+    dialogs.openAnswer = {QUrl("qrc:/Zuvo/app/qml/Main.qml")};
     finish(opener->pickAndOpenPdf(&view));
     const auto args = viewerArgsOf(router);
     ASSERT_TRUE(args);

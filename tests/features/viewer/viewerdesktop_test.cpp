@@ -1,6 +1,6 @@
 #include "applocalizations.h"
-#include "core/uimetrics.h"
-#include "features/editor/editorargs.h"
+#include "ui/uimetrics.h"
+#include "core/editorargs.h"
 #include "features/viewer/ribbonmodel.h"
 #include "features/viewer/viewercontroller.h"
 #include "pdfview/pdfview.h"

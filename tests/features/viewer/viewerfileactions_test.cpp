@@ -1,7 +1,7 @@
 #include "applocalizations.h"
 #include "core/preferencestore.h"
 #include "core/recentfiles.h"
-#include "core/uimetrics.h"
+#include "ui/uimetrics.h"
 #include "features/pdf_tools/domain/documentaccess.h"
 #include "features/viewer/desktopshare.h"
 #include "features/viewer/fileactionrules.h"

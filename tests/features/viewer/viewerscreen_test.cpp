@@ -1,13 +1,13 @@
 #include "support/appharness.h"
 #include "applocalizations.h"
-#include "core/appframe.h"
+#include "app/appframe.h"
 #include "core/approuter.h"
 #include "core/appstate.h"
-#include "core/desktopsettings.h"
+#include "app/desktopsettings.h"
 #include "core/deviceprofile.h"
 #include "core/notices.h"
-#include "core/startup.h"
-#include "core/uimetrics.h"
+#include "app/startup.h"
+#include "ui/uimetrics.h"
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "features/viewer/documentopener.h"
 #include "features/viewer/viewercontroller.h"
@@ -30,6 +30,8 @@
 #include "support/appwindowtest.h"
 
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
+Q_IMPORT_QML_PLUGIN(Zuvo_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Zuvo_UiPlugin)
 
 using namespace zuvo;
 using tools::writeBytes;

@@ -1,4 +1,4 @@
-#include "core/tour/tourgeometry.h"
+#include "ui/tour/tourgeometry.h"
 
 #include "support/qtprinters.h"
 

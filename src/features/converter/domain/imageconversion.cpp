@@ -1,9 +1,9 @@
 #include "imageconversion.h"
 
-#include "core/exifblock.h"
-#include "core/imagecodec.h"
-#include "core/reservedimage.h"
-#include "core/webpencoder.h"
+#include "pictures/exifblock.h"
+#include "pictures/imagecodec.h"
+#include "pictures/reservedimage.h"
+#include "pictures/webpencoder.h"
 #include "gifencoder.h"
 #include "jpegtranscode.h"
 #include "pagerendering.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "concurrency/workerfuture.h"
-#include "core/imagecodec.h"
+#include "pictures/imagecodec.h"
 
 #include <QByteArray>
 #include <QFuture>

@@ -1,9 +1,9 @@
 #include "jpegtranscode.h"
 
-#include "core/exifblock.h"
-#include "core/imagecodec.h"
-#include "core/imagememorybudget.h"
-#include "core/jpegpicturereader.h"
+#include "pictures/exifblock.h"
+#include "pictures/imagecodec.h"
+#include "pictures/imagememorybudget.h"
+#include "pictures/jpegpicturereader.h"
 
 #include <QSize>
 

@@ -1,7 +1,7 @@
 #include "placement.h"
 
 #include "applocalizations.h"
-#include "core/imagecodec.h"
+#include "pictures/imagecodec.h"
 
 #include <algorithm>
 

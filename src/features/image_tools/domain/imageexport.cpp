@@ -1,7 +1,7 @@
 #include "imageexport.h"
 
-#include "core/imagecodec.h"
-#include "core/webpencoder.h"
+#include "pictures/imagecodec.h"
+#include "pictures/webpencoder.h"
 #include "pagerendering.h"
 #include "concurrency/workerpool.h"
 

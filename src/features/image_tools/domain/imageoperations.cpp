@@ -1,6 +1,6 @@
 #include "imageoperations.h"
 
-#include "core/imagecodec.h"
+#include "pictures/imagecodec.h"
 #include "concurrency/workerpool.h"
 
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "applocalizations.h"
 #include "core/formatting.h"
-#include "core/framecallback.h"
+#include "ui/framecallback.h"
 #include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
 #include "features/pdf_tools/pdftoolerrormessage.h"

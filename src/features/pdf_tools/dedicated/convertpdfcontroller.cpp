@@ -1,7 +1,7 @@
 #include "convertpdfcontroller.h"
 
 #include "applocalizations.h"
-#include "core/framecallback.h"
+#include "ui/framecallback.h"
 #include "concurrency/futurecontext.h"
 #include "documentaccess.h"
 #include "pagerendering.h"

@@ -1,7 +1,7 @@
 #include "officetopdfcontroller.h"
 
 #include "applocalizations.h"
-#include "core/droppedfiles.h"
+#include "files/droppedfiles.h"
 #include "core/formatting.h"
 #include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"

@@ -3,7 +3,7 @@
 #include "concurrency/futurecontext.h"
 
 #include "applocalizations.h"
-#include "core/framecallback.h"
+#include "ui/framecallback.h"
 #include "pageranges.h"
 #include "pdftoolexception.h"
 

@@ -2,7 +2,7 @@
 
 #include "pagerendering.h"
 
-#include "core/imagecodec.h"
+#include "pictures/imagecodec.h"
 #include "concurrency/workerpool.h"
 
 #include <QImageWriter>

@@ -1,9 +1,9 @@
 #include "features/converter/domain/imageconversion.h"
 #include "features/converter/domain/jpegtranscode.h"
 
-#include "core/exifblock.h"
-#include "core/imagecodec.h"
-#include "core/imagememorybudget.h"
+#include "pictures/exifblock.h"
+#include "pictures/imagecodec.h"
+#include "pictures/imagememorybudget.h"
 #include "concurrency/workerpool.h"
 #include "support/imagefixtures.h"
 #include "support/pdftools.h"

@@ -3,7 +3,7 @@
 #include "features/image_tools/domain/imageoperations.h"
 #include "features/image_tools/domain/photoadjust.h"
 
-#include "core/imagecodec.h"
+#include "pictures/imagecodec.h"
 #include "support/imagefixtures.h"
 
 #include <QPainter>
