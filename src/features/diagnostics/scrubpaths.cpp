@@ -451,7 +451,7 @@ qsizetype beforeMessage(QStringView s, qsizetype from, qsizetype end)
 }
 
 // Whether the text from `from` to `end` names a source file of the app, as
-// its messages do with a line number ("src/core/imagecodec.cpp:123").
+// its messages do with a line number ("src/pictures/imagecodec.cpp:123").
 bool isSourceFile(QStringView s, qsizetype from, qsizetype end)
 {
     static const QStringView extensions[] = {u"c", u"cc", u"cpp", u"cxx", u"h", u"hh", u"hpp", u"qml", u"js", u"mjs"};

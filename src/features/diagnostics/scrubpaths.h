@@ -29,7 +29,7 @@ ProfileFolder profileFolderAt(QStringView s, qsizetype i);
 // such ("Documents/x.pdf", "a/b/c"). A path may begin after a label's colon
 // ("error:/home/..."). Spaces, commas, colons and brackets of names belong to
 // them; the app's words after a name ("failed", "not found") and a source
-// position of the app ("src/core/x.cpp:12") stay.
+// position of the app ("src/pictures/x.cpp:12") stay.
 //
 // What it reads ahead is kept, so asked at the positions of the text in
 // order, it reads the text about once. Borrows `s`.
