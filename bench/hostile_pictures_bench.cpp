@@ -5,9 +5,10 @@
 // hostilepictures.h). Each is opened on the converter's add path, the image
 // tools' open path, images to PDF and the conversion to PNG, each open in a
 // process of its own (zuvo_picture_open), at the default picture budget and at
-// ZUVO_IMAGE_MEMORY_LIMIT_MB=256; ImageMagick (`convert <file> -thumbnail
+// ZUVO_IMAGE_MEMORY_LIMIT_MB=256; files the account's fetch lets through
+// (2 MB) also as the avatar, and the scans also through OCR; ImageMagick (`convert <file> -thumbnail
 // 220x220 null:`, its peak from /usr/bin/time) opens the same file in the
-// same run. Goals: the converter's add path at most 150 MB and 1 s a file;
+// same run. Goals: the converter's add path at most 150 MB above its baseline and 1 s a file;
 // the other paths at 256 MB within 256 MB above their baseline; a refusal
 // says why; a real picture is never refused. `--only <name>,<name>...` opens
 // only those; `--write <dir>` only writes the files; `--before
@@ -27,6 +28,19 @@ namespace {
 constexpr int kLoweredBudgetMb = 256;
 constexpr double kConverterPeakMb = 150;
 constexpr double kConverterMs = 1000;
+constexpr qsizetype kAvatarBodyBytes = 2 * 1024 * 1024;
+
+// The paths a picture is opened on beyond the four every picture takes:
+// OCR reads scans (a page a few seconds), the avatar what its fetch lets in.
+QList<const char *> morePaths(const fixtures::PictureCase &picture, qsizetype bytes)
+{
+    QList<const char *> paths;
+    if (QByteArray(picture.name).contains("600dpi"))
+        paths.append("ocr");
+    if (bytes <= kAvatarBodyBytes)
+        paths.append("avatar");
+    return paths;
+}
 
 struct Cost {
     double ms = 0;
@@ -106,7 +120,8 @@ const char *missedGoal(const char *path, const Cost &cost, int budgetMb, bool le
         return "  A REAL PICTURE REFUSED";
     if (cost.result == "refused" && (cost.why.isEmpty() || cost.refusal.isEmpty() || cost.refusal == "none"))
         return "  REFUSED WITHOUT A TYPED REASON";
-    if (qstrcmp(path, "converter") == 0 && (cost.peakMb > kConverterPeakMb || cost.ms > kConverterMs))
+    // The row's own cost: the baseline is the process's libraries and PDF writer.
+    if (qstrcmp(path, "converter") == 0 && (cost.peakMb - cost.baselineMb > kConverterPeakMb || cost.ms > kConverterMs))
         return "  OVER THE GOAL";
     if (budgetMb > 0 && cost.peakMb > cost.baselineMb + budgetMb)
         return "  OVER THE BUDGET";
@@ -164,7 +179,9 @@ int main(int argc, char **argv)
         for (const int budget : {0, kLoweredBudgetMb}) {
             std::printf("  %s\n", budget == 0 ? "default budget"
                                               : qPrintable(QStringLiteral("ZUVO_IMAGE_MEMORY_LIMIT_MB=%1").arg(budget)));
-            for (const char *path : {"converter", "tool", "pdf", "png"}) {
+            const QList<const char *> paths =
+                QList<const char *>{"converter", "tool", "pdf", "png"} + morePaths(picture, bytes.size());
+            for (const char *path : paths) {
                 const bool legal = picture.kind == fixtures::PictureKind::legal;
                 if (!before.isEmpty())
                     print(qPrintable(QStringLiteral("before, %1").arg(QLatin1String(path))), path,

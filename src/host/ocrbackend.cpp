@@ -217,53 +217,39 @@ QSize ocrRecognitionSize(QSize upright, int maxSide)
 
 namespace {
 
-// Every pixel grey (red, green and blue alike)?
-bool allGrey(const QImage &image, QSize area)
+// What Tesseract reads of a colour page is grey: each text line it
+// recognises is turned to 8 bits with Leptonica's luminance weights and
+// rounding, the same arithmetic as here (a grey pixel keeps its value).
+uchar luminance(QRgb p)
 {
-    for (int y = 0; y < area.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < area.width(); ++x) {
-            const QRgb p = row[x];
-            if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p))
-                return false;
-        }
-    }
-    return true;
+    return uchar(int(double(0.3f * float(qRed(p)) + 0.5f * float(qGreen(p)) + 0.2f * float(qBlue(p))) + 0.5));
 }
 
-// The top-left `area` of an opaque RGB32 `image` packed into its own
-// buffer as 8-bit grey or RGB888 rows (each row starts where it did, and is
-// written no further than it is read), answered as a picture of that format
-// over the same pixels, which keeps them (and their reservation) alive.
-QImage packedInPlace(QImage image, QSize area, bool grey)
+// The top-left `area` of an opaque RGB32 `image` made 8-bit grey in its own
+// buffer (each row starts where it did, and is written no further than it
+// is read), answered as a Grayscale8 picture over the same pixels, which
+// keeps them (and their reservation) alive.
+QImage greyInPlace(QImage image, QSize area)
 {
     const qsizetype bytesPerLine = image.bytesPerLine();
     uchar *bits = image.bits(); // ours alone: no copy
     for (int y = 0; y < area.height(); ++y) {
         uchar *row = bits + y * bytesPerLine;
         const auto *from = reinterpret_cast<const QRgb *>(row);
-        for (int x = 0; x < area.width(); ++x) {
-            const QRgb p = from[x];
-            if (grey) {
-                row[x] = uchar(qRed(p));
-            } else {
-                row[3 * x] = uchar(qRed(p));
-                row[3 * x + 1] = uchar(qGreen(p));
-                row[3 * x + 2] = uchar(qBlue(p));
-            }
-        }
+        for (int x = 0; x < area.width(); ++x)
+            row[x] = luminance(from[x]);
     }
     auto *keep = new QImage(std::move(image));
-    QImage packed(
-        bits, area.width(), area.height(), bytesPerLine, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888,
+    QImage grey(
+        bits, area.width(), area.height(), bytesPerLine, QImage::Format_Grayscale8,
         [](void *info) { delete static_cast<QImage *>(info); }, keep);
-    if (packed.isNull()) {
+    if (grey.isNull()) {
         delete keep;
-        return packed;
+        return grey;
     }
-    packed.setDotsPerMeterX(keep->dotsPerMeterX());
-    packed.setDotsPerMeterY(keep->dotsPerMeterY());
-    return packed;
+    grey.setDotsPerMeterX(keep->dotsPerMeterX());
+    grey.setDotsPerMeterY(keep->dotsPerMeterY());
+    return grey;
 }
 
 QString refusalText(const ImageRefusal &refusal)
@@ -275,19 +261,17 @@ QString refusalText(const ImageRefusal &refusal)
 
 } // namespace
 
-// Measured with Tesseract 5.3 on scanned pages (bytes a pixel): a grey
-// page is copied as it is (1) and recognised in 3.3; a colour one is
-// widened to 32 bits through a second 32-bit copy (8) and recognised in 7.3.
-qint64 ocrHandOverCost(QSize size, QImage::Format format)
+// Tesseract 5.3 with a grey page (bytes a pixel): it takes the page into
+// a picture of its own and copies that (2), keeps the copy, and recognises
+// in 3.5 (measured on scanned pages).
+qint64 ocrHandOverCost(QSize size)
 {
-    const qint64 pixels = qint64(size.width()) * size.height();
-    return format == QImage::Format_Grayscale8 ? pixels : 8 * pixels;
+    return 2 * qint64(size.width()) * size.height();
 }
 
-qint64 ocrRecognitionCost(QSize size, QImage::Format format)
+qint64 ocrRecognitionCost(QSize size)
 {
-    const qint64 pixels = qint64(size.width()) * size.height();
-    return format == QImage::Format_Grayscale8 ? pixels * 7 / 2 : pixels * 15 / 2;
+    return qint64(size.width()) * size.height() * 7 / 2;
 }
 
 std::optional<QImage> ocrBitmap(const QByteArray &bytes, int maxSide, QString *whyNot, ImageRefusal *refusal)
@@ -305,10 +289,11 @@ std::optional<QImage> ocrBitmap(const QByteArray &bytes, int maxSide, QString *w
     // picture scaled again into a second one.
     const QSize area = scaled ? wanted.boundedTo(image.size()) : image.size();
     flattenOnWhiteInPlace(image);
-    const bool grey = allGrey(image, area);
-    // Tesseract reads 8-bit grey as it is and widens anything else to 32
-    // bits: a grey page handed on as grey costs it a quarter.
-    QImage packed = packedInPlace(std::move(image), area, grey);
+    // Handed a colour page, Tesseract widens it to 32 bits a pixel and
+    // recognises its lines in grey all the same: a grey page costs it a
+    // quarter, and only where it tells ink from paper (per colour channel
+    // there) can the two differ.
+    QImage packed = greyInPlace(std::move(image), area);
     if (packed.isNull()) {
         if (refusal)
             refusal->kind = ImageRefusal::Kind::busy;
@@ -349,8 +334,8 @@ Outcome OcrBackend::Impl::recognize(const QByteArray &bytes, const QStringList &
     // What Tesseract holds of the page comes out of the pictures' budget too:
     // its copy beside the decoded page while it takes it, then what it
     // recognises in once the decoded page is gone.
-    const qint64 handOver = ocrHandOverCost(bitmap->size(), bitmap->format());
-    const qint64 recognising = ocrRecognitionCost(bitmap->size(), bitmap->format());
+    const qint64 handOver = ocrHandOverCost(bitmap->size());
+    const qint64 recognising = ocrRecognitionCost(bitmap->size());
     ImageRefusal refused{ImageRefusal::Kind::tooLarge, {}};
     std::optional<ImageReservation> held =
         recognising > ImageMemoryBudget::process().capacity()
@@ -367,8 +352,7 @@ Outcome OcrBackend::Impl::recognize(const QByteArray &bytes, const QStringList &
         return failure(QStringLiteral("no_engine"), kNoLanguage);
 
     const QImage &pixels = *bitmap;
-    api->SetImage(pixels.constBits(), pixels.width(), pixels.height(),
-                  pixels.format() == QImage::Format_Grayscale8 ? 1 : 3, int(pixels.bytesPerLine()));
+    api->SetImage(pixels.constBits(), pixels.width(), pixels.height(), 1, int(pixels.bytesPerLine()));
     const double scale = upright.isValid() && upright.width() > 0 ? double(pixels.width()) / upright.width() : 1.0;
     if (const int dpi = sourceDpi(pixels, scale))
         api->SetSourceResolution(dpi);

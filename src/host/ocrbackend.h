@@ -46,20 +46,20 @@ QStringList chooseOcrLanguages(const QStringList &requested, const QStringList &
 QSize ocrRecognitionSize(QSize upright, int maxSide = kOcrMaxSide);
 
 // The pixels Tesseract gets: decoded with the app's limits and EXIF turn at
-// ocrRecognitionSize, drawn over white, 8 bits a channel:
-// Format_Grayscale8 when every pixel is grey, else Format_RGB888. Made in
-// the decoded picture's own buffer (no second picture) and holding its
-// reservation from the pictures' budget until freed. Nothing (the decoder's
+// ocrRecognitionSize, drawn over white, as Format_Grayscale8 weighted as
+// Tesseract weighs a colour page's lines (a grey page keeps its values).
+// Made in the decoded picture's own buffer (no second picture) and holding
+// its reservation from the pictures' budget until freed. Nothing (the decoder's
 // reason in `whyNot`, its kind in `refusal`) for bytes that are no usable
 // picture. Any thread; never throws but std::bad_alloc.
 std::optional<QImage> ocrBitmap(const QByteArray &bytes, int maxSide = kOcrMaxSide, QString *whyNot = nullptr,
                                 ImageRefusal *refusal = nullptr);
 
 // What Tesseract holds beside the decoded page while it takes its own copy
-// of a page of `size` handed to it in `format` (ocrBitmap's), and what it
-// holds while it recognises it; both reserved from the pictures' budget.
-qint64 ocrHandOverCost(QSize size, QImage::Format format);
-qint64 ocrRecognitionCost(QSize size, QImage::Format format);
+// of ocrBitmap's page of `size`, and what it holds while it recognises it;
+// both reserved from the pictures' budget.
+qint64 ocrHandOverCost(QSize size);
+qint64 ocrRecognitionCost(QSize size);
 
 // W, the number of pages recognised at once: 1 on a low-end device, else
 // min(4, idealThreads / 2), at least 1.

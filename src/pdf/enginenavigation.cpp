@@ -167,7 +167,7 @@ QList<QSizeF> loadPageSizes(const EngineDocument &doc)
         // by page, so that every page keeps the size loading it would give.
         if (!walk.consistent) {
             for (int i = 0; i < count; ++i)
-                boxes[size_t(i)] = displayedBox(ctx, pdf_lookup_page_obj(ctx, impl.doc, i));
+                boxes[size_t(i)] = displayedBox(ctx, detail::lookupPage(ctx, impl.doc, i));
         }
     }
     fz_catch(ctx) { caught.record(ctx); }
@@ -192,7 +192,7 @@ QList<QSizeF> loadFirstPageSizes(const EngineDocument &doc, int count)
     fz_try(ctx)
     {
         for (int i = 0; i < n; ++i)
-            out[i] = displayedBox(ctx, pdf_lookup_page_obj(ctx, impl.doc, i));
+            out[i] = displayedBox(ctx, detail::lookupPage(ctx, impl.doc, i));
     }
     fz_catch(ctx) { caught.record(ctx); }
     if (caught)
@@ -221,7 +221,7 @@ QList<qint64> loadPagePicturePixels(const EngineDocument &doc)
         treeLoaded = 1;
         for (int i = 0; i < count; ++i) {
             PictureWalk walk{seen.data(), 0, 0};
-            pdf_obj *page = pdf_lookup_page_obj(ctx, impl.doc, i);
+            pdf_obj *page = detail::lookupPage(ctx, impl.doc, i);
             addPicturePixels(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), kPictureFormDepth, walk);
             pixels[size_t(i)] = walk.pixels;
         }

@@ -57,7 +57,7 @@ int sourcePageNumber(fz_context *ctx, const SourceTables *t, int index)
         return 0;
     if (index < t->pageCount && t->pageObjects[index] > 0)
         return t->pageObjects[index];
-    return pdf_to_num(ctx, pdf_lookup_page_obj(ctx, t->source, index));
+    return pdf_to_num(ctx, detail::lookupPage(ctx, t->source, index));
 }
 
 // Appends page object `ref` to the document's one flat page list, in
@@ -85,7 +85,7 @@ void readPageObjects(fz_context *ctx, pdf_document *doc, int *nums, int count)
         pdf_load_page_tree(ctx, doc);
         loaded = 1;
         for (int i = 0; i < count; ++i)
-            nums[i] = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, i));
+            nums[i] = pdf_to_num(ctx, detail::lookupPage(ctx, doc, i));
     }
     fz_always(ctx)
     {
@@ -589,7 +589,7 @@ void OutputDocument::appendCopiedPage(const EngineDocument &source, int index,
     {
         sourcePage = sourcePageNumber(ctx, t, index);
         srcPage = sourcePage > 0 ? pdf_new_indirect(ctx, t->source, sourcePage, 0)
-                                 : pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, t->source, index));
+                                 : pdf_keep_obj(ctx, detail::lookupPage(ctx, t->source, index));
         page = pdf_new_dict(ctx, doc, 12);
         pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));
         for (pdf_obj *key : inherited) {

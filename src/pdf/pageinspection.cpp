@@ -80,7 +80,7 @@ int pageRotation(const EngineDocument &document, int index)
     int rotate = 0;
     fz_try(ctx)
     {
-        pdf_obj *page = pdf_lookup_page_obj(ctx, detail::docOf(document), index);
+        pdf_obj *page = detail::lookupPage(ctx, detail::docOf(document), index);
         rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
     }
     fz_catch(ctx) { caught.record(ctx); }
@@ -105,7 +105,7 @@ std::vector<PageAnnotation> pageAnnotations(const EngineDocument &document, int 
     fz_var(annots);
     fz_try(ctx)
     {
-        annots = pdf_keep_obj(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, index),
+        annots = pdf_keep_obj(ctx, pdf_dict_get(ctx, detail::lookupPage(ctx, doc, index),
                                                 PDF_NAME(Annots)));
         count = pdf_array_len(ctx, annots);
     }

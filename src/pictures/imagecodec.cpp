@@ -92,6 +92,14 @@ DecodePlan planDecode(const PictureReader &reader, ImageTarget target)
     return plan;
 }
 
+// A preview keeps to the converter row's share, whether the decoder holds
+// the picture whole or reads it in bands (a TIFF plane in one strip holds
+// the whole plane however small the answer).
+bool overPreviewShare(const DecodePlan &plan)
+{
+    return std::max(plan.decodedWhole, plan.cost) > imagePreviewMemoryBytes();
+}
+
 QString sizeText(QSize size)
 {
     return QStringLiteral("%1 x %2 pixels").arg(size.width()).arg(size.height());
@@ -179,7 +187,7 @@ std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, Q
             told.size = header.stored;
             const DecodePlan plan = planDecode(*opened.reader, target);
             const QString size = sizeText(header.stored);
-            if (target.preview && plan.decodedWhole > imagePreviewMemoryBytes())
+            if (target.preview && overPreviewShare(plan))
                 return fail(ImageRefusal::Kind::tooLarge,
                             QStringLiteral("too large to preview: %1 would take %2 MB").arg(size).arg(plan.cost >> 20));
             ImageMemoryBudget &budget = ImageMemoryBudget::process();
@@ -244,7 +252,7 @@ ImageRefusal imageRefusalFromHeader(const QByteArray &bytes, ImageTarget target)
     if (!opened.open(bytes, target.page))
         return opened.refusal();
     const DecodePlan plan = planDecode(*opened.reader, target);
-    const bool overPreview = target.preview && plan.decodedWhole > imagePreviewMemoryBytes();
+    const bool overPreview = target.preview && overPreviewShare(plan);
     if (overPreview || plan.cost > ImageMemoryBudget::process().capacity())
         return {ImageRefusal::Kind::tooLarge, opened.header().stored};
     return {};

@@ -205,19 +205,24 @@ TEST(OcrBitmap, ScalesLongPicturesAndFlattensAlpha)
     std::optional<QImage> bitmap = ocrBitmap(encodedImage(wide, "JPEG", 80));
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(bitmap->size(), QSize(10000, 2500));
-    EXPECT_EQ(bitmap->format(), QImage::Format_Grayscale8) << "a grey page goes as grey: a quarter for Tesseract";
+    EXPECT_EQ(bitmap->format(), QImage::Format_Grayscale8);
     bitmap.reset();
 
-    QImage clear(4, 4, QImage::Format_ARGB32);
+    QImage clear(5, 4, QImage::Format_ARGB32);
     clear.fill(QColor(0, 0, 0, 0));
     clear.setPixel(1, 1, qRgba(0, 0, 0, 255));
     clear.setPixel(2, 2, qRgba(255, 0, 0, 255));
+    clear.setPixel(3, 2, qRgba(30, 90, 200, 255));
+    clear.setPixel(4, 2, qRgba(131, 131, 131, 255));
     std::optional<QImage> flat = ocrBitmap(encodedImage(clear));
     ASSERT_TRUE(flat);
-    EXPECT_EQ(flat->format(), QImage::Format_RGB888);
-    EXPECT_EQ(flat->pixel(0, 0), qRgb(255, 255, 255)) << "transparent is white, not black";
-    EXPECT_EQ(flat->pixel(1, 1), qRgb(0, 0, 0));
-    EXPECT_EQ(flat->pixel(2, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(flat->format(), QImage::Format_Grayscale8) << "colour goes as grey, as Tesseract reads it";
+    EXPECT_EQ(qGray(flat->pixel(0, 0)), 255) << "transparent is white, not black";
+    EXPECT_EQ(qGray(flat->pixel(1, 1)), 0);
+    // Leptonica's weights 0.3, 0.5 and 0.2, rounded: 76.5 + 0.5, 9 + 45 + 40 + 0.5.
+    EXPECT_EQ(qGray(flat->pixel(2, 2)), 77);
+    EXPECT_EQ(qGray(flat->pixel(3, 2)), 94);
+    EXPECT_EQ(qGray(flat->pixel(4, 2)), 131) << "a grey pixel keeps its value";
 }
 
 // The page is packed in its decoded pixels, which keep their reservation,
@@ -242,7 +247,7 @@ TEST(OcrBitmap, ThePageAndTesseractsShareComeOutOfThePicturesBudget)
     // Room for decoding the page, not for Tesseract's copy beside it.
     const qint64 decoded = 800 * 600 * 4;
     const qint64 room = std::max(imageDecodeCost(png), decoded);
-    ASSERT_LT(room, decoded + ocrHandOverCost({800, 600}, QImage::Format_Grayscale8));
+    ASSERT_LT(room, decoded + ocrHandOverCost({800, 600}));
     budget.setCapacity(room);
     OcrChannel channel;
     OcrBackend backend(OcrBackend::Options{.installed = QStringList{"eng"}, .workers = 1});
@@ -251,6 +256,47 @@ TEST(OcrBitmap, ThePageAndTesseractsShareComeOutOfThePicturesBudget)
     EXPECT_EQ(answer.reply.kind, OcrReply::Kind::error);
     EXPECT_EQ(answer.reply.code, QStringLiteral("decode"));
     EXPECT_EQ(answer.reply.message, QStringLiteral("too large to recognise on this computer"));
+    EXPECT_EQ(budget.inUse(), 0);
+}
+
+// A colour page goes to Tesseract in grey, as it reads the page's lines
+// anyway, and costs what a grey page does: one that fits the budget only at
+// that cost is recognised, not refused, its coloured lines read as they are.
+TEST(OcrRecognition, AColourPageCostsWhatAGreyOneDoes)
+{
+    if (!installedOcrLanguages(defaultTessdataDir()).contains(QStringLiteral("eng")))
+        GTEST_SKIP() << "needs tesseract-ocr-eng";
+    ImageMemoryBudget &budget = ImageMemoryBudget::process();
+    const qint64 capacity = budget.capacity();
+    const auto restore = qScopeGuard([&] { budget.setCapacity(capacity); });
+    QImage page(1400, 360, QImage::Format_RGB32);
+    page.fill(QColor(255, 248, 220)); // cream paper
+    {
+        QPainter painter(&page);
+        painter.fillRect(0, 300, 1400, 60, QColor(120, 200, 120));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(44);
+        painter.setFont(font);
+        painter.setPen(QColor(20, 40, 170));
+        painter.drawText(60, 88, QStringLiteral("The quick brown fox"));
+        painter.setPen(QColor(170, 20, 20));
+        painter.drawText(60, 176, QStringLiteral("jumps over the lazy dog"));
+    }
+    const QByteArray png = encodedImage(page);
+    const qint64 pixels = 1400 * 360;
+    const qint64 decoded = 4 * pixels;
+    const qint64 room = std::max({imageDecodeCost(png), decoded + ocrHandOverCost(page.size()),
+                                  ocrRecognitionCost(page.size())});
+    ASSERT_LT(room, decoded + 8 * pixels) << "no room for Tesseract's two 32-bit copies of a colour page";
+    budget.setCapacity(room);
+    OcrChannel channel;
+    OcrBackend backend(OcrBackend::Options{.installed = QStringList{"eng"}, .workers = 1});
+    backend.install(channel);
+    const Answer answer = callAndWait(channel, QStringLiteral("recognize"), request(png));
+    ASSERT_EQ(answer.reply.kind, OcrReply::Kind::success) << qPrintable(answer.reply.message);
+    EXPECT_EQ(answer.reply.value.toMap().value("text").toString(),
+              QStringLiteral("The quick brown fox\njumps over the lazy dog"));
+    channel.setHandler({});
     EXPECT_EQ(budget.inUse(), 0);
 }
 

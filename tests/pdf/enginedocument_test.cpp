@@ -2,6 +2,7 @@
 #include "pdf/enginedocument.h"
 #include "pdf/engineerror.h"
 #include "pdf/enginenavigation.h"
+#include "pdf/outputdocument.h"
 #include "support/fixtures.h"
 #include "support/hostilefixtures.h"
 #include "support/testing.h"
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace zuvo::pdf;
 
@@ -241,6 +244,36 @@ TEST(EngineDocument, PagePicturesAreCountedFromTheirDictionaries)
     ASSERT_EQ(counted.size(), 5);
     for (qsizetype i = 0; i < counted.size(); ++i)
         EXPECT_EQ(counted[i], pages[i].pixels) << "page " << i + 1;
+}
+
+// Walks that look pages up over a loaded page tree (page pictures, page
+// copying) hold nothing of the document once it is gone: every engine byte
+// of a context of their own comes back.
+TEST(EngineDocument, PageLookupsOverALoadedTreeLeaveNothingBehind)
+{
+    const QByteArray pdf = fixtures::mixed();
+    const struct {
+        const char *walk;
+        std::function<void(EngineContext &, const EngineDocument &)> run;
+    } cases[] = {
+        {"page pictures", [](EngineContext &, const EngineDocument &doc) { loadPagePicturePixels(doc); }},
+        {"page copies",
+         [](EngineContext &context, const EngineDocument &doc) {
+             OutputDocument out = OutputDocument::create(context, QStringLiteral("copy.pdf"));
+             for (int i = 0; i < doc.pageCount(); ++i)
+                 out.appendCopiedPage(doc, i);
+             EXPECT_FALSE(out.save().isEmpty());
+         }},
+    };
+    for (const auto &c : cases) {
+        EngineContext context;
+        const std::size_t before = context.allocatedBytes();
+        {
+            const EngineDocument doc = EngineDocument::openBytes(context, pdf, "mixed.pdf");
+            c.run(context, doc);
+        }
+        EXPECT_EQ(context.allocatedBytes(), before) << c.walk;
+    }
 }
 
 // The page count a file states is held against its page tree at open, or,

@@ -1082,11 +1082,17 @@ TEST(ImageCodec, PreviewsOfRealPhotosAndGifsDrawOnTheBudget)
         EXPECT_EQ(refusal.kind, ImageRefusal::Kind::tooLarge);
         EXPECT_EQ(imageRefusalFromHeader(bytes, preview).kind, ImageRefusal::Kind::tooLarge);
     }
-    // However large the machine, a picture decoded whole for its preview
-    // keeps to the converter row's share: a 14142^2 lossless WebP of one
-    // colour (795 MB) shows the placeholder.
+    // However large the machine, a preview keeps to the converter row's
+    // share, decoded whole or read in bands: a 14142^2 lossless WebP of one
+    // colour (795 MB) and an 8000^2 TIFF whose planes are one strip each
+    // (429 MB of strips for a 220-pixel answer) show the placeholder.
     const ScopedImageBudget large(6 * 1024);
-    const QByteArray wide = webpLosslessOneColour({14142, 14142}, qRgb(255, 255, 255));
-    EXPECT_EQ(imageRefusalFromHeader(wide, preview).kind, ImageRefusal::Kind::tooLarge);
+    for (const QByteArray &wide : {webpLosslessOneColour({14142, 14142}, qRgb(255, 255, 255)),
+                                   fixtures::tiffPlanesInOneStripEach({8000, 8000})}) {
+        EXPECT_EQ(imageRefusalFromHeader(wide, preview).kind, ImageRefusal::Kind::tooLarge);
+        ImageRefusal refusal;
+        EXPECT_FALSE(decodeImage(wide, preview, nullptr, &refusal));
+        EXPECT_EQ(refusal.kind, ImageRefusal::Kind::tooLarge);
+    }
     EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
 }

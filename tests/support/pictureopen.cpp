@@ -1,6 +1,6 @@
 // Opens one picture file as the app does, in a process of its own, and
 // prints what that cost, one line of tab-separated key=value fields:
-//   zuvo_picture_open converter|tool|pdf|png|budget|ocr|scan <file>
+//   zuvo_picture_open converter|tool|pdf|png|budget|ocr|scan|avatar <file>
 //   -> ms=<ms> peak=<MB> baseline=<MB> result=<width>x<height>|refused
 //      refusal=<kind> why=<reason>
 // converter: the converter's add path (the size from the header, then the
@@ -11,7 +11,11 @@
 // size, the preview and the full picture, one after the other (size=,
 // preview=, result=); ocr: the OCR screen's picture (made ready, then
 // recognised through the channel; result: the characters read); scan: one
-// scanned page in grey (result: its JPEG's bytes). baseline: what the process holds before the work, with
+// scanned page in grey (result: its JPEG's bytes); avatar: the account
+// picture as the avatar decodes it once fetched (a body of at most 2 MB,
+// covering a 96-pixel box as a preview; larger bodies never reach the
+// decoder).
+// baseline: what the process holds before the work, with
 // every image plugin and the PDF writer loaded; peak: its peak during the
 // work (VmHWM, reset where the kernel lets it). The memory-budget test and
 // the hostile-pictures bench run it; built against another tree's engine, it
@@ -174,6 +178,14 @@ int main(int argc, char **argv)
         if (!jpeg)
             reason(zuvo::ImageTarget::longestSide(zuvo::kScanMaxSide));
         fields = "result=" + (jpeg ? QByteArray::number(jpeg->size()) : QByteArray("refused"));
+    } else if (path == "avatar") {
+        constexpr qsizetype kAvatarBodyBytes = 2 * 1024 * 1024; // the avatar's fetch cap
+        std::optional<QImage> shown;
+        if (bytes.size() <= kAvatarBodyBytes)
+            shown = zuvo::decodeImage(bytes, zuvo::ImageTarget::covering({96, 96}).asPreview(), &whyNot, &refusal);
+        else
+            whyNot = QStringLiteral("a body of more than 2 MB is never fetched");
+        fields = "result=" + sizeText(shown ? shown->size() : QSize());
     } else {
         return 2;
     }

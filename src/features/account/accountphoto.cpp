@@ -48,7 +48,7 @@ QFuture<std::optional<QImage>> loadAccountPhoto(const QUrl &address, QSize box, 
             return settle(std::nullopt);
         WorkerFuture<std::optional<QImage>> decoding =
             runInBackground(WorkerPool::codec(), [bytes = response->body, box] {
-                return decodeImage(bytes, ImageTarget::covering(box));
+                return decodeImage(bytes, ImageTarget::covering(box).asPreview());
             });
         whenFinished(context, decoding, [settle](QFuture<std::optional<QImage>> decoded) {
             std::optional<QImage> picture;

@@ -19,7 +19,8 @@ inline constexpr qint64 kAccountPhotoMaxBytes = 2 * 1024 * 1024;
 // The user's picture at `address` (https only) fetched through the app's
 // HTTP layer (at most kAccountPhotoMaxBytes, bounded in time) and decoded
 // through the picture gate to cover `box` pixels, as every picture of the
-// app is. Nothing for any failure: another scheme, no answer, a status
+// app is, within a preview's share of the budget (a thumbnail never holds
+// hundreds of MB). Nothing for any failure: another scheme, no answer, a status
 // other than 2xx, a body too large, bytes that are no picture the app
 // reads. The answer comes on `context`'s thread; nothing once it is gone.
 // Interface thread.

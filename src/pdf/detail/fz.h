@@ -164,5 +164,24 @@ struct Caught {
 // The engine document behind one of ours (borrowed).
 inline pdf_document *docOf(const EngineDocument &d) { return d.impl().doc; }
 
+// Page `index`'s object, borrowed. Before 1.22 the engine's lookup hands out
+// a new reference while the page tree is loaded (and a borrowed one
+// otherwise), which kept every page looked up that way alive past its
+// document; the extra one is dropped here, as the engine itself does since.
+// The document's object cache still holds the page. Engine style: may throw
+// inside an fz block.
+inline pdf_obj *lookupPage(fz_context *ctx, pdf_document *doc, int index)
+{
+#if FZ_VERSION_MAJOR == 1 && FZ_VERSION_MINOR < 22
+    const bool newReference = doc->fwd_page_map != nullptr;
+#else
+    const bool newReference = false;
+#endif
+    pdf_obj *page = pdf_lookup_page_obj(ctx, doc, index);
+    if (newReference)
+        pdf_drop_obj(ctx, page);
+    return page;
+}
+
 } // namespace detail
 } // namespace zuvo::pdf
