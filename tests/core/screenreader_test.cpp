@@ -18,6 +18,7 @@
 #include <QAbstractAnimation>
 #include <QAccessible>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QScopeGuard>
 #include <functional>
@@ -749,16 +750,27 @@ TEST_F(ScreenReaderTest, ANoticeIsToldOnceTheWindowIsActiveAndKeepsItsWordsForAL
     QCoreApplication::processEvents();
     EXPECT_EQ(watch.told(), QStringList{}) << "an empty notice is not told";
 
-    // Behind another window (a file dialog closing) nothing is told; once
-    // the app's window is active again the notice is.
+    // Behind another window (a file dialog closing) nothing is told. Once
+    // the app's window is active again the notice waits for the focus to
+    // stay put: Orca drops a show that comes with the burst of the window
+    // and focus coming back. One replaced meanwhile is told in its new form.
+    QElapsedTimer back;
     behindAnotherWindow([&] {
         QTestAccessibility::clearEvents();
         Notices::instance().show(QStringLiteral("Could not read \"b.pdf\""));
         QCoreApplication::processEvents();
         EXPECT_EQ(watch.told(), QStringList{}) << "not while another window is active";
     });
-    EXPECT_TRUE(waitFor([&] { return watch.told() == QStringList{"Could not read \"b.pdf\""}; }))
-        << watch.told().join(" | ").toStdString();
+    back.start();
+    runQueuedWork();
+    if (back.elapsed() < 500) { // else a loaded machine may have let the focus settle already
+        EXPECT_EQ(watch.told(), QStringList{}) << "not in the moment the window comes back";
+    }
+    QTest::keyClick(window, Qt::Key_Tab); // the focus landing back
+    Notices::instance().show(QStringLiteral("Could not read \"c.pdf\""));
+    ASSERT_TRUE(waitFor([&] { return !watch.told().isEmpty(); }));
+    waitPastTimer(1500);
+    EXPECT_EQ(watch.told(), QStringList{"Could not read \"c.pdf\""}) << watch.told().join(" | ").toStdString();
 }
 
 // Leaving a screen, or covering it, drops its notices untold: nothing is
