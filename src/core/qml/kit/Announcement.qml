@@ -26,7 +26,8 @@ Item {
     // A new text waits here to be shown.
     property bool due: false
     readonly property bool onScreen: parent !== null && parent.visible
-    readonly property bool windowActive: Window.active
+    // Its own window has the keyboard, not a file dialog over it.
+    readonly property bool windowActive: Window.active && UiKit.focusWindow === Window.window
     readonly property Item focusItem: Window.activeFocusItem
     // Counts the window coming back and the focus moves after it, until
     // the count has stood still (a timer outside the animation clock).
@@ -53,7 +54,7 @@ Item {
     SettledText {
         id: landing
         text: announcement.landings > 0 ? String(announcement.landings) : ""
-        delayMs: 1000
+        delayMs: 2000
         onSettledChanged: announcement.tell()
     }
 
