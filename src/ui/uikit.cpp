@@ -3,6 +3,7 @@
 #include "keyboardfocus.h"
 #include "toolcatalogtable.h"
 
+#include <QGuiApplication>
 #include <QHash>
 #include <QJSEngine>
 
@@ -31,8 +32,12 @@ UiKit *UiKit::create(QQmlEngine *, QJSEngine *)
 {
     UiKit *kit = &instance();
     QJSEngine::setObjectOwnership(kit, QJSEngine::CppOwnership);
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, kit, &UiKit::focusWindowChanged,
+                     Qt::UniqueConnection);
     return kit;
 }
+
+QWindow *UiKit::focusWindow() { return QGuiApplication::focusWindow(); }
 
 std::optional<QString> UiKit::toolArtForIcon(const QString &icon)
 {

@@ -11,6 +11,7 @@
 class QQmlEngine;
 class QJSEngine;
 class QQuickItem;
+class QWindow;
 
 namespace zuvo {
 
@@ -28,6 +29,10 @@ class UiKit : public QObject {
     // same capped for dense controls.
     Q_PROPERTY(qreal textScale READ textScale NOTIFY textScaleChanged)
     Q_PROPERTY(qreal cappedTextScale READ cappedTextScale NOTIFY textScaleChanged)
+    // The window that has the keyboard. A file dialog over the app's window
+    // leaves that window's Window.active true (it counts its transient
+    // dialogs); this is the dialog then.
+    Q_PROPERTY(QWindow *focusWindow READ focusWindow NOTIFY focusWindowChanged)
 public:
     static constexpr qreal kMaxTextScale = 1.15;
 
@@ -55,6 +60,7 @@ public:
     qreal textScale() const { return m_textScale; }
     qreal cappedTextScale() const { return capTextScale(m_textScale); }
     void setTextScale(qreal scale);
+    static QWindow *focusWindow();
 
     // "" when the icon has no picture.
     Q_INVOKABLE QString artForIcon(const QString &icon) const { return toolArtForIcon(icon).value_or(QString()); }
@@ -73,6 +79,7 @@ public:
 
 signals:
     void textScaleChanged();
+    void focusWindowChanged();
 
 private:
     UiKit() = default;

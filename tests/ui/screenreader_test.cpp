@@ -18,6 +18,7 @@
 #include <QAbstractAnimation>
 #include <QAccessible>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QScopeGuard>
 #include <functional>
@@ -185,19 +186,22 @@ protected:
         return (shown.topLeft() - box.topLeft()).manhattanLength() < 2 && std::abs(shown.width() - box.width()) < 2;
     }
 
-    // Runs `act` while another window is active, as a file dialog is, then
-    // activates the app's window again.
-    void behindAnotherWindow(const std::function<void()> &act) const
+    // Runs `act` while another window has the keyboard, then activates the
+    // app's window again. As `dialog` it belongs to the app's window, as the
+    // file dialogs do, which leaves that window active in Qt's eyes.
+    void behindAnotherWindow(const std::function<void()> &act, bool dialog = false) const
     {
         QWindow other;
+        if (dialog)
+            other.setTransientParent(window);
         other.resize(200, 100);
         other.show();
         other.requestActivate();
-        ASSERT_TRUE(waitFor([&] { return !window->isActive(); }));
+        ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == &other; }));
         act();
         other.hide();
         window->requestActivate();
-        ASSERT_TRUE(waitFor([&] { return window->isActive(); }));
+        ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == window; }));
     }
 
     FakeFileDialogs *dialogs = nullptr;
@@ -749,16 +753,29 @@ TEST_F(ScreenReaderTest, ANoticeIsToldOnceTheWindowIsActiveAndKeepsItsWordsForAL
     QCoreApplication::processEvents();
     EXPECT_EQ(watch.told(), QStringList{}) << "an empty notice is not told";
 
-    // Behind another window (a file dialog closing) nothing is told; once
-    // the app's window is active again the notice is.
-    behindAnotherWindow([&] {
-        QTestAccessibility::clearEvents();
-        Notices::instance().show(QStringLiteral("Could not read \"b.pdf\""));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(watch.told(), QStringList{}) << "not while another window is active";
-    });
-    EXPECT_TRUE(waitFor([&] { return watch.told() == QStringList{"Could not read \"b.pdf\""}; }))
-        << watch.told().join(" | ").toStdString();
+    // Behind a file dialog nothing is told. Once the app's window has the
+    // keyboard again the notice waits for the focus to stay put: Orca drops
+    // a show that comes with the burst of the dialog going and the focus
+    // coming back. One replaced meanwhile is told in its new form.
+    QElapsedTimer back;
+    behindAnotherWindow(
+        [&] {
+            QTestAccessibility::clearEvents();
+            Notices::instance().show(QStringLiteral("Could not read \"b.pdf\""));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(watch.told(), QStringList{}) << "not while a file dialog has the keyboard";
+        },
+        true);
+    back.start();
+    runQueuedWork();
+    if (back.elapsed() < 500) { // else a loaded machine may have let the focus settle already
+        EXPECT_EQ(watch.told(), QStringList{}) << "not in the moment the window comes back";
+    }
+    QTest::keyClick(window, Qt::Key_Tab); // the focus landing back
+    Notices::instance().show(QStringLiteral("Could not read \"c.pdf\""));
+    ASSERT_TRUE(waitFor([&] { return !watch.told().isEmpty(); }));
+    waitPastTimer(2500);
+    EXPECT_EQ(watch.told(), QStringList{"Could not read \"c.pdf\""}) << watch.told().join(" | ").toStdString();
 }
 
 // Leaving a screen, or covering it, drops its notices untold: nothing is

@@ -9,7 +9,11 @@ import Zuvo
 // A text is told only while its screen is shown and the window is active (a
 // reader passes over what appears behind a file dialog): it waits for the
 // window, and a screen that is left or covered drops it untold, so nothing
-// is told again when the screen comes back.
+// is told again when the screen comes back. Back in the window it also
+// waits until the focus has stayed put for a moment: when Orca 43 handles a
+// focus or window change with over 50 events queued (a file dialog's
+// teardown, the focus landing back) it drops the queued shows of anything
+// not focused, a notification that came with them among them.
 Item {
     id: announcement
     property string text
@@ -22,7 +26,12 @@ Item {
     // A new text waits here to be shown.
     property bool due: false
     readonly property bool onScreen: parent !== null && parent.visible
-    readonly property bool windowActive: Window.active
+    // Its own window has the keyboard, not a file dialog over it.
+    readonly property bool windowActive: Window.active && UiKit.focusWindow === Window.window
+    readonly property Item focusItem: Window.activeFocusItem
+    // Counts the window coming back and the focus moves after it, until
+    // the count has stood still (a timer outside the animation clock).
+    property int landings: 0
 
     width: 1
     height: 1
@@ -33,13 +42,21 @@ Item {
     function tell() {
         if (!onScreen)
             due = false
-        if (!due || !windowActive)
+        if (!due || !windowActive || landing.settled !== landing.text)
             return
         due = false
         visible = true
     }
     onOnScreenChanged: if (!onScreen) { visible = false; due = false }
-    onWindowActiveChanged: Qt.callLater(tell)
+    onWindowActiveChanged: if (windowActive) landings++
+    onFocusItemChanged: if (landing.settled !== landing.text) landings++
+
+    SettledText {
+        id: landing
+        text: announcement.landings > 0 ? String(announcement.landings) : ""
+        delayMs: 2000
+        onSettledChanged: announcement.tell()
+    }
 
     SettledText {
         id: settler
