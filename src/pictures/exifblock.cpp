@@ -1,5 +1,7 @@
 #include "exifblock.h"
 
+#include "jpegpicturereader.h"
+
 #include <QtEndian>
 
 #include <zlib.h>
@@ -15,34 +17,6 @@ const QByteArray kExifPrefix("Exif\0\0", 6);
 quint16 be16(const QByteArray &b, qsizetype at) { return qFromBigEndian<quint16>(b.constData() + at); }
 quint32 be32(const QByteArray &b, qsizetype at) { return qFromBigEndian<quint32>(b.constData() + at); }
 quint32 le32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-
-QByteArray fromJpeg(const QByteArray &file)
-{
-    qsizetype pos = 2;
-    while (pos + 4 <= file.size()) {
-        if (uchar(file[pos]) != 0xFF)
-            return {};
-        const uchar marker = uchar(file[pos + 1]);
-        if (marker == 0xFF) { // fill byte
-            ++pos;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
-            pos += 2;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9)
-            return {};
-        const qsizetype length = be16(file, pos + 2);
-        if (length < 2 || pos + 2 + length > file.size())
-            return {};
-        const QByteArray payload = file.mid(pos + 4, length - 2);
-        if (marker == 0xE1 && payload.startsWith(kExifPrefix))
-            return payload.mid(kExifPrefix.size());
-        pos += 2 + length;
-    }
-    return {};
-}
 
 QByteArray fromPng(const QByteArray &file)
 {
@@ -122,7 +96,7 @@ qsizetype orientationValueAt(const QByteArray &exif, bool *bigEndian)
 QByteArray readExifBlock(const QByteArray &file)
 {
     if (file.startsWith("\xFF\xD8"))
-        return fromJpeg(file);
+        return jpegExifBlock(file); // as libjpeg finds it
     if (file.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
         return fromPng(file);
     if (file.startsWith("RIFF") && file.mid(8, 4) == "WEBP")

@@ -4,7 +4,6 @@
 #include "exifblock.h"
 
 #include <QColorSpace>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,31 +22,113 @@ namespace {
     std::longjmp(*reinterpret_cast<JpegErrors *>(info->err)->jump, 1);
 }
 
-void countWarning(j_common_ptr info, int level)
+[[noreturn]] void stopWith(j_common_ptr info, int code)
 {
-    if (level < 0)
-        ++reinterpret_cast<JpegErrors *>(info->err)->warnings;
+    info->err->msg_code = code;
+    info->err->error_exit(info);
+    std::abort(); // error_exit does not return
 }
 
-void stopPastScanLimit(j_common_ptr info)
+qint64 blocksOf(const jpeg_component_info &component)
 {
-    if (!info->is_decompressor)
+    return qint64(component.width_in_blocks) * component.height_in_blocks;
+}
+
+// libjpeg supplies an end marker where the bytes end and warns; it warns
+// again where a scan's codes are missing (the Huffman decoder reads a few
+// bytes ahead, so only that second warning tells a cut scan). The
+// arithmetic decoder is fed zeros silently, so for it the bytes ending
+// before a scan's last row does. Between scans, the scans read so far must
+// have coded the picture whole.
+void countWarning(j_common_ptr common, int level)
+{
+    if (level >= 0)
         return;
-    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans) {
-        info->err->msg_code = kJpegTooManyScans;
-        info->err->error_exit(info);
+    auto *errors = reinterpret_cast<JpegErrors *>(common->err);
+    ++errors->warnings;
+    if (common->err->msg_code == JWRN_JPEG_EOF)
+        errors->ranOut = true;
+    if (!common->is_decompressor || !errors->watching)
+        return;
+    const auto *info = reinterpret_cast<j_decompress_ptr>(common);
+    if (common->err->msg_code == JWRN_JPEG_EOF) {
+        const bool inScan = info->input_iMCU_row < info->total_iMCU_rows;
+        if (inScan ? info->arith_code && info->input_iMCU_row + 1 < info->total_iMCU_rows
+                   : !errors->codedWhole(*info))
+            stopWith(common, kJpegEndsEarly);
+    } else if (common->err->msg_code == JWRN_HIT_MARKER && errors->ranOut) {
+        stopWith(common, kJpegEndsEarly);
     }
+}
+
+// Called as each scan starts (before its data is decoded) and between its
+// rows: a new scan adds the blocks of its components.
+void countScanWork(j_common_ptr common)
+{
+    if (!common->is_decompressor)
+        return;
+    auto *info = reinterpret_cast<j_decompress_ptr>(common);
+    auto *errors = reinterpret_cast<JpegErrors *>(common->err);
+    if (info->input_scan_number == errors->scan)
+        return;
+    errors->scan = info->input_scan_number;
+    for (int i = 0; i < info->comps_in_scan; ++i) {
+        errors->blockWork += blocksOf(*info->cur_comp_info[i]);
+        errors->componentsScanned |= 1u << (info->cur_comp_info[i]->component_index & 31);
+    }
+    if (errors->blockWork > errors->blockWorkLimit)
+        stopWith(common, kJpegTooMuchWork);
+}
+
+// The APP1 processor: keeps the first segment that holds an EXIF block, in
+// libjpeg's image pool; skips the rest. Memory sources never suspend.
+boolean keepExifSegment(j_decompress_ptr info)
+{
+    auto *errors = reinterpret_cast<JpegErrors *>(info->err);
+    jpeg_source_mgr *source = info->src;
+    const auto take = [&](JOCTET *to, size_t count) {
+        while (count > 0) {
+            if (source->bytes_in_buffer == 0 && !source->fill_input_buffer(info))
+                ERREXIT(info, JERR_CANT_SUSPEND);
+            const size_t n = std::min(count, source->bytes_in_buffer);
+            std::memcpy(to, source->next_input_byte, n);
+            source->next_input_byte += n;
+            source->bytes_in_buffer -= n;
+            to += n;
+            count -= n;
+        }
+    };
+    JOCTET length[2];
+    take(length, 2);
+    long left = long((length[0] << 8) | length[1]) - 2;
+    constexpr size_t idLength = 6;
+    if (!errors->exif && left > long(idLength)) {
+        JOCTET id[idLength];
+        take(id, idLength);
+        left -= long(idLength);
+        if (std::memcmp(id, "Exif\0\0", idLength) == 0) {
+            auto *block = static_cast<JOCTET *>(
+                info->mem->alloc_small(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, size_t(left)));
+            take(block, size_t(left));
+            errors->exif = block;
+            errors->exifSize = unsigned(left);
+            return TRUE;
+        }
+    }
+    if (left > 0)
+        source->skip_input_data(info, left);
+    return TRUE;
 }
 
 qint64 roundedUp(qint64 value, qint64 to) { return (value + to - 1) / to * to; }
 
-qint64 coefficientBytes(j_decompress_ptr info)
+qint64 coefficientBytes(const jpeg_decompress_struct &info)
 {
-    if (!jpeg_has_multiple_scans(info))
+    if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info)))
         return 0;
     qint64 bytes = 0;
-    for (int c = 0; c < info->num_components; ++c) {
-        const jpeg_component_info &component = info->comp_info[c];
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info &component = info.comp_info[c];
         bytes += roundedUp(component.width_in_blocks, component.h_samp_factor)
                  * roundedUp(component.height_in_blocks, component.v_samp_factor) * qint64(sizeof(JBLOCK));
     }
@@ -65,123 +146,116 @@ void JpegErrors::attach(jpeg_common_struct &info, std::jmp_buf &to)
     info.err = &base;
 }
 
+void JpegErrors::keepExif(jpeg_decompress_struct &info)
+{
+    jpeg_set_marker_processor(&info, JPEG_APP0 + 1, keepExifSegment);
+}
+
+void JpegErrors::watchDecode(jpeg_decompress_struct &info)
+{
+    // An EXIF block between scans is not the picture's.
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0);
+    qint64 blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += blocksOf(info.comp_info[c]);
+    blockWorkLimit = blocks * kMaxJpegPasses;
+    blockWork = 0;
+    scan = 0;
+    componentsScanned = 0;
+    watching = true;
+    progress = {};
+    progress.progress_monitor = countScanWork;
+    info.progress = &progress;
+}
+
+bool JpegErrors::codedWhole(const jpeg_decompress_struct &info) const
+{
+    if (!info.progressive_mode)
+        return componentsScanned == (1u << info.num_components) - 1;
+    if (!info.coef_bits)
+        return false;
+    // Every coefficient of every component refined to its last bit.
+    for (int c = 0; c < info.num_components; ++c) {
+        for (int k = 0; k < DCTSIZE2; ++k) {
+            if (info.coef_bits[c][k] != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+QByteArray JpegErrors::exifBlock() const
+{
+    return exif ? QByteArray(reinterpret_cast<const char *>(exif), qsizetype(exifSize)) : QByteArray();
+}
+
 QString JpegErrors::message(const jpeg_common_struct &info) const
 {
-    if (tooManyScans())
-        return QStringLiteral("more than %1 scans").arg(kMaxJpegScans);
+    if (base.msg_code == kJpegTooMuchWork)
+        return QStringLiteral("its scans would go over its blocks more than %1 times").arg(kMaxJpegPasses);
+    if (base.msg_code == kJpegEndsEarly)
+        return QStringLiteral("it ends before its image does");
     char text[JMSG_LENGTH_MAX] = {};
     base.format_message(const_cast<j_common_ptr>(&info), text);
     return QString::fromUtf8(text);
 }
 
-void limitJpegScans(jpeg_decompress_struct &info, jpeg_progress_mgr &progress)
+bool acceptJpegHeader(const jpeg_decompress_struct &info, PictureFailure *failure)
 {
-    progress = {};
-    progress.progress_monitor = stopPastScanLimit;
-    info.progress = &progress;
+    const qint64 width = info.image_width;
+    const qint64 height = info.image_height;
+    if (exceedsOuterBound(width, height))
+        return failTooLarge(failure, width, height);
+    qint64 blocks = 0;
+    for (int i = 0; i < info.comps_in_scan; ++i)
+        blocks += blocksOf(*info.cur_comp_info[i]);
+    const qint64 left = qint64(info.src->bytes_in_buffer);
+    if (!info.arith_code && width * height > kPixelsAlwaysAllowed && left * 8 < blocks)
+        return failWith(failure, ImageRefusal::Kind::damaged,
+                        QStringLiteral("damaged JPEG: the %1 bytes from its first scan on cannot hold its %2 blocks")
+                            .arg(left)
+                            .arg(blocks),
+                        QSize(int(width), int(height)));
+    return true;
 }
 
-JpegMarkers walkJpegMarkers(QByteArrayView bytes)
+qint64 libjpegDecodeBytes(const jpeg_decompress_struct &info, qint64 outputWidth)
 {
-    JpegMarkers found;
-    const auto *data = reinterpret_cast<const uchar *>(bytes.data());
-    const qsizetype size = bytes.size();
-    struct Component {
-        int id = 0;
-        int h = 1;
-        int v = 1;
-    };
-    std::vector<Component> components;
-    qint64 width = 0;
-    qint64 height = 0;
-    qsizetype pos = 2; // after the start-of-image marker
-    while (pos + 1 < size) {
-        if (data[pos] != 0xFF)
-            return found;
-        while (pos + 1 < size && data[pos + 1] == 0xFF)
-            ++pos; // fill bytes
-        if (pos + 1 >= size)
-            return found;
-        const uchar marker = data[pos + 1];
-        pos += 2;
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            continue; // no length follows
-        if (marker == 0xD9 || pos + 2 > size)
-            return found; // ends before any scan
-        const int length = qFromBigEndian<quint16>(data + pos);
-        if (length < 2 || pos + length > size)
-            return found;
-        const uchar *segment = data + pos + 2;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame && length >= 8) {
-            height = qFromBigEndian<quint16>(segment + 1);
-            width = qFromBigEndian<quint16>(segment + 3);
-            found.arithmetic = marker >= 0xC9;
-            components.clear();
-            for (int i = 0; i < segment[5] && 8 + 3 * (i + 1) <= length; ++i) {
-                const uchar sampling = segment[6 + 3 * i + 1];
-                components.push_back({segment[6 + 3 * i], std::max(1, sampling >> 4), std::max(1, sampling & 0x0F)});
-            }
-        } else if (marker == 0xDA) {
-            if (components.empty() || length < 3)
-                return found;
-            found.scanFound = true;
-            int hMax = 1;
-            int vMax = 1;
-            for (const Component &c : components) {
-                hMax = std::max(hMax, c.h);
-                vMax = std::max(vMax, c.v);
-            }
-            for (int i = 0; i < segment[0] && 3 + 2 * (i + 1) <= length; ++i) {
-                for (const Component &c : components) {
-                    if (c.id != segment[1 + 2 * i])
-                        continue;
-                    const qint64 columns = (width * c.h + hMax - 1) / hMax;
-                    const qint64 rows = (height * c.v + vMax - 1) / vMax;
-                    found.firstScanBlocks += ((columns + 7) / 8) * ((rows + 7) / 8);
-                    break;
-                }
-            }
-            // In coded data an FF byte is followed by 00 (a stuffed FF) or a
-            // restart marker; any other marker ends the scan. So FF D9 can
-            // only be the real end.
-            const qsizetype start = pos + length;
-            qsizetype end = start;
-            for (;;) {
-                const void *ff = std::memchr(data + end, 0xFF, size_t(size - end));
-                if (!ff) {
-                    end = size;
-                    break;
-                }
-                end = static_cast<const uchar *>(ff) - data;
-                if (end + 1 >= size)
-                    break;
-                const uchar next = data[end + 1];
-                if (next != 0x00 && (next < 0xD0 || next > 0xD7))
-                    break;
-                end += 2;
-            }
-            found.firstScanBytes = end - start;
-            found.endsItsImage = bytes.sliced(start).lastIndexOf(QByteArrayView("\xFF\xD9", 2)) >= 0;
-            return found;
-        }
-        pos += length;
-    }
-    return found;
-}
-
-qint64 libjpegDecodeBytes(const jpeg_decompress_struct &constInfo)
-{
-    auto *info = const_cast<j_decompress_ptr>(&constInfo);
     qint64 rows = 0;
     // The main buffer's rows of each component (three row groups of its
     // sampling), the upsampled and colour-converted rows.
-    for (int c = 0; c < info->num_components; ++c) {
-        const jpeg_component_info &component = info->comp_info[c];
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info &component = info.comp_info[c];
         rows += qint64(component.width_in_blocks) * 8 * component.v_samp_factor * 8 * 3;
     }
-    rows += qint64(info->output_width) * 4 * (info->max_v_samp_factor + 2) * info->num_components;
+    rows += outputWidth * 4 * (info.max_v_samp_factor + 2) * info.num_components;
     return coefficientBytes(info) + rows + (256 << 10);
+}
+
+qint64 libjpegDecodeBytes(const jpeg_decompress_struct &info)
+{
+    return libjpegDecodeBytes(info, info.output_width);
+}
+
+QByteArray jpegExifBlock(QByteArrayView file)
+{
+    jpeg_decompress_struct info{};
+    JpegErrors errors;
+    std::jmp_buf jump;
+    errors.attach(*reinterpret_cast<j_common_ptr>(&info), jump);
+    volatile bool created = false;
+    QByteArray block;
+    if (setjmp(jump) == 0) {
+        jpeg_create_decompress(&info);
+        created = true;
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(file.data()), (unsigned long)file.size());
+        errors.keepExif(info);
+        jpeg_read_header(&info, TRUE);
+        block = errors.exifBlock();
+    }
+    if (created)
+        jpeg_destroy_decompress(&info);
+    return block;
 }
 
 std::optional<qint64> jpegStreamCoefficientBytes(QByteArrayView tables, QByteArrayView stream)
@@ -201,7 +275,7 @@ std::optional<qint64> jpegStreamCoefficientBytes(QByteArrayView tables, QByteArr
         }
         jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(stream.data()), (unsigned long)stream.size());
         if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK)
-            bytes = coefficientBytes(&info);
+            bytes = coefficientBytes(info);
     }
     if (created)
         jpeg_destroy_decompress(&info);
@@ -212,8 +286,16 @@ JpegPictureReader::JpegPictureReader() = default;
 
 JpegPictureReader::~JpegPictureReader()
 {
+    std::free(m_icc);
     if (m_created)
         jpeg_destroy_decompress(&m_info);
+}
+
+bool JpegPictureReader::fail(PictureFailure *failure) const
+{
+    return failWith(failure, ImageRefusal::Kind::damaged,
+                    QStringLiteral("damaged JPEG: ") + m_errors.message(*reinterpret_cast<const jpeg_common_struct *>(&m_info)),
+                    m_header.stored);
 }
 
 bool JpegPictureReader::open(const QByteArray &bytes, int, PictureFailure *failure)
@@ -227,39 +309,23 @@ bool JpegPictureReader::open(const QByteArray &bytes, int, PictureFailure *failu
             return failWith(failure, ImageRefusal::Kind::notAPicture,
                             QStringLiteral("a JPEG of %1-bit samples, which the app does not read")
                                 .arg(m_info.data_precision));
-        return failWith(failure, ImageRefusal::Kind::damaged,
-                        QStringLiteral("damaged JPEG: ") + m_errors.message(*reinterpret_cast<j_common_ptr>(&m_info)));
+        return fail(failure);
     }
     jpeg_create_decompress(&m_info);
     m_created = true;
     jpeg_mem_src(&m_info, reinterpret_cast<const unsigned char *>(bytes.constData()),
                  static_cast<unsigned long>(bytes.size()));
     jpeg_save_markers(&m_info, JPEG_APP0 + 2, 0xFFFF); // the ICC profile
+    m_errors.keepExif(m_info);
     jpeg_read_header(&m_info, TRUE);
     jpeg_save_markers(&m_info, JPEG_APP0 + 2, 0); // none of those between scans
     for (jpeg_saved_marker_ptr m = m_info.marker_list; m; m = m->next)
         m_savedMarkerBytes += qint64(m->data_length) + 64;
-    const qint64 width = m_info.image_width;
-    const qint64 height = m_info.image_height;
-    if (exceedsOuterBound(width, height))
-        return failTooLarge(failure, width, height);
-    const QSize size{int(width), int(height)};
-    const JpegMarkers markers = walkJpegMarkers(bytes);
-    if (!markers.scanFound)
-        return failWith(failure, ImageRefusal::Kind::damaged,
-                        QStringLiteral("damaged JPEG: no scan follows its frame header"), size);
-    // Every block of a Huffman-coded scan spends at least one bit, so a scan
-    // of fewer bits than blocks stops short and libjpeg fills the rest grey.
-    if (!markers.arithmetic && width * height > kPixelsAlwaysAllowed
-        && markers.firstScanBytes * 8 < markers.firstScanBlocks)
-        return failWith(failure, ImageRefusal::Kind::damaged,
-                        QStringLiteral("damaged JPEG: a first scan of %1 bytes cannot hold %2 blocks")
-                            .arg(markers.firstScanBytes)
-                            .arg(markers.firstScanBlocks),
-                        size);
-    m_endsItsImage = markers.endsItsImage;
-    m_header.stored = size;
-    m_header.turn = transformationOf(exifOrientation(readExifBlock(bytes)));
+    m_savedMarkerBytes += m_errors.exifSize;
+    if (!acceptJpegHeader(m_info, failure))
+        return false;
+    m_header.stored = QSize(int(m_info.image_width), int(m_info.image_height));
+    m_header.turn = transformationOf(exifOrientation(m_errors.exifBlock()));
     return true;
 }
 
@@ -276,34 +342,19 @@ int JpegPictureReader::scaleFor(QSize to) const
 
 PicturePlan JpegPictureReader::plan(QSize to) const
 {
-    auto *info = const_cast<j_decompress_ptr>(&m_info);
     const int eighths = scaleFor(to);
     // libjpeg's own rounding of a scaled output.
     const QSize read(int((qint64(m_info.image_width) * eighths + 7) / 8),
                      int((qint64(m_info.image_height) * eighths + 7) / 8));
     const qint64 out = qint64(to.width()) * to.height() * 4;
-    const qint64 coefficients = coefficientBytes(info);
-    qint64 rows = 0;
-    for (int c = 0; c < m_info.num_components; ++c) {
-        const jpeg_component_info &component = m_info.comp_info[c];
-        rows += qint64(component.width_in_blocks) * 8 * component.v_samp_factor * 8 * 3;
-    }
-    rows += qint64(read.width()) * 4 * (m_info.max_v_samp_factor + 2) * m_info.num_components + (256 << 10);
     // Rows go straight into the answer when the DCT scaling gives its size,
     // else through a row buffer into the averager.
     const qint64 averaging = read == to ? 0 : qint64(read.width()) * 4 + BoxAverager::workingBytes(read, to);
-    return {out + coefficients + rows + averaging + m_savedMarkerBytes, coefficients};
+    return {out + libjpegDecodeBytes(m_info, read.width()) + averaging + m_savedMarkerBytes, coefficientBytes(m_info)};
 }
 
 std::optional<QImage> JpegPictureReader::read(QSize to, PictureFailure *failure)
 {
-    // libjpeg shows a file cut short as a success with a grey lower part;
-    // the file must end its image after its first scan.
-    if (!m_endsItsImage) {
-        failWith(failure, ImageRefusal::Kind::damaged, QStringLiteral("damaged JPEG: it ends before its image does"),
-                 m_header.stored);
-        return std::nullopt;
-    }
     const int eighths = scaleFor(to);
     const QSize readSize(int((qint64(m_info.image_width) * eighths + 7) / 8),
                          int((qint64(m_info.image_height) * eighths + 7) / 8));
@@ -322,19 +373,17 @@ std::optional<QImage> JpegPictureReader::read(QSize to, PictureFailure *failure)
             throw std::bad_alloc();
     }
     std::vector<uchar> row(size_t(readSize.width()) * 4);
-    JOCTET *icc = nullptr;
-    unsigned int iccLength = 0;
     if (setjmp(m_jump) != 0) {
-        failWith(failure, ImageRefusal::Kind::damaged,
-                 QStringLiteral("damaged JPEG: ") + m_errors.message(*reinterpret_cast<j_common_ptr>(&m_info)),
-                 m_header.stored);
+        std::free(m_icc);
+        m_icc = nullptr;
+        fail(failure);
         return std::nullopt;
     }
     m_info.scale_num = unsigned(eighths);
     m_info.scale_denom = 8;
     m_info.out_color_space =
         cmyk ? JCS_CMYK : (Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB);
-    limitJpegScans(m_info, m_progress);
+    m_errors.watchDecode(m_info);
     jpeg_start_decompress(&m_info);
     if (int(m_info.output_width) != readSize.width() || int(m_info.output_height) != readSize.height())
         ERREXIT(&m_info, JERR_BAD_DCTSIZE);
@@ -355,26 +404,28 @@ std::optional<QImage> JpegPictureReader::read(QSize to, PictureFailure *failure)
         if (averager)
             averager->addRow(reinterpret_cast<const quint32 *>(line));
     }
-    jpeg_read_icc_profile(&m_info, &icc, &iccLength);
-    const int densityUnit = m_info.density_unit;
-    const double xDensity = m_info.X_density;
-    const double yDensity = m_info.Y_density;
-    jpeg_abort_decompress(&m_info);
+    // libjpeg decodes a file whose bytes end early, as it does one that
+    // only lacks its end marker: it warns, then reads zeros.
+    if (m_errors.ranOut && !m_errors.codedWhole(m_info))
+        stopWith(reinterpret_cast<j_common_ptr>(&m_info), kJpegEndsEarly);
+    unsigned int iccLength = 0;
+    jpeg_read_icc_profile(&m_info, &m_icc, &iccLength); // its markers go with the decode
+    jpeg_finish_decompress(&m_info);
+    const QColorSpace space =
+        m_icc ? QColorSpace::fromIccProfile(QByteArray(reinterpret_cast<const char *>(m_icc), qsizetype(iccLength)))
+              : QColorSpace();
+    std::free(m_icc);
+    m_icc = nullptr;
 
     if (averager)
         out = averager->finish();
-    if (icc) {
-        const QColorSpace space =
-            QColorSpace::fromIccProfile(QByteArray(reinterpret_cast<const char *>(icc), qsizetype(iccLength)));
-        std::free(icc);
-        if (space.isValid())
-            out.setColorSpace(space);
-    }
+    if (space.isValid())
+        out.setColorSpace(space);
     // Dots per inch or per centimetre, as Qt's reader sets them.
-    const double perUnit = densityUnit == 1 ? 100 / 2.54 : densityUnit == 2 ? 100 : 0;
-    if (perUnit > 0 && xDensity > 0 && yDensity > 0) {
-        out.setDotsPerMeterX(qRound(xDensity * perUnit));
-        out.setDotsPerMeterY(qRound(yDensity * perUnit));
+    const double perUnit = m_info.density_unit == 1 ? 100 / 2.54 : m_info.density_unit == 2 ? 100 : 0;
+    if (perUnit > 0 && m_info.X_density > 0 && m_info.Y_density > 0) {
+        out.setDotsPerMeterX(qRound(m_info.X_density * perUnit));
+        out.setDotsPerMeterY(qRound(m_info.Y_density * perUnit));
     }
     return out;
 }

@@ -486,8 +486,8 @@ TEST(ImageCodec, ForgedHeadersAreRefusedFromTheirHeaderBeforeTheyCostMemory)
 
 // The checks that recognise a forged header refuse only what no encoder
 // writes, each at its exact bound: a GIF's first frame that its data (at
-// most 2,731 pixels a byte) cannot code, and a Huffman JPEG whose first
-// scan has under a bit a block.
+// most 2,731 pixels a byte) cannot code, and a Huffman JPEG whose bytes
+// from its first scan on hold under a bit a block of that scan.
 TEST(ImageCodec, ForgedHeaderChecksRefuseJustPastTheirBoundAndNotAtIt)
 {
     // A frame whose image data is a one-pixel LZW stream padded to `bytes`
@@ -520,7 +520,8 @@ TEST(ImageCodec, ForgedHeaderChecksRefuseJustPastTheirBoundAndNotAtIt)
     ASSERT_TRUE(header);
     ASSERT_EQ(header->firstFrameCodable, 2731LL * bytes) << "the fixture's data is all counted";
 
-    // 3000 x 3000 in 8 x 8 blocks: 140,625 bits, 17,578.1 bytes.
+    // 3000 x 3000 in 8 x 8 blocks: 140,625 bits, 17,578.1 bytes; the scan's
+    // data, then the two bytes of the end marker.
     const struct {
         QByteArray bytes;
         bool refused;
@@ -528,8 +529,8 @@ TEST(ImageCodec, ForgedHeaderChecksRefuseJustPastTheirBoundAndNotAtIt)
     } cases[] = {
         {paddedGif(2731, bytes, bytes), false, "GIF: a frame of exactly what its data can code"},
         {paddedGif(2731, bytes + 1, bytes), true, "GIF: a frame a row past it"},
-        {greyJpeg({3000, 3000}, true, 17'579), false, "JPEG: a first scan of a bit a block"},
-        {greyJpeg({3000, 3000}, true, 17'578), true, "JPEG: a first scan a few bits short of it"},
+        {greyJpeg({3000, 3000}, false, 17'577), false, "JPEG: a bit a block from its scan on"},
+        {greyJpeg({3000, 3000}, false, 17'576), true, "JPEG: a few bits short of it"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -945,7 +946,7 @@ TEST(ImageCodec, WhatTheDecodersOwnLibrariesReadIsWhatIsReserved)
 }
 
 // Each reason has one kind on every path: a file of endless scans is
-// damaged (stopped at the scan limit while it decodes, not after a minute);
+// damaged (stopped by its scans' work while it decodes, not after a minute);
 // a 12-bit JPEG is a real picture the app does not read; a picture over the
 // budget is too large, with its size, at full size and as a preview.
 TEST(ImageCodec, EachReasonHasOneKindOnEveryPath)
@@ -995,7 +996,7 @@ TEST(ImageCodec, EachReasonHasOneKindOnEveryPath)
     QString whyNot;
     decodeImage(fixtures::jpegManyScans({2048, 2048}, 100'000), {}, &whyNot);
     EXPECT_TRUE(whyNot.contains(QLatin1String("scans"))) << whyNot.toStdString();
-    ASSERT_TRUE(decodeImage(fixtures::jpegManyScans({2048, 2048}, 20))) << "a file of a few such scans decodes";
+    ASSERT_TRUE(decodeImage(fixtures::jpegManyScans({2048, 2048}, 12))) << "a file of a few such scans decodes";
     EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
 }
 

@@ -43,6 +43,11 @@ QByteArray jpegChromaFirstScan(QSize size);
 // scan is followed by `scans` AC scans of a few bytes each (end-of-band
 // runs over every block): each scan a pass over the whole picture.
 QByteArray jpegManyScans(QSize size, int scans);
+// A grey progressive JPEG of `size` coded by libjpeg (DC, AC to its
+// next-to-last bit, then its last bit) whose refinement scan is repeated
+// until the file holds `scans` scans: each a few bytes and a pass over
+// every coefficient of every block.
+QByteArray jpegRefinementScans(QSize size, int scans);
 // TIFF pages whose cost only libtiff's own reading gives: 16-bit RGB whose
 // BitsPerSample and SamplesPerPixel are stated again after (1 bit, one
 // sample); 16-bit RGB whose BitsPerSample is typed BYTE; 8-bit RGB in

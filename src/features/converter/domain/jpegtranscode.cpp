@@ -1,7 +1,6 @@
 #include "jpegtranscode.h"
 
 #include "pictures/exifblock.h"
-#include "pictures/imagecodec.h"
 #include "pictures/imagememorybudget.h"
 #include "pictures/jpegpicturereader.h"
 
@@ -12,34 +11,50 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <jerror.h>
+
 namespace zuvo {
 namespace {
 
-// libjpeg reports errors by a call that must not return: it jumps back to
-// the transcode. Warnings (a file cut short decodes grey) count as damage.
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf *jump = nullptr;
-    bool warned = false;
+// The encoder's output, grown by realloc and owned here: libjpeg's memory
+// destination frees its first buffer as it grows and hands the last one
+// back only when the encode ends, so a decode stopped half-way would leave
+// the caller a freed pointer.
+struct GrowingOutput {
+    jpeg_destination_mgr base{}; // first: libjpeg hands it back as the whole
+    unsigned char *data = nullptr;
+    size_t capacity = 0;
+    size_t size = 0;
 };
 
-[[noreturn]] void onError(j_common_ptr info)
+void startOutput(j_compress_ptr info)
 {
-    std::longjmp(*reinterpret_cast<ErrorManager *>(info->err)->jump, 1);
+    auto *output = reinterpret_cast<GrowingOutput *>(info->dest);
+    output->capacity = 64 * 1024;
+    output->data = static_cast<unsigned char *>(std::malloc(output->capacity));
+    if (!output->data)
+        ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+    output->base.next_output_byte = output->data;
+    output->base.free_in_buffer = output->capacity;
 }
 
-void onMessage(j_common_ptr info, int level)
+boolean growOutput(j_compress_ptr info)
 {
-    if (level < 0)
-        reinterpret_cast<ErrorManager *>(info->err)->warned = true;
+    auto *output = reinterpret_cast<GrowingOutput *>(info->dest);
+    auto *grown = static_cast<unsigned char *>(std::realloc(output->data, output->capacity * 2));
+    if (!grown)
+        ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+    output->data = grown;
+    output->base.next_output_byte = grown + output->capacity;
+    output->base.free_in_buffer = output->capacity;
+    output->capacity *= 2;
+    return TRUE;
 }
 
-void useManager(ErrorManager &manager, std::jmp_buf &jump)
+void endOutput(j_compress_ptr info)
 {
-    jpeg_std_error(&manager.base);
-    manager.base.error_exit = onError;
-    manager.base.emit_message = onMessage;
-    manager.jump = &jump;
+    auto *output = reinterpret_cast<GrowingOutput *>(info->dest);
+    output->size = output->capacity - output->base.free_in_buffer;
 }
 
 bool hasColourProfile(const jpeg_decompress_struct &in)
@@ -72,39 +87,42 @@ bool reserve(ImageReservation &reservation, jpeg_decompress_struct &in)
 
 std::optional<QByteArray> transcodePlainJpeg(const QByteArray &file, int quality)
 {
-    // The decoder's own checks first: its size limits, and no EXIF turn.
-    if (file.size() < 4 || uchar(file[0]) != 0xFF || uchar(file[1]) != 0xD8 || !readImageSize(file).isValid()
-        || exifOrientation(readExifBlock(file)) > 1)
+    if (file.size() < 4 || uchar(file[0]) != 0xFF || uchar(file[1]) != 0xD8)
         return std::nullopt;
 
     jpeg_decompress_struct in{};
     jpeg_compress_struct out{};
-    ErrorManager inErrors;
-    ErrorManager outErrors;
+    JpegErrors inErrors;  // the picture reader's judgement of the file
+    JpegErrors outErrors;
     std::jmp_buf jump;
-    unsigned char *buffer = nullptr; // the encoder's output, malloc'd by it
-    unsigned long size = 0;
+    GrowingOutput output;
+    output.base.init_destination = startOutput;
+    output.base.empty_output_buffer = growOutput;
+    output.base.term_destination = endOutput;
     volatile bool done = false;
-    jpeg_progress_mgr progress; // a file of endless scans stops at the scan limit
     ImageReservation reservation; // made outside the jump's reach
-    useManager(inErrors, jump);
-    useManager(outErrors, jump);
-    in.err = &inErrors.base;
-    out.err = &outErrors.base;
+    inErrors.attach(*reinterpret_cast<j_common_ptr>(&in), jump);
+    outErrors.attach(*reinterpret_cast<j_common_ptr>(&out), jump);
     // Only trivially destroyed state from here to the jump's target.
     if (setjmp(jump) == 0) {
         jpeg_create_decompress(&in);
         jpeg_mem_src(&in, reinterpret_cast<const unsigned char *>(file.constData()),
                      static_cast<unsigned long>(file.size()));
         jpeg_save_markers(&in, JPEG_APP0 + 2, 0xFFFF);
+        inErrors.keepExif(in);
         jpeg_read_header(&in, TRUE);
         in.out_color_space = JCS_RGB;
-        if (in.num_components == 3 && in.jpeg_color_space == JCS_YCbCr && !hasColourProfile(in)
-            && reserve(reservation, in)) {
-            limitJpegScans(in, progress);
+        // The decoder's own checks of the header, and no EXIF turn.
+        const bool plain = acceptJpegHeader(in, nullptr) && in.num_components == 3 && in.jpeg_color_space == JCS_YCbCr
+                           && !hasColourProfile(in)
+                           && exifOrientation(QByteArray::fromRawData(reinterpret_cast<const char *>(inErrors.exif),
+                                                                      qsizetype(inErrors.exifSize)))
+                                  <= 1;
+        if (plain && reserve(reservation, in)) {
+            inErrors.watchDecode(in);
             jpeg_start_decompress(&in);
             jpeg_create_compress(&out);
-            jpeg_mem_dest(&out, &buffer, &size);
+            out.dest = &output.base;
             out.image_width = in.output_width;
             out.image_height = in.output_height;
             out.input_components = 3;
@@ -119,19 +137,19 @@ std::optional<QByteArray> transcodePlainJpeg(const QByteArray &file, int quality
                     break;
                 jpeg_write_scanlines(&out, rows, 1);
             }
-            if (in.output_scanline == in.output_height) {
+            if (in.output_scanline == in.output_height && (!inErrors.ranOut || inErrors.codedWhole(in))) {
                 jpeg_finish_compress(&out);
                 jpeg_finish_decompress(&in);
-                done = !inErrors.warned && !outErrors.warned;
+                done = outErrors.warnings == 0;
             }
         }
     }
     jpeg_destroy_compress(&out);
     jpeg_destroy_decompress(&in);
     std::optional<QByteArray> result;
-    if (done && buffer)
-        result = QByteArray(reinterpret_cast<const char *>(buffer), qsizetype(size));
-    std::free(buffer);
+    if (done && output.data)
+        result = QByteArray(reinterpret_cast<const char *>(output.data), qsizetype(output.size));
+    std::free(output.data);
     return result;
 }
 
