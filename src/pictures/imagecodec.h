@@ -120,19 +120,19 @@ qint64 imagePreviewMemoryBytes();
 // ImageMemoryBudget::process(), waiting for others while it does not fit
 // (never on the interface thread), and given back when the returned
 // picture's pixels (and all its copies that share them) are freed. libwebp
-// is held to its plan by an allocation limit; a JPEG's scans are limited
-// while it decodes (kMaxJpegScans).
+// is held to its plan by an allocation limit; a JPEG's scans are held to
+// kMaxJpegPasses passes over its blocks while it decodes.
 //
 // Answers nothing, a reason in `whyNot` (for logs) and its kind in
 // `refusal` (for the screen), one kind a reason on every path: bytes of no
 // accepted format, a 12-bit JPEG, a TIFF layout libtiff does not read
 // (notAPicture); a header that gives no size, a GIF's first frame whose data
-// cannot code its rectangle, a Huffman JPEG whose first scan has under a
-// bit a block, a PNG chunk past the end or a critical chunk that does not
-// match its CRC or no IEND, a JPEG without its end marker or of more than
-// kMaxJpegScans scans, a BMP cut short, a WebP whose code asks for more
-// than its size needs, a page past the last (damaged); a picture over
-// kMaxImagePixels or kMaxImageSide, or whose cost is over the whole budget,
+// cannot code its rectangle, a Huffman JPEG whose bytes from its first scan
+// on hold under a bit a block of it, a PNG chunk past the end or a critical
+// chunk not matching its CRC or no IEND, a JPEG cut short (not one only
+// lacking its end marker) or over kMaxJpegPasses, a BMP cut short, a WebP
+// whose code asks for more than its size needs, a page past the last
+// (damaged); a picture over kMaxImagePixels or kMaxImageSide, or whose cost is over the whole budget,
 // or a preview over imagePreviewMemoryBytes() (tooLarge, with its size); a
 // budget others held too long, or a wait for it that nobody wants any more
 // (the job's stop, jobstop.h) (busy). Never throws.
