@@ -279,8 +279,8 @@ bool WebpPictureReader::open(const QByteArray &bytes, int, PictureFailure *failu
     if (!WebPDemuxGetFrame(demux, 1, &frame))
         return failWith(failure, ImageRefusal::Kind::damaged, QStringLiteral("damaged WebP: it ends before its first frame does"),
                         m_canvas.painted);
-    // The demuxer has checked that every frame lies on the canvas; each is
-    // still counted, its rectangle read from the index.
+    // The demuxer has checked that every frame lies on the canvas: the first
+    // is the one shown, the rest are only counted.
     m_canvas.addFrame(frame.x_offset, frame.y_offset, frame.width, frame.height);
     m_frame = QByteArrayView(reinterpret_cast<const char *>(frame.fragment.bytes), qsizetype(frame.fragment.size));
     m_frameComplete = frame.complete;
