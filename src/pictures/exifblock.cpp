@@ -1,6 +1,7 @@
 #include "exifblock.h"
 
 #include "jpegpicturereader.h"
+#include "webppicturereader.h"
 
 #include <QtEndian>
 
@@ -31,23 +32,6 @@ QByteArray fromPng(const QByteArray &file)
         if (type == "IDAT" || type == "IEND")
             return {};
         pos += 12 + length;
-    }
-    return {};
-}
-
-QByteArray fromWebp(const QByteArray &file)
-{
-    qsizetype pos = 12;
-    while (pos + 8 <= file.size()) {
-        const qsizetype length = le32(file, pos + 4);
-        if (length > file.size() - pos - 8)
-            return {};
-        if (file.mid(pos, 4) == "EXIF") {
-            const QByteArray data = file.mid(pos + 8, length);
-            // Writers differ on whether the chunk starts with "Exif\0\0".
-            return data.startsWith(kExifPrefix) ? data.mid(kExifPrefix.size()) : data;
-        }
-        pos += 8 + length + (length & 1);
     }
     return {};
 }
@@ -100,7 +84,7 @@ QByteArray readExifBlock(const QByteArray &file)
     if (file.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
         return fromPng(file);
     if (file.startsWith("RIFF") && file.mid(8, 4) == "WEBP")
-        return fromWebp(file);
+        return webpExifBlock(file);
     return {};
 }
 

@@ -14,12 +14,6 @@ constexpr qint64 kGifPixelsPerByte = 2731;
 
 const uchar *gifData(const QByteArray &bytes) { return reinterpret_cast<const uchar *>(bytes.constData()); }
 
-void includeInGif(GifCanvas &header, qint64 right, qint64 bottom)
-{
-    header.widest = std::max(header.widest, right);
-    header.tallest = std::max(header.tallest, bottom);
-}
-
 } // namespace
 
 std::optional<GifCanvas> readGifCanvas(const QByteArray &bytes)
@@ -31,8 +25,7 @@ std::optional<GifCanvas> readGifCanvas(const QByteArray &bytes)
     const int screenWidth = qFromLittleEndian<quint16>(data + 6);
     const int screenHeight = qFromLittleEndian<quint16>(data + 8);
     GifCanvas header;
-    includeInGif(header, screenWidth, screenHeight);
-    bool framed = false;
+    header.include(screenWidth, screenHeight);
     qsizetype pos = 13;
     if (data[10] & 0x80)
         pos += 3 * (qsizetype(2) << (data[10] & 0x07)); // the global colour table
@@ -59,13 +52,12 @@ std::optional<GifCanvas> readGifCanvas(const QByteArray &bytes)
             const int width = qFromLittleEndian<quint16>(data + pos + 4);
             const int height = qFromLittleEndian<quint16>(data + pos + 6);
             const uchar flags = data[pos + 8];
-            includeInGif(header, qint64(left) + width, qint64(top) + height);
-            if (!framed) {
+            header.addFrame(left, top, width, height);
+            if (header.frames == 1) {
                 // Qt's decoder paints the screen, or up to the first frame's
                 // far edges where the screen states a side of 0.
                 header.painted = QSize(screenWidth > 0 ? screenWidth : left + width,
                                        screenHeight > 0 ? screenHeight : top + height);
-                framed = true;
             }
             pos += 9;
             if (flags & 0x80)
@@ -77,7 +69,7 @@ std::optional<GifCanvas> readGifCanvas(const QByteArray &bytes)
                 header.firstFramePixels = qint64(width) * height;
                 header.firstFrameCodable = imageData * kGifPixelsPerByte;
             }
-            if (!whole)
+            if (!whole || header.frames > kMaxAnimationFrames)
                 break;
         } else if (introducer == 0x21) { // extension: its label, then sub-blocks
             ++pos;
@@ -88,7 +80,7 @@ std::optional<GifCanvas> readGifCanvas(const QByteArray &bytes)
             break; // the trailer, or bytes no decoder reads on from
         }
     }
-    if (!framed)
+    if (header.frames == 0)
         return std::nullopt;
     return header;
 }
@@ -100,8 +92,8 @@ bool GifPictureReader::open(const QByteArray &bytes, int, PictureFailure *failur
     const std::optional<GifCanvas> canvas = readGifCanvas(bytes);
     if (!canvas || canvas->painted.isEmpty())
         return failWith(failure, ImageRefusal::Kind::damaged, QStringLiteral("the picture's header gives no size"));
-    if (exceedsOuterBound(canvas->widest, canvas->tallest))
-        return failTooLarge(failure, canvas->widest, canvas->tallest);
+    if (!canvas->accept(failure))
+        return false;
     // A real frame's data codes every pixel of its rectangle.
     if (canvas->firstFramePixels > kPixelsAlwaysAllowed && canvas->firstFramePixels > canvas->firstFrameCodable)
         return failWith(failure, ImageRefusal::Kind::damaged,

@@ -133,7 +133,9 @@ qint64 imagePreviewMemoryBytes();
 // lacking its end marker) or over kMaxJpegPasses, a BMP cut short, a WebP
 // whose code asks for more than its size needs, a page past the last
 // (damaged); a picture over kMaxImagePixels or kMaxImageSide, or whose cost is over the whole budget,
-// or a preview over imagePreviewMemoryBytes() (tooLarge, with its size); a
+// or a preview over imagePreviewMemoryBytes() (tooLarge, with its size); an
+// animation of more than kMaxAnimationFrames frames, a WebP whose chunks
+// libwebp would index in more than kMaxWebpIndexBytes (tooLarge); a
 // budget others held too long, or a wait for it that nobody wants any more
 // (the job's stop, jobstop.h) (busy). Never throws.
 std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target = {},

@@ -5,25 +5,25 @@
 #include <QColorSpace>
 #include <QtEndian>
 
-#include "boxaverager.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 
 // libwebp's names in its renamed archive (cmake/LimitedWebp.cmake).
-#define WebPGetFeaturesInternal zuvo_WebPGetFeaturesInternal
 #define WebPInitDecoderConfigInternal zuvo_WebPInitDecoderConfigInternal
 #define WebPDecode zuvo_WebPDecode
 #define WebPFreeDecBuffer zuvo_WebPFreeDecBuffer
-#define WebPAnimDecoderOptionsInitInternal zuvo_WebPAnimDecoderOptionsInitInternal
-#define WebPAnimDecoderNewInternal zuvo_WebPAnimDecoderNewInternal
-#define WebPAnimDecoderGetNext zuvo_WebPAnimDecoderGetNext
-#define WebPAnimDecoderDelete zuvo_WebPAnimDecoderDelete
+#define WebPDemuxInternal zuvo_WebPDemuxInternal
+#define WebPDemuxDelete zuvo_WebPDemuxDelete
+#define WebPDemuxGetI zuvo_WebPDemuxGetI
+#define WebPDemuxGetFrame zuvo_WebPDemuxGetFrame
+#define WebPDemuxNextFrame zuvo_WebPDemuxNextFrame
+#define WebPDemuxReleaseIterator zuvo_WebPDemuxReleaseIterator
+#define WebPDemuxGetChunk zuvo_WebPDemuxGetChunk
+#define WebPDemuxReleaseChunkIterator zuvo_WebPDemuxReleaseChunkIterator
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -31,59 +31,36 @@ namespace zuvo {
 
 namespace {
 
-const uchar *webpData(const QByteArray &bytes) { return reinterpret_cast<const uchar *>(bytes.constData()); }
-
-quint32 le24(const uchar *at) { return quint32(at[0]) | quint32(at[1]) << 8 | quint32(at[2]) << 16; }
-
-void includeInWebp(WebpCanvas &header, qint64 right, qint64 bottom)
+// A chunk's payload as libwebp's demuxer found it (the first of its kind),
+// a view into the file's bytes; empty when there is none.
+QByteArrayView demuxedChunk(const WebPDemuxer *demux, const char (&fourcc)[5])
 {
-    header.widest = std::max(header.widest, right);
-    header.tallest = std::max(header.tallest, bottom);
+    WebPChunkIterator chunk;
+    if (!WebPDemuxGetChunk(demux, fourcc, 1, &chunk))
+        return {};
+    const QByteArrayView payload(reinterpret_cast<const char *>(chunk.chunk.bytes), qsizetype(chunk.chunk.size));
+    WebPDemuxReleaseChunkIterator(&chunk);
+    return payload;
 }
 
-// The image size a VP8 (lossy) or VP8L (lossless) bitstream starts with.
-QSize bitstreamSize(QByteArrayView fourcc, const uchar *payload, quint32 length)
+// The payload of the frame's chunk `fourcc` where the frame starts with it
+// (the demuxer hands a frame over as its ALPH chunk, if any, then its
+// bitstream's); empty otherwise.
+QByteArrayView leadingChunk(QByteArrayView frame, QByteArrayView fourcc)
 {
-    if (fourcc == "VP8 " && length >= 10 && payload[3] == 0x9D && payload[4] == 0x01 && payload[5] == 0x2A)
-        return {qFromLittleEndian<quint16>(payload + 6) & 0x3FFF, qFromLittleEndian<quint16>(payload + 8) & 0x3FFF};
-    if (fourcc == "VP8L" && length >= 5 && payload[0] == 0x2F) {
-        const quint32 bits = qFromLittleEndian<quint32>(payload + 1);
-        return {int(bits & 0x3FFF) + 1, int((bits >> 14) & 0x3FFF) + 1};
-    }
-    return {};
+    if (frame.size() < 8 || frame.first(4) != fourcc)
+        return {};
+    const quint32 length = qFromLittleEndian<quint32>(frame.data() + 4);
+    return frame.sliced(8, std::min<qsizetype>(length, frame.size() - 8));
 }
 
-// The first bitstream among the chunks in [from, to) (an ANMF frame's).
-QSize firstBitstreamSize(const QByteArray &bytes, qsizetype from, qsizetype to)
+// The EXIF block, from its TIFF header on.
+QByteArrayView exifOf(const WebPDemuxer *demux)
 {
-    const uchar *data = webpData(bytes);
-    for (qsizetype pos = from; to - pos >= 8;) {
-        const QByteArrayView fourcc(bytes.constData() + pos, 4);
-        const quint32 length = qFromLittleEndian<quint32>(data + pos + 4);
-        if (length > quint64(to - pos - 8))
-            return {};
-        if (const QSize size = bitstreamSize(fourcc, data + pos + 8, length); size.isValid())
-            return size;
-        pos += 8 + qsizetype(length) + (length & 1);
-    }
-    return {};
-}
-
-
-// A chunk's data in a RIFF WebP, or an empty view.
-QByteArrayView chunk(const QByteArray &bytes, const char (&fourcc)[5])
-{
-    qsizetype pos = 12;
-    while (pos + 8 <= bytes.size()) {
-        const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + pos + 4);
-        const qsizetype available = bytes.size() - (pos + 8);
-        if (QByteArrayView(bytes).sliced(pos, 4) == QByteArrayView(fourcc, 4))
-            return QByteArrayView(bytes).sliced(pos + 8, std::min<qsizetype>(length, available));
-        if (length > quint64(available))
-            break;
-        pos += 8 + qsizetype(length) + (length & 1);
-    }
-    return {};
+    const QByteArrayView data = demuxedChunk(demux, "EXIF");
+    // Writers differ on whether the chunk starts with "Exif\0\0".
+    const QByteArrayView prefix("Exif\0\0", 6);
+    return data.startsWith(prefix) ? data.sliced(prefix.size()) : data;
 }
 
 // Pixels a lossless picture's decoder holds per pixel of the picture's
@@ -120,20 +97,20 @@ qint64 prefixGroupBytes(qint64 width, qint64 height, qint64 codedBytes)
     return groups * kPrefixGroupBytes;
 }
 
-// What libwebp allocates to decode a still picture of `size` into a buffer
-// of ours at `to`.
+// What libwebp allocates to decode a frame of `size` into a buffer of ours
+// at `to`.
 struct WebpHolding {
     qint64 whole = 0; // held at the picture's full size
     qint64 total = 0; // with its rows, caches, prefix codes and scaler
 };
 
-WebpHolding libwebpHolding(const QByteArray &bytes, QSize size, QSize to, bool hasAlpha)
+WebpHolding libwebpHolding(QByteArrayView frame, QSize size, QSize to, bool hasAlpha)
 {
     const qint64 width = size.width();
     const qint64 height = size.height();
     // Its scaler: a few rows of 32-bit sums at the answer's width a channel.
     const qint64 scaler = to != size ? qint64(to.width()) * 4 * 4 * 4 + (64 << 10) : 0;
-    const QByteArrayView vp8l = chunk(bytes, "VP8L");
+    const QByteArrayView vp8l = leadingChunk(frame, "VP8L");
     WebpHolding held;
     if (!vp8l.isEmpty()) {
         // The packed pixels, and its transforms' and entropy codes' images
@@ -147,7 +124,7 @@ WebpHolding libwebpHolding(const QByteArray &bytes, QSize size, QSize to, bool h
     if (hasAlpha) {
         // The alpha plane is decoded whole, by the lossless decoder when
         // compressed (costed unpacked).
-        const QByteArrayView alpha = chunk(bytes, "ALPH");
+        const QByteArrayView alpha = leadingChunk(frame, "ALPH");
         const bool compressed = alpha.isEmpty() || (uchar(alpha[0]) & 3) != 0;
         held.whole = width * height
                      + (compressed ? width * height * 4 + width * height * 3 / 4
@@ -170,8 +147,11 @@ struct WebpAllocations {
 };
 thread_local WebpAllocations t_webp;
 
-// Each block carries its size before it, aligned as malloc aligns.
+// Each block carries its size before it, aligned as malloc aligns, and is
+// counted with that and the word or two the heap keeps beside a block: the
+// demuxer's index is made of blocks of a few dozen bytes.
 constexpr size_t kBlockHeader = alignof(std::max_align_t);
+constexpr qint64 kBlockCost = qint64(kBlockHeader) + 16;
 
 } // namespace
 
@@ -180,8 +160,8 @@ extern "C" {
 void *zuvo_webp_malloc(size_t size)
 {
     WebpAllocations &a = t_webp;
-    if (size > size_t(PTRDIFF_MAX) - kBlockHeader
-        || (a.limit >= 0 && a.held + qint64(size) > a.limit)) {
+    if (size > size_t(PTRDIFF_MAX) - kBlockHeader - 64
+        || (a.limit >= 0 && a.held + qint64(size) + kBlockCost > a.limit)) {
         a.refused = true;
         return nullptr;
     }
@@ -189,7 +169,7 @@ void *zuvo_webp_malloc(size_t size)
     if (!block)
         return nullptr;
     std::memcpy(block, &size, sizeof size);
-    a.held += qint64(size);
+    a.held += qint64(size) + kBlockCost;
     a.peak = std::max(a.peak, a.held);
     return block + kBlockHeader;
 }
@@ -213,7 +193,7 @@ void zuvo_webp_free(void *memory)
     unsigned char *block = static_cast<unsigned char *>(memory) - kBlockHeader;
     size_t size = 0;
     std::memcpy(&size, block, sizeof size);
-    t_webp.held -= qint64(size);
+    t_webp.held -= qint64(size) + kBlockCost;
     std::free(block);
 }
 
@@ -243,97 +223,106 @@ WebpAllocationLimit::~WebpAllocationLimit()
     t_webp.limit = -1;
 }
 
+qint64 WebpAllocationLimit::held() const { return t_webp.held; }
 qint64 WebpAllocationLimit::peak() const { return t_webp.peak; }
 bool WebpAllocationLimit::refused() const { return t_webp.refused; }
 
-std::optional<WebpCanvas> readWebpCanvas(const QByteArray &bytes)
+namespace {
+
+using Demuxer = std::unique_ptr<WebPDemuxer, void (*)(WebPDemuxer *)>;
+
+// libwebp's index of the file's chunks, within kMaxWebpIndexBytes; a file
+// cut short is indexed as far as it goes. `held` is what the index holds;
+// `tooMany` when it would hold more.
+Demuxer demuxed(const QByteArray &bytes, qint64 *held, bool *tooMany)
 {
-    const uchar *data = webpData(bytes);
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || QByteArrayView(bytes).sliced(8, 4) != "WEBP")
-        return std::nullopt;
-    // The file ends where its RIFF header says, or sooner when cut short.
-    const quint64 riffEnd = 8 + quint64(qFromLittleEndian<quint32>(data + 4));
-    const qsizetype end = qsizetype(std::min(quint64(bytes.size()), riffEnd));
-    WebpCanvas header;
-    QSize canvas;
-    QSize firstImage;
-    for (qsizetype pos = 12; end - pos >= 8;) {
-        const QByteArrayView fourcc(bytes.constData() + pos, 4);
-        const quint32 length = qFromLittleEndian<quint32>(data + pos + 4);
-        const quint64 available = quint64(end - pos - 8);
-        const uchar *payload = data + pos + 8;
-        if (fourcc == "VP8X" && length >= 10 && available >= 10) {
-            header.animated = header.animated || (payload[0] & 0x02);
-            canvas = QSize(int(le24(payload + 4)) + 1, int(le24(payload + 7)) + 1);
-            includeInWebp(header, canvas.width(), canvas.height());
-        } else if (fourcc == "ANMF" && length >= 16 && available >= 16) {
-            header.animated = true;
-            const qint64 x = 2 * qint64(le24(payload));
-            const qint64 y = 2 * qint64(le24(payload + 3));
-            includeInWebp(header, x + le24(payload + 6) + 1, y + le24(payload + 9) + 1);
-            if (firstImage.isEmpty()) {
-                const qsizetype frameEnd = pos + 8 + qsizetype(std::min<quint64>(length, available));
-                firstImage = firstBitstreamSize(bytes, pos + 8 + 16, frameEnd);
-            }
-        } else if (firstImage.isEmpty() && length <= available) {
-            firstImage = bitstreamSize(fourcc, payload, length);
-            header.lossless = firstImage.isValid() && fourcc == "VP8L";
-        }
-        if (length > available)
-            break;
-        pos += 8 + qsizetype(length) + (length & 1);
-    }
-    if (firstImage.isValid())
-        includeInWebp(header, firstImage.width(), firstImage.height());
-    header.painted = canvas.isValid() ? canvas : firstImage;
-    if (!header.painted.isValid())
-        return std::nullopt;
-    return header;
+    const WebpAllocationLimit limit(kMaxWebpIndexBytes);
+    const WebPData data{reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())};
+    WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
+    Demuxer demux(WebPDemuxPartial(&data, &state), WebPDemuxDelete);
+    if (demux && state < WEBP_DEMUX_PARSED_HEADER)
+        demux.reset(); // not even its canvas
+    *held = limit.held();
+    *tooMany = limit.refused();
+    return demux;
 }
+
+} // namespace
+
+QByteArray webpExifBlock(const QByteArray &bytes)
+{
+    qint64 held = 0;
+    bool tooMany = false;
+    const Demuxer demux = demuxed(bytes, &held, &tooMany);
+    return demux ? exifOf(demux.get()).toByteArray() : QByteArray();
+}
+
+WebpPictureReader::WebpPictureReader() : m_demux(nullptr, WebPDemuxDelete) {}
+
+WebpPictureReader::~WebpPictureReader() = default;
 
 bool WebpPictureReader::open(const QByteArray &bytes, int, PictureFailure *failure)
 {
-    m_bytes = &bytes;
-    const std::optional<WebpCanvas> canvas = readWebpCanvas(bytes);
-    if (canvas && exceedsOuterBound(canvas->widest, canvas->tallest))
-        return failTooLarge(failure, canvas->widest, canvas->tallest);
-    WebPBitstreamFeatures features;
-    const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
-    if (!canvas || WebPGetFeatures(data, size_t(bytes.size()), &features) != VP8_STATUS_OK)
+    bool tooMany = false;
+    m_demux = demuxed(bytes, &m_indexBytes, &tooMany);
+    if (tooMany)
+        return failWith(failure, ImageRefusal::Kind::tooLarge,
+                        QStringLiteral("too large to open on this computer: libwebp's index of its chunks would take "
+                                       "over %1 MB")
+                            .arg(kMaxWebpIndexBytes >> 20));
+    const WebPDemuxer *demux = m_demux.get();
+    if (!demux)
         return failWith(failure, ImageRefusal::Kind::damaged, QStringLiteral("the picture's header gives no size"));
-    m_canvas = *canvas;
-    m_canvas.animated = m_canvas.animated || features.has_animation;
-    m_hasAlpha = features.has_alpha;
+    m_canvas.painted = QSize(int(WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH)), int(WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT)));
+    m_canvas.include(m_canvas.painted.width(), m_canvas.painted.height());
+    WebPIterator frame;
+    if (!WebPDemuxGetFrame(demux, 1, &frame))
+        return failWith(failure, ImageRefusal::Kind::damaged, QStringLiteral("damaged WebP: it ends before its first frame does"),
+                        m_canvas.painted);
+    // The demuxer has checked that every frame lies on the canvas: the first
+    // is the one shown, the rest are only counted.
+    m_canvas.addFrame(frame.x_offset, frame.y_offset, frame.width, frame.height);
+    m_frame = QByteArrayView(reinterpret_cast<const char *>(frame.fragment.bytes), qsizetype(frame.fragment.size));
+    m_frameComplete = frame.complete;
+    m_hasAlpha = frame.has_alpha;
+    WebPDemuxReleaseIterator(&frame);
+    m_canvas.frames = WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT);
+    if (!m_canvas.accept(failure))
+        return false;
     m_header.stored = m_canvas.painted;
-    m_header.turn = transformationOf(exifOrientation(readExifBlock(bytes)));
+    // Only the orientation is read of the EXIF block, where it lies.
+    const QByteArrayView exif = exifOf(demux);
+    m_header.turn = transformationOf(exifOrientation(QByteArray::fromRawData(exif.data(), exif.size())));
+    m_iccBytes = demuxedChunk(demux, "ICCP").size();
     return true;
 }
 
 qint64 WebpPictureReader::libwebpLimit(QSize to) const
 {
-    const QSize canvas = m_header.stored;
-    if (!m_canvas.animated)
-        return libwebpHolding(*m_bytes, canvas, to, m_hasAlpha).total;
-    // The canvas the first frame is composed on and the one kept for the
-    // next, and the first frame's decode (costed as a lossless frame as
-    // large as the canvas, with alpha).
-    const qint64 screen = qint64(canvas.width()) * canvas.height();
-    const qint64 frame = screen * 4 + screen * 3 * 4 / 16 + canvas.width() * 17 * 4
-                         + prefixGroupBytes(canvas.width(), canvas.height(), m_bytes->size()) + (256 << 10);
-    return screen * 4 * 2 + std::max(frame, libwebpHolding(*m_bytes, canvas, canvas, true).total);
+    if (m_canvas.firstCoversCanvas())
+        return libwebpHolding(m_frame, frameSize(), to, m_hasAlpha).total;
+    return libwebpHolding(m_frame, frameSize(), frameSize(), m_hasAlpha).total;
 }
 
 PicturePlan WebpPictureReader::plan(QSize to) const
 {
+    // Beside the decode: the demuxer's index, kept while it reads, and the
+    // ICC profile, copied into the colour space Qt reads from it (which
+    // holds its curves as coded, each of the three at most the profile's
+    // size).
+    const qint64 kept = m_indexBytes + m_iccBytes * 4;
     const qint64 out = qint64(to.width()) * to.height() * 4;
-    if (m_canvas.animated) {
-        // The composed canvas is averaged into the answer from libwebp's own
-        // buffer.
-        const qint64 screen = qint64(m_header.stored.width()) * m_header.stored.height();
-        return {libwebpLimit(to) + out + BoxAverager::workingBytes(m_header.stored, to), screen * 4 * 3};
+    if (m_canvas.firstCoversCanvas()) {
+        const WebpHolding held = libwebpHolding(m_frame, frameSize(), to, m_hasAlpha);
+        return {libwebpLimit(to) + out + kept, held.whole};
     }
-    const WebpHolding held = libwebpHolding(*m_bytes, m_header.stored, to, m_hasAlpha);
-    return {libwebpLimit(to) + out, held.whole};
+    // The first frame is decoded whole into a buffer of ours, then composed
+    // on the canvas a row at a time.
+    const QSize frame = frameSize();
+    const qint64 decoded = qint64(frame.width()) * frame.height() * 4;
+    const WebpHolding held = libwebpHolding(m_frame, frame, frame, m_hasAlpha);
+    return {libwebpLimit(to) + decoded + AnimationCanvas::composingBytes(m_canvas.painted, to) + out + kept,
+            decoded + held.whole};
 }
 
 std::optional<QImage> WebpPictureReader::read(QSize to, PictureFailure *failure)
@@ -342,6 +331,9 @@ std::optional<QImage> WebpPictureReader::read(QSize to, PictureFailure *failure)
         failWith(failure, kind, reason, m_header.stored);
         return std::nullopt;
     };
+    if (!m_frameComplete)
+        return fail(ImageRefusal::Kind::damaged, QStringLiteral("damaged WebP: it ends before its first frame does"));
+    const bool straight = m_canvas.firstCoversCanvas();
     // libwebp may take no more than its plan: a file that names more
     // prefix-code groups than its size needs fails in libwebp, cleanly.
     const WebpAllocationLimit limit(libwebpLimit(to));
@@ -353,50 +345,31 @@ std::optional<QImage> WebpPictureReader::read(QSize to, PictureFailure *failure)
             throw std::bad_alloc();
         return fail(ImageRefusal::Kind::damaged, QStringLiteral("damaged WebP: libwebp could not decode it (status %1)").arg(status));
     };
-    const auto *data = reinterpret_cast<const uint8_t *>(m_bytes->constData());
-    QImage out;
-    if (m_canvas.animated) {
-        WebPAnimDecoderOptions options;
-        if (!WebPAnimDecoderOptionsInit(&options))
-            return failed(VP8_STATUS_INVALID_PARAM);
-        options.color_mode = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? MODE_bgrA : MODE_Argb;
-        options.use_threads = 0;
-        const WebPData webp{data, size_t(m_bytes->size())};
-        const std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder *)> decoder(
-            WebPAnimDecoderNew(&webp, &options), WebPAnimDecoderDelete);
-        uint8_t *canvas = nullptr;
-        int timestamp = 0;
-        if (!decoder || !WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp) || !canvas)
-            return failed(VP8_STATUS_BITSTREAM_ERROR);
-        BoxAverager averager(m_header.stored, to);
-        if (!averager.isValid())
-            throw std::bad_alloc();
-        const qsizetype stride = qsizetype(m_header.stored.width()) * 4;
-        for (int y = 0; y < m_header.stored.height(); ++y)
-            averager.addRow(reinterpret_cast<const quint32 *>(canvas + stride * y));
-        out = averager.finish();
-    } else {
-        WebPDecoderConfig config;
-        if (!WebPInitDecoderConfig(&config))
-            return failed(VP8_STATUS_INVALID_PARAM);
-        out = QImage(to, QImage::Format_ARGB32_Premultiplied);
-        if (out.isNull())
-            throw std::bad_alloc();
-        config.options.use_scaling = to != m_header.stored;
-        config.options.scaled_width = to.width();
-        config.options.scaled_height = to.height();
-        config.output.colorspace = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? MODE_bgrA : MODE_Argb;
-        config.output.is_external_memory = 1;
-        config.output.u.RGBA.rgba = out.bits();
-        config.output.u.RGBA.stride = int(out.bytesPerLine());
-        config.output.u.RGBA.size = size_t(out.sizeInBytes());
-        const VP8StatusCode status = WebPDecode(data, size_t(m_bytes->size()), &config);
-        WebPFreeDecBuffer(&config.output);
-        if (status != VP8_STATUS_OK)
-            return failed(status);
-    }
-    if (const QByteArrayView icc = chunk(*m_bytes, "ICCP"); !icc.isEmpty()) {
-        const QColorSpace space = QColorSpace::fromIccProfile(icc.toByteArray());
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config))
+        return failed(VP8_STATUS_INVALID_PARAM);
+    const QSize frame = frameSize();
+    QImage decoded(straight ? to : frame, QImage::Format_ARGB32_Premultiplied);
+    if (decoded.isNull())
+        throw std::bad_alloc();
+    config.options.use_scaling = decoded.size() != frame;
+    config.options.scaled_width = decoded.width();
+    config.options.scaled_height = decoded.height();
+    config.output.colorspace = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? MODE_bgrA : MODE_Argb;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = decoded.bits();
+    config.output.u.RGBA.stride = int(decoded.bytesPerLine());
+    config.output.u.RGBA.size = size_t(decoded.sizeInBytes());
+    const VP8StatusCode status =
+        WebPDecode(reinterpret_cast<const uint8_t *>(m_frame.data()), size_t(m_frame.size()), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK)
+        return failed(status);
+    QImage out = straight ? std::move(decoded) : composedOnCanvas(decoded, m_canvas.first.topLeft(), m_canvas.painted, to);
+    if (out.isNull())
+        throw std::bad_alloc();
+    if (m_iccBytes > 0) {
+        const QColorSpace space = QColorSpace::fromIccProfile(demuxedChunk(m_demux.get(), "ICCP").toByteArray());
         if (space.isValid())
             out.setColorSpace(space);
     }
@@ -404,3 +377,4 @@ std::optional<QImage> WebpPictureReader::read(QSize to, PictureFailure *failure)
 }
 
 } // namespace zuvo
+

@@ -1,0 +1,210 @@
+#include "pictures/animationcanvas.h"
+#include "pictures/exifblock.h"
+#include "pictures/imagecodec.h"
+#include "pictures/imagememorybudget.h"
+
+#include "support/hostilefixtures.h"
+#include "support/imagefixtures.h"
+
+#include <QColorSpace>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <memory>
+
+using namespace zuvo;
+using namespace zuvo::test;
+
+namespace {
+
+// A lossless WebP bitstream of `image` (ARGB32), as libwebp's encoder writes it.
+QByteArray losslessStill(const QImage &image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    uint8_t *out = nullptr;
+    const size_t size = WebPEncodeLosslessBGRA(argb.constBits(), argb.width(), argb.height(),
+                                               int(argb.bytesPerLine()), &out);
+    QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(size));
+    WebPFree(out);
+    return bytes;
+}
+
+QImage filled(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+struct Frame {
+    QImage image;
+    QPoint at;
+};
+
+// A WebP made by libwebp's muxer: one still, or (with `animated`) frames on
+// `canvas`; with an EXIF block and an ICC profile where given.
+QByteArray muxed(bool animated, QSize canvas, const QList<Frame> &frames, const QByteArray &exif = {},
+                 const QByteArray &icc = {})
+{
+    const std::unique_ptr<WebPMux, void (*)(WebPMux *)> mux(WebPMuxNew(), WebPMuxDelete);
+    QList<QByteArray> stills; // alive until assembled
+    for (const Frame &frame : frames)
+        stills.append(losslessStill(frame.image));
+    const auto data = [](const QByteArray &bytes) {
+        return WebPData{reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())};
+    };
+    if (animated) {
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            WebPMuxFrameInfo info{};
+            info.bitstream = data(stills[i]);
+            info.x_offset = frames[i].at.x();
+            info.y_offset = frames[i].at.y();
+            info.duration = 40;
+            info.id = WEBP_CHUNK_ANMF;
+            info.dispose_method = WEBP_MUX_DISPOSE_NONE;
+            info.blend_method = WEBP_MUX_NO_BLEND;
+            EXPECT_EQ(WebPMuxPushFrame(mux.get(), &info, 1), WEBP_MUX_OK);
+        }
+        const WebPMuxAnimParams params{0, 0};
+        EXPECT_EQ(WebPMuxSetAnimationParams(mux.get(), &params), WEBP_MUX_OK);
+        EXPECT_EQ(WebPMuxSetCanvasSize(mux.get(), canvas.width(), canvas.height()), WEBP_MUX_OK);
+    } else {
+        const WebPData still = data(stills.value(0));
+        EXPECT_EQ(WebPMuxSetImage(mux.get(), &still, 1), WEBP_MUX_OK);
+    }
+    if (!exif.isEmpty()) {
+        const WebPData chunk = data(exif);
+        EXPECT_EQ(WebPMuxSetChunk(mux.get(), "EXIF", &chunk, 1), WEBP_MUX_OK);
+    }
+    if (!icc.isEmpty()) {
+        const WebPData chunk = data(icc);
+        EXPECT_EQ(WebPMuxSetChunk(mux.get(), "ICCP", &chunk, 1), WEBP_MUX_OK);
+    }
+    WebPData assembled{};
+    EXPECT_EQ(WebPMuxAssemble(mux.get(), &assembled), WEBP_MUX_OK);
+    QByteArray bytes(reinterpret_cast<const char *>(assembled.bytes), qsizetype(assembled.size));
+    WebPDataClear(&assembled);
+    return bytes;
+}
+
+// A 1 x 1 animation of `frames` frames, a red one then blue ones: the
+// muxer's second frame repeated (its pushes walk every frame before, too
+// slow for a hundred thousand).
+QByteArray onePixelFrames(qint64 frames)
+{
+    const QByteArray two = muxed(true, {1, 1}, {{filled({1, 1}, Qt::red), {}}, {filled({1, 1}, Qt::blue), {}}});
+    const qsizetype second = two.lastIndexOf("ANMF");
+    QByteArray out = two.left(second) + two.mid(second).repeated(frames - 1);
+    qToLittleEndian<quint32>(quint32(out.size() - 8), out.data() + 4);
+    return out;
+}
+
+// A 1 x 1 GIF of `frames` one-pixel frames.
+QByteArray onePixelGif(qint64 frames)
+{
+    return gifPicture({1, 1}, QList<QRect>(frames, QRect(0, 0, 1, 1)));
+}
+
+} // namespace
+
+// Only the first frame of an animation is shown: the rest are counted from
+// their headers, never decoded, so a valid file of a hundred thousand
+// frames opens; past what any real animation holds it is refused as too
+// large, whatever its format.
+TEST(AnimatedPictures, ManyFramesOpenUpToTheBoundAndAreRefusedPastIt)
+{
+    const struct {
+        QByteArray bytes;
+        bool read;
+        const char *why;
+    } cases[] = {
+        {onePixelFrames(100'000), true, "WebP: 100,000 one-pixel frames"},
+        {onePixelFrames(kMaxAnimationFrames), true, "WebP: at the bound"},
+        {onePixelFrames(kMaxAnimationFrames + 1), false, "WebP: a frame past it"},
+        {onePixelGif(kMaxAnimationFrames), true, "GIF: at the bound"},
+        {onePixelGif(kMaxAnimationFrames + 1), false, "GIF: a frame past it"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        QString whyNot;
+        ImageRefusal refusal;
+        const std::optional<QImage> image = decodeImage(c.bytes, ImageTarget::width(220).asPreview(), &whyNot, &refusal);
+        ASSERT_EQ(image.has_value(), c.read) << whyNot.toStdString();
+        EXPECT_EQ(readImageSize(c.bytes).isValid(), c.read) << "refused from the header alone";
+        if (c.read) {
+            EXPECT_EQ(image->size(), QSize(1, 1));
+            EXPECT_EQ(QColor(image->pixel(0, 0)).red(), c.bytes.startsWith("GIF") ? 0 : 255) << "the first frame";
+        } else {
+            EXPECT_EQ(refusal.kind, ImageRefusal::Kind::tooLarge);
+            EXPECT_EQ(whyNot, QStringLiteral("too large to open on this computer: more than %1 frames")
+                                  .arg(kMaxAnimationFrames));
+        }
+    }
+}
+
+// The EXIF orientation and the ICC profile of a WebP are read from libwebp's
+// demuxer, of a still picture and of an animation whose first frame lies on
+// part of its canvas alike.
+TEST(AnimatedPictures, AWebpTurnsByItsExifAndIsConvertedFromItsProfile)
+{
+    const QByteArray turnedQuarter = exifBlockWithOrientation(6);
+    // Linear light: its mid grey is sRGB's 188.
+    const QByteArray linear =
+        QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Linear).iccProfile();
+    ASSERT_FALSE(linear.isEmpty());
+    QImage halves = filled({8, 4}, Qt::black);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 4; x < 8; ++x)
+            halves.setPixel(x, y, qRgb(128, 128, 128));
+    }
+    const QImage grey = filled({4, 4}, QColor(128, 128, 128));
+    const struct {
+        QByteArray bytes;
+        QRgb top; // the left half, turned to the top
+        const char *why;
+    } cases[] = {
+        {muxed(false, {}, {{halves, {}}}, turnedQuarter, linear), qRgba(0, 0, 0, 255), "a still picture"},
+        {muxed(true, {8, 4}, {{grey, {4, 0}}, {halves, {}}}, turnedQuarter, linear), qRgba(0, 0, 0, 0),
+         "an animation, its first frame on the canvas's right half"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(exifOrientation(readExifBlock(c.bytes)), 6) << "the converter carries the same block";
+        QString whyNot;
+        const std::optional<QImage> image = decodeImage(c.bytes, {}, &whyNot);
+        ASSERT_TRUE(image) << whyNot.toStdString();
+        ASSERT_EQ(image->size(), QSize(4, 8)) << "turned a quarter";
+        EXPECT_EQ(image->pixel(2, 1), c.top);
+        const QColor bottom = image->pixelColor(2, 6);
+        EXPECT_NEAR(bottom.red(), 188, 2) << "converted from linear light";
+        EXPECT_EQ(bottom.alpha(), 255);
+    }
+}
+
+// A small first frame on a large canvas is composed on it a row at a time:
+// a preview holds a row of the canvas, never the canvas, while the picture
+// at its full size is the budget's to refuse.
+TEST(AnimatedPictures, ASmallFrameOnALargeCanvasIsPreviewedWithoutHoldingTheCanvas)
+{
+    const qint64 capacity = ImageMemoryBudget::process().capacity();
+    ImageMemoryBudget::process().setCapacity(128LL << 20);
+    const ImageTarget preview = ImageTarget::width(220).asPreview();
+    for (const QSize canvas : {QSize(14142, 14142), QSize(5000, 4000)}) {
+        SCOPED_TRACE(canvas.width());
+        const QByteArray bytes = fixtures::webpLargeCanvas(canvas);
+        QString whyNot;
+        const std::optional<QImage> shown = decodeImage(bytes, preview, &whyNot);
+        ASSERT_TRUE(shown) << whyNot.toStdString();
+        EXPECT_EQ(shown->width(), 220);
+        EXPECT_LT(imageDecodeCost(bytes, preview), 2LL << 20);
+        EXPECT_LT(qAlpha(shown->pixel(0, shown->height() - 1)), 1) << "the canvas is transparent past the frame";
+    }
+    ImageRefusal refusal;
+    EXPECT_FALSE(decodeImage(fixtures::webpLargeCanvas({14142, 14142}), {}, nullptr, &refusal));
+    EXPECT_EQ(refusal.kind, ImageRefusal::Kind::tooLarge) << "800 MB at its full size";
+    ImageMemoryBudget::process().setCapacity(capacity);
+}
