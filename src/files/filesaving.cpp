@@ -32,14 +32,29 @@ std::optional<QString> nonEmpty(const QString &text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-QByteArray bytesOf(const NamedBytes &file) { return file.bytes; }
+void writeOut(const QString &path, const NamedBytes &file) { writeFileAtomically(path, file.bytes); }
 
-QByteArray bytesOf(const NamedFile &file)
+// Copied a block at a time: a stored output may be larger than what the
+// app holds in memory for it.
+void writeOut(const QString &path, const NamedFile &file)
 {
     QFile stored(file.path);
     if (!stored.open(QIODevice::ReadOnly))
         throw FileSaveError(("Cannot read " + file.path + ": " + stored.errorString()).toStdString());
-    return stored.readAll();
+    QSaveFile out(path);
+    bool written = out.open(QIODevice::WriteOnly);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    while (written && !stored.atEnd()) {
+        const qint64 n = stored.read(block.data(), block.size());
+        if (n < 0)
+            throw FileSaveError(("Cannot read " + file.path + ": " + stored.errorString()).toStdString());
+        written = out.write(block.constData(), n) == n;
+    }
+    if (!written || !out.commit()) {
+        if (const QString folder = QFileInfo(path).absolutePath(); !QFileInfo(folder).isDir())
+            throw MissingFolderError(folder);
+        throw FileSaveError(("Cannot write " + path + ": " + out.errorString()).toStdString());
+    }
 }
 
 template <typename File>
@@ -50,7 +65,7 @@ SaveOutcome saveOne(FileDialogService &dialogs, const std::optional<QUrl> &chose
     if (!chosen->isLocalFile())
         throw FileSaveError("Cannot write to " + chosen->toString().toStdString());
     const QString path = chosen->toLocalFile();
-    writeFileAtomically(path, bytesOf(file));
+    writeOut(path, file);
     const QString folder = QFileInfo(path).absolutePath();
     dialogs.savedInto(folder);
     return {1, nonEmpty(QFileInfo(folder).fileName())};
@@ -67,7 +82,7 @@ SaveOutcome saveAll(FileDialogService &dialogs, const std::optional<QUrl> &chose
     if (!QFileInfo(folder.path()).isDir())
         throw MissingFolderError(folder.absolutePath()); // before uniqueFileName tests names in it
     for (const File &file : files)
-        writeFileAtomically(folder.filePath(uniqueFileName(folder.path(), file.name)), bytesOf(file));
+        writeOut(folder.filePath(uniqueFileName(folder.path(), file.name)), file);
     dialogs.savedInto(folder.absolutePath());
     return {int(files.size()), nonEmpty(folder.dirName())};
 }

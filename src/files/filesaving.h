@@ -80,8 +80,9 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes);
 WorkerFuture<SaveOutcome> saveFiles(FileDialogService &dialogs, QList<NamedBytes> files);
 WorkerFuture<SaveOutcome> saveFiles(QList<NamedBytes> files); // through the installed dialogs
 
-// The same for outputs written to files: each is read back when its turn
-// comes, so one file at a time is in memory. A file that cannot be read
+// The same for outputs written to files: each is copied a block at a time
+// when its turn comes (atomically, as writeFileAtomically), so no output is
+// held whole in memory. A file that cannot be read
 // fails the save with FileSaveError.
 WorkerFuture<SaveOutcome> saveStoredFiles(FileDialogService &dialogs, QList<NamedFile> files);
 WorkerFuture<SaveOutcome> saveStoredFiles(QList<NamedFile> files);

@@ -14,6 +14,9 @@ namespace zuvo {
 namespace {
 
 const QByteArray kExifPrefix("Exif\0\0", 6);
+// EXIF's own bound: what one JPEG APP1 segment holds after its prefix. A
+// larger PNG eXIf chunk is no camera's, and is not read (nor copied).
+constexpr qsizetype kMaxExifBytes = 0xFFFF - 2 - 6;
 
 quint16 be16(const QByteArray &b, qsizetype at) { return qFromBigEndian<quint16>(b.constData() + at); }
 quint32 be32(const QByteArray &b, qsizetype at) { return qFromBigEndian<quint32>(b.constData() + at); }
@@ -28,7 +31,7 @@ QByteArray fromPng(const QByteArray &file)
         if (length > file.size() - pos - 12)
             return {};
         if (type == "eXIf")
-            return file.mid(pos + 8, length);
+            return length <= kMaxExifBytes ? file.mid(pos + 8, length) : QByteArray();
         if (type == "IDAT" || type == "IEND")
             return {};
         pos += 12 + length;

@@ -109,10 +109,15 @@ QImage boxScaled(const QImage &source, QSize to)
 
 bool QtPictureDecoder::open(const QByteArray &bytes, const QByteArray &format, PictureFailure *failure)
 {
-    useImageAllocationLimit();
     m_buffer.setData(bytes);
     m_buffer.open(QIODevice::ReadOnly);
-    m_reader.setDevice(&m_buffer);
+    return open(&m_buffer, format, failure);
+}
+
+bool QtPictureDecoder::open(QIODevice *device, const QByteArray &format, PictureFailure *failure)
+{
+    useImageAllocationLimit();
+    m_reader.setDevice(device);
     m_reader.setFormat(format);
     m_reader.setAutoDetectImageFormat(false);
     m_reader.setDecideFormatFromContent(false);

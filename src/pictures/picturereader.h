@@ -97,6 +97,8 @@ class QtPictureDecoder {
 public:
     // False, and Qt's reason, when Qt cannot read the header.
     bool open(const QByteArray &bytes, const QByteArray &format, PictureFailure *failure);
+    // The same over `device`, open for reading, which must outlive the decoder.
+    bool open(QIODevice *device, const QByteArray &format, PictureFailure *failure);
     QImageReader &reader() { return m_reader; }
 
     // What reading the whole picture of `stored` at `decodedBits` a pixel

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <tiffio.h>
@@ -84,7 +85,19 @@ int keepFirstError(TIFF *, void *user, const char *module, const char *format, v
 
 int ignoreWarning(TIFF *, void *, const char *, const char *, va_list) { return 1; }
 
+// Floating point samples (which libtiff's RGBA reader does not take), read
+// a row at a time and brought to 8 bits, 0 to 1 as black to full.
+struct FloatSamples {
+    int samples = 0;    // a pixel's, 1 or 2 for grey, 3 or 4 for colour
+    bool colour = false;
+    bool alpha = false; // the last sample
+    bool associated = false;
+    bool whiteIsZero = false;
+    int bits = 32;
+};
+
 struct Layout {
+    std::optional<FloatSamples> floats;
     bool scanlines = false; // else bands through the RGBA reader
     int bandRows = 1;
     qint64 bandBytes = 0; // libtiff's decoded data and the band's 32-bit pixels
@@ -103,6 +116,69 @@ void premultiply(quint32 *pixels, int count)
         const auto times = [a](quint32 v) { return (v * a + 127) / 255; };
         pixels[i] = (a << 24) | (times((p >> 16) & 0xFF) << 16) | (times((p >> 8) & 0xFF) << 8) | times(p & 0xFF);
     }
+}
+
+quint32 toByte(double v)
+{
+    return v >= 1 ? 255 : v > 0 ? quint32(v * 255 + 0.5) : 0;
+}
+
+// One row of float samples as premultiplied pixels in libtiff's order
+// (0xAABBGGRR), as the averager takes them.
+template <typename Float>
+void floatRow(const FloatSamples &f, const uchar *row, int width, quint32 *out)
+{
+    const auto *samples = reinterpret_cast<const Float *>(row);
+    for (int x = 0; x < width; ++x, samples += f.samples) {
+        const double a = f.alpha ? std::clamp(double(samples[f.samples - 1]), 0.0, 1.0) : 1.0;
+        const auto channel = [&](int i) {
+            double v = double(samples[i]);
+            if (f.whiteIsZero)
+                v = 1 - v;
+            if (!f.associated)
+                v *= a;
+            return toByte(std::min(v, a));
+        };
+        const quint32 r = channel(0);
+        const quint32 g = f.colour ? channel(1) : r;
+        const quint32 b = f.colour ? channel(2) : r;
+        out[x] = (toByte(a) << 24) | (b << 16) | (g << 8) | r;
+    }
+}
+
+// The float layouts read here, or why not.
+std::optional<FloatSamples> floatSamples(TIFF *tif, QString *whyNot)
+{
+    uint16_t bits = 0;
+    uint16_t samples = 1;
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    uint16_t extraCount = 0;
+    uint16_t *extra = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    FloatSamples f;
+    f.samples = samples;
+    f.bits = bits;
+    f.colour = photometric == PHOTOMETRIC_RGB;
+    f.whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
+    const int colours = f.colour ? 3 : 1;
+    f.alpha = samples == colours + 1;
+    f.associated = f.alpha && extraCount > 0 && extra && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    if ((bits != 32 && bits != 64) || (!grey && !f.colour) || samples < colours || samples > colours + 1
+        || planar != PLANARCONFIG_CONTIG || TIFFIsTiled(tif)) {
+        *whyNot = QStringLiteral("floating point samples other than 32 or 64 bits of grey or RGB, in strips, "
+                                 "one plane (%1 bits, %2 samples, photometric %3)")
+                      .arg(bits)
+                      .arg(samples)
+                      .arg(photometric);
+        return std::nullopt;
+    }
+    return f;
 }
 
 // The page's resolution, as Qt's reader gives it.
@@ -282,12 +358,20 @@ bool TiffPictureReader::open(const QByteArray &bytes, int page, PictureFailure *
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
     if (sampleFormat == SAMPLEFORMAT_IEEEFP) {
-        // Floating point samples: Qt's TIFF reader converts them whole.
-        m_qt = std::make_unique<QtPictureDecoder>();
-        if (!m_qt->open(bytes, "tiff", failure))
-            return false;
-        if (page > 0 && !m_qt->reader().jumpToImage(page))
-            return damaged(QStringLiteral("it has no page %1").arg(page + 1));
+        QString whyNot;
+        Layout &layout = m_tiff->layout;
+        layout.floats = floatSamples(tif, &whyNot);
+        if (!layout.floats)
+            return failWith(failure, ImageRefusal::Kind::notAPicture,
+                            QStringLiteral("a TIFF layout the app does not read: ") + whyNot, size);
+        const qint64 scanline = TIFFScanlineSize64(tif);
+        if (scanline < qint64(width) * layout.floats->samples * (layout.floats->bits / 8))
+            return damaged(QStringLiteral("its rows do not match its size"));
+        layout.scanlines = true;
+        layout.bandBytes = scanline + qint64(width) * 4;
+        uint16_t fillOrder = FILLORDER_MSB2LSB;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+        layout.rawCopy = fillOrder != FILLORDER_MSB2LSB;
         return true;
     }
     // libtiff says "Sorry, can not handle ..." of a layout it does not read,
@@ -301,8 +385,6 @@ bool TiffPictureReader::open(const QByteArray &bytes, int page, PictureFailure *
 
 PicturePlan TiffPictureReader::plan(QSize to) const
 {
-    if (m_qt) // 32-bit floats, four channels
-        return QtPictureDecoder::wholePlan(m_header.stored, 128, 0, to);
     const Layout &layout = m_tiff->layout;
     const qint64 out = qint64(to.width()) * to.height() * 4;
     const qint64 reading = layout.bandBytes + codecBytes(m_header.stored.width()) + layout.jpegCoefficients
@@ -312,8 +394,6 @@ PicturePlan TiffPictureReader::plan(QSize to) const
 
 std::optional<QImage> TiffPictureReader::read(QSize to, PictureFailure *failure)
 {
-    if (m_qt)
-        return m_qt->read(to, false, failure);
     return readBands(to, failure);
 }
 
@@ -345,6 +425,14 @@ std::optional<QImage> TiffPictureReader::readBands(QSize to, PictureFailure *fai
         for (int y = 0; y < height; ++y) {
             if (TIFFReadScanline(tif, row.data(), uint32_t(y), 0) < 0)
                 return fail({});
+            if (layout.floats) {
+                if (layout.floats->bits == 64)
+                    floatRow<double>(*layout.floats, row.data(), width, band.data());
+                else
+                    floatRow<float>(*layout.floats, row.data(), width, band.data());
+                averager.addRow(band.data());
+                continue;
+            }
             if (layout.mono) {
                 averager.addMonoRow(row.data(), true, ink);
                 continue;

@@ -9,9 +9,10 @@
 // scanline sizes; the JPEG header of each strip of a JPEG-compressed page),
 // so a tag it reads differently from another parser (stated twice, of an
 // odd type) costs what libtiff will do. Pages are read a row, a strip or a
-// row of tiles at a time and averaged into the answer as they come. Layouts
-// libtiff's RGBA reader does not handle are read whole by Qt's TIFF reader
-// (floating point samples) or refused as a picture the app does not read.
+// row of tiles at a time and averaged into the answer as they come.
+// Floating point grey or RGB samples, which libtiff's RGBA reader does not
+// handle, are read a row at a time here; other layouts it does not handle
+// are refused as a picture the app does not read.
 namespace zuvo {
 
 // More pages than this are not counted (no scan or fax holds them).
@@ -34,7 +35,6 @@ private:
 
     const QByteArray *m_bytes = nullptr;
     std::unique_ptr<Handle> m_tiff;
-    std::unique_ptr<QtPictureDecoder> m_qt; // for floating point samples
     int m_pages = 1;
 };
 

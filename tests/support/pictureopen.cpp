@@ -7,7 +7,7 @@
 // row's preview 220 pixels wide); tool: the image tools' open path (decoded
 // to the 6,000-pixel cap, then the preview copy); pdf: images to PDF of
 // this one picture (result: the PDF's size in bytes); png: the converter's
-// conversion to PNG (result: the PNG's size in bytes); budget: the header's
+// conversion to PNG, into a file (result: the PNG's size in bytes); budget: the header's
 // size, the preview and the full picture, one after the other (size=,
 // preview=, result=); ocr: the OCR screen's picture (made ready, then
 // recognised through the channel; result: the characters read); scan: one
@@ -38,6 +38,7 @@
 #include <QFutureWatcher>
 #include <QFile>
 #include <QImageWriter>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -131,10 +132,14 @@ int main(int argc, char **argv)
             reason(zuvo::ImageTarget::full());
         fields = "result=" + (pdf ? QByteArray::number(pdf->size()) : QByteArray("refused"));
     } else if (path == "png") {
-        const zuvo::ConversionResult png = zuvo::convertImage({bytes, zuvo::OutputFormat::png});
-        if (!png.bytes)
+        // Written to a file as it is encoded, as the converter does.
+        QTemporaryDir folder;
+        zuvo::ConversionRequest request{bytes, zuvo::OutputFormat::png};
+        request.outputPath = folder.filePath(QStringLiteral("converted.png"));
+        const zuvo::ConversionResult png = zuvo::convertImage(request);
+        if (png.failed)
             reason(zuvo::ImageTarget::full());
-        fields = "result=" + (png.bytes ? QByteArray::number(png.bytes->size()) : QByteArray("refused"));
+        fields = "result=" + (png.failed ? QByteArray("refused") : QByteArray::number(png.size));
     } else if (path == "budget") {
         fields = "size=" + sizeText(zuvo::readImageSize(bytes));
         QString previewWhyNot;

@@ -2,6 +2,7 @@
 
 #include "applocalizations.h"
 #include "files/droppedfiles.h"
+#include "features/pdf_tools/progressrelay.h"
 #include "concurrency/futurecontext.h"
 #include "pictures/imagecodec.h"
 #include "pictures/picturenotice.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +61,10 @@ struct ConverterController::Run {
     int scale = 100;
     bool keepMetadata = true;
     bool rename = false;
-    QList<std::optional<NamedBytes>> outputs;
+    // Each output is written into the run's private folder as it is
+    // encoded, and read back one at a time as it is saved.
+    std::shared_ptr<QTemporaryDir> folder;
+    QList<std::optional<NamedFile>> outputs;
     QString firstFailed; // the notice for the first failure, in the order they happened
     int failures = 0;    // pictures that gave no output
     int next = 0;       // the pool's shared counter
@@ -110,6 +115,8 @@ ConverterController::ConverterController(std::shared_ptr<ToolServices> services,
 // step and give their memory back.
 ConverterController::~ConverterController()
 {
+    if (m_mergeProgress)
+        m_mergeProgress->detach();
     if (m_run) {
         for (WorkerFuture<ConversionResult> &converting : m_run->running)
             converting.cancel();
@@ -458,6 +465,7 @@ void ConverterController::cancel()
     if (!m_busy || m_cancelled)
         return;
     m_cancelled = true;
+    m_merging.cancel(); // a merge stops before its next page
     emit changed();
 }
 
@@ -492,6 +500,7 @@ void ConverterController::convertAndSave(OutputFormat format)
     run->keepMetadata = m_keepMetadata;
     run->rename = m_rename;
     run->outputs.resize(run->items.size());
+    run->folder = std::make_shared<QTemporaryDir>(); // 0700, removed with the last reference
     m_run = run;
     m_busy = true;
     m_cancelled = false;
@@ -514,8 +523,10 @@ void ConverterController::startNext(const std::shared_ptr<Run> &run)
     const Snapshot &item = run->items[i];
     WorkerFuture<ConversionResult> converting;
     try {
-        converting = convert(
-            ConversionRequest{item.bytes, run->format, run->quality, run->scale, run->keepMetadata, m_webp});
+        if (!run->folder->isValid())
+            throw FileSaveError("Cannot make a private folder: " + run->folder->errorString().toStdString());
+        converting = convert(ConversionRequest{item.bytes, run->format, run->quality, run->scale, run->keepMetadata,
+                                               m_webp, outputPath(run, i)});
     } catch (...) {
         converting = failedFuture();
     }
@@ -536,7 +547,7 @@ void ConverterController::finishJob(const std::shared_ptr<Run> &run, int i, QFut
         endJob(run);
         return;
     }
-    if (result.failed || !result.bytes) {
+    if (result.failed) {
         ++run->failures;
         if (run->firstFailed.isEmpty()) {
             const QString &name = run->items[i].name;
@@ -547,17 +558,30 @@ void ConverterController::finishJob(const std::shared_ptr<Run> &run, int i, QFut
     }
     // WebP falls back to PNG inside the worker when its encoder answers nothing.
     const QString extension = result.extension.isEmpty() ? formatInfo(run->format).extension : result.extension;
-    storeOutput(run, i, *result.bytes, extension);
+    try {
+        // A converter that answered its bytes (not the app's) has them stored like the rest.
+        if (result.bytes)
+            writeFileAtomically(outputPath(run, i), *result.bytes);
+    } catch (const FileSaveError &) {
+        ++run->failures;
+        endJob(run);
+        return;
+    }
+    storeOutput(run, i, result.bytes ? result.bytes->size() : result.size, extension);
     endJob(run);
 }
 
-void ConverterController::storeOutput(const std::shared_ptr<Run> &run, int i, const QByteArray &bytes,
-                                      const QString &extension)
+QString ConverterController::outputPath(const std::shared_ptr<Run> &run, int i)
+{
+    return run->folder->filePath(QString::number(i)); // names may repeat
+}
+
+void ConverterController::storeOutput(const std::shared_ptr<Run> &run, int i, qint64 size, const QString &extension)
 {
     const Snapshot &item = run->items[i];
     const QString name = run->rename ? numberedName(i) : stem(item.name);
-    run->outputs[i] = NamedBytes{name + QLatin1Char('.') + extension, bytes};
-    m_images.change(item.id, [size = bytes.size()](ConverterEntry &e) { e.outputSize = size; },
+    run->outputs[i] = NamedFile{name + QLatin1Char('.') + extension, outputPath(run, i)};
+    m_images.change(item.id, [size](ConverterEntry &e) { e.outputSize = size; },
                     {ConverterImages::ResultRole, ConverterImages::DeltaRole, ConverterImages::LargerRole});
 }
 
@@ -581,8 +605,8 @@ void ConverterController::finishRun(const std::shared_ptr<Run> &run)
         snack(t.converterCancelled());
         return;
     }
-    QList<NamedBytes> files;
-    for (const std::optional<NamedBytes> &output : run->outputs)
+    QList<NamedFile> files;
+    for (const std::optional<NamedFile> &output : run->outputs)
         if (output)
             files << *output;
     const QString firstFailed = run->firstFailed;
@@ -594,10 +618,12 @@ void ConverterController::finishRun(const std::shared_ptr<Run> &run)
     }
     WorkerFuture<SaveOutcome> saving;
     try {
-        saving = m_services->saveFiles(files);
+        saving = m_services->saveStoredFiles(files);
     } catch (...) {
         saving = failedFuture();
     }
+    // The run's folder stays until the save has read it, also once the screen is gone.
+    whenFinished(QCoreApplication::instance(), saving, [folder = run->folder](QFuture<SaveOutcome>) {});
     whenFinished(this, saving, [this, firstFailed, failedCount = run->failures](QFuture<SaveOutcome> done) {
         endBusy();
         const AppLocalizations &t = L10n::instance().current();
@@ -634,7 +660,21 @@ void ConverterController::mergeToPdf()
     QStringList names;
     for (const Snapshot &item : items)
         names << item.name;
+    // The pages counted as they are added: a multi-page TIFF is a long job.
+    if (m_mergeProgress)
+        m_mergeProgress->detach();
+    m_mergeProgress = std::make_shared<ProgressRelay>(this, [this](int done, int total) {
+        if (!m_busy)
+            return;
+        m_done = done;
+        m_total = total;
+        emit changed();
+    });
+    request.progress = ProgressRelay::callback(m_mergeProgress);
     m_busy = true;
+    m_cancelled = false;
+    m_done = 0;
+    m_total = 0;
     emit changed();
     WorkerFuture<ImagesToPdfResult> merging;
     try {
@@ -642,9 +682,23 @@ void ConverterController::mergeToPdf()
     } catch (...) {
         merging = failedFuture();
     }
+    m_merging = merging;
     // The app is the context: the Save-as dialog opens also once the screen is gone.
     whenFinished(QCoreApplication::instance(), merging,
                  [self = QPointer(this), services = m_services, pdfName, names](QFuture<ImagesToPdfResult> done) {
+                     if (self) { // the counters are the conversion run's once the pages are in
+                         self->m_merging = {};
+                         self->m_mergeProgress->detach();
+                         self->m_done = 0;
+                         self->m_total = 0;
+                     }
+                     if (done.isCanceled()) { // by Cancel
+                         if (self) {
+                             self->endBusy();
+                             self->snack(L10n::instance().current().converterCancelled());
+                         }
+                         return;
+                     }
                      std::optional<QByteArray> pdf;
                      int unreadable = -1;
                      ImageRefusal refusal;

@@ -19,6 +19,8 @@
 
 namespace zuvo {
 
+class ProgressRelay;
+
 // The batch image converter ("/convert"): a list of images, picked, dropped
 // or seeded, converted in one run at most three at a time and saved together;
 // or merged into one PDF; quick edits of one entry; hand-offs to the image
@@ -187,7 +189,8 @@ private:
     void convertAndSave(OutputFormat format);
     void startNext(const std::shared_ptr<Run> &run);
     void finishJob(const std::shared_ptr<Run> &run, int i, QFuture<ConversionResult> done);
-    void storeOutput(const std::shared_ptr<Run> &run, int i, const QByteArray &bytes, const QString &extension);
+    static QString outputPath(const std::shared_ptr<Run> &run, int i);
+    void storeOutput(const std::shared_ptr<Run> &run, int i, qint64 size, const QString &extension);
     void endJob(const std::shared_ptr<Run> &run);
     void finishRun(const std::shared_ptr<Run> &run);
     void mergeToPdf();
@@ -197,6 +200,8 @@ private:
 
     std::shared_ptr<ToolServices> m_services;
     std::shared_ptr<Run> m_run; // the conversion run, while it runs
+    WorkerFuture<ImagesToPdfResult> m_merging; // the merge, while it runs, for Cancel
+    std::shared_ptr<ProgressRelay> m_mergeProgress;
     QPointer<QQuickItem> m_view;
     ConverterImages m_images;
     int m_tile = 0;

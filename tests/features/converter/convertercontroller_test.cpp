@@ -53,6 +53,7 @@ public:
     QList<EditRequest> edits;
     QList<Held<std::optional<EditResult>>> heldEdits;
     bool holdMerges = false;
+    QList<ImagesToPdfRequest> merges;
     QList<Held<ImagesToPdfResult>> heldMerges;
 
     void failWebp()
@@ -81,6 +82,7 @@ protected:
     }
     WorkerFuture<ImagesToPdfResult> merge(const ImagesToPdfRequest &request) override
     {
+        merges << request;
         if (!holdMerges)
             return ConverterController::merge(request);
         heldMerges << Held<ImagesToPdfResult>{};
@@ -673,7 +675,6 @@ TEST_F(ConverterTest, MergeSaveAsOpensAfterTheScreenIsGone)
     converter->chooseTile(tileIndex("PDF"));
     converter->run();
     EXPECT_TRUE(converter->busy());
-    converter->cancel(); // shown, but does not stop the merge
     Held<ImagesToPdfResult> held = converter->heldMerges[0];
     converter.reset();
     held.finish({QByteArray("%PDF-1.4 merged")});
@@ -681,6 +682,27 @@ TEST_F(ConverterTest, MergeSaveAsOpensAfterTheScreenIsGone)
     EXPECT_EQ(services->saves[0][0].name, "a.pdf");
     runQueuedWork();
     EXPECT_TRUE(services->savedMessages.isEmpty()); // nothing shown once the screen is gone
+}
+
+// A merge counts its pages as they are added (a multi-page TIFF is a long
+// job), and Cancel stops it: nothing is saved, and the screen says so.
+TEST_F(ConverterTest, AMergeShowsItsPagesAndCancelStopsIt)
+{
+    converter->holdMerges = true;
+    seedPictures({"scan.tif"});
+    converter->chooseTile(tileIndex("PDF"));
+    converter->run();
+    ASSERT_EQ(converter->merges.size(), 1);
+    converter->merges[0].progress(3, 40); // from the merge's thread
+    ASSERT_TRUE(waitFor([&] { return converter->total() == 40; }));
+    EXPECT_EQ(converter->runLabel(), QStringLiteral("Converting 3 of 40\u2026"));
+    converter->cancel();
+    EXPECT_TRUE(converter->heldMerges[0].promise->future().isCanceled());
+    converter->heldMerges[0].finish({});
+    ASSERT_TRUE(waitFor([&] { return !converter->busy(); }));
+    EXPECT_TRUE(services->saves.isEmpty());
+    EXPECT_EQ(services->notices, QStringList({"Operation cancelled."}));
+    EXPECT_EQ(converter->total(), 0);
 }
 
 TEST_F(ConverterTest, ToolTilesHandOverTheFirstSelectedEntry)

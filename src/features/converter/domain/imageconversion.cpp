@@ -2,22 +2,30 @@
 
 #include "pictures/exifblock.h"
 #include "pictures/imagecodec.h"
+#include "pictures/imagememorybudget.h"
 #include "pictures/reservedimage.h"
 #include "pictures/webpencoder.h"
 #include "gifencoder.h"
 #include "jpegtranscode.h"
 #include "pagerendering.h"
+#include "concurrency/jobstop.h"
 #include "concurrency/workerpool.h"
 #include "pdf/pdfwriterdocument.h"
 #include "pdf/pdfwriterpage.h"
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QSaveFile>
 #include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <stop_token>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <stdexcept>
 
 namespace zuvo {
@@ -64,19 +72,116 @@ void readyForEncoder(QImage &image, OutputFormat format)
 }
 
 // What an encoder holds beside the picture it encodes: the GIF encoder's
-// colour planes and indexes, the WebP encoder's YUV planes; the others
-// write a few rows at a time.
+// colour planes and indexes, the WebP encoder's YUV planes, and the bytes
+// either answers whole (at most two a pixel: LZW's 12-bit codes, VP8 at its
+// finest with its alpha plane); the others write a few rows at a time
+// straight to their file.
 qint64 encoderBytes(OutputFormat format, QSize size)
 {
     const qint64 pixels = qint64(size.width()) * size.height();
     switch (format) {
     case OutputFormat::gif:
-        return 4 * pixels;
+        return 4 * pixels + 2 * pixels;
     case OutputFormat::webp: // libwebp's YUV 4:2:0 planes
-        return pixels * 3 / 2;
+        return pixels * 3 / 2 + 2 * pixels;
     default:
         return 0;
     }
+}
+
+// Passes what is written on to `target`, but holds its first `headBytes`
+// and writes them edited (a metadata block goes in near a file's start),
+// so the rest streams.
+class HeadEditing : public QIODevice {
+public:
+    HeadEditing(QIODevice *target, qsizetype headBytes, std::function<QByteArray(const QByteArray &)> edit)
+        : m_target(target), m_headBytes(headBytes), m_edit(std::move(edit))
+    {
+        open(QIODevice::WriteOnly);
+    }
+    bool isSequential() const override { return true; }
+    // Writes the head if the file ended within it.
+    bool finish() { return m_written || writeHead(); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (m_written)
+            return m_target->write(data, size) == size ? size : -1;
+        m_head.append(data, size);
+        if (m_head.size() >= m_headBytes && !writeHead())
+            return -1;
+        return size;
+    }
+
+private:
+    bool writeHead()
+    {
+        m_written = true;
+        const QByteArray head = m_edit(std::exchange(m_head, {}));
+        return m_target->write(head) == head.size();
+    }
+
+    QIODevice *m_target;
+    qsizetype m_headBytes;
+    std::function<QByteArray(const QByteArray &)> m_edit;
+    QByteArray m_head;
+    bool m_written = false;
+};
+
+// Where a conversion's encoder writes: the request's file, through a
+// temporary file beside it renamed once whole, or else a buffer.
+class Output {
+public:
+    explicit Output(const QString &path)
+    {
+        if (path.isEmpty()) {
+            m_buffer.setBuffer(&m_bytes);
+            m_buffer.open(QIODevice::WriteOnly);
+            return;
+        }
+        m_file.emplace(path);
+        if (!m_file->open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write " + path.toStdString() + ": " + m_file->errorString().toStdString());
+    }
+    QIODevice *device() { return m_file ? static_cast<QIODevice *>(&*m_file) : &m_buffer; }
+    bool inMemory() const { return !m_file; }
+    void write(const QByteArray &bytes)
+    {
+        if (device()->write(bytes) != bytes.size())
+            throw std::runtime_error("the output could not be written: " + device()->errorString().toStdString());
+    }
+    // The output's size once it is whole (the file in its place).
+    qint64 commit()
+    {
+        const qint64 size = device()->size(); // TIFF's writer goes back to its header last
+        if (m_file && !m_file->commit())
+            throw std::runtime_error("the output could not be written: " + m_file->errorString().toStdString());
+        return size;
+    }
+    QByteArray takeBytes()
+    {
+        m_buffer.close();
+        return std::exchange(m_bytes, {});
+    }
+
+private:
+    std::optional<QSaveFile> m_file;
+    QByteArray m_bytes;
+    QBuffer m_buffer;
+};
+
+// `image` encoded by Qt's writer for `format` onto `out`.
+void writeImage(QIODevice *out, const QImage &image, const char *format, int quality = -1, int compression = -1)
+{
+    QImageWriter writer(out, format);
+    if (quality >= 0)
+        writer.setQuality(std::clamp(quality, 0, 100));
+    if (compression >= 0)
+        writer.setCompression(compression);
+    if (!writer.write(image))
+        throw std::runtime_error(std::string(format) + " encoding failed: " + writer.errorString().toStdString());
 }
 
 // What pageJpeg throws for a picture the gate refused.
@@ -87,18 +192,6 @@ struct PictureRefused : std::runtime_error {
     }
     ImageRefusal refusal;
 };
-
-QByteArray encodeTiff(const QImage &image)
-{
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "tiff");
-    writer.setCompression(1); // LZW: Qt writes TIFF uncompressed by default
-    if (!writer.write(image))
-        throw std::runtime_error("tiff encoding failed: " + writer.errorString().toStdString());
-    return out;
-}
 
 bool isJpeg(const QByteArray &bytes) { return bytes.startsWith("\xFF\xD8\xFF"); }
 
@@ -263,17 +356,36 @@ ConversionResult convertImage(const ConversionRequest &request, const std::funct
         if (!encoding)
             return ConversionResult::failure();
 
-        QByteArray bytes;
         QString extension = info.extension;
+        Output output(request.outputPath);
+        // The pixels are upright now, so a carried block must say so too,
+        // or viewers would turn the picture a second time. It goes in after
+        // the JPEG's JFIF segment or the PNG's header chunk, both within the
+        // first bytes the encoder writes.
+        QByteArray exif;
+        if (request.keepMetadata && (request.format == OutputFormat::jpg || request.format == OutputFormat::png))
+            exif = withUprightOrientation(readExifBlock(request.bytes));
+        const auto writeWithExif = [&](const char *format, int quality) {
+            if (exif.isEmpty())
+                return writeImage(output.device(), image, format, quality);
+            const bool jpeg = request.format == OutputFormat::jpg;
+            HeadEditing head(output.device(), 4096, [&](const QByteArray &first) {
+                return jpeg ? insertExifIntoJpeg(first, exif) : insertExifIntoPng(first, exif);
+            });
+            writeImage(&head, image, format, quality);
+            if (!head.finish())
+                throw std::runtime_error("the output could not be written");
+        };
         switch (request.format) {
         case OutputFormat::jpg:
-            bytes = encodeImage(image, "jpeg", std::clamp(request.quality, 1, 100));
+            writeWithExif("jpeg", std::clamp(request.quality, 1, 100));
             break;
         case OutputFormat::png:
-            bytes = encodeImage(image, "png");
+            writeWithExif("png", -1);
             break;
         case OutputFormat::webp: {
             const int quality = std::clamp(request.quality, 0, 100);
+            QByteArray bytes;
             try {
                 bytes = request.webp ? request.webp(image, quality) : encodeWebp(image, quality, stop);
             } catch (const std::exception &e) {
@@ -282,31 +394,28 @@ ConversionResult convertImage(const ConversionRequest &request, const std::funct
             if (stop())
                 return ConversionResult::failure();
             if (bytes.isEmpty()) { // kept as PNG
-                bytes = encodeImage(image, "png");
+                writeImage(output.device(), image, "png");
                 extension = QStringLiteral("png");
+            } else {
+                output.write(bytes);
             }
             break;
         }
         case OutputFormat::bmp:
-            bytes = encodeImage(image, "bmp");
+            writeImage(output.device(), image, "bmp");
             break;
         case OutputFormat::gif:
-            bytes = encodeGif(image);
+            output.write(encodeGif(image));
             break;
         case OutputFormat::tiff:
-            bytes = encodeTiff(image);
+            writeImage(output.device(), image, "tiff", -1, 1); // LZW: Qt writes TIFF uncompressed by default
             break;
         }
-        // The pixels are upright now, so the carried block must say so too,
-        // or viewers would turn the picture a second time.
-        if (request.keepMetadata) {
-            const QByteArray exif = withUprightOrientation(readExifBlock(request.bytes));
-            if (request.format == OutputFormat::jpg)
-                bytes = insertExifIntoJpeg(bytes, exif);
-            else if (request.format == OutputFormat::png)
-                bytes = insertExifIntoPng(bytes, exif);
-        }
-        return {bytes, image.width(), image.height(), false, extension, {}};
+        const qint64 size = output.commit();
+        std::optional<QByteArray> bytes;
+        if (output.inMemory())
+            bytes = output.takeBytes();
+        return {bytes, image.width(), image.height(), false, extension, {}, size};
     } catch (const std::exception &e) {
         // The encoder refuses some sizes (JPEG above 65,500 pixels a side).
         qInfo("Image conversion failed: %s", e.what());
@@ -361,43 +470,80 @@ std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *un
     const qsizetype window = std::max(1, WorkerPool::codec().maxThreadCount());
     struct Job {
         qsizetype file;
+        qint64 cost; // what its decode reserves
         WorkerFuture<QByteArray> jpeg;
     };
     QList<Job> jobs; // in page order
+    // The pages of each file, from its header (no picture: 1, its decode tells why).
+    QList<int> pages;
+    for (const QByteArray &bytes : request.images)
+        pages << std::max(1, imagePageCount(bytes));
+    const int total = std::accumulate(pages.cbegin(), pages.cend(), 0);
     qsizetype file = 0; // the next page to start is page `page` of this file
     int page = 0;
-    int pages = 0;      // of that file, counted when its first page starts
-    const auto startNext = [&] {
-        const QByteArray &bytes = request.images[file];
-        if (page == 0)
-            pages = std::max(1, imagePageCount(bytes)); // no picture: its decode tells why
-        jobs.append({file, runInBackground(WorkerPool::codec(), [bytes, page] { return pageJpeg(bytes, page); })});
-        if (++page == pages) {
-            ++file;
-            page = 0;
+    int done = 0;
+    const std::stop_token stop = currentJobStop();
+    // The pages in flight reserve at most the whole budget between them (one
+    // page whatever it costs): a page never waits for the budget behind
+    // pages of the same PDF, which could outlast a wait (a fax of 200 MP
+    // pages).
+    const qint64 capacity = ImageMemoryBudget::process().capacity();
+    qint64 inFlight = 0;
+    std::optional<qint64> nextCost;
+    const auto startMore = [&] {
+        while (file < request.images.size() && jobs.size() < window && !stop.stop_requested()) {
+            const QByteArray &bytes = request.images[file];
+            if (!nextCost)
+                nextCost = imageDecodeCost(bytes, ImageTarget::full().atPage(page));
+            if (!jobs.isEmpty() && inFlight + *nextCost > capacity)
+                return;
+            inFlight += *nextCost;
+            jobs.append({file, *std::exchange(nextCost, std::nullopt),
+                         runInBackground(WorkerPool::codec(), [bytes, page] { return pageJpeg(bytes, page); })});
+            if (++page == pages[file]) {
+                ++file;
+                page = 0;
+            }
         }
     };
+    const auto giveUp = [&] {
+        // No job may outlive the call.
+        for (Job &job : jobs)
+            waitQuietly(job.jpeg);
+    };
     try {
-        while (file < request.images.size() && jobs.size() < window)
-            startNext();
+        if (request.progress)
+            request.progress(0, total);
+        startMore();
         while (!jobs.isEmpty()) {
+            if (stop.stop_requested()) { // the pages in flight stop with this job
+                giveUp();
+                return std::nullopt;
+            }
             if (unreadable)
                 *unreadable = int(jobs.first().file);
             const QByteArray jpeg = jobs.first().jpeg.result();
-            jobs.removeFirst();
-            if (file < request.images.size())
-                startNext();
+            inFlight -= jobs.takeFirst().cost;
+            startMore();
             const pdf::PdfImage image = document.addJpeg(jpeg);
             const double width = image.width * kPointsPerPixel;
             const double height = image.height * kPointsPerPixel;
             document.addPage({width, height, {}}).drawImage(image, QRectF(0, 0, width, height));
+            if (request.progress)
+                request.progress(++done, total);
         }
+        if (stop.stop_requested())
+            return std::nullopt;
     } catch (const std::exception &e) {
         if (const auto *refused = dynamic_cast<const PictureRefused *>(&e); refused && refusal)
             *refusal = refused->refusal;
-        // All or nothing; no job may outlive the call.
-        for (Job &job : jobs)
-            waitQuietly(job.jpeg);
+        // All or nothing.
+        giveUp();
+        if (stop.stop_requested()) { // a page that stopped with the job is no failure of its picture
+            if (unreadable)
+                *unreadable = -1;
+            return std::nullopt;
+        }
         qInfo("Images to PDF failed: %s", e.what());
         return std::nullopt;
     }

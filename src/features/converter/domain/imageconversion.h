@@ -35,18 +35,24 @@ struct ConversionRequest {
     bool keepMetadata = false;
     // Stands in for encodeWebp (tests); empty for the real one.
     std::function<QByteArray(const QImage &image, int quality)> webp;
+    // The file the output is written to as it is encoded (through a
+    // temporary file beside it, renamed once whole: nothing is left there
+    // on failure). Empty: the output comes back in ConversionResult::bytes,
+    // outside the picture budget, for small pictures only.
+    QString outputPath;
 };
 
 struct ConversionResult {
-    std::optional<QByteArray> bytes;
+    std::optional<QByteArray> bytes; // without an outputPath
     int width = 0;
     int height = 0;
     bool failed = false;
     QString extension;    // of the bytes, no dot: the format's, "png" for a WebP the encoder did not make
     ImageRefusal refusal; // why the source was not decoded, for a failure that is the picture's
+    qint64 size = 0;      // of the output, in bytes, in the file or in `bytes`
 
-    static ConversionResult failure() { return {std::nullopt, 0, 0, true, {}, {}}; }
-    static ConversionResult refused(ImageRefusal why) { return {std::nullopt, 0, 0, true, {}, why}; }
+    static ConversionResult failure() { return {std::nullopt, 0, 0, true, {}, {}, 0}; }
+    static ConversionResult refused(ImageRefusal why) { return {std::nullopt, 0, 0, true, {}, why, 0}; }
 };
 
 enum class ImageEdit { rotateLeft, rotateRight, flipHorizontal, flipVertical, cropSquare, crop4x3, crop3x2, crop16x9 };
@@ -65,6 +71,9 @@ struct EditResult {
 
 struct ImagesToPdfRequest {
     QList<QByteArray> images; // one image file each, in page order
+    // Told (done, total) in pages, from the job's thread, as each page is
+    // added; empty for none.
+    std::function<void(int done, int total)> progress;
 };
 
 // imagesToPdf's answer with the image that stopped it (-1 for none) and,
@@ -76,8 +85,12 @@ struct ImagesToPdfResult {
 };
 
 // The picture upright, scaled, flattened on white for formats without alpha
-// and encoded. WebP is encoded here from the decoded pixels (no PNG in
-// between) and answers PNG only when the encoder gives nothing. With
+// and encoded, into the request's outputPath where it names one. JPEG, PNG,
+// BMP and TIFF are written as they are encoded; the WebP and GIF encoders
+// answer their bytes whole, and those are reserved from the picture budget
+// (their bound) while they are held. WebP is encoded here from the decoded
+// pixels (no PNG in between) and answers PNG only when the encoder gives
+// nothing. With
 // keepMetadata, a JPEG or PNG output carries the source's EXIF block with
 // its orientation set to 1 (the pixels are upright already). Answers
 // ConversionResult::failure() for an output too large to make or encode,
@@ -94,9 +107,13 @@ std::optional<EditResult> editImage(const EditRequest &request);
 // One page per image, in order (every page of a multi-page TIFF, in its
 // order), each page width x 0.75 by height x 0.75 pt (96 px an inch) filled
 // by the image as JPEG 92 on white. Pages are decoded on the codec pool, one
-// page a job and a few at a time, so call this from the job pool
-// (imagesToPdfInBackground), never from the codec pool. Nothing when any
-// image cannot be decoded or encoded: no partial PDF. Throws
+// page a job and a few at a time (together no more than the picture budget
+// holds), so call this from the job pool
+// (imagesToPdfInBackground), never from the codec pool. The request's
+// progress hears each page as it is added; once the job's stop is requested
+// (jobstop.h: its WorkerFuture cancelled) no further page starts and the
+// answer is nothing. Nothing when any image cannot be decoded or encoded:
+// no partial PDF. Throws
 // std::invalid_argument for an empty list. `unreadable`, when given, gets the
 // index of the image that stopped it, else -1; `refusal` the gate's reason
 // when that image's picture was refused.

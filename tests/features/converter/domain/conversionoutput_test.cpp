@@ -1,0 +1,169 @@
+#include "features/converter/domain/imageconversion.h"
+
+#include "pictures/exifblock.h"
+#include "pictures/imagecodec.h"
+#include "pictures/imagememorybudget.h"
+#include "concurrency/workerpool.h"
+#include "support/imagefixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+
+using namespace zuvo;
+using namespace zuvo::test;
+
+namespace {
+
+QByteArray writtenBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Stored 40 x 20, red left, blue right, its EXIF turning it a quarter.
+QByteArray quarterTurnedJpeg() { return withExifOrientation(encodedImage(halvesImage({40, 20}, Qt::red, Qt::blue), "jpeg", 95), 6); }
+
+} // namespace
+
+// A conversion with a file to write goes straight into it as it is encoded:
+// nothing comes back in memory, the file holds what the bytes would have
+// (the carried EXIF block too), and a failed one leaves what was there.
+TEST(ConversionOutput, EachFormatIsWrittenToItsFileAndAFailureLeavesTheFileAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        OutputFormat format;
+        QByteArray magic;
+        bool carriesExif;
+    } cases[] = {
+        {OutputFormat::jpg, "\xFF\xD8\xFF", true}, {OutputFormat::png, "\x89PNG", true},
+        {OutputFormat::bmp, "BM", false},          {OutputFormat::webp, "RIFF", false},
+        {OutputFormat::gif, "GIF89a", false},      {OutputFormat::tiff, "II*", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(formatInfo(c.format).label.toStdString());
+        ConversionRequest request{quarterTurnedJpeg(), c.format, 90, 100, true};
+        request.outputPath = dir.filePath(formatInfo(c.format).extension);
+        const ConversionResult result = convertImage(request);
+        ASSERT_FALSE(result.failed);
+        EXPECT_FALSE(result.bytes.has_value());
+        const QByteArray written = writtenBytes(request.outputPath);
+        EXPECT_EQ(result.size, written.size());
+        EXPECT_TRUE(written.startsWith(c.magic));
+        const std::optional<QImage> back = decodeImage(written);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->size(), QSize(20, 40));
+        EXPECT_EQ(readExifBlock(written).isEmpty(), !c.carriesExif);
+        if (c.carriesExif) {
+            EXPECT_EQ(exifOrientation(readExifBlock(written)), 1); // the pixels are upright already
+        }
+
+        // The same request without a file answers the same bytes in memory.
+        ConversionRequest inMemory = request;
+        inMemory.outputPath.clear();
+        if (c.format != OutputFormat::webp) { // libwebp's own output is not byte for byte the same on every run
+            EXPECT_EQ(convertImage(inMemory).bytes.value_or(QByteArray()), written);
+        }
+    }
+
+    // A source that is no picture, and a file in a folder that is not there:
+    // what the path held stays, and nothing is left beside it.
+    const QString kept = dir.filePath(QStringLiteral("kept.png"));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("earlier");
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    ConversionRequest junk{QByteArray("not a picture"), OutputFormat::png};
+    junk.outputPath = kept;
+    EXPECT_TRUE(convertImage(junk).failed);
+    ConversionRequest nowhere{quarterTurnedJpeg(), OutputFormat::png};
+    nowhere.outputPath = dir.filePath(QStringLiteral("missing/out.png"));
+    EXPECT_TRUE(convertImage(nowhere).failed);
+    EXPECT_EQ(writtenBytes(kept), "earlier");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+}
+
+// The encoders that answer their bytes whole (WebP, GIF) hold them inside
+// the picture budget: with room for the picture but not for them, the
+// conversion is refused rather than held outside it.
+TEST(ConversionOutput, WholeEncodedBytesAreReservedFromTheBudget)
+{
+    QTemporaryDir dir;
+    const QByteArray png = encodedImage(halvesImage({400, 300}, Qt::red, Qt::blue), "png");
+    ImageMemoryBudget &budget = ImageMemoryBudget::process();
+    const qint64 capacity = budget.capacity();
+    const qint64 picture = 400 * 300 * 4;
+    // Room for the picture, the encoder's own planes (WebP's YUV, 1.5 bytes
+    // a pixel; GIF's colour planes, 4) and half a byte a pixel more, not for
+    // the bytes beside them.
+    for (const auto &[format, room] :
+         {std::pair{OutputFormat::webp, picture / 2}, std::pair{OutputFormat::gif, picture * 9 / 8}}) {
+        SCOPED_TRACE(formatInfo(format).label.toStdString());
+        ConversionRequest request{png, format, 90, 100, false};
+        request.outputPath = dir.filePath(formatInfo(format).extension);
+        budget.setCapacity(picture + room);
+        EXPECT_TRUE(convertImage(request).failed);
+        budget.setCapacity(capacity);
+        EXPECT_FALSE(convertImage(request).failed);
+        EXPECT_EQ(budget.inUse(), 0);
+    }
+}
+
+// A merge of many pages tells each page as it is added, and once it is
+// cancelled starts no further page and answers nothing.
+TEST(ImagesToPdfProgress, EveryPageIsToldAndCancelStopsBetweenPages)
+{
+    const QSize page(600, 800);
+    QList<TiffPage> pages;
+    for (int i = 0; i < 12; ++i)
+        pages << TiffPage{page, 1, 1, TiffCompression::group4, 0, {}, {faxGroup4White(page)}};
+    const QByteArray tiff = tiffFile(pages);
+
+    std::mutex lock;
+    QList<std::pair<int, int>> told;
+    ImagesToPdfRequest request{{tiff, tiff}};
+    request.progress = [&](int done, int total) {
+        std::lock_guard hold(lock);
+        told.append({done, total});
+    };
+    WorkerFuture<ImagesToPdfResult> whole = imagesToPdfInBackground(request);
+    whole.waitForFinished();
+    ASSERT_EQ(whole.resultCount(), 1);
+    EXPECT_TRUE(whole.result().pdf.has_value());
+    ASSERT_EQ(told.size(), 25);
+    for (int i = 0; i <= 24; ++i)
+        EXPECT_EQ(told[i], std::pair(i, 24));
+
+    // Cancelled while the first page is being added: the pages in flight end, no other starts.
+    told.clear();
+    std::promise<void> firstAdded;
+    std::promise<void> cancelled;
+    request.progress = [&](int done, int total) {
+        {
+            std::lock_guard hold(lock);
+            told.append({done, total});
+        }
+        if (done == 1) {
+            firstAdded.set_value();
+            cancelled.get_future().wait();
+        }
+    };
+    WorkerFuture<ImagesToPdfResult> stopped = imagesToPdfInBackground(request);
+    firstAdded.get_future().wait();
+    stopped.cancel();
+    cancelled.set_value();
+    stopped.waitForFinished();
+    EXPECT_TRUE(stopped.isCanceled());
+    EXPECT_EQ(told, (QList<std::pair<int, int>>{{0, 24}, {1, 24}}));
+    WorkerPool::codec().waitForDone(); // every page job already ended with the merge
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}
