@@ -12,7 +12,11 @@
 // the other paths at 256 MB within 256 MB above their baseline; a refusal
 // says why; a real picture is never refused. `--only <name>,<name>...` opens
 // only those; `--write <dir>` only writes the files; `--before
-// <zuvo_picture_open>` also measures another build's driver.
+// <zuvo_picture_open>` also measures another build's driver. A row whose
+// decoder reads every scan of the progressive JPEGs of 500 refinement scans
+// takes minutes (measured on a busy machine: 4-5 s an open at 2048^2, so
+// about a minute an open at 8000^2), as do the 100 and 250 MB PNG chunks.
+
 #include "benchutil.h"
 
 #include "support/hostilepictures.h"
