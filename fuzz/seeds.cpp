@@ -276,7 +276,7 @@ int main(int argc, char **argv)
     // a suggested palette).
     QList<std::pair<QString, QByteArray>> oracle;
     for (const zuvo::test::LayoutPicture &picture : zuvo::test::layoutPictures({1024, 1024}))
-        oracle.append({QString::fromLatin1(picture.name), picture.bytes});
+        oracle.append({QStringLiteral("layout-") + QString::fromLatin1(picture.name), picture.bytes});
     const zuvo::test::RowMaker photoRows = [](int y) { return zuvo::test::photoRow(y, 1024, 3); };
     oracle.append({"png-photo-text", zuvo::test::pngPicture({1024, 1024}, {2, 8, false, {}, QByteArray("Comment\0a photo", 16)}, photoRows)});
     oracle.append({"png-exif-chunk", zuvo::insertExifIntoPng(zuvo::test::pngPicture({64, 64}, {2, 8}), turn + QByteArray(200'000, '\0'))});
