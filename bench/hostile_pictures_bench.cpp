@@ -14,8 +14,9 @@
 // only those; `--write <dir>` only writes the files; `--before
 // <zuvo_picture_open>` also measures another build's driver. A row whose
 // decoder reads every scan of the progressive JPEGs of 500 refinement scans
-// takes minutes (measured on a busy machine: 4-5 s an open at 2048^2, so
-// about a minute an open at 8000^2), as do the 100 and 250 MB PNG chunks.
+// takes minutes (measured on a busy machine: 4-5 s an open at 2048^2, 153 s
+// at 8000^2, so about half an hour for that row), as do the 100 and 250 MB
+// PNG chunks.
 
 #include "benchutil.h"
 
