@@ -6,13 +6,18 @@
 // tools' open path, images to PDF and the conversion to PNG, each open in a
 // process of its own (zuvo_picture_open), at the default picture budget and at
 // ZUVO_IMAGE_MEMORY_LIMIT_MB=256; files the account's fetch lets through
-// (2 MB) also as the avatar, and the scans also through OCR; ImageMagick (`convert <file> -thumbnail
+// (2 MB) also as the avatar, and the scans also through OCR; ImageMagick (`convert <file>[0] -thumbnail
 // 220x220 null:`, its peak from /usr/bin/time) opens the same file in the
 // same run. Goals: the converter's add path at most 150 MB above its baseline and 1 s a file;
 // the other paths at 256 MB within 256 MB above their baseline; a refusal
 // says why; a real picture is never refused. `--only <name>,<name>...` opens
 // only those; `--write <dir>` only writes the files; `--before
-// <zuvo_picture_open>` also measures another build's driver.
+// <zuvo_picture_open>` also measures another build's driver. A row whose
+// decoder reads every scan of the progressive JPEGs of 500 refinement scans
+// takes minutes (measured on a busy machine: 4-5 s an open at 2048^2, 153 s
+// at 8000^2, so about half an hour for that row), as do the 100 and 250 MB
+// PNG chunks.
+
 #include "benchutil.h"
 
 #include "support/hostilepictures.h"
@@ -89,12 +94,15 @@ Cost openWith(const QString &driver, const char *path, const QString &file, int 
     return cost;
 }
 
-// ImageMagick making the same thumbnail; its peak from /usr/bin/time, when installed.
+// ImageMagick making the same thumbnail of the first frame or page, as ours
+// does (reading every frame of an animation of 100,000 had not ended after
+// 25 minutes); its peak from /usr/bin/time, when installed.
 Cost openWithPeer(const QString &file)
 {
     const bool timed = QFileInfo::exists(QStringLiteral("/usr/bin/time"));
     QProcess process;
-    QStringList args{file, QStringLiteral("-thumbnail"), QStringLiteral("220x220"), QStringLiteral("null:")};
+    QStringList args{file + QStringLiteral("[0]"), QStringLiteral("-thumbnail"), QStringLiteral("220x220"),
+                     QStringLiteral("null:")};
     if (timed)
         args = QStringList{QStringLiteral("-f"), QStringLiteral("peak %M"), bench::convertProgram()} + args;
     QElapsedTimer timer;

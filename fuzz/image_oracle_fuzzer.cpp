@@ -1,21 +1,29 @@
 // The picture gate's count against what a decode really holds. For every
-// input the gate accepts at up to a megapixel (small enough for thousands of
-// runs a second), each target is decoded with the sanitizer allocator's
-// hooks counting the live heap from just before decodeImage to its return;
-// a decode whose live heap ever goes past what the gate reserved for it
-// (imageDecodeCost) plus kSlackBytes is a finding, reported at the very
-// allocation that crossed the line. The returned picture's pixels count as
-// held: they are inside the reservation.
+// input the gate accepts at up to a megapixel, each target is decoded with
+// the sanitizer allocator's hooks counting the live heap from just before
+// decodeImage to its return; a decode whose live heap ever goes past what
+// the comparison allows over what the gate reserved for it
+// (imageDecodeCost, then heldWithinReservation in support/decodepeak.h: an
+// eighth of the reservation and the decoder's fixed state, measured here at
+// the start on tiny pictures of every layout) is a finding, reported at the
+// very allocation that crossed the line. The returned picture's pixels count
+// as held: they are inside the reservation.
 //
-// Unlike the budget-limited image target, an undercount of two times is
-// found here, whatever the budget: the limit is the gate's own count.
+// Inputs run to the size a megapixel picture really has (an uncompressed
+// 32-bit BMP is 4 MB), so a reader that counts half of what it holds is
+// found whatever the format, whatever the budget: the limit is the gate's
+// own count. At exit it prints its closing line: runs, inputs a second and
+// the decode that came nearest its limit.
 
 #include "fuzzsupport.h"
 
 #include "pictures/imagecodec.h"
+#include "support/decodepeak.h"
 
 #include <QBuffer>
 #include <QColor>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QImageWriter>
 #include <QList>
 
@@ -37,39 +45,31 @@ namespace {
 // one), by the header's own size.
 constexpr qint64 kMaxPixels = 1024 * 1024;
 
-// What a decode may hold beyond its reservation: the decoders' own state,
-// which no reservation models and which does not grow with the picture at
-// these sizes (libjpeg's tables and row groups, zlib's window, libpng's
-// rows, libtiff's directory, libwebp's prefix tables for a few groups, Qt's
-// handler objects), and one copy of an input of up to 256 KB (the PNG reader
-// drops text chunks from a copy). On the seeds (megapixel photos among them)
-// honest decodes come within about 100 KB of their reservation. An
-// undercount that matters is larger: a megapixel of 32-bit pixels is 4 MB.
-constexpr qint64 kSlackBytes = 1024 * 1024;
-
 std::atomic<bool> armed{false};
 std::atomic<qint64> live{0};
 std::atomic<qint64> peak{0};
 std::atomic<qint64> allowed{0};
 // What the current decode is, for the report.
 const char *currentTarget = "";
+QByteArray currentFormat;
 qint64 currentCost = 0;
+qint64 currentFixed = 0;
 QSize currentSize;
 
-// The largest excess over the reservation any decode showed, for the
-// closing line: how near the count runs to the truth.
-qint64 closestExcess = LLONG_MIN;
-const char *closestTarget = "";
+QHash<QByteArray, qint64> fixedStates;
 
 [[noreturn]] void overrun(qint64 now, size_t size)
 {
     armed.store(false);
-    char line[512];
+    char line[640];
     const int n = std::snprintf(line, sizeof line,
-                                "==oracle== a decode held more than the gate reserved: %s of a %d x %d picture held "
-                                "%lld bytes on its heap at an allocation of %zu bytes; reserved %lld (+ %lld slack)\n",
-                                currentTarget, currentSize.width(), currentSize.height(), static_cast<long long>(now),
-                                size, static_cast<long long>(currentCost), static_cast<long long>(kSlackBytes));
+                                "==oracle== a decode held more than the gate reserved: %s of a %d x %d %s held "
+                                "%lld bytes on its heap at an allocation of %zu bytes; reserved %lld, allowed %lld "
+                                "(an eighth more and the decoder's fixed state of %lld)\n",
+                                currentTarget, currentSize.width(), currentSize.height(), currentFormat.constData(),
+                                static_cast<long long>(now), size, static_cast<long long>(currentCost),
+                                static_cast<long long>(test::allowedPeak(currentCost, currentFixed)),
+                                static_cast<long long>(currentFixed));
     if (n > 0)
         (void)!write(STDERR_FILENO, line, size_t(std::min<int>(n, sizeof line - 1)));
     __sanitizer_print_stack_trace();
@@ -97,75 +97,82 @@ void onFree(const volatile void *block)
     live.fetch_sub(qint64(__sanitizer_get_allocated_size(block)), std::memory_order_relaxed);
 }
 
-struct Target {
-    const char *name;
-    ImageTarget target;
-};
-
-const Target kTargets[] = {
-    {"the full decode", ImageTarget::full()},
-    {"the 220-pixel row preview", ImageTarget::width(220).asPreview()},
-    {"the 37-pixel thumbnail", ImageTarget::longestSide(37).asPreview()},
-};
-
-void decodeCounted(const QByteArray &bytes, const Target &target, QSize size)
+// The live heap's peak over one decode, held to `limit`.
+qint64 decodePeak(const QByteArray &bytes, test::PeakTarget target, qint64 limit)
 {
-    const qint64 cost = imageDecodeCost(bytes, target.target);
     currentTarget = target.name;
-    currentCost = cost;
-    currentSize = size;
     live.store(0);
     peak.store(0);
-    allowed.store(cost + kSlackBytes);
+    allowed.store(limit);
     armed.store(true);
     {
         const std::optional<QImage> decoded = decodeImage(bytes, target.target);
         armed.store(false); // its pixels were counted while it was made
     }
-    if (const qint64 excess = peak.load() - cost; excess > closestExcess) {
-        closestExcess = excess;
-        closestTarget = target.name;
+    return peak.load();
+}
+
+// For the closing line.
+qint64 runs = 0;
+qint64 decodes = 0;
+QElapsedTimer runningFor;
+double nearest = -1; // the largest share of its limit a decode held
+QByteArray nearestWhat;
+
+void decodeCounted(const QByteArray &bytes, const test::PeakTarget &target, QSize size)
+{
+    const qint64 cost = imageDecodeCost(bytes, target.target);
+    if (cost <= 0)
+        return;
+    currentCost = cost;
+    currentSize = size;
+    const qint64 limit = test::allowedPeak(cost, currentFixed);
+    const qint64 held = decodePeak(bytes, target, limit);
+    ++decodes;
+    if (const double share = double(held) / double(limit); share > nearest) {
+        nearest = share;
+        nearestWhat = QByteArray(target.name) + " of a " + QByteArray::number(size.width()) + " x "
+                      + QByteArray::number(size.height()) + " " + currentFormat + ": held "
+                      + QByteArray::number(held) + " of " + QByteArray::number(cost) + " reserved ("
+                      + QByteArray::number(double(held) / double(cost), 'f', 2) + " times)";
     }
 }
 
 // Loads what the first decode of each format loads once (Qt's plugins, their
-// libraries' static tables), so that no decode counts it.
+// libraries' static tables), so that no decode counts it; then measures each
+// decoder's fixed state on tiny pictures of every layout.
 void warmUp()
 {
     QImage tiny(16, 12, QImage::Format_ARGB32);
     tiny.fill(QColor(30, 60, 90, 200));
-    QList<QByteArray> pictures;
     for (const char *format : {"png", "jpeg", "bmp", "webp", "tiff"}) {
-        for (const bool variant : {false, true}) {
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            QImageWriter writer(&buffer, format);
-            if (variant) {
-                writer.setQuality(100);           // lossless WebP
-                writer.setProgressiveScanWrite(true); // progressive JPEG
-                writer.setCompression(1);         // LZW TIFF
-            }
-            writer.write(variant && qstrcmp(format, "png") == 0 ? tiny.convertToFormat(QImage::Format_Indexed8)
-                                                                 : tiny);
-            pictures.append(bytes);
-        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, format).write(tiny);
+        for (const test::PeakTarget &target : test::peakTargets())
+            decodeImage(bytes, target.target);
     }
-    pictures.append(QByteArray("GIF89a\1\0\1\0\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\1\0\1\0\0\2\2D\1\0;", 35));
-    for (int round = 0; round < 2; ++round) {
-        for (const QByteArray &bytes : pictures) {
-            for (const Target &target : kTargets)
-                decodeImage(bytes, target.target);
-        }
-    }
+    const auto peakOf = [](const QByteArray &bytes, ImageTarget target) {
+        return decodePeak(bytes, {"the warm-up", target}, LLONG_MAX);
+    };
+    test::measureFixedStates(peakOf); // the first decodes load what they load once
+    fixedStates = test::measureFixedStates(peakOf);
+    for (auto it = fixedStates.cbegin(); it != fixedStates.cend(); ++it)
+        std::fprintf(stderr, "==oracle== fixed state of %s: %lld bytes\n", it.key().constData(),
+                     static_cast<long long>(it.value()));
 }
 
 struct ClosingLine {
     ~ClosingLine()
     {
-        if (closestExcess != LLONG_MIN)
-            std::fprintf(stderr, "==oracle== closest decode: %lld bytes over its reservation (%s); slack %lld\n",
-                         static_cast<long long>(closestExcess), closestTarget, static_cast<long long>(kSlackBytes));
+        if (!runningFor.isValid())
+            return;
+        const double seconds = std::max(1e-3, double(runningFor.elapsed()) / 1000);
+        std::fprintf(stderr,
+                     "==oracle== %lld runs (%lld decodes) in %.0f s, %.1f inputs/s; nearest its limit: %.0f%% (%s)\n",
+                     static_cast<long long>(runs), static_cast<long long>(decodes), seconds, double(runs) / seconds,
+                     nearest * 100, nearestWhat.isEmpty() ? "none" : nearestWhat.constData());
     }
 } closingLine;
 
@@ -174,18 +181,22 @@ struct ClosingLine {
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::initialise(argc, argv);
-    warmUp();
     __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+    warmUp();
+    runningFor.start();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    ++runs;
     const QByteArray bytes = fuzz::bytesOf(data, size);
     const QSize upright = readImageSize(bytes);
     if (!upright.isValid() || qint64(upright.width()) * upright.height() > kMaxPixels)
         return 0;
-    for (const Target &target : kTargets)
+    currentFormat = test::pictureFormat(bytes);
+    currentFixed = fixedStates.value(currentFormat);
+    for (const test::PeakTarget &target : test::peakTargets())
         decodeCounted(bytes, target, upright);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "pictures/imagecodec.h"
 #include "features/converter/domain/gifencoder.h"
 #include "officeexport.h"
+#include "support/decodepeak.h"
 #include "support/fixtures.h"
 #include "support/formfixtures.h"
 #include "support/hostilefixtures.h"
@@ -26,6 +27,8 @@
 
 #include <cstdio>
 #include <cstring>
+
+#include <zlib.h>
 
 namespace {
 
@@ -267,6 +270,29 @@ int main(int argc, char **argv)
         if (name.startsWith("jpeg")) // the first byte is the quality
             ok = write(root + "/jpeg", name, QByteArray(1, char(85)) + bytes) && ok;
     }
+    // The oracle's own: every layout each reader costs its own way, at a
+    // megapixel, and PNGs whose chunks a decoder holds beside the pixels
+    // (text, which the reader drops from a copy of the file; an EXIF block;
+    // a suggested palette).
+    QList<std::pair<QString, QByteArray>> oracle;
+    for (const zuvo::test::LayoutPicture &picture : zuvo::test::layoutPictures({1024, 1024}))
+        oracle.append({QStringLiteral("layout-") + QString::fromLatin1(picture.name), picture.bytes});
+    const zuvo::test::RowMaker photoRows = [](int y) { return zuvo::test::photoRow(y, 1024, 3); };
+    oracle.append({"png-photo-text", zuvo::test::pngPicture({1024, 1024}, {2, 8, false, {}, QByteArray("Comment\0a photo", 16)}, photoRows)});
+    oracle.append({"png-exif-chunk", zuvo::insertExifIntoPng(zuvo::test::pngPicture({64, 64}, {2, 8}), turn + QByteArray(200'000, '\0'))});
+    oracle.append({"png-splt-chunk", [] {
+        QByteArray png = zuvo::test::pngPicture({64, 64}, {2, 8});
+        QByteArray chunk = QByteArray("sPLTpalette", 11) + QByteArray(1, '\0') + QByteArray(1, char(8));
+        chunk += QByteArray(6 * 30'000, '\x40'); // 30,000 entries of RGBA and frequency
+        QByteArray length(4, '\0');
+        qToBigEndian<quint32>(quint32(chunk.size() - 4), length.data());
+        QByteArray crc(4, '\0');
+        qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(chunk.constData()), uInt(chunk.size()))), crc.data());
+        return png.insert(33, length + chunk + crc); // after the signature and IHDR
+    }()});
+    for (const auto &[name, bytes] : oracle)
+        ok = write(root + "/image_oracle", name, bytes) && ok;
+
     ok = write(root + "/exif", "block-big-endian", turn) && ok;
     ok = write(root + "/exif", "block-little-endian",
                QByteArray("II\x2a\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x08\0\0\0\0\0\0\0", 26)) && ok;

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 namespace fixtures {
 
@@ -83,6 +84,27 @@ TiffPage faxPage(QSize size)
     return page;
 }
 
+// `count` pages, each the directory of `page` (one whose entries all hold
+// their values in place, a single strip's among them) over its one block:
+// the block is written once, however many pages.
+QByteArray tiffPagesSharingAStrip(const TiffPage &page, int count)
+{
+    QByteArray out = tiffFile({page});
+    const quint32 first = qFromLittleEndian<quint32>(out.constData() + 4);
+    const quint16 entries = qFromLittleEndian<quint16>(out.constData() + first);
+    const QByteArray directory = out.mid(first, 2 + 12 * entries);
+    qsizetype link = first + 2 + 12 * entries;
+    for (int i = 1; i < count; ++i) {
+        if (out.size() % 2)
+            out += '\0';
+        qToLittleEndian<quint32>(quint32(out.size()), out.data() + link);
+        out += directory;
+        link = out.size();
+        out += QByteArray(4, '\0');
+    }
+    return out;
+}
+
 } // namespace
 
 QString PictureCase::fileName() const
@@ -115,7 +137,7 @@ QByteArray jpegChromaFirstScan(QSize size)
     return jpeg + QByteArray("\xFF\xD9", 2);
 }
 
-QByteArray jpegManyScans(QSize size, int scans)
+QByteArray jpegManyScans(QSize size, int scans, bool refinement)
 {
     QByteArray frame(1, char(8));
     for (const int side : {size.height(), size.width()}) {
@@ -137,10 +159,29 @@ QByteArray jpegManyScans(QSize size, int scans)
     QByteArray runs((bits + 7) / 8, '\0');
     if (bits % 8)
         runs[runs.size() - 1] = char(0xFF >> (bits % 8));
-    const QByteArray acScan = segment(char(0xDA), QByteArray("\x01\x01\x00\x01\x3F\x00", 6)) + runs;
+    // Coefficients 1 to 63; a refinement scan's approximation: high bit 1, low bit 0.
+    const QByteArray acScan =
+        segment(char(0xDA), QByteArray("\x01\x01\x00\x01\x3F", 5) + char(refinement ? 0x10 : 0x00)) + runs;
     for (int i = 0; i < scans; ++i)
         jpeg += acScan;
     return jpeg + QByteArray("\xFF\xD9", 2);
+}
+
+QByteArray pngWithLargeChunk(QSize size, const char *type, qint64 dataBytes)
+{
+    QByteArray data = qstrcmp(type, "eXIf") == 0 ? QByteArray("MM\0*\0\0\0\x08", 8)
+                                                  : QByteArray("palette\0\x08", 9);
+    data.resize(dataBytes, '\0');
+    QByteArray chunk = QByteArray(type, 4) + data;
+    QByteArray framed(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), framed.data());
+    framed += chunk;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(quint32(crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(chunk.constData()),
+                                          z_size_t(chunk.size()))),
+                          crc.data());
+    QByteArray png = pngPicture(size, {2, 8});
+    return png.insert(8 + 25, framed + crc); // after the signature and IHDR
 }
 
 QByteArray tiffTagsStatedTwice(QSize size)
@@ -420,6 +461,42 @@ QList<PictureCase> pictureCases()
          [] { return photoJpeg({6000, 4000}, PhotoJpegCoding{.progressive = true, .fullChroma = true}); }, true},
         {"gif-4096", "GIF", K::legal, "a real 4096^2 still by giflib",
          [] { return gifAnimation({4096, 4096}, 1); }, true},
+        // What a decoder's time or its library's own buffers make of a file
+        // the count lets through: the bench's alone (seconds to make or to
+        // open, or hundreds of MB on disk).
+        {"jpeg-500-refinement-scans-8000", "JPEG", K::forged,
+         "8000^2 progressive, 500 scans: a DC scan and 499 AC refinement scans of "
+         "end-of-band runs, each a look at every coefficient",
+         [] { return jpegManyScans({8000, 8000}, 499, true); }, true},
+        {"jpeg-500-refinement-scans-4096", "JPEG", K::forged, "the same at 4096^2",
+         [] { return jpegManyScans({4096, 4096}, 499, true); }, true},
+        {"jpeg-500-refinement-scans-2048", "JPEG", K::forged, "the same at 2048^2",
+         [] { return jpegManyScans({2048, 2048}, 499, true); }, true},
+        {"jpeg-noise-8000", "JPEG", K::legal, "8000^2 of random pixels (its PNG is as large as its pixels)",
+         [] { return photoJpeg({8000, 8000}, PhotoJpegCoding{.noise = true}); }, true},
+        {"jpeg-restart-every-mcu-8000", "JPEG", K::legal, "an 8000^2 photo with a restart marker after every MCU",
+         [] { return photoJpeg({8000, 8000}, PhotoJpegCoding{.restartInterval = 1}); }, true},
+        {"jpeg-411-8000", "JPEG", K::legal, "an 8000^2 photo, chroma at 4:1:1",
+         [] { return photoJpeg({8000, 8000}, PhotoJpegCoding{.lumaSampling = {4, 1}}); }, true},
+        {"png-exif-100mb", "PNG", K::forged, "64^2 with a 100 MB eXIf chunk",
+         [] { return pngWithLargeChunk({64, 64}, "eXIf", 100LL << 20); }, true},
+        {"png-splt-100mb", "PNG", K::forged, "64^2 with a 100 MB sPLT chunk (17 M palette entries)",
+         [] { return pngWithLargeChunk({64, 64}, "sPLT", 100LL << 20); }, true},
+        {"png-splt-250mb", "PNG", K::forged, "64^2 with a 250 MB sPLT chunk",
+         [] { return pngWithLargeChunk({64, 64}, "sPLT", 250LL << 20); }, true},
+        {"jpeg-photo-missing-eoi", "JPEG", K::legal, "a 12 MP photo whose file ends just before its end marker",
+         [] { return photoJpeg({4000, 3000}).chopped(2); }, true},
+        {"tiff-float32-rgba-1024", "TIFF", K::legal, "1024^2 RGBA of 32-bit float samples",
+         [] { return floatTiff({1024, 1024}, 4, 1); }, true},
+        {"tiff-float32-grey-lzw-4000", "TIFF", K::legal, "4000^2 grey of 32-bit float samples, LZW",
+         [] { return floatTiff({4000, 4000}, 1, 5); }, true},
+        {"webp-100000-frames", "WebP", K::forged, "an animation of 100,000 one-pixel frames on a 100^2 canvas",
+         [] {
+             return animatedWebp({100, 100}, QList<QByteArray>(100'000, webpLosslessOneColour({1, 1}, qRgb(200, 0, 0))));
+         }, true},
+        {"tiff-40-pages-shared", "TIFF", K::forged,
+         "40 blank 14142^2 Group 4 pages sharing one strip (a few KB): every page into the PDF",
+         [] { return tiffPagesSharingAStrip(faxPage(kSide14142), 40); }, true},
         // Formats the app does not read, named .png
         {"xbm-named-png", "XBM", K::foreign, "a 74-byte XBM of 14142^2", [] { return xbmClaiming(kSide14142); }},
         {"ico-png-text-1gb", "ICO", K::foreign, "an ICO whose PNG states a 1 GB text chunk",

@@ -41,13 +41,19 @@ QList<PictureCase> pictureCases();
 QByteArray jpegChromaFirstScan(QSize size);
 // A grey progressive JPEG of `size` (a multiple of 128 a side) whose DC
 // scan is followed by `scans` AC scans of a few bytes each (end-of-band
-// runs over every block): each scan a pass over the whole picture.
-QByteArray jpegManyScans(QSize size, int scans);
+// runs over every block): each scan a pass over the whole picture. As
+// refinement scans (a bit more of each coefficient) the decoder also looks
+// at every coefficient of every block, each scan.
+QByteArray jpegManyScans(QSize size, int scans, bool refinement = false);
 // A grey progressive JPEG of `size` coded by libjpeg (DC, AC to its
 // next-to-last bit, then its last bit) whose refinement scan is repeated
 // until the file holds `scans` scans: each a few bytes and a pass over
 // every coefficient of every block.
 QByteArray jpegRefinementScans(QSize size, int scans);
+// A PNG of `size` (8-bit RGB, zero rows) with an ancillary chunk of `type`
+// holding `dataBytes` bytes after its header: "eXIf" (a TIFF header, then
+// zeros) or "sPLT" (a suggested palette of 8-bit entries).
+QByteArray pngWithLargeChunk(QSize size, const char *type, qint64 dataBytes);
 // TIFF pages whose cost only libtiff's own reading gives: 16-bit RGB whose
 // BitsPerSample and SamplesPerPixel are stated again after (1 bit, one
 // sample); 16-bit RGB whose BitsPerSample is typed BYTE; 8-bit RGB in

@@ -434,11 +434,25 @@ QByteArray photoJpeg(QSize size, const PhotoJpegCoding &coding)
     cinfo.arith_code = coding.arithmetic ? TRUE : FALSE;
     if (coding.fullChroma)
         cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+    if (!coding.lumaSampling.isEmpty()) {
+        cinfo.comp_info[0].h_samp_factor = coding.lumaSampling.width();
+        cinfo.comp_info[0].v_samp_factor = coding.lumaSampling.height();
+    }
     if (coding.progressive)
         jpeg_simple_progression(&cinfo);
+    cinfo.restart_interval = unsigned(coding.restartInterval);
     jpeg_start_compress(&cinfo, TRUE);
+    quint32 seed = 2463534242u;
     while (cinfo.next_scanline < cinfo.image_height) {
         QByteArray row = photoRow(int(cinfo.next_scanline), size.width(), 3);
+        if (coding.noise) {
+            for (char &byte : row) {
+                seed ^= seed << 13;
+                seed ^= seed >> 17;
+                seed ^= seed << 5;
+                byte = char(seed >> 24);
+            }
+        }
         JSAMPROW rows[] = {reinterpret_cast<JSAMPLE *>(row.data())};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
@@ -1090,6 +1104,44 @@ QByteArray tiffPicture(const QImage &image, QSize size, const TiffLayout &layout
                             size_t(bytes));
             TIFFWriteTile(tif, tile.data(), uint32_t(left), uint32_t(top), 0, 0);
         }
+    }
+    TIFFClose(tif);
+    return file.first;
+}
+
+QByteArray floatTiff(QSize size, int samples, int compression)
+{
+    std::pair<QByteArray, qsizetype> file;
+    TIFF *tif = TIFFClientOpen("fixture", "w", &file, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap,
+                               tiffUnmap);
+    if (!tif)
+        throw std::runtime_error("libtiff could not open its output");
+    constexpr int kRows = 16;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(size.width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(size.height()));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(32));
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, uint16_t(SAMPLEFORMAT_IEEEFP));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+    if (samples == 4) {
+        const uint16_t alpha[] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), alpha);
+    }
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(compression));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(kRows));
+    std::vector<float> band(size_t(size.width()) * size_t(samples) * kRows);
+    for (int top = 0; top < size.height(); top += kRows) {
+        const int rows = std::min(kRows, size.height() - top);
+        for (int r = 0; r < rows; ++r) {
+            for (int x = 0; x < size.width(); ++x) {
+                for (int c = 0; c < samples; ++c)
+                    band[(size_t(r) * size_t(size.width()) + size_t(x)) * size_t(samples) + size_t(c)] =
+                        c == 3 ? 1.0f : float((x + top + r) % 256) / 255.0f;
+            }
+        }
+        TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, uint32_t(top), 0), band.data(),
+                              tmsize_t(rows) * size.width() * samples * 4);
     }
     TIFFClose(tif);
     return file.first;

@@ -76,6 +76,9 @@ struct PhotoJpegCoding {
     int quality = 85;
     bool progressive = false;
     bool fullChroma = false;
+    QSize lumaSampling; // luma's sampling factors over chroma's instead (4 x 1 is 4:1:1, 2 x 1 is 4:2:2)
+    bool noise = false;     // every pixel random: what a coder codes at its worst
+    int restartInterval = 0; // a restart marker after every so many MCUs
 };
 QByteArray photoJpeg(QSize size, const PhotoJpegCoding &coding);
 QByteArray photoJpeg(QSize size, bool arithmetic = false, int quality = 85);
@@ -173,6 +176,11 @@ struct TiffLayout {
 // A TIFF written by libtiff: `picture` stretched (nearest pixel) to `size`,
 // row by row, so a page of 200 MP costs its compressed bytes and a band.
 QByteArray tiffPicture(const QImage &picture, QSize size, const TiffLayout &layout);
+
+// A TIFF written by libtiff of 32-bit float samples (1 grey, 4 RGBA with
+// unassociated alpha), rows of gradients in strips of 16 rows, coded by
+// `compression` (libtiff's COMPRESSION_*).
+QByteArray floatTiff(QSize size, int samples, int compression);
 
 // A still WebP encoded by libwebp: `picture` stretched (nearest pixel) to
 // `size`. Lossy at quality 50 (from YUV: 1.5 bytes a pixel while encoding),

@@ -1,0 +1,63 @@
+// The gate's reservation for each decode against what the decode really
+// held on the heap, counted block by block by the allocator this program
+// links in place of malloc (support/countingallocator.cpp), with the
+// fuzzing oracle's own comparison (support/decodepeak.h).
+#include "support/countingallocator.h"
+#include "support/decodepeak.h"
+
+#include "pictures/imagecodec.h"
+#include "pictures/imagememorybudget.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+
+using namespace zuvo;
+using namespace zuvo::test;
+
+namespace {
+
+qint64 peakOfDecode(const QByteArray &bytes, ImageTarget target)
+{
+    return heapPeakOf([&] { decodeImage(bytes, target); });
+}
+
+} // namespace
+
+// Every layout at a megapixel, at every target, holds no more than the
+// comparison allows over its reservation (each decoder's fixed state is
+// measured first, on the same layouts at a few pixels). And the comparison
+// is tight: a full decode whose reader reserved half as much is caught, so
+// a reader that halves a part of its cost (a progressive JPEG's
+// coefficients, the scaled PNG's spare answer, a BMP's pixels) fails here.
+TEST(DecodePeak, EveryLayoutHoldsWithinItsReservationAndHalfOfItWouldBeCaught)
+{
+    const QHash<QByteArray, qint64> fixedStates = measureFixedStates(peakOfDecode);
+    for (auto it = fixedStates.cbegin(); it != fixedStates.cend(); ++it)
+        std::printf("  fixed state of %-4s %7lld bytes\n", it.key().constData(), static_cast<long long>(it.value()));
+    for (const LayoutPicture &picture : layoutPictures({1024, 768})) {
+        SCOPED_TRACE(picture.name.constData());
+        const qint64 fixedState = fixedStates.value(pictureFormat(picture.bytes));
+        for (const PeakTarget &target : peakTargets()) {
+            SCOPED_TRACE(target.name);
+            const qint64 cost = imageDecodeCost(picture.bytes, target.target);
+            ASSERT_GT(cost, 0) << "refused from its header";
+            std::optional<QImage> image;
+            QString whyNot;
+            const qint64 peak = heapPeakOf([&] { image = decodeImage(picture.bytes, target.target, &whyNot); });
+            EXPECT_TRUE(image) << whyNot.toStdString();
+            image.reset();
+            std::printf("  %-28s %-26s reserved %9lld held %9lld (%3lld%%)\n", picture.name.constData(), target.name,
+                        static_cast<long long>(cost), static_cast<long long>(peak),
+                        static_cast<long long>(peak * 100 / cost));
+            EXPECT_TRUE(heldWithinReservation(peak, cost, fixedState))
+                << peak << " bytes held, " << cost << " reserved, " << allowedPeak(cost, fixedState) << " allowed";
+            if (target.target == ImageTarget::full()) {
+                EXPECT_FALSE(heldWithinReservation(peak, cost / 2, fixedState))
+                    << peak << " bytes held would pass half the reservation, " << cost / 2;
+            }
+        }
+    }
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}
