@@ -66,8 +66,8 @@ bool setAside(const QString &path, const char *why)
                                            << why << "and cannot be set aside:" << ::strerror(errno);
         return false;
     }
-    qCWarning(lcPreferences).noquote() << "Preferences:" << path << why << "- set aside as" << aside
-                                       << "; this run starts from the defaults";
+    qCWarning(lcPreferences).noquote() << "Preferences:" << path << why << "- set aside as" << aside + u';'
+                                       << "this run starts from the defaults";
     return true;
 }
 
