@@ -2,6 +2,7 @@
 #include "ui/uikit.h"
 #include "host/hostentry.h"
 #include "app/zuvoapplication.h"
+#include "core/privatefolder.h"
 
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -27,8 +28,8 @@ int main(int argc, char *argv[])
     zuvo::ZuvoApplication app(argc, argv); // widgets: the print dialog needs them; takes Qt's options out of argv
     zuvo::releaseDisplayCheck();
     // The maker and product name the data folders.
-    QApplication::setOrganizationName(QStringLiteral("Brontell Labs"));
-    QApplication::setApplicationName(QStringLiteral("Zuvo PDF Desk"));
+    QApplication::setOrganizationName(QString::fromLatin1(zuvo::kOrganisationName));
+    QApplication::setApplicationName(QString::fromLatin1(zuvo::kApplicationName));
     QApplication::setApplicationVersion(zuvo::UiKit::version());
     zuvo::applyWindowIdentity();
 

@@ -1,5 +1,8 @@
 #include "preferencestore.h"
+#include "keptfile.h"
 #include "privatefolder.h"
+
+#include <QDateTime>
 
 #include <QDir>
 #include <QFile>
@@ -33,73 +36,48 @@ WorkerPool &writerPool()
     return *pool;
 }
 
-// Whether something other than a file (or nothing) stands at the name,
-// seen without following a link.
-bool holdsOther(const QByteArray &name)
-{
-    struct stat info {};
-    if (::lstat(name.constData(), &info) != 0)
-        return errno != ENOENT;
-    return !S_ISREG(info.st_mode);
-}
-
 void warnLeftAlone(const QString &path, const char *what)
 {
     qCWarning(lcPreferences).noquote() << "Preferences: this run keeps the defaults and saves nothing:" << path << what
                                        << "(left alone)";
 }
 
-// Writes `json` to a new file beside `path` and renames it over the name: a
-// rename replaces whatever stands there and never writes through a link
-// (QSaveFile would follow one at the name). A link or special file there was
-// put there on purpose, by the user alone as the folder is private: it is
-// left alone and the write fails, told once per store through `warned`. One
-// planted between that check and the rename is replaced, its target never
-// touched.
+// Writes `json` through the one writer of kept files: a new file renamed
+// over the name. A link or special file there was put there on purpose, by
+// the user alone as the folder is private: it is left alone and the write
+// fails, told once per store through `warned`.
 bool writeFile(const QString &path, bool dataFolder, const QByteArray &json, std::atomic_bool &warned)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!(dataFolder ? makeDataFolder(folder) : makeFolders(folder)))
         return false;
-    const QByteArray name = QFile::encodeName(path);
-    if (holdsOther(name)) {
-        if (!warned.exchange(true))
-            qCWarning(lcPreferences).noquote() << "Preferences: not saved," << path
-                                               << "is now a link or a special file (left alone)";
+    return writeKeptFile(path, json, &warned) == KeptFileOutcome::written;
+}
+
+// Moves a damaged or oversized file aside, beside itself and named with the
+// time, so the user's choices can still be got back by hand. False when it
+// cannot be moved: then nothing may be written over it.
+bool setAside(const QString &path, const char *why)
+{
+    const QString aside = path + QStringLiteral(".damaged-")
+                          + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+        qCWarning(lcPreferences).noquote() << "Preferences: this run keeps the defaults and saves nothing:" << path
+                                           << why << "and cannot be set aside:" << ::strerror(errno);
         return false;
     }
-    QByteArray temporary = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".preferences-XXXXXX")));
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0; // mkostemp's mode passes through the umask
-    for (qsizetype at = 0; ok && at < json.size();) {
-        const ssize_t n = ::write(fd, json.constData() + at, size_t(json.size() - at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        at += n > 0 ? n : 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.constData(), name.constData()) == 0;
-    if (!ok) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    // The rename itself lasts once the folder is on disk too.
-    if (const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    qCWarning(lcPreferences).noquote() << "Preferences:" << path << why << "- set aside as" << aside + u';'
+                                       << "this run starts from the defaults";
     return true;
 }
 
-// The values in the file at `path`: none when it is missing, damaged, or not
-// a file of this user (one planted while its folder was open to others).
-// Nullopt when a link, pipe, device or socket stands at the name: opened
-// without following a link and without waiting for a writer, and its type
-// read from the open descriptor, so nothing can be swapped in between.
+// The values in the file at `path`: none when it is missing, or not a file of
+// this user (one planted while its folder was open to others); none too when
+// it is damaged or larger than any real one, after it is set aside. Nullopt
+// when a link, pipe, device or socket stands at the name, or a damaged file
+// cannot be set aside: opened without following a link and without waiting
+// for a writer, and its type and size read from the open descriptor, so
+// nothing can be swapped in between.
 std::optional<QJsonObject> readFile(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
@@ -128,12 +106,35 @@ std::optional<QJsonObject> readFile(const QString &path)
         ::close(fd);
         return QJsonObject();
     }
+    // Never read whole: a huge file would hold the window back.
+    if (info.st_size > PreferenceStore::kMaxFileBytes) {
+        ::close(fd);
+        return setAside(path, "is larger than 1 MB") ? std::optional(QJsonObject()) : std::nullopt;
+    }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return QJsonObject();
     }
-    return QJsonDocument::fromJson(file.readAll()).object();
+    const QByteArray bytes = file.read(PreferenceStore::kMaxFileBytes + 1); // it may have grown since
+    if (file.error() != QFileDevice::NoError) {
+        qCWarning(lcPreferences).noquote() << "Preferences: not read," << path << file.errorString();
+        return QJsonObject();
+    }
+    file.close();
+    if (bytes.size() > PreferenceStore::kMaxFileBytes)
+        return setAside(path, "is larger than 1 MB") ? std::optional(QJsonObject()) : std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        const QByteArray why = "is damaged ("
+                               + (error.error != QJsonParseError::NoError
+                                      ? error.errorString().toUtf8() + " at byte " + QByteArray::number(error.offset)
+                                      : QByteArray("not a JSON object"))
+                               + ")";
+        return setAside(path, why.constData()) ? std::optional(QJsonObject()) : std::nullopt;
+    }
+    return document.object();
 }
 
 } // namespace
@@ -249,6 +250,8 @@ WorkerFuture<bool> PreferenceStore::write()
     if (!m_usesFile)
         return runInBackground(writerPool(), [] { return false; }); // in order with the writes before
     const QByteArray json = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
+    if (json.size() > kMaxFileBytes) // a file the next start would set aside: kept for this run only
+        return runInBackground(writerPool(), [] { return false; });
     return runInBackground(writerPool(), [path = m_filePath, dataFolder = m_folders == Folders::dataFolder, json,
                                           warned = m_warned] { return writeFile(path, dataFolder, json, *warned);
     });

@@ -15,14 +15,18 @@ namespace zuvo {
 
 // The user's choices: one JSON file, every key behind a fixed prefix. Reads
 // are answered from memory; a write changes memory at once, then writes the
-// whole file anew (mode 0600) and renames it over the name on a background
-// writer, in order. A failed write keeps the new value in memory for this
-// run. A link, pipe or other special file at the name is never read, written
-// through or replaced: the run keeps the defaults and the log says so once.
-// Interface thread.
+// whole file anew (mode 0600, writeKeptFile) on a background writer, in
+// order. A failed write keeps the new value in memory for this run. A link,
+// pipe or other special file at the name is never read, written through or
+// replaced: the run keeps the defaults and the log says so once. A damaged
+// file, or one over kMaxFileBytes (never read), is set aside beside itself
+// ("<name>.damaged-<UTC time>"), the log says so in one line, and the run
+// starts from the defaults. Interface thread.
 class PreferenceStore {
 public:
     static constexpr const char *kKeyPrefix = "zuvo.";
+    // Far above any real file (the stored signature is the largest value).
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
     // Opens the store at `filePath`, in folders the caller owns; a missing or
     // unreadable file, or one of another user, is an empty store; a link or
@@ -52,7 +56,8 @@ public:
     qint64 getInt(const QString &key, qint64 fallback = 0) const;
     QStringList getStringList(const QString &key) const;
 
-    // Each answers whether the file was written.
+    // Each answers whether the file was written; never when it would grow
+    // past kMaxFileBytes.
     WorkerFuture<bool> setString(const QString &key, const QString &value);
     WorkerFuture<bool> setBool(const QString &key, bool value);
     WorkerFuture<bool> setInt(const QString &key, qint64 value);

@@ -16,18 +16,29 @@ namespace {
 
 constexpr mode_t kPrivate = S_IRWXU;
 
-// Sets 0700 on the folder at `path` if it is a real folder of ours; a link
-// there fails to open, so nothing is changed through it.
-bool protect(const QByteArray &path)
+enum class Mode { keep, makePrivate };
+
+// Whether `path` is a real folder of ours, set to 0700 when `mode` asks; a
+// link there fails to open, so nothing is changed through it. A sticky
+// folder is shared by nature (the temporary folder): never ours to close.
+bool protect(const QByteArray &path, Mode mode = Mode::makePrivate)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info {};
     const bool ok = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid()
-                    && ((info.st_mode & 07777) == kPrivate || ::fchmod(fd, kPrivate) == 0);
+                    && (mode == Mode::keep
+                        || (!(info.st_mode & S_ISVTX)
+                            && ((info.st_mode & 07777) == kPrivate || ::fchmod(fd, kPrivate) == 0)));
     ::close(fd);
     return ok;
+}
+
+bool isLink(const QByteArray &path)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 // mkdir's mode passes through the umask: a umask of 0277 would leave 0500,
@@ -88,13 +99,23 @@ bool makeDataFolder(const QString &folder, QString *refused)
     // while an older run under umask 000 left the folders open): refused,
     // never followed or removed.
     const QString data = QDir::cleanPath(QDir(folder).absolutePath());
-    for (const QString &one : {QFileInfo(data).absolutePath(), data}) {
-        if (!makePrivateFolder(one, LinkAtFolder::refuse)) {
-            if (refused)
-                *refused = one;
-            return false;
-        }
+    const QString organisation = QFileInfo(data).absolutePath();
+    const auto fails = [refused](const QString &one) {
+        if (refused)
+            *refused = one;
+        return false;
+    };
+    if (QFileInfo(organisation).fileName() == QLatin1String(kOrganisationName)) {
+        if (!makePrivateFolder(organisation, LinkAtFolder::refuse))
+            return fails(organisation);
+    } else if (isLink(QFile::encodeName(organisation)) || !makeFolders(organisation)) {
+        return fails(organisation);
     }
+    if (QFileInfo(data).fileName() == QLatin1String(kApplicationName))
+        return makePrivateFolder(data, LinkAtFolder::refuse) || fails(data);
+    const QByteArray name = QFile::encodeName(data);
+    if (isLink(name) || !makeFolders(data) || !protect(name, Mode::keep))
+        return fails(data);
     return true;
 }
 

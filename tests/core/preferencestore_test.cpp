@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -69,13 +70,78 @@ TEST(PreferenceStore, FailedWriteKeepsTheValueForThisRun)
     auto store = PreferenceStore::open(dir.filePath("file/preferences.json"));
     EXPECT_FALSE(written(store->setString("locale_v1", "en")));
     EXPECT_EQ(store->getString("locale_v1"), "en");
+}
 
-    // A damaged file reads as an empty store.
-    QFile damaged(dir.filePath("damaged.json"));
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write("{ not json");
-    damaged.close();
-    EXPECT_FALSE(PreferenceStore::open(damaged.fileName())->contains("locale_v1"));
+// A damaged file, or one larger than any real one, is kept beside itself
+// under a dated name, told in one line, and the run starts from the defaults;
+// a large one is never read (a sparse 2 GB file would be read whole).
+TEST(PreferenceStore, ADamagedOrHugeFileIsSetAsideAndTheDefaultsUsed)
+{
+    const QByteArray valid = R"({"zuvo.theme_mode_v1": "dark", "zuvo.locale_v1": "es"})";
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        qint64 size; // instead of bytes: valid JSON of this size, or past 16 MB a sparse file
+    } cases[] = {
+        {"one invalid UTF-8 byte", QByteArray(valid).replace("dark", "d\xffrk"), 0},
+        {"cut short", valid.left(30), 0},
+        {"not an object", "[\"dark\"]", 0},
+        {"nested past the parser's depth, under the size limit", QByteArray(500'000, '['), 0},
+        {"10 MB of [", QByteArray(10 * 1024 * 1024, '['), 0},
+        {"one byte over 1 MB of valid JSON", {}, PreferenceStore::kMaxFileBytes + 1},
+        {"a 2 GB sparse file", {}, 2LL * 1024 * 1024 * 1024},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        const QString data = root.filePath("Brontell Labs/Zuvo PDF Desk"), name = data + "/preferences.json";
+        ASSERT_TRUE(QDir().mkpath(data));
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (c.size > 0 && c.size < (1 << 24)) {
+            // Valid JSON all through: only its size sets it aside.
+            const QByteArray head = "{\"zuvo.pad_v1\": \"", tail = "\", " + valid.mid(1);
+            const QByteArray json = head + QByteArray(c.size - head.size() - tail.size(), 'x') + tail;
+            ASSERT_EQ(json.size(), c.size);
+            file.write(json);
+        } else if (c.size > 0) {
+            ASSERT_TRUE(file.resize(c.size));
+        } else {
+            file.write(c.bytes);
+        }
+        file.close();
+        const qint64 size = QFileInfo(name).size();
+
+        std::unique_ptr<PreferenceStore> store;
+        const QStringList log = loggedWarnings([&] { store = PreferenceStore::openInDataFolder(data); });
+        EXPECT_TRUE(store->usesFile());
+        EXPECT_FALSE(store->contains("theme_mode_v1"));
+        const QStringList aside = QDir(data).entryList({"preferences.json.damaged-*"}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1) << QDir(data).entryList().join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(name));
+        EXPECT_EQ(QFileInfo(data + "/" + aside[0]).size(), size);
+        if (!c.bytes.isEmpty()) {
+            QFile kept(data + "/" + aside[0]);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), c.bytes);
+        }
+        ASSERT_EQ(log.size(), 1) << log.join('\n').toStdString();
+        EXPECT_TRUE(log[0].contains(name) && log[0].contains(aside[0])) << log[0].toStdString();
+
+        // The next write makes a new file; the one set aside stays.
+        EXPECT_TRUE(written(store->setString("theme_mode_v1", "light")));
+        EXPECT_EQ(PreferenceStore::openInDataFolder(data)->getString("theme_mode_v1"), "light");
+        EXPECT_EQ(QDir(data).entryList({"preferences.json.damaged-*"}, QDir::Files), aside);
+    }
+
+    // A value that would grow the file past the limit is kept for this run
+    // only: the store never writes what its next start would set aside.
+    QTemporaryDir root;
+    auto store = PreferenceStore::open(root.filePath("prefs.json"));
+    EXPECT_TRUE(written(store->setString("theme_mode_v1", "dark")));
+    EXPECT_FALSE(written(store->setString("signature_png_v1", QString(PreferenceStore::kMaxFileBytes, 'A'))));
+    EXPECT_EQ(store->getString("signature_png_v1").size(), PreferenceStore::kMaxFileBytes);
+    EXPECT_FALSE(PreferenceStore::open(root.filePath("prefs.json"))->contains("signature_png_v1"));
 }
 
 TEST(PreferenceStore, DataFolderIsMadePrivateAndALinkAtItOrAboveIsRefused)
@@ -198,13 +264,20 @@ TEST(PreferenceStore, ALinkOrSpecialFileAtItsNameIsLeftAlone)
         {"a link to a device", [&](const QString &n) { return QFile::link("/dev/null", n); }, {}},
         {"a pipe", [](const QString &n) { return ::mkfifo(QFile::encodeName(n).constData(), 0600) == 0; }, {}},
         {"a socket", [](const QString &n) {
+             // A socket's path is short (108 bytes): reached through the
+             // folder's descriptor, however deep the test's folder lies.
+             const int folder = ::open(QFile::encodeName(QFileInfo(n).absolutePath()).constData(),
+                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+             const QByteArray name = "/proc/self/fd/" + QByteArray::number(folder) + "/"
+                                     + QFile::encodeName(QFileInfo(n).fileName());
              const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
              sockaddr_un address{};
              address.sun_family = AF_UNIX;
-             const QByteArray name = QFile::encodeName(n);
+             const bool fits = name.size() < qsizetype(sizeof address.sun_path);
              std::memcpy(address.sun_path, name.constData(), std::min<size_t>(name.size(), sizeof address.sun_path - 1));
-             const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+             const bool bound = fits && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
              ::close(fd);
+             ::close(folder);
              return bound;
          }, {}},
         // Only root may make a device node: elsewhere the links above stand for it.
@@ -260,26 +333,35 @@ TEST(PreferenceStore, ALinkOrSpecialFileAtItsNameIsLeftAlone)
     EXPECT_EQ(contents(theirs), theirBytes);
     EXPECT_EQ(contents(json), jsonBytes);
 
-    // A link planted after the start, before a write: the write leaves it
-    // (and what it points at) alone and says so once; once it is gone the
-    // next write lands in a file of its own.
-    QTemporaryDir root;
-    const QString data = root.filePath("Brontell Labs/Zuvo PDF Desk"), name = data + "/preferences.json";
-    auto store = PreferenceStore::openInDataFolder(data);
-    ASSERT_TRUE(written(store->setString("theme_mode_v1", "dark")));
-    ASSERT_TRUE(QFile::remove(name));
-    ASSERT_TRUE(QFile::link(important, name));
-    const QStringList log = loggedWarnings([&] {
-        EXPECT_FALSE(written(store->setString("theme_mode_v1", "light")));
-        EXPECT_FALSE(written(store->setString("theme_mode_v1", "system")));
-    });
-    EXPECT_EQ(log.size(), 1) << log.join('\n').toStdString();
-    EXPECT_EQ(contents(important), importantBytes);
-    EXPECT_EQ(QFile::symLinkTarget(name), important);
-    ASSERT_TRUE(QFile::remove(name));
-    EXPECT_TRUE(written(store->setString("theme_mode_v1", "dark")));
-    EXPECT_EQ(typeOf(name), mode_t(S_IFREG));
-    EXPECT_EQ(PreferenceStore::openInDataFolder(data)->getString("theme_mode_v1"), "dark");
+    // A link or a pipe planted after the start, before a write: the write
+    // leaves it (and what a link points at) alone and says so once; once it
+    // is gone the next write lands in a file of its own.
+    for (const auto &[what, type] : {std::pair{"a link", mode_t(S_IFLNK)}, std::pair{"a pipe", mode_t(S_IFIFO)}}) {
+        QTemporaryDir root;
+        const QString data = root.filePath("Brontell Labs/Zuvo PDF Desk"), name = data + "/preferences.json";
+        auto store = PreferenceStore::openInDataFolder(data);
+        ASSERT_TRUE(written(store->setString("theme_mode_v1", "dark"))) << what;
+        ASSERT_TRUE(QFile::remove(name));
+        ASSERT_TRUE(type == S_IFLNK ? QFile::link(important, name)
+                                    : ::mkfifo(QFile::encodeName(name).constData(), 0600) == 0) << what;
+        const QStringList log = loggedWarnings([&] {
+            EXPECT_FALSE(written(store->setString("theme_mode_v1", "light"))) << what;
+            EXPECT_FALSE(written(store->setString("theme_mode_v1", "system"))) << what;
+        });
+        EXPECT_EQ(log.size(), 1) << what << ": " << log.join('\n').toStdString();
+        EXPECT_TRUE(log.value(0).contains(name)) << log.join('\n').toStdString();
+        EXPECT_EQ(typeOf(name), type) << what;
+        EXPECT_EQ(contents(important), importantBytes);
+        if (type == S_IFLNK) {
+            EXPECT_EQ(QFile::symLinkTarget(name), important);
+        }
+        EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                  QStringList{"preferences.json"}) << what;
+        ASSERT_TRUE(QFile::remove(name));
+        EXPECT_TRUE(written(store->setString("theme_mode_v1", "dark"))) << what;
+        EXPECT_EQ(typeOf(name), mode_t(S_IFREG)) << what;
+        EXPECT_EQ(PreferenceStore::openInDataFolder(data)->getString("theme_mode_v1"), "dark") << what;
+    }
 }
 
 class SettingsStateTest : public ::testing::Test {

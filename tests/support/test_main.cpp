@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include "support/owntempfolders.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -10,9 +12,15 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
                                                                      : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::TestEventListeners &listeners = ::testing::UnitTest::GetInstance()->listeners();
+    auto *folders = new zuvo::test::OwnTempFolders;
+    listeners.Append(folders);
     QApplication app(argc, argv);
     zuvo::useImageAllocationLimit(); // as the app: pictures up to 1 GB decoded
-    const int result = RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    if (folders->changedShared())
+        result = 1;
+    delete listeners.Release(folders);
     zuvo::pdf::PdfWorker::shutdown();
     return result;
 }

@@ -2,6 +2,7 @@
 #include "concurrency/futurecontext.h"
 
 #include "net/httprequest.h"
+#include "core/keptfile.h"
 #include "core/privatefolder.h"
 #include "net/servicesettings.h"
 #include "ui/uikit.h"
@@ -84,11 +85,12 @@ public:
 
     void start()
     {
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        // The body goes to a new file beside the name, renamed over it once
+        // verified: the name never holds an unchecked package.
+        if (!m_file.open()) {
             fail(UpdateException(UpdateFailure::network, m_file.errorString()));
             return;
         }
-        m_file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         request(m_info.url);
     }
 
@@ -110,7 +112,7 @@ private:
                 m_overLong = true;
                 return false;
             }
-            if (m_file.write(chunk) != chunk.size()) {
+            if (!m_file.write(chunk)) {
                 m_writeError = m_file.errorString();
                 return false;
             }
@@ -157,19 +159,16 @@ private:
         if (response.status != 200)
             return fail(UpdateException(UpdateFailure::network, QStringLiteral("HTTP %1").arg(response.status)));
 
-        if (!m_file.flush()) {
-            const QString error = m_file.errorString();
-            return fail(UpdateException(UpdateFailure::network, error));
-        }
-        m_file.close();
         if (m_info.size && m_received != *m_info.size)
             return fail(UpdateException(UpdateFailure::badFile, kMismatch));
         if (QString::fromLatin1(m_hash.result().toHex()) != m_info.sha256)
             return fail(UpdateException(UpdateFailure::badFile, kMismatch));
+        if (m_file.commit() != KeptFileOutcome::written)
+            return fail(UpdateException(UpdateFailure::network, m_file.errorString()));
         if (m_onProgress)
             m_onProgress(1.0);
         m_done = true;
-        m_promise.addResult(m_file.fileName());
+        m_promise.addResult(m_file.path());
         m_promise.finish();
         deleteLater();
     }
@@ -179,15 +178,14 @@ private:
         if (m_done)
             return;
         m_done = true;
-        m_file.close();
-        QFile::remove(m_file.fileName());
+        m_file.discard();
         m_promise.setException(std::make_exception_ptr(error));
         m_promise.finish();
         deleteLater();
     }
 
     UpdateInfo m_info;
-    QFile m_file;
+    KeptFile m_file;
     std::function<void(double)> m_onProgress;
     QPromise<QString> m_promise;
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
@@ -283,8 +281,10 @@ QFuture<QString> UpdateService::download(const UpdateInfo &info, std::function<v
         return failed(dir + QStringLiteral(" is not a folder"));
     if (!makePrivateFolder(dir, LinkAtFolder::refuse))
         return failed(QStringLiteral("cannot create a private ") + dir);
+    // An older download of this version goes now, so a failed one leaves
+    // no file; anything but a file there is left alone and fails the write.
     const QString path = QDir(dir).filePath(fileName(info.version));
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+    if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink()) {
         QFile old(path);
         if (!old.remove())
             return failed(old.errorString());

@@ -1,5 +1,6 @@
 #include "desktopshare.h"
 
+#include "core/keptfile.h"
 #include "files/filesaving.h"
 #include "files/tempfolders.h"
 
@@ -12,7 +13,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -32,16 +32,23 @@ QString writeShareCopy(const QString &name, const QByteArray &bytes)
     QTemporaryDir folder(QDir(QDir::tempPath()).filePath(kFolderPrefix + QStringLiteral("XXXXXX")));
     if (!folder.isValid())
         throw std::runtime_error("cannot make the share folder");
-    folder.setAutoRemove(false);
-    const QString fileName = isValidFileName(name) ? name : QStringLiteral("document.pdf");
-    const QString path = folder.filePath(fileName);
-    QSaveFile file(path); // commits with a sync to disk
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(bytes) != bytes.size() || !file.commit()) {
+    try {
+        const QString path = writeCopyInto(folder.path(), name, bytes);
+        folder.setAutoRemove(false);
+        return path;
+    } catch (...) {
         folder.remove();
-        throw std::runtime_error("cannot write the share copy: " + file.errorString().toStdString());
+        throw;
     }
-    return path;
+}
+
+QString writeCopyInto(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString fileName = isValidFileName(name) ? name : QStringLiteral("document.pdf");
+    KeptFile file(QDir(folder).filePath(fileName)); // commits with a sync to disk
+    if (!file.open() || !file.write(bytes) || file.commit() != KeptFileOutcome::written)
+        throw std::runtime_error("cannot write the share copy: " + file.errorString().toStdString());
+    return file.path();
 }
 
 void removeShareCopy(const QString &path)

@@ -17,6 +17,11 @@ namespace desktopshare {
 // manager), until removeStaleShareCopies at a later start.
 QString writeShareCopy(const QString &name, const QByteArray &bytes);
 
+// The copy's step after its folder is made: `bytes` as `name` (or
+// "document.pdf" when that is no file name) in `folder`, by writeKeptFile's
+// rules; returns the file's path.
+QString writeCopyInto(const QString &folder, const QString &name, const QByteArray &bytes);
+
 // Removes a copy made by writeShareCopy and its folder; anything else is
 // left alone. Never throws.
 void removeShareCopy(const QString &path);

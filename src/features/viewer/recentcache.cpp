@@ -4,9 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "core/keptfile.h"
 #include "core/privatefolder.h"
 #include "concurrency/workerpool.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zuvo {
 
@@ -53,16 +57,17 @@ void RecentCache::storeNow(const QString &path) const
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly) || source.size() > kMaxFileBytes)
         return;
-    // A new file each time: its modification time is the copy's time, which
+    // A new file each time, renamed over the name (never written through
+    // what stands there): its modification time is the copy's time, which
     // the prune orders by.
-    QSaveFile copy(QDir(*dir).filePath(cacheFileName(path)));
-    if (!copy.open(QIODevice::WriteOnly) || !copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    KeptFile copy(QDir(*dir).filePath(cacheFileName(path)));
+    if (!copy.open())
         return;
     QByteArray chunk;
     while (!(chunk = source.read(1 << 20)).isEmpty())
-        if (copy.write(chunk) != chunk.size())
+        if (!copy.write(chunk))
             return; // the unfinished copy is discarded
-    if (source.error() != QFileDevice::NoError || !copy.commit())
+    if (source.error() != QFileDevice::NoError || copy.commit() != KeptFileOutcome::written)
         return;
 
     const QFileInfoList files = QDir(*dir).entryInfoList(
@@ -76,9 +81,18 @@ std::optional<QByteArray> RecentCache::read(const QString &path) const
     const std::optional<QString> dir = folder();
     if (!dir)
         return std::nullopt;
-    QFile copy(QDir(*dir).filePath(cacheFileName(path)));
-    if (!copy.exists() || !copy.open(QIODevice::ReadOnly))
+    // Only a file of its own is a copy: a link is not followed, and a pipe
+    // neither holds the reader nor counts.
+    const int fd = ::open(QFile::encodeName(QDir(*dir).filePath(cacheFileName(path))).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat info {};
+    QFile copy;
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+        || !copy.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return std::nullopt;
+    }
     QByteArray bytes = copy.readAll();
     if (copy.error() != QFileDevice::NoError)
         return std::nullopt;

@@ -513,8 +513,9 @@ TEST_F(FileActionsTest, DeleteRemovesTheFileItsRecentEntryOpenTabAndCachedCopy)
 
 TEST(RecentCacheRemoval, DeletesOnlyTheCopyOfThatPath)
 {
-    QTemporaryDir support, files;
-    const RecentCache cache([&] { return std::optional<QString>(support.path()); });
+    QTemporaryDir root, files;
+    const QString support = root.filePath("Brontell Labs/Zuvo PDF Desk");
+    const RecentCache cache([&] { return std::optional<QString>(support); });
     const QString kept = files.filePath("kept.pdf"), gone = files.filePath("gone.pdf");
     writeBytes(kept, "%PDF kept");
     writeBytes(gone, "%PDF gone");

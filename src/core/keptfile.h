@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+
+namespace zuvo {
+
+// How a write of a kept file ended.
+enum class KeptFileOutcome {
+    written,
+    leftAlone, // a link, pipe, folder or other non-file stands at the name
+    failed,
+};
+
+// The one way the app writes a file it keeps for itself (the preference
+// file, the recent copies, share copies, the downloaded update): the bytes go
+// to a new file (0600) in the name's folder, flushed to disk, then renamed
+// over the name. A reader never sees half a file, and nothing is ever written
+// through what stands at the name: a link, pipe, folder or other non-file
+// there is left alone and the write fails, told in one log line (once per
+// `told` flag, when given). The name is looked at when the file is opened
+// and again just before the rename; one planted in between those two looks
+// is replaced by the rename, its target untouched. The folder must exist.
+// Never throws; any thread; one object per thread.
+class KeptFile {
+public:
+    explicit KeptFile(QString path, std::atomic_bool *told = nullptr);
+    ~KeptFile(); // an unfinished file is removed
+    KeptFile(const KeptFile &) = delete;
+    KeptFile &operator=(const KeptFile &) = delete;
+
+    // Makes the new file beside the name; false when something other than a
+    // file stands at the name, or the folder takes no new file.
+    bool open();
+    bool write(const char *data, qsizetype size);
+    bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    // Syncs the new file and renames it over the name; on any failure the
+    // new file is removed and the name keeps what it had.
+    KeptFileOutcome commit();
+    // Removes the new file; the name keeps what it had.
+    void discard();
+
+    const QString &path() const { return m_path; }
+    // Why the last step failed, for the log.
+    QString errorString() const;
+
+private:
+    bool checkName(); // false: something other than a file stands at the name, told
+    bool fail(int error);
+
+    QString m_path;
+    std::atomic_bool *m_told;
+    QByteArray m_temporary;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_leftAlone = false;
+};
+
+// The whole file at once, as KeptFile writes it.
+KeptFileOutcome writeKeptFile(const QString &path, const QByteArray &bytes, std::atomic_bool *told = nullptr);
+
+} // namespace zuvo

@@ -1,0 +1,220 @@
+#include "core/preferencestore.h"
+#include "features/diagnostics/errorreporter.h"
+#include "features/editor/signaturenotifier.h"
+#include "features/update/updateservice.h"
+#include "features/viewer/desktopshare.h"
+#include "features/viewer/recentcache.h"
+#include "support/fakehttpserver.h"
+#include "support/loopbackservices.h"
+#include "support/testcertificates.h"
+#include "support/testing.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace zuvo {
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+struct Stat {
+    mode_t type = 0;
+    mode_t mode = 0;
+};
+
+Stat statOf(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {info.st_mode & S_IFMT, info.st_mode & 07777};
+}
+
+// One kind of file the app keeps, readied in `root`: the write (true: it
+// says it wrote).
+struct Started {
+    std::function<bool()> write;
+    QByteArray holds; // what the written file holds
+    std::shared_ptr<void> keep; // what the write needs alive
+};
+
+// Every file the app keeps goes through the one writer: a link or pipe
+// planted at its name, before the start or between the start and the write,
+// is left alone (a link's target keeps its bytes) and the log says so once;
+// with nothing planted the file is written, 0600.
+TEST(KeptFiles, NoneIsWrittenThroughALinkOrPipeAtItsName)
+{
+    const QByteArray pdf = "%PDF-1.7 kept";
+    const auto preferences = [](const QString &root) {
+        return std::shared_ptr<PreferenceStore>(PreferenceStore::openInDataFolder(root + "/Brontell Labs/Zuvo PDF Desk"));
+    };
+    const auto preferenceFile = [](const QString &root) { return root + "/Brontell Labs/Zuvo PDF Desk/preferences.json"; };
+    struct Kind {
+        const char *what;
+        std::function<QString(const QString &root)> name; // where it is written
+        std::function<Started(const QString &root)> start;
+    };
+    const Kind kinds[] = {
+        {"the preference file", preferenceFile, [&](const QString &root) {
+             auto store = preferences(root);
+             return Started{[store] { return store->setString("theme_mode_v1", "dark").result(); },
+                            "\"zuvo.theme_mode_v1\": \"dark\"", store};
+         }},
+        {"a stored signature", preferenceFile, [&](const QString &root) {
+             auto store = preferences(root);
+             auto signature = std::make_shared<SignatureNotifier>(*store);
+             return Started{[signature] { return signature->save("\x89PNG sig").result(); },
+                            QByteArray(SignatureNotifier::kKey) + "\": \"" + QByteArray("\x89PNG sig").toBase64(),
+                            std::make_shared<std::pair<decltype(store), decltype(signature)>>(store, signature)};
+         }},
+        {"an error-report draft", preferenceFile, [&](const QString &root) {
+             auto store = preferences(root);
+             return Started{[store, name = preferenceFile(root)] {
+                                // The reporter queues without telling whether the file took it.
+                                ErrorReporter::install(*store);
+                                QFuture<void> captured = ErrorReporter::capture("platform", "a draft", "");
+                                const bool queued = waitFor([&] { return captured.isFinished(); });
+                                ErrorReporter::uninstall();
+                                PreferenceStore::waitForWrites();
+                                return queued && statOf(name).type == S_IFREG
+                                       && contents(name).contains(ErrorReporter::kPendingKey);
+                            },
+                            ErrorReporter::kPendingKey, store};
+         }},
+        {"a recent copy",
+         [](const QString &root) {
+             return root + "/Brontell Labs/Zuvo PDF Desk/recent_cache/" + RecentCache::cacheFileName(root + "/a.pdf");
+         },
+         [&](const QString &root) {
+             writeBytes(root + "/a.pdf", pdf);
+             auto cache = std::make_shared<RecentCache>(
+                 [root] { return std::optional<QString>(root + "/Brontell Labs/Zuvo PDF Desk"); });
+             EXPECT_TRUE(cache->folder().has_value());
+             return Started{[cache, root, pdf] {
+                                cache->storeNow(root + "/a.pdf");
+                                return cache->read(root + "/a.pdf") == pdf;
+                            },
+                            pdf, cache};
+         }},
+        {"a share copy", [](const QString &root) { return root + "/zuvo-share-abcdef/Report.pdf"; },
+         [&](const QString &root) {
+             EXPECT_TRUE(QDir().mkpath(root + "/zuvo-share-abcdef"));
+             return Started{[root, pdf] {
+                                try {
+                                    desktopshare::writeCopyInto(root + "/zuvo-share-abcdef", "Report.pdf", pdf);
+                                    return true;
+                                } catch (const std::runtime_error &) {
+                                    return false;
+                                }
+                            },
+                            pdf, nullptr};
+         }},
+        {"the downloaded update",
+         [](const QString &root) { return root + "/cache/update/" + UpdateService::fileName("1.8.0"); },
+         [&](const QString &root) {
+             test::trustTestAuthority();
+             auto server = std::make_shared<test::FakeHttpServer>();
+             ServiceSettings settings = test::loopbackServices(server->baseUrl());
+             settings.downloadHost = "localhost";
+             auto services = std::make_shared<test::ScopedServiceSettings>(settings);
+             server->answer("/pkg.deb", {.body = pdf});
+             const UpdateInfo info{
+                 .version = "1.8.0",
+                 .url = QUrl(QString("https://localhost:%1/pkg.deb").arg(server->port())),
+                 .sha256 = QString::fromLatin1(QCryptographicHash::hash(pdf, QCryptographicHash::Sha256).toHex()),
+                 .size = qint64(pdf.size())};
+             auto service = std::make_shared<UpdateService>(UpdateService::Options{.folder = root + "/cache/update"});
+             // The download starts here; the file is written once the body is in.
+             auto download = std::make_shared<QFuture<QString>>(service->download(info));
+             return Started{[download] {
+                                return waitFor([&] { return download->isFinished(); })
+                                       && !download->isCanceled() && [&] {
+                                              try {
+                                                  return !download->result().isEmpty();
+                                              } catch (...) {
+                                                  return false;
+                                              }
+                                          }();
+                            },
+                            pdf, std::make_shared<std::tuple<decltype(server), decltype(services), decltype(service)>>(
+                                     server, services, service)};
+         }},
+    };
+
+    QTemporaryDir home;
+    const QString mine = home.filePath("mine.txt");
+    const QByteArray myBytes = "the user's own notes\n";
+    writeBytes(mine, myBytes);
+    enum class When { none, beforeStart, beforeWrite };
+    enum class What { link, pipe };
+    const auto plant = [&](What what, const QString &name) {
+        return what == What::link ? QFile::link(mine, name)
+                                  : ::mkfifo(QFile::encodeName(name).constData(), 0600) == 0;
+    };
+    for (const Kind &kind : kinds) {
+        for (const auto &[when, what, label] :
+             {std::tuple{When::none, What::link, "nothing planted"},
+              std::tuple{When::beforeStart, What::link, "a link planted before the start"},
+              std::tuple{When::beforeWrite, What::link, "a link planted between the start and the write"},
+              std::tuple{When::beforeStart, What::pipe, "a pipe planted before the start"},
+              std::tuple{When::beforeWrite, What::pipe, "a pipe planted between the start and the write"}}) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + label);
+            QTemporaryDir root;
+            const QString name = kind.name(root.path());
+            Started started;
+            const QStringList log = loggedWarnings([&] {
+                if (when == When::beforeStart) {
+                    ASSERT_TRUE(QDir().mkpath(QFileInfo(name).absolutePath()));
+                    ASSERT_TRUE(plant(what, name));
+                }
+                started = kind.start(root.path());
+                if (when == When::beforeWrite) {
+                    ASSERT_TRUE(plant(what, name));
+                }
+                EXPECT_EQ(started.write(), when == When::none);
+                PreferenceStore::waitForWrites();
+            });
+            if (when == When::none) {
+                EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+                EXPECT_EQ(statOf(name).type, mode_t(S_IFREG));
+                EXPECT_EQ(statOf(name).mode, 0600u);
+                EXPECT_TRUE(contents(name).contains(started.holds)) << contents(name).left(300).toStdString();
+                continue;
+            }
+            EXPECT_EQ(log.size(), 1) << log.join('\n').toStdString();
+            EXPECT_TRUE(log.value(0).contains(name)) << log.join('\n').toStdString();
+            EXPECT_EQ(statOf(name).type, what == What::link ? mode_t(S_IFLNK) : mode_t(S_IFIFO));
+            if (what == What::link) {
+                EXPECT_EQ(QFile::symLinkTarget(name), mine);
+            }
+            EXPECT_EQ(contents(mine), myBytes);
+            // No half-written file is left beside the name.
+            EXPECT_EQ(QDir(QFileInfo(name).absolutePath())
+                          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                      QStringList{QFileInfo(name).fileName()});
+        }
+    }
+}
+
+} // namespace
+} // namespace zuvo
