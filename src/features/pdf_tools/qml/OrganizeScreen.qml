@@ -138,6 +138,10 @@ Item {
             model: organize.pageSlots
             // The pages' list for a reader (each tile is one of its items).
             Accessible.role: Accessible.List
+            // A deleted page's tile is kept for the next page rather than
+            // destroyed while a reader still holds it as the last focus:
+            // Orca 43 says nothing of a focus that follows a destroyed one.
+            reuseItems: true
             readonly property int columns: Math.max(1, Math.ceil(width / 190))
             cellWidth: Math.floor(width / columns)
             cellHeight: Math.floor((cellWidth - 12) / 0.66) + 12
