@@ -13,6 +13,13 @@ bool isOpenModalPopup(const QQuickItem *item)
     return item->isVisible() && popup && popup->inherits("QQuickPopup") && popup->property("modal").toBool();
 }
 
+bool isOpenCoveringPopup(const QQuickItem *item)
+{
+    const QObject *popup = item->parent();
+    return isOpenModalPopup(item)
+           || (item->isVisible() && popup && popup->inherits("QQuickPopup") && popup->property("dim").toBool());
+}
+
 } // namespace
 
 ModalWatch::ModalWatch(QObject *parent) : QObject(parent) {}
@@ -46,9 +53,15 @@ void ModalWatch::watchChildren()
 void ModalWatch::update()
 {
     bool open = false;
+    bool covering = false;
     if (m_overlay) {
         const QList<QQuickItem *> children = m_overlay->childItems();
         open = std::any_of(children.begin(), children.end(), isOpenModalPopup);
+        covering = std::any_of(children.begin(), children.end(), isOpenCoveringPopup);
+    }
+    if (covering != m_covering) {
+        m_covering = covering;
+        emit coveringChanged();
     }
     if (open == m_open)
         return;

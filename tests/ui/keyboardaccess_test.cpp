@@ -295,7 +295,7 @@ TEST_F(KeyboardTest, ARowOfChoicesIsOneTabStopAndTheArrowsChoose)
 // The editor's tool row and Home's tiles are one Tab stop each: one round of
 // Tab through the window stops once in each, on the active tool or the first
 // tile; the arrows move the focus without choosing, and Enter chooses.
-TEST_F(KeyboardTest, TheEditorsToolsAndHomesTilesAreOneTabStopEach)
+TEST_F(KeyboardTest, TheEditorsToolsHomesTilesAndOrganizesPagesAreOneTabStopEach)
 {
     // Tab once round the window from where the focus is: how many stops in all and in `container`.
     const auto round = [this](const QQuickItem *container) {
@@ -352,6 +352,50 @@ TEST_F(KeyboardTest, TheEditorsToolsAndHomesTilesAreOneTabStopEach)
     EXPECT_FALSE(tools->isAncestorOf(focused())) << describe(focused()).toStdString();
     QTest::keyClick(window, Qt::Key_Backtab);
     EXPECT_EQ(focused(), find("editorTool_highlight"));
+
+    // Organize: Left and Right go from page to page on the same part, Up
+    // and Down between a page and its buttons, which say their page.
+    ToolInputNotifier::instance().set(NamedBytes{"four.pdf", fixtures::simple(4)});
+    open("/organize");
+    ASSERT_TRUE(waitFor([&] { return find("pageTile-3") != nullptr; }));
+    QQuickItem *grid = find("organizeGrid");
+    const auto [organizeStops, inGrid] = round(grid);
+    EXPECT_EQ(inGrid, 1) << organizeStops << " stops on Organize";
+    ASSERT_TRUE(tabInto(grid));
+    EXPECT_EQ(focused(), find("pageTile-0"));
+    const struct {
+        Qt::Key key;
+        const char *name; // of the control the key lands on
+    } walk[] = {
+        {Qt::Key_Right, "2 of 4. Page 2"},    {Qt::Key_Down, "90° left, page 2"}, {Qt::Key_Down, "90° right, page 2"},
+        {Qt::Key_Right, "90° right, page 3"}, {Qt::Key_Down, "Delete page 3"},    {Qt::Key_Left, "Delete page 2"},
+        {Qt::Key_Right, "Delete page 3"},     {Qt::Key_End, "4 of 4. Page 4"},    {Qt::Key_Home, "1 of 4. Page 1"},
+        {Qt::Key_Right, "2 of 4. Page 2"},    {Qt::Key_Right, "3 of 4. Page 3"},  {Qt::Key_Down, "90° left, page 3"},
+        {Qt::Key_Down, "90° right, page 3"},  {Qt::Key_Down, "Delete page 3"},
+    };
+    for (const auto &w : walk) {
+        QTest::keyClick(window, w.key);
+        EXPECT_EQ(accessibleName(focused()), QString::fromUtf8(w.name)) << w.name;
+    }
+    // Tab leaves the grid; Shift+Tab comes back where the arrows left off.
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_FALSE(grid->isAncestorOf(focused())) << describe(focused()).toStdString();
+    QTest::keyClick(window, Qt::Key_Backtab);
+    EXPECT_EQ(accessibleName(focused()), "Delete page 3");
+    // A deleted page hands the keys to the same button of the page after it.
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return find("pageTile-3") == nullptr && accessibleName(focused()) == "Delete page 3"; }))
+        << describe(focused()).toStdString();
+    QTest::keyClick(window, Qt::Key_Up);
+    QTest::keyClick(window, Qt::Key_Up);
+    QTest::keyClick(window, Qt::Key_Up);
+    EXPECT_EQ(accessibleName(focused()), "3 of 3. Page 4");
+    L10n::instance().setLanguage("es");
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_TRUE(waitFor([&] { return accessibleName(focused()) == QString::fromUtf8("90° a la izquierda, página 3"); }))
+        << describe(focused()).toStdString();
+    L10n::instance().setLanguage("en");
+    ToolInputNotifier::instance().setSeeds({});
 }
 
 TEST_F(KeyboardTest, EveryInteractiveElementOfEachScreenHasAName)

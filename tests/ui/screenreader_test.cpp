@@ -373,6 +373,65 @@ TEST_F(ScreenReaderTest, ModalLayersHoldTabAndHideThePagesAndEscapeEndsThem)
     }
 }
 
+// The done dialog (modeless, dimming the page) and the viewer's File panel
+// keep a reader to themselves while open, as a modal layer does.
+TEST_F(ScreenReaderTest, WhatTheDoneDialogAndTheFilePanelCoverIsHiddenFromAReader)
+{
+    ViewerController *viewer = nullptr;
+    // The popup's own item, over the window's overlay.
+    const auto popupItemOf = [](QQuickItem *item) {
+        while (item && !item->inherits("QQuickPopupItem"))
+            item = item->parentItem();
+        return item;
+    };
+    const struct {
+        const char *layer;
+        std::function<QQuickItem *()> show; // gives the layer once up
+        std::function<void()> close;
+    } layers[] = {
+        {"done dialog",
+         [&]() -> QQuickItem * {
+             open("/compress", "compressScreen");
+             SavedDialogController::instance().show(find("compressScreen"), QStringLiteral("Saved"));
+             QQuickItem *first = nullptr;
+             return waitFor([&] { return (first = find("startNewOneButton")) && first->hasActiveFocus(); })
+                        ? popupItemOf(first)
+                        : nullptr;
+         },
+         [&] {
+             QTest::keyClick(window, Qt::Key_Escape);
+             ASSERT_TRUE(waitFor([&] { return find("startNewOneButton") == nullptr; }));
+         }},
+        {"File panel",
+         [&]() -> QQuickItem * {
+             viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(1)));
+             if (!waitForPages(viewer, 1))
+                 return nullptr;
+             viewer->setFileMenuOpen(true);
+             return waitFor([&] { return find("fileMenuOverlay") != nullptr; }) ? find("fileMenuOverlay") : nullptr;
+         },
+         [&] { viewer->setFileMenuOpen(false); }},
+    };
+    // The shown controls outside `layer` (all of them once it is gone).
+    const auto outside = [&](const QPointer<QQuickItem> &layer) {
+        QStringList found;
+        for (QAccessibleInterface *node : shownNodes(readerOf(window))) {
+            auto *item = qobject_cast<QQuickItem *>(node->object());
+            if (isInteractive(node->role()) && item && (!layer || (item != layer && !layer->isAncestorOf(item))))
+                found << describe(node);
+        }
+        return found;
+    };
+    for (const auto &l : layers) {
+        SCOPED_TRACE(l.layer);
+        const QPointer<QQuickItem> layer = l.show();
+        ASSERT_NE(layer, nullptr);
+        EXPECT_TRUE(waitFor([&] { return outside(layer).isEmpty(); })) << outside(layer).join('\n').toStdString();
+        l.close();
+        EXPECT_TRUE(waitFor([&] { return outside(layer).size() > 5; })) << "the page comes back for readers";
+    }
+}
+
 TEST_F(ScreenReaderTest, NoticesAndResultsAreAnnouncedAndDialogsNamedWithTheirMessage)
 {
     // A notice appears as a notification, which Orca speaks when it shows.
@@ -943,6 +1002,20 @@ TEST_F(ScreenReaderTest, TheFocusLandsWhereTheUserArrives)
     });
     ASSERT_TRUE(landedOn("mergeRow0")) << roleAndName(window->activeFocusItem()).toStdString();
     EXPECT_TRUE(readerOf(window->activeFocusItem())->text(QAccessible::Name).contains("one.pdf"));
+
+    // An image tool: the picture's first control, never the hidden prompt.
+    dialogs->openAnswer = {QUrl::fromLocalFile(
+        tools::writeFile(dir, "p.png", test::encodedImage(QImage(40, 30, QImage::Format_RGB32), "png")))};
+    open("/image-resize", "imageToolScreen");
+    QQuickItem *picture = findUnder("imageUploadPrompt", "uploadPromptButton");
+    ASSERT_NE(picture, nullptr);
+    picture->forceActiveFocus(Qt::TabFocusReason);
+    QTestAccessibility::clearEvents();
+    behindAnotherWindow([&] {
+        press(picture);
+        runQueuedWork();
+    });
+    ASSERT_TRUE(landedOn("imageChange")) << roleAndName(window->activeFocusItem()).toStdString();
 }
 
 // The editor tells what each change of the marks did, in the user's language.
@@ -1160,6 +1233,22 @@ TEST_F(ScreenReaderTest, TheConverterLandsOnTheAddedFilesAndItsRowButtonsNameThe
     EXPECT_TRUE(waitFor([&] { return rowNames(1).first() == "Editar beach.jpg"; })) << rowNames(1).join('|').toStdString();
     EXPECT_EQ(rowNames(1), QStringList({"Editar beach.jpg", "Recortar beach.jpg", "Quitar beach.jpg"}));
     L10n::instance().setLanguage("en");
+
+    // A removed row hands the keys to the same button of the row in its
+    // place, else of the row before, else to the pick button.
+    const struct {
+        int row;
+        const char *landing;
+    } removals[] = {{0, "Remove beach.jpg"}, {1, "Remove beach.jpg"}, {0, "Choose images"}};
+    for (const auto &r : removals) {
+        SCOPED_TRACE(r.landing);
+        QQuickItem *remove = findUnder("converterRow_" + QString::number(r.row), "converterRow_remove");
+        ASSERT_NE(remove, nullptr);
+        remove->forceActiveFocus(Qt::TabFocusReason);
+        QTestAccessibility::clearEvents();
+        QTest::keyClick(window, Qt::Key_Return);
+        EXPECT_TRUE(landedOn(r.landing)) << roleAndName(window->activeFocusItem()).toStdString();
+    }
 }
 
 // A page change of the first-run pages lands on the new page's heading,
@@ -1232,6 +1321,11 @@ TEST_F(ScreenReaderTest, PopupMenusAreNamedAsTheyOpen)
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->role(), QAccessible::PopupMenu);
     EXPECT_EQ(node->text(QAccessible::Name), "Share");
+    // The keys start on its first item, which a reader says with the menu.
+    EXPECT_TRUE(waitFor([&] {
+        QQuickItem *item = window->activeFocusItem();
+        return item && popup->isAncestorOf(item) && item->objectName() == "deskShare-share" && focusTold(item);
+    })) << roleAndName(window->activeFocusItem()).toStdString();
     L10n::instance().setLanguage("es");
     EXPECT_EQ(node->text(QAccessible::Name), "Compartir");
     L10n::instance().setLanguage("en");
@@ -1403,6 +1497,7 @@ TEST_F(AccountReaderTest, EveryLinkStepAndErrorOfTheSignInDialogGoesByKeyboardAn
     QTestAccessibility::clearEvents();
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return backend->signInAnswer.waiting(); }));
+    EXPECT_EQ(focusedName(), "accountPasswordField") << "the keys stay while the answer is awaited";
     test::FakeAccountBackend::refuse(backend->signInAnswer, AccountException(QStringLiteral("network")));
     const QString offline = "No connection. Check your internet and try again.";
     EXPECT_TRUE(waitFor([&] { return told().contains(offline); })) << told().join('|').toStdString();
@@ -1410,6 +1505,10 @@ TEST_F(AccountReaderTest, EveryLinkStepAndErrorOfTheSignInDialogGoesByKeyboardAn
     EXPECT_TRUE(inTree(offline));
     EXPECT_TRUE(waitFor([&] { return focusedName() == "accountPasswordField"; }))
         << "the keys go on from where they were, not from nowhere: " << focusedName().toStdString();
+    // The focus never moved: a reader reads the dialog, and the error in
+    // it, no second time beside the notice.
+    for (const QAccessibleEvent *event : QTestAccessibility::events())
+        EXPECT_NE(event->type(), QAccessible::Focus) << roleAndName(qobject_cast<QQuickItem *>(event->object())).toStdString();
 
     // Terms and Privacy run on Enter and Space too: they open the browser.
     QStringList opened;

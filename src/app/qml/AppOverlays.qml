@@ -29,8 +29,9 @@ Item {
     Item {
         id: page
         anchors.fill: parent
-        // Under a modal layer or dialog a screen reader finds only that layer.
-        property bool readerHidden: host.modalLayer !== null || anyDialog.open
+        // Under a modal layer or dialog (the done dialog too, which dims the
+        // page) a screen reader finds only that layer.
+        property bool readerHidden: host.modalLayer !== null || anyDialog.covering
         Accessible.role: Accessible.Pane
     }
     ModalWatch { id: anyDialog; overlay: tourLayer.parent }

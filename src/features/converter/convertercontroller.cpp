@@ -639,14 +639,18 @@ void ConverterController::finishRun(const std::shared_ptr<Run> &run)
             return;
         }
         if (outcome.count > 0) {
-            // The dialog says what did not make it too, not only the saved.
+            // The dialog says what did not make it too, not only the saved,
+            // and why the first did not: a notice beside it would cut a
+            // screen reader off as it reads the dialog that took the focus.
             QString message = t.converterFilesSaved(outcome.count);
             if (failedCount > 0)
                 message += QLatin1Char('\n') + t.converterFilesNotConverted(failedCount);
+            if (!firstFailed.isEmpty())
+                message += QLatin1Char('\n') + firstFailed;
             m_services->showSaved(m_view, describeSave(t, outcome, message));
-        }
-        if (!firstFailed.isEmpty())
+        } else if (!firstFailed.isEmpty()) {
             snack(firstFailed);
+        }
     });
 }
 

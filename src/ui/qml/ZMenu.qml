@@ -5,6 +5,19 @@ import Zuvo
 // Every pop-up menu of the app, scaled like the interface. Each sets its
 // `title`, which names it for a screen reader as it opens.
 Menu {
+    // The keys start on the first item, as a desktop menu's do: a reader
+    // says the menu and that item as it opens, where nothing had the focus
+    // to speak of until Down.
+    onOpened: {
+        for (let i = 0; i < count; ++i) {
+            const item = itemAt(i)
+            if (item && item.visible && item.enabled && typeof item.triggered === "function") {
+                currentIndex = i
+                item.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
     scale: UiMetrics.scale
     transformOrigin: Popup.TopLeft
     // Keeps the items' labels and highlight clear of the rounded border.

@@ -336,10 +336,12 @@ TEST_F(ConverterTest, FailuresAreNamedOnceAfterTheRun)
     ASSERT_EQ(services->saves.size(), 1);
     EXPECT_EQ(names(services->saves[0]), QStringList({"good.jpg"}));
     EXPECT_EQ(services->dialogs.saveRequests.last().proposedName, "good.jpg"); // one file: Save-as
-    EXPECT_EQ(services->notices, QStringList({"Could not read \"worse.png\": unsupported format or damaged file."}));
-    // The done dialog counts what failed beside what was saved.
+    // The done dialog counts what failed beside what was saved and names the
+    // first failure; no notice competes with it for a reader.
+    EXPECT_TRUE(services->notices.isEmpty()) << services->notices.join('|').toStdString();
     ASSERT_EQ(services->savedMessages.size(), 1);
-    EXPECT_TRUE(services->savedMessages[0].startsWith("1 file saved\n2 files could not be converted"))
+    EXPECT_TRUE(services->savedMessages[0].startsWith(
+        "1 file saved\n2 files could not be converted\nCould not read \"worse.png\": unsupported format or damaged file."))
         << services->savedMessages[0].toStdString();
 }
 
@@ -386,13 +388,22 @@ TEST_F(ConverterTest, FailuresNameThePictureAndItsReason)
                 SCOPED_TRACE(std::string(c.what) + (merging ? ", merged, " : ", converted, ") + language);
                 L10n::instance().setLanguage(language);
                 services->notices.clear();
+                services->savedMessages.clear();
                 converter = std::make_unique<ProbeConverter>(services);
                 seed({{"good.png", picture(QSize(8, 8))}, {"bad.png", c.bytes}, {"last.png", picture(QSize(8, 8))}});
                 converter->chooseTile(tileIndex(merging ? "PDF" : "PNG"));
                 budget.setCapacity(c.budget);
                 runToEnd();
                 budget.setCapacity(capacity);
-                EXPECT_EQ(services->notices.value(0), QString::fromUtf8(language == std::string("en") ? c.en : c.es));
+                const QString reason = QString::fromUtf8(language == std::string("en") ? c.en : c.es);
+                // Converted, the others are saved and the done dialog says it; merged, a notice.
+                if (merging) {
+                    EXPECT_EQ(services->notices.value(0), reason);
+                } else {
+                    EXPECT_TRUE(services->notices.isEmpty()) << services->notices.join('|').toStdString();
+                    EXPECT_TRUE(services->savedMessages.value(0).split('\n').contains(reason))
+                        << services->savedMessages.value(0).toStdString();
+                }
             }
         }
     }

@@ -29,9 +29,12 @@ ColumnLayout {
     function landOnStep() {
         UiKit.landFocus(ctl.emailForm ? (ctl.creating ? nameField : emailField) : heading)
     }
-    // While busy the controls are disabled, which takes the focus off the
-    // one the user was on: it goes back there when the answer (an error)
-    // is in, so the keys go on from where they were.
+    // While busy the controls are disabled, all but the one the keys are
+    // on: a disabled one would drop the focus onto the dialog, which a
+    // reader reads again, with the error that comes in meanwhile, beside
+    // the error's own notice. Should the focus leave the form anyway, it
+    // goes back when the answer (an error) is in, so the keys go on from
+    // where they were.
     readonly property Item focused: Window.activeFocusItem
     property Item lastFocused: null
     onFocusedChanged: if (!ctl.busy && focused && within(focused)) lastFocused = focused
@@ -71,13 +74,13 @@ ColumnLayout {
         signal activated()
         property bool active: true
         readonly property int readerRole: Accessible.Link
-        enabled: active
+        enabled: active || activeFocus // as the controls (see `busy`)
         focusPolicy: Qt.StrongFocus
         hoverEnabled: true
         font.pixelSize: AppTheme.bodySmallSize
         font.weight: Font.DemiBold
         Accessible.name: text
-        onClicked: activated()
+        onClicked: if (active) activated()
         HoverHandler { cursorShape: link.active ? Qt.PointingHandCursor : Qt.ArrowCursor }
         contentItem: Text {
             text: link.text
@@ -164,7 +167,7 @@ ColumnLayout {
         id: google
         objectName: "accountGoogle"
         Layout.fillWidth: true
-        enabled: !form.ctl.busy
+        enabled: !form.ctl.busy || activeFocus
         onClicked: form.ctl.continueWithGoogle()
         Accessible.name: L10n.accountContinueGoogle
         contentItem: Item {
@@ -204,7 +207,7 @@ ColumnLayout {
         variant: "filled"
         iconName: "mail"
         text: L10n.accountContinueEmail
-        enabled: !form.ctl.busy
+        enabled: !form.ctl.busy || activeFocus
         onClicked: form.ctl.showEmailForm()
     }
 
@@ -218,13 +221,13 @@ ColumnLayout {
             variant: "text"
             iconName: "arrow_back"
             text: L10n.accountOtherOptions
-            enabled: !form.ctl.busy
+            enabled: !form.ctl.busy || activeFocus
             onClicked: form.ctl.showChoice()
         }
         Field {
             id: nameField
             objectName: "accountNameField"
-            enabled: !form.ctl.busy
+            enabled: !form.ctl.busy || activeFocus
             visible: form.ctl.creating
             placeholderText: L10n.accountName
             text: form.ctl.name
@@ -233,7 +236,7 @@ ColumnLayout {
         Field {
             id: emailField
             objectName: "accountEmailField"
-            enabled: !form.ctl.busy
+            enabled: !form.ctl.busy || activeFocus
             placeholderText: L10n.accountEmail
             inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
             text: form.ctl.email
@@ -242,7 +245,7 @@ ColumnLayout {
         Field {
             objectName: "accountPasswordField"
             property string readerName: placeholderText // Qt drops a password field's own name
-            enabled: !form.ctl.busy
+            enabled: !form.ctl.busy || activeFocus
             placeholderText: L10n.accountPassword
             echoMode: TextInput.Password
             passwordCharacter: "•"
@@ -263,7 +266,7 @@ ColumnLayout {
             visible: form.ctl.creating
             Layout.fillWidth: true
             checked: form.ctl.marketing
-            enabled: !form.ctl.busy
+            enabled: !form.ctl.busy || activeFocus
             onToggled: form.ctl.marketing = checked
             id: marketing
             Accessible.name: L10n.accountMarketing
@@ -320,7 +323,7 @@ ColumnLayout {
             id: submit
             objectName: "accountSubmit"
             Layout.fillWidth: true
-            enabled: !form.ctl.busy
+            enabled: !form.ctl.busy || activeFocus
             onClicked: form.ctl.submit()
             Accessible.name: form.ctl.creating ? L10n.accountCreate : L10n.accountSignIn
             contentItem: Item {

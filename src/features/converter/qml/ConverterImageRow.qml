@@ -22,6 +22,15 @@ Rectangle {
     // Where the keyboard lands when the row is new: its check box, named
     // with the file.
     readonly property Item firstControl: check
+    // Told before the row goes, with the control that removed it: the row
+    // taking its place gives the same one the focus (controlFor).
+    signal removing(string control)
+    // The row's "remove" button, its "menu" button, else its check box.
+    function controlFor(control) {
+        if (control === "remove" && roomy && actions.itemAt(2))
+            return actions.itemAt(2)
+        return control === "menu" && !roomy ? menuButton : check
+    }
 
     objectName: "converterRow_" + index
     implicitHeight: 76
@@ -99,6 +108,7 @@ Rectangle {
             visible: row.roomy
             spacing: 4
             Repeater {
+                id: actions
                 // A reader hears each alone: the name says which file it acts on.
                 model: [
                     { value: "edit", icon: "edit", label: L10n.converterEdit, named: L10n.converterEditFile(row.name),
@@ -148,8 +158,10 @@ Rectangle {
     }
 
     function act(value) {
-        if (value === "remove")
+        if (value === "remove") {
+            removing(row.roomy ? "remove" : "menu")
             converter.remove(entryId)
+        }
         else
             converter.showEditSheet(entryId, value === "crop")
     }

@@ -13,6 +13,40 @@ Item {
     readonly property bool wide: UiMetrics.wide
     readonly property real inset: wide ? 28 : 16
     property int dragIndex: -1  // the tile being dragged, or -1
+    // The grid is one Tab stop, the page and part (PageTile.tabPart) the
+    // keys last stood on. Left and Right go to the page before or after,
+    // on the same part; Up and Down go between a page and its buttons;
+    // Home and End to the first and last page.
+    property int stopIndex: 0
+    property int stopPart: 0
+    function focusTile(index, part) {
+        if (index < 0 || index >= grid.count)
+            return false
+        grid.positionViewAtIndex(index, GridView.Contain)
+        grid.forceLayout()
+        const cell = grid.itemAtIndex(index)
+        if (!cell)
+            return false
+        cell.tile.focusPart(part)
+        return true
+    }
+    function walk(index, part, key) {
+        switch (key) {
+        case Qt.Key_Left: focusTile(index - 1, part); break
+        case Qt.Key_Right: focusTile(index + 1, part); break
+        case Qt.Key_Up: focusTile(index, Math.max(0, part - 1)); break
+        case Qt.Key_Down: focusTile(index, Math.min(3, part + 1)); break
+        case Qt.Key_Home: focusTile(0, 0); break
+        case Qt.Key_End: focusTile(grid.count - 1, 0); break
+        }
+    }
+    // A deleted page takes the keys with it: the same part of the page now
+    // in its place, else of the one before, else the next control, so a
+    // reader hears where the user is.
+    function landAfterDelete(index, part) {
+        if (!focusTile(Math.min(index, grid.count - 1), part))
+            UiKit.landOn(screen.wide ? side : screen)
+    }
     // The shell's floating bar covers the bottom of a narrow window.
     readonly property real bottomInset: wide ? 0 : 66 + 12
 
@@ -102,6 +136,12 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             visible: organize.slotCount > 0
             model: organize.pageSlots
+            // The pages' list for a reader (each tile is one of its items).
+            Accessible.role: Accessible.List
+            // A deleted page's tile is kept for the next page rather than
+            // destroyed while a reader still holds it as the last focus:
+            // Orca 43 says nothing of a focus that follows a destroyed one.
+            reuseItems: true
             readonly property int columns: Math.max(1, Math.ceil(width / 190))
             cellWidth: Math.floor(width / columns)
             cellHeight: Math.floor((cellWidth - 12) / 0.66) + 12
@@ -113,8 +153,13 @@ Item {
                 required property int quarterTurns
                 width: grid.cellWidth
                 height: grid.cellHeight
+                readonly property alias tile: pageTile
                 PageTile {
+                    id: pageTile
                     objectName: "pageTile-" + cell.index
+                    tabPart: Math.min(screen.stopIndex, grid.count - 1) === cell.index ? screen.stopPart : -1
+                    onPartFocused: (part) => { screen.stopIndex = cell.index; screen.stopPart = part }
+                    onWalk: function(part, key) { screen.walk(cell.index, part, key) }
                     x: 6
                     y: 6
                     width: cell.width - 12
@@ -127,7 +172,18 @@ Item {
                     dragged: screen.dragIndex === cell.index
                     dragProxy: proxy
                     onRotate: function(turns) { turns === 3 ? organize.rotateLeft(cell.index) : organize.rotateRight(cell.index) }
-                    onDelete: function() { organize.remove(cell.index) }
+                    onDelete: function() {
+                        const index = cell.index
+                        const hadKeys = pageTile.holdsKeys()
+                        // The keys step onto the grid before the page goes: a
+                        // reader whose last focus was destroyed says nothing
+                        // of the next one (Orca 43).
+                        if (hadKeys)
+                            grid.forceActiveFocus()
+                        organize.remove(index)
+                        if (hadKeys)
+                            Qt.callLater(() => screen.landAfterDelete(index, 3))
+                    }
                     onDragStart: function(point, fraction, active) {
                         if (active) {
                             screen.dragIndex = cell.index

@@ -26,16 +26,51 @@ Item {
 
     opacity: dragged ? 0.3 : 1
 
+    // The grid is one Tab stop: the part of one tile (0 the page, 1 to 3
+    // its buttons) that the keys last stood on takes Tab, the others only
+    // the arrows (onWalk) and the pointer. -1: none of this tile's.
+    property int tabPart: -1
+    property var onWalk: null       // function(part, key): an arrow, Home or End on a part
+    signal partFocused(int part)
+    // Gives the part the focus, as the arrows do.
+    function focusPart(part) {
+        const target = part === 0 ? tile : buttons.children[part - 1]
+        if (target && target.enabled)
+            target.forceActiveFocus(Qt.TabFocusReason)
+        else
+            tile.forceActiveFocus(Qt.TabFocusReason)
+    }
+    // Whether the page or one of its buttons has the keys.
+    function holdsKeys() {
+        for (let i = 0; i < buttons.children.length; ++i)
+            if (buttons.children[i].activeFocus)
+                return true
+        return activeFocus
+    }
+    function walk(part, event) {
+        if (event.modifiers !== Qt.NoModifier || typeof onWalk !== "function")
+            return
+        if ([Qt.Key_Left, Qt.Key_Right, Qt.Key_Up, Qt.Key_Down, Qt.Key_Home, Qt.Key_End].indexOf(event.key) < 0)
+            return
+        event.accepted = true
+        onWalk(part, event.key)
+    }
+
     // From the keyboard the focused page moves with Ctrl (or Alt) and the
     // arrows; its name carries its place, so the move is read out.
-    activeFocusOnTab: true
+    // (Qt keeps the item that has the focus reachable by Tab meanwhile.)
+    activeFocusOnTab: tabPart === 0 || activeFocus
+    onActiveFocusChanged: if (activeFocus) partFocused(0)
     Accessible.role: Accessible.ListItem
-    Accessible.name: L10n.viewerMatchOf(position, count) + ". " + L10n.ocrPage(page)
+    // languageCode: read again in a new language.
+    Accessible.name: L10n.languageCode ? L10n.viewerMatchOf(position, count) + ". " + L10n.ocrPage(page) : ""
     Keys.onPressed: function(event) {
         const step = event.key === Qt.Key_Left || event.key === Qt.Key_Up ? -1
                    : event.key === Qt.Key_Right || event.key === Qt.Key_Down ? 1 : 0
-        if (step === 0 || !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier)) || busy)
+        if (step === 0 || !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier)) || busy) {
+            walk(0, event)
             return
+        }
         event.accepted = true
         if (typeof onMove === "function")
             onMove(step)
@@ -146,26 +181,35 @@ Item {
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: Math.max(0, (tile.width - 3 * 32) / 4)
+        // Each says its page to a reader, which meets it apart from the
+        // page (the arrows go from button to button across the pages);
+        // languageCode: read again in a new language.
         TileButton {
             objectName: "pageTileRotateLeft"
+            part: 1
             enabled: !tile.busy
             glyph: "rotate_left"
             tip: L10n.organizeRotateLeft
+            Accessible.name: L10n.languageCode ? L10n.organizeRotateLeftPage(tile.position) : ""
             onClicked: if (typeof tile.onRotate === "function") tile.onRotate(3)
         }
         TileButton {
             objectName: "pageTileRotateRight"
+            part: 2
             enabled: !tile.busy
             glyph: "rotate_right"
             tip: L10n.organizeRotateRight
+            Accessible.name: L10n.languageCode ? L10n.organizeRotateRightPage(tile.position) : ""
             onClicked: if (typeof tile.onRotate === "function") tile.onRotate(1)
         }
         TileButton {
             objectName: "pageTileDelete"
+            part: 3
             enabled: !tile.busy
             glyph: "delete_outline"
             tip: L10n.organizeDeletePage
             tint: AppTheme.colors.error
+            Accessible.name: L10n.languageCode ? L10n.organizeDeletePageNumber(tile.position) : ""
             onClicked: if (typeof tile.onDelete === "function") tile.onDelete()
         }
     }
@@ -175,9 +219,12 @@ Item {
         property string glyph
         property string tip
         property color tint: AppTheme.colors.textMuted
+        property int part
         implicitWidth: 32
         implicitHeight: 32
-        focusPolicy: Qt.StrongFocus
+        focusPolicy: tile.tabPart === part || activeFocus ? Qt.StrongFocus : Qt.ClickFocus
+        onActiveFocusChanged: if (activeFocus) tile.partFocused(part)
+        Keys.onPressed: (event) => tile.walk(part, event)
         contentItem: Icon { icon: button.glyph; size: 20; color: button.tint; opacity: button.enabled ? 1 : 0.4 }
         background: Rectangle {
             radius: 16
@@ -185,7 +232,6 @@ Item {
             border.width: button.visualFocus ? 2 : 0
             border.color: AppTheme.colors.info
         }
-        Accessible.name: tip
         ZToolTip { visible: button.hovered; text: button.tip }
     }
 }

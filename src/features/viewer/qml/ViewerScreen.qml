@@ -56,8 +56,11 @@ FocusScope {
         id: layout
         anchors.fill: parent
         sourceComponent: viewer.wide ? desktopLayout : narrowLayout
-        // Out of the focus chain while the File menu covers it.
+        // Out of the focus chain while the File menu covers it, and out of
+        // a screen reader's reach.
         enabled: !viewer.fileMenuOpen
+        property bool readerHidden: viewer.fileMenuOpen
+        Accessible.role: Accessible.Pane
     }
     Component {
         id: desktopLayout

@@ -13,6 +13,8 @@ Rectangle {
     property bool highlighted: false
     property bool busy: false
     property real viewHeight: UiMetrics.height
+    // Its button, where the keys go when the pick area comes back.
+    readonly property Item button: pickButton
 
     implicitHeight: Math.max(UiKit.promptMinHeight(viewHeight), column.implicitHeight + 72)
     radius: 16
@@ -56,6 +58,7 @@ Rectangle {
         }
         Item { width: 1; height: 22 }
         ZButton {
+            id: pickButton
             objectName: "uploadPromptButton"
             anchors.horizontalCenter: parent.horizontalCenter
             enabled: !prompt.busy
