@@ -779,7 +779,8 @@ TEST_F(ScreenReaderTest, ANoticeIsToldOnceTheWindowIsActiveAndKeepsItsWordsForAL
     QTest::keyClick(window, Qt::Key_Tab); // the focus landing back
     Notices::instance().show(QStringLiteral("Could not read \"c.pdf\""));
     ASSERT_TRUE(waitFor([&] { return toldAsItCameBack.has_value(); })) << "the window came back";
-    EXPECT_EQ(*toldAsItCameBack, QStringList{}) << "not in the moment the window comes back";
+    EXPECT_EQ(*toldAsItCameBack, QStringList{})
+        << "not in the moment the window comes back: " << toldAsItCameBack->join(" | ").toStdString();
     ASSERT_TRUE(waitFor([&] { return !watch.told().isEmpty(); }));
     waitPastTimer(2500);
     EXPECT_EQ(watch.told(), QStringList{"Could not read \"c.pdf\""}) << watch.told().join(" | ").toStdString();
