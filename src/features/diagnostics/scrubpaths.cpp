@@ -435,6 +435,8 @@ private:
 // variable of an environment ("PATH=/usr/bin").
 bool isOtherWord(QStringView s, qsizetype w, qsizetype e)
 {
+    if (!isAsciiLetter(s[w]))
+        return false;
     qsizetype j = w;
     while (j < e && (isAsciiAlnum(s[j]) || s[j] == u'-'))
         ++j;
@@ -460,15 +462,13 @@ qsizetype beforeMessage(QStringView s, qsizetype from, qsizetype end)
             ++i;
         return i;
     };
-    for (qsizetype w = nextWord(wordEnd(from)); w < end; w = nextWord(wordEnd(w))) {
-        if (isOtherWord(s, w, wordEnd(w))) {
-            end = trimBefore(s, from, w);
-            break;
-        }
-    }
     qsizetype lastPathWord = from;
     for (qsizetype w = from; w < end; w = nextWord(wordEnd(w))) {
         const qsizetype e = wordEnd(w);
+        if (w > from && isOtherWord(s, w, e)) {
+            end = trimBefore(s, from, w);
+            break;
+        }
         if (hasSlash(s, w, e) || endsWithExtension(s, w, e))
             lastPathWord = e;
     }
