@@ -816,7 +816,17 @@ TEST_F(ScreenReaderTest, ANoticeIsToldOnceTheWindowIsActiveAndKeepsItsWordsForAL
     // keyboard again the notice waits for the focus to stay put: Orca drops
     // a show that comes with the burst of the dialog going and the focus
     // coming back. One replaced meanwhile is told in its new form.
-    QElapsedTimer back;
+    // The moment the window comes back lasts until a timer started then,
+    // shorter than the app's wait, fires: timers fire in the order they are
+    // due, so on a loaded machine too it fires before the app's wait ends.
+    std::optional<QStringList> toldAsItCameBack;
+    bool back = false;
+    QObject moment;
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, &moment, [&](QWindow *now) {
+        if (now != window || std::exchange(back, true))
+            return;
+        QTimer::singleShot(500, Qt::PreciseTimer, &moment, [&] { toldAsItCameBack = watch.told(); });
+    });
     behindAnotherWindow(
         [&] {
             QTestAccessibility::clearEvents();
@@ -825,13 +835,11 @@ TEST_F(ScreenReaderTest, ANoticeIsToldOnceTheWindowIsActiveAndKeepsItsWordsForAL
             EXPECT_EQ(watch.told(), QStringList{}) << "not while a file dialog has the keyboard";
         },
         true);
-    back.start();
-    runQueuedWork();
-    if (back.elapsed() < 500) { // else a loaded machine may have let the focus settle already
-        EXPECT_EQ(watch.told(), QStringList{}) << "not in the moment the window comes back";
-    }
     QTest::keyClick(window, Qt::Key_Tab); // the focus landing back
     Notices::instance().show(QStringLiteral("Could not read \"c.pdf\""));
+    ASSERT_TRUE(waitFor([&] { return toldAsItCameBack.has_value(); })) << "the window came back";
+    EXPECT_EQ(*toldAsItCameBack, QStringList{})
+        << "not in the moment the window comes back: " << toldAsItCameBack->join(" | ").toStdString();
     ASSERT_TRUE(waitFor([&] { return !watch.told().isEmpty(); }));
     waitPastTimer(2500);
     EXPECT_EQ(watch.told(), QStringList{"Could not read \"c.pdf\""}) << watch.told().join(" | ").toStdString();

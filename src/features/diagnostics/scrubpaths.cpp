@@ -69,6 +69,16 @@ qsizetype shareHostEnd(QStringView s, qsizetype i, QChar separator)
 // After a slash that ends a path's head, a name must follow.
 bool nameFollows(QStringView s, qsizetype i) { return i < s.size() && !s[i].isSpace() && s[i] != u'/'; }
 
+// A version after a protocol's or a program's name ("HTTP/1.1", "Qt/6.4.2"):
+// digits and dots up to the word's end. No folder of the user's.
+bool isVersion(QStringView s, qsizetype i)
+{
+    qsizetype e = i;
+    while (e < s.size() && ((s[e] >= u'0' && s[e] <= u'9') || s[e] == u'.'))
+        ++e;
+    return e > i && s[i] != u'.' && (e == s.size() || s[e].isSpace() || isOneOf(s[e], u",;:)]\"'"));
+}
+
 PathHead pathHead(QStringView s, qsizetype i)
 {
     const qsizetype n = s.size();
@@ -121,7 +131,7 @@ PathHead pathHead(QStringView s, qsizetype i)
     }
     if (QChar::isLetter(codePointAt(s, i))) { // "Documents/...", a name no longer than a file name can be
         const qsizetype e = skipWord(s, i, u".-");
-        if (e - i <= 255 && e < n && s[e] == u'/' && nameFollows(s, e + 1))
+        if (e - i <= 255 && e < n && s[e] == u'/' && nameFollows(s, e + 1) && !isVersion(s, e + 1))
             return {e + 1, true};
     }
     return {};
@@ -158,7 +168,7 @@ bool startsMessage(QStringView s, qsizetype i, qsizetype end)
     for (QStringView phrase : phrases) {
         const qsizetype after = i + phrase.size();
         if (after <= end && hasAt(s, i, phrase)
-            && (after == s.size() || s[after].isSpace() || isOneOf(s[after], u":,;)]")
+            && (after == s.size() || after == end || s[after].isSpace() || isOneOf(s[after], u":,;)]")
                 || (s[after] == u'.' && (after + 1 == s.size() || s[after + 1].isSpace()))))
             return true;
     }
@@ -420,9 +430,26 @@ private:
     qsizetype m_nextFrom = std::numeric_limits<qsizetype>::max(), m_next = -1;
 };
 
-// Where a name from `from` to `end` ends before the app's words: after the
-// last word that holds a slash or ends in an extension, the first message
-// ends it, with the spaces and marks before it.
+// Whether the word from `w` to `e` is one no name of the user's holds: a
+// protocol's or a program's version ("HTTP/1.1", "Qt/6.4.2") or the next
+// variable of an environment ("PATH=/usr/bin").
+bool isOtherWord(QStringView s, qsizetype w, qsizetype e)
+{
+    if (!isAsciiLetter(s[w]))
+        return false;
+    qsizetype j = w;
+    while (j < e && (isAsciiAlnum(s[j]) || s[j] == u'-'))
+        ++j;
+    if (j > w && isAsciiLetter(s[w]) && j < e && s[j] == u'/' && isVersion(s.first(e), j + 1))
+        return true;
+    for (j = w; j < e && ((s[j] >= u'A' && s[j] <= u'Z') || (s[j] >= u'0' && s[j] <= u'9') || s[j] == u'_');)
+        ++j;
+    return j - w >= 2 && isAsciiLetter(s[w]) && j < e && s[j] == u'=';
+}
+
+// Where a name from `from` to `end` ends before the app's words: at a word
+// no name holds; else after the last word that holds a slash or ends in an
+// extension, the first message ends it, with the spaces and marks before it.
 qsizetype beforeMessage(QStringView s, qsizetype from, qsizetype end)
 {
     const auto wordEnd = [&](qsizetype i) {
@@ -438,6 +465,10 @@ qsizetype beforeMessage(QStringView s, qsizetype from, qsizetype end)
     qsizetype lastPathWord = from;
     for (qsizetype w = from; w < end; w = nextWord(wordEnd(w))) {
         const qsizetype e = wordEnd(w);
+        if (w > from && isOtherWord(s, w, e)) {
+            end = trimBefore(s, from, w);
+            break;
+        }
         if (hasSlash(s, w, e) || endsWithExtension(s, w, e))
             lastPathWord = e;
     }
@@ -525,29 +556,32 @@ PathRule::PathRule(QStringView s) : m_state(std::make_unique<State>(s)) {}
 
 PathRule::~PathRule() = default;
 
-std::optional<Match> PathRule::at(qsizetype i)
+std::optional<Match> PathRule::at(qsizetype i, qsizetype limit)
 {
     State &state = *m_state;
     const QStringView s = state.s;
+    const auto upTo = [&](qsizetype end) { return limit >= 0 ? std::min(end, limit) : end; };
     // A quoted path runs to the last closing quote on its line, so quotes
     // inside a name stay in it; without one there, to the next closing quote
-    // on a later line (a name with a line break).
+    // on a later line (a name with a line break). In JSON a quote inside a
+    // name is escaped: the string's own closing quote ends it.
     if (isQuote(s[i]) && i + 1 < s.size()) {
         if (const PathHead head = pathHead(s, i + 1)) {
-            const qsizetype close = state.closers(s[i]).find(head.end);
-            if (close >= 0 && (!head.relative || readsAsRelativePath(s, head.end, close, close)))
+            const qsizetype close = limit > i ? limit : state.closers(s[i]).find(head.end);
+            if (close >= head.end && (!head.relative || readsAsRelativePath(s, head.end, close, close)))
                 return Match{i + 1, close, placeholderFor(s, i + 1, close)};
         }
     }
     const PathHead head = pathHead(s, i);
-    if (!head)
+    if (!head || (limit >= 0 && head.end > limit))
         return {};
     const Boundary first = state.boundaries.from(head.end);
-    if (head.relative && !readsAsRelativePath(s, head.end, first.at, state.messages.from(head.end)))
+    const qsizetype firstEnd = upTo(first.at);
+    if (head.relative && !readsAsRelativePath(s, head.end, firstEnd, upTo(state.messages.from(head.end))))
         return {};
-    if (head.relative && first.kind == Stop::lineNumber && isSourceFile(s, i, first.at))
+    if (head.relative && first.kind == Stop::lineNumber && firstEnd == first.at && isSourceFile(s, i, first.at))
         return Match{i, first.at, {}};
-    const qsizetype end = beforeMessage(s, head.end, state.boundaries.pathEnd(i, first));
+    const qsizetype end = beforeMessage(s, head.end, upTo(state.boundaries.pathEnd(i, first)));
     return Match{i, end, placeholderFor(s, i, end)};
 }
 

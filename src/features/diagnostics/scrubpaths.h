@@ -41,8 +41,9 @@ public:
     PathRule &operator=(const PathRule &) = delete;
 
     // The path that begins at `i` (or, for a quoted one, at `i + 1`), none
-    // when no path begins there.
-    std::optional<Match> at(qsizetype i);
+    // when no path begins there. A path ends at `limit` at the latest (the
+    // closing quote of the JSON string it stands in), when given.
+    std::optional<Match> at(qsizetype i, qsizetype limit = -1);
 
 private:
     struct State;

@@ -94,6 +94,7 @@ QString unescapeSlashes(const QString &text)
 
 const QStringView kSecret = u"<secret>";
 const QStringView kEmail = u"<email>";
+const QStringView kUser = u"<user>";
 
 // Characters of a parameter's or a header's name.
 bool isNameCharBefore(QStringView s, qsizetype i) { return i > 0 && (s[i - 1] == u'-' || isWordBefore(s, i)); }
@@ -240,6 +241,39 @@ SecretName secretName(QStringView name)
 
 bool isSecretName(QStringView name) { return secretName(name) != SecretName::none; }
 
+// Names whose values are an account's name, in any letter case ("USER",
+// "LOGNAME", "username"), as the environment and login records write them.
+bool isUserName(QStringView name)
+{
+    static const QStringView kNames[] = {u"user", u"username", u"user_name", u"logname", u"sudo_user"};
+    return std::any_of(std::begin(kNames), std::end(kNames), [&](QStringView n) { return equalsAnyCase(name, n); });
+}
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+bool isHexDigit(QChar c) { return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+uint hexValue(QChar c) { return isDigit(c) ? c.unicode() - u'0' : (c.unicode() | 0x20) - u'a' + 10; }
+
+// Past the digits from `i`.
+qsizetype skipDigits(QStringView s, qsizetype i)
+{
+    while (i < s.size() && isDigit(s[i]))
+        ++i;
+    return i;
+}
+
+// Whether a numeric account id is a person's: from 1000 up, as Debian
+// gives them to people's own accounts and groups and directory services
+// give them beyond 65535; root, services, the range Debian keeps for the
+// system (60000 to 65535, "nobody" among them) are no one's.
+bool isPersonalId(QStringView digits)
+{
+    bool ok = false;
+    const qlonglong id = digits.size() <= 10 ? digits.toLongLong(&ok) : -1;
+    return ok && id >= 1000 && !(id >= 60000 && id <= 65535) && id < 4294967295;
+}
+
 // The opening quote of a JSON string value after a name's closing quote at
 // `i` (`: "`); -1 when none follows.
 qsizetype jsonValueAfter(QStringView s, qsizetype i)
@@ -305,6 +339,272 @@ private:
         return Match{i, end, {}};
     }
 
+    // The rules that begin at a few characters only, none inside a word,
+    // asked before the table by the character at `i`, so that most places
+    // of the text pay a comparison for them all. Each of their kinds begins
+    // where none of the table's does, so they may go first.
+    bool mayBeginKeyAccountOrMachine(qsizetype i) const
+    {
+        return m_s[i] == u'-' || i == 0 || !isAsciiAlnum(m_s[i - 1]);
+    }
+
+    std::optional<Match> keysAccountsAndMachines(qsizetype i)
+    {
+        const QStringView s = m_s;
+        const QChar c = s[i];
+        if (c == u'-')
+            return privateKey(i);
+        if (i >= 4 && s[i - 1] == u'/')
+            if (std::optional<Match> info = urlUserInfo(i))
+                return info;
+        if (isDigit(c))
+            if (std::optional<Match> name = accountName(i))
+                return name;
+        if (isAsciiLetter(c) && (i == 0 || isOneOf(s[i - 1], u" \t\n\r")))
+            if (std::optional<Match> owner = processOwner(i))
+                return owner;
+        if (isHexDigit(c) || c == u':')
+            return machineAddress(i);
+        return {};
+    }
+
+    // Private keys in their armour (PEM, OpenSSH, PGP, SSH2): what lies
+    // between the line that starts one and the line that ends it goes, those
+    // two lines stay. Without an end, the rest of the text goes: a key cut
+    // short is still a key. A certificate or a public key stays.
+    std::optional<Match> privateKey(qsizetype i)
+    {
+        const QStringView s = m_s;
+        const qsizetype n = s.size();
+        if (s[i] != u'-' || (i > 0 && s[i - 1] == u'-'))
+            return {};
+        const auto pastDashes = [&](qsizetype j) {
+            const qsizetype from = j;
+            while (j < n && s[j] == u'-')
+                ++j;
+            return j - from >= 4 && j - from <= 5 ? skipBlanks(s, j) : -1;
+        };
+        const qsizetype begin = pastDashes(i);
+        if (begin < 0 || !hasAt(s, begin, u"begin "))
+            return {};
+        qsizetype labelEnd = begin + 6;
+        while (labelEnd < n && labelEnd - begin <= 48 && (isAsciiAlnum(s[labelEnd]) || s[labelEnd] == u' '))
+            ++labelEnd;
+        const QStringView label = s.sliced(begin + 6, labelEnd - begin - 6);
+        if (labelEnd == n || s[labelEnd] != u'-' || !label.contains(u"PRIVATE KEY", Qt::CaseInsensitive))
+            return {};
+        qsizetype body = labelEnd;
+        while (body < n && s[body] == u'-')
+            ++body;
+        // The end line: dashes, then "END".
+        qsizetype end = body;
+        for (; end < n; ++end) {
+            if (s[end] == u'-' && hasAt(s, skipBlanks(s, end + 1), u"end ")) {
+                while (end > body && s[end - 1] == u'-')
+                    --end;
+                break;
+            }
+        }
+        // Line breaks around the body stay, written or escaped ("\n" in JSON).
+        const auto isBreak = [&](qsizetype j, qsizetype step) {
+            if (s[j].isSpace())
+                return qsizetype(1);
+            if (step > 0 && s[j] == u'\\' && j + 1 < n && isOneOf(s[j + 1], u"nr"))
+                return qsizetype(2);
+            if (step < 0 && j > 0 && s[j - 1] == u'\\' && isOneOf(s[j], u"nr"))
+                return qsizetype(2);
+            return qsizetype(0);
+        };
+        qsizetype from = body;
+        for (qsizetype k; from < end && (k = isBreak(from, 1)) > 0;)
+            from += k;
+        qsizetype to = end;
+        for (qsizetype k; to > from && (k = isBreak(to - 1, -1)) > 0;)
+            to -= k;
+        if (to <= from)
+            return Match{i, body, {}};
+        return Match{from, to, kSecret};
+    }
+
+    // The user and password in a URL ("https://ana:pw@host/"): they go, the
+    // host stays. The user info ends at the last at sign before the host's
+    // end; when a password holds a slash, a "?" or a space (decoded from
+    // "%2F" and the like), at the first at sign after it on its line.
+    std::optional<Match> urlUserInfo(qsizetype i)
+    {
+        const QStringView s = m_s;
+        const qsizetype n = s.size();
+        if (i < 4 || s[i - 1] != u'/' || s[i - 2] != u'/' || s[i - 3] != u':' || !isAsciiAlnum(s[i - 4]))
+            return {};
+        const auto endsHost = [&](QChar c) { return c.isSpace() || isOneOf(c, u"/?#\"'<>`"); };
+        qsizetype stop = i, at = -1, colon = -1;
+        for (; stop < n && !endsHost(s[stop]); ++stop) {
+            if (s[stop] == u'@')
+                at = stop;
+            else if (s[stop] == u':' && colon < 0)
+                colon = stop;
+        }
+        if (at < 0 && colon >= 0) {
+            // No at sign before the host's end: a password cut there, unless
+            // what follows the colon is a port.
+            const qsizetype port = skipDigits(s, colon + 1);
+            if (port == stop && port > colon + 1)
+                return {};
+            for (qsizetype j = stop; j < n && j - i <= 256 && !isLineBreak(s[j]) && !isOneOf(s[j], u"\"'<>`"); ++j) {
+                if (s[j] == u'@') {
+                    at = j;
+                    break;
+                }
+            }
+        }
+        if (at <= i)
+            return {};
+        if (colon < 0 || colon > at)
+            return Match{i, at, kUser};
+        return Match{i, at, u"<user>:<secret>"};
+    }
+
+    // IPv6 addresses that point at one machine: link-local ones (fe80::/10),
+    // any with a zone ("%wlp3s0"), and those whose interface part is made
+    // from the network card's hardware address (EUI-64, "..ff:fe.."). A
+    // service's address ("2001:db8::1"), "::1", C++ names ("std::x") and
+    // times ("10:30:15") stay.
+    std::optional<Match> machineAddress(qsizetype i)
+    {
+        const QStringView s = m_s;
+        const qsizetype n = s.size();
+        if (!(isHexDigit(s[i]) || s[i] == u':') || isWordBefore(s, i) || (i > 0 && isOneOf(s[i - 1], u":.")))
+            return {};
+        std::array<uint, 8> groups{};
+        int count = 0, gap = -1; // the groups read, and where "::" stands among them
+        qsizetype j = i;
+        if (hasAt(s, j, u"::")) {
+            gap = 0;
+            j += 2;
+        }
+        while (j < n && isHexDigit(s[j])) {
+            uint value = 0;
+            const qsizetype from = j;
+            for (; j < n && isHexDigit(s[j]); ++j)
+                value = value * 16 + hexValue(s[j]);
+            if (j - from > 4 || count == 8)
+                return {};
+            groups[count++] = value;
+            if (hasAt(s, j, u"::") && gap < 0) {
+                gap = count;
+                j += 2;
+            } else if (j + 1 < n && s[j] == u':' && isHexDigit(s[j + 1])) {
+                ++j;
+            } else {
+                break;
+            }
+        }
+        const bool ipv4After = j + 1 < n && s[j] == u'.' && isDigit(s[j + 1]); // "::ffff:192.0.2.1"
+        if (count == 0 || (gap < 0 ? count != 8 : count > 7) || ipv4After || (j < n && isWord(codePointAt(s, j))))
+            return {};
+        std::array<uint, 8> full{};
+        const int tail = gap < 0 ? 0 : count - gap;
+        for (int k = 0; k < count; ++k)
+            full[std::size_t(gap >= 0 && k >= gap ? 8 - tail + (k - gap) : k)] = groups[std::size_t(k)];
+        qsizetype end = j;
+        if (j + 1 < n && s[j] == u'%' && isAsciiAlnum(s[j + 1])) {
+            end = skipWord(s, j + 1, u".-");
+            while (s[end - 1] == u'.')
+                --end; // a sentence's full stop
+        }
+        const bool linkLocal = (full[0] & 0xffc0) == 0xfe80;
+        const bool fromHardware = (full[5] & 0xff) == 0xff && full[6] >> 8 == 0xfe;
+        if (end == j && !linkLocal && !fromHardware)
+            return {};
+        return Match{i, end, u"<ip>"};
+    }
+
+    // A row of a process listing ("ps aux", "ps -ef"): its first column
+    // names the account the process runs as. A row is a name at a line's
+    // start, its process id, then its shares of processor and memory as
+    // decimals, or its parent's id, a count and a start time. root stays.
+    std::optional<Match> processOwner(qsizetype i)
+    {
+        const QStringView s = m_s;
+        const qsizetype n = s.size();
+        if (!(isAsciiLetter(s[i]) || s[i] == u'_'))
+            return {};
+        qsizetype lineStart = i;
+        while (lineStart > m_done && isOneOf(s[lineStart - 1], u" \t"))
+            --lineStart;
+        if (lineStart > 0 && !isLineBreak(s[lineStart - 1]))
+            return {};
+        qsizetype nameEnd = i;
+        while (nameEnd < n && nameEnd - i < 32 && (isAsciiAlnum(s[nameEnd]) || isOneOf(s[nameEnd], u"_.-")))
+            ++nameEnd;
+        if (nameEnd < n && isOneOf(s[nameEnd], u"+$"))
+            ++nameEnd; // a name ps cut short, a machine account
+        std::array<QStringView, 4> fields;
+        qsizetype j = nameEnd;
+        for (QStringView &field : fields) {
+            const qsizetype from = skipBlanks(s, j);
+            for (j = from; j < n && !s[j].isSpace();)
+                ++j;
+            if (from == j || !s[from - 1].isSpace())
+                return {};
+            field = s.sliced(from, j - from);
+        }
+        const auto isCount = [](QStringView f) { return !f.isEmpty() && std::all_of(f.begin(), f.end(), isDigit); };
+        const auto isShare = [&](QStringView f) {
+            const qsizetype dot = f.indexOf(u'.');
+            return dot > 0 && isCount(f.first(dot)) && isCount(f.sliced(dot + 1));
+        };
+        const auto isStartTime = [&](QStringView f) { // "10:02", "Dec16", "2025"
+            const qsizetype colon = f.indexOf(u':');
+            if (colon > 0)
+                return isCount(f.first(colon)) && isCount(f.sliced(colon + 1));
+            return f.size() >= 4 && (isCount(f) || (isAsciiLetter(f[0]) && isCount(f.sliced(3))));
+        };
+        const bool aux = isCount(fields[0]) && isShare(fields[1]) && isShare(fields[2]);
+        const bool full = isCount(fields[0]) && isCount(fields[1]) && isCount(fields[2]) && isStartTime(fields[3]);
+        if (!aux && !full)
+            return {};
+        if (s.sliced(i, nameEnd - i) == u"root")
+            return Match{i, nameEnd, {}};
+        return Match{i, nameEnd, kUser};
+    }
+
+    // The names beside numeric ids as id(1) and process records write them
+    // ("uid=1000(ana) gid=1000(ana) groups=1000(ana),27(sudo)"): a person's
+    // account's or group's name goes; root's and the system's stay.
+    std::optional<Match> accountName(qsizetype i)
+    {
+        const QStringView s = m_s;
+        const qsizetype n = s.size();
+        if (!isDigit(s[i]) || i == 0)
+            return {};
+        bool group = true;
+        if (s[i - 1] == u'=') {
+            const qsizetype label = skipWordBack(s, i - 1, std::max(m_done, i - 8));
+            const QStringView name = s.sliced(label, i - 1 - label);
+            if (isNameCharBefore(s, label))
+                return {};
+            if (equalsAnyCase(name, u"uid") || equalsAnyCase(name, u"euid"))
+                group = false;
+            else if (!equalsAnyCase(name, u"gid") && !equalsAnyCase(name, u"egid") && !equalsAnyCase(name, u"groups"))
+                return {};
+        } else if (s[i - 1] != u',' || m_idsEnd != i - 1) { // the next of a list of groups
+            return {};
+        }
+        const qsizetype open = skipDigits(s, i);
+        if (open == n || s[open] != u'(')
+            return {};
+        qsizetype close = open + 1;
+        while (close < n && close - open <= 64 && s[close] != u')' && !s[close].isSpace())
+            ++close;
+        if (close == n || s[close] != u')' || close == open + 1)
+            return {};
+        m_idsEnd = close + 1;
+        if (!isPersonalId(s.sliced(i, open - i)))
+            return Match{i, close + 1, {}};
+        return Match{open + 1, close, group ? u"<group>" : kUser};
+    }
+
     // E-mail addresses, in any script: a local part of word characters (with
     // their combining marks) and ".+-'" and the like, or a quoted one ("ana maria"@...); an
     // at sign, fullwidth or small ones too; a host of one or more labels,
@@ -356,7 +656,98 @@ private:
             --end; // a sentence's full stop stays
         if (end == at + 1 || (end + 1 < n && s[end] == u':' && s[end + 1] == u'/'))
             return {};
+        if (start > 0 && s[start - 1] == u'<' && end < n && s[end] == u'>') {
+            if (const qsizetype name = displayNameBefore(start - 1); name >= 0)
+                return Match{name, end + 1, u"<name> <<email>>"};
+        }
         return Match{start, end, kEmail};
+    }
+
+    // Where the name shown beside an address in angle brackets begins, its
+    // "<" at `lt`; -1 for none. A quoted name ("Ana Ruiz" <...>); encoded
+    // words (=?UTF-8?B?...?= <...>); after an address header's label or
+    // after the address before it in a list, all the words ("From: Ana Ruiz
+    // <...>, Bo Li <...>"); else the capitalised words right before it, with
+    // the particles between them ("José da Silva"), or one word of a script
+    // without letter case. Read back a little way only.
+    qsizetype displayNameBefore(qsizetype lt)
+    {
+        const QStringView s = m_s;
+        const qsizetype floor = std::max(m_done, lt - 256);
+        qsizetype end = lt;
+        while (end > floor && isOneOf(s[end - 1], u" \t"))
+            --end;
+        if (end == floor)
+            return -1;
+        if (s[end - 1] == u'"')
+            return quotedNameStart(floor, end);
+        if (end - 2 >= floor && s[end - 1] == u'=' && s[end - 2] == u'?') {
+            qsizetype from = -1;
+            for (qsizetype word = end; word > floor;) {
+                qsizetype wordStart = word;
+                while (wordStart > floor && !s[wordStart - 1].isSpace())
+                    --wordStart;
+                const QStringView token = s.sliced(wordStart, word - wordStart);
+                if (!token.startsWith(u"=?") || !token.endsWith(u"?=") || token.size() < 6)
+                    break;
+                from = wordStart;
+                word = wordStart;
+                while (word > floor && isOneOf(s[word - 1], u" \t"))
+                    --word;
+            }
+            return from;
+        }
+        // The words before the "<", back to a mark that ends a phrase.
+        const auto isPhrase = [&](qsizetype j) { return isWord(codePointBefore(s, j)) || isOneOf(s[j - 1], u" \t.'-"); };
+        qsizetype phrase = end;
+        while (phrase > floor && isPhrase(phrase))
+            phrase -= s[phrase - 1].isLowSurrogate() && phrase - 1 > floor ? 2 : 1;
+        const qsizetype mark = phrase > 0 ? phrase - 1 : -1;
+        const qsizetype first = skipBlanks(s, phrase);
+        if (mark >= 0 && s[mark] == u',' && mark == m_done && first < end)
+            return first; // the next name of a list
+        if (mark >= 0 && s[mark] == u':' && first < end) {
+            const qsizetype label = skipWordBack(s, mark, std::max(floor, mark - 16), u"-");
+            for (QStringView header : {u"from", u"to", u"cc", u"bcc", u"reply-to", u"sender"})
+                if (equalsAnyCase(s.sliced(label, mark - label), header))
+                    return first;
+        }
+        // Else the capitalised words nearest the address.
+        qsizetype from = -1;
+        for (qsizetype word = end; word > first;) {
+            const qsizetype wordStart = skipWordBack(s, word, first, u".'-");
+            if (wordStart == word)
+                break;
+            const char32_t c = codePointAt(s, wordStart);
+            const QStringView w = s.sliced(wordStart, word - wordStart);
+            if (QChar::category(c) == QChar::Letter_Other) {
+                if (word == end)
+                    from = wordStart;
+                break;
+            }
+            static const QStringView kParticles[] = {u"da", u"de", u"di", u"do", u"dos", u"das", u"du", u"del",
+                                                     u"della", u"der", u"den", u"van", u"von", u"le", u"la",
+                                                     u"bin", u"ibn", u"al", u"y"};
+            const bool particle = from >= 0 && std::any_of(std::begin(kParticles), std::end(kParticles),
+                                                           [&](QStringView p) { return w == p; });
+            if (!QChar::isUpper(c) && !particle)
+                break;
+            if (!particle)
+                from = wordStart;
+            word = wordStart;
+            while (word > first && isOneOf(s[word - 1], u" \t"))
+                --word;
+        }
+        return from;
+    }
+
+    // The opening quote of a quoted name that ends before `end`, on its line.
+    qsizetype quotedNameStart(qsizetype floor, qsizetype end) const
+    {
+        for (qsizetype j = end - 2; j >= floor && !isLineBreak(m_s[j]); --j)
+            if (m_s[j] == u'"' && !(j > 0 && m_s[j - 1] == u'\\'))
+                return j;
+        return -1;
     }
 
     // Cookie and Set-Cookie headers: the rest of the line.
@@ -380,7 +771,32 @@ private:
         return Match{value, end, kSecret};
     }
 
-    std::optional<Match> path(qsizetype i) { return m_paths.at(i); }
+    // A path inside a JSON string ends at the string's closing quote.
+    std::optional<Match> path(qsizetype i) { return m_paths.at(i, i >= m_stringStart && i < m_stringEnd ? m_stringEnd : -1); }
+
+    // Whether the quote at `i` opens a JSON string: after a name's colon
+    // ("a": "..."), an opening brace or bracket, or a comma after a string,
+    // a number or a closed object or array.
+    bool opensJsonString(qsizetype i) const
+    {
+        const QStringView s = m_s;
+        const auto before = [&](qsizetype j) {
+            while (j > 0 && s[j - 1].isSpace())
+                --j;
+            return j > 0 ? j - 1 : -1;
+        };
+        const qsizetype mark = before(i);
+        if (mark < 0)
+            return false;
+        if (isOneOf(s[mark], u"[{"))
+            return true;
+        const qsizetype prior = before(mark);
+        if (prior < 0)
+            return false;
+        if (s[mark] == u':')
+            return s[prior] == u'"';
+        return s[mark] == u',' && (isOneOf(s[prior], u"\"}]") || isDigit(s[prior]));
+    }
 
     // Profile folders where no path may begin ("x/home/ana"): their names.
     std::optional<Match> profileFolder(qsizetype i)
@@ -515,14 +931,18 @@ private:
         if (i > 0 && s[i - 1] == u'"' && nameEnd < n && s[nameEnd] == u'"')
             return jsonSecret(name, nameEnd + 1);
         // A value up to the next separator.
-        const auto valueFrom = [&](qsizetype start, QStringView stops) -> std::optional<Match> {
+        const auto valueFrom = [&](qsizetype start, QStringView stops,
+                                   QStringView with = kSecret) -> std::optional<Match> {
             qsizetype end = start;
             while (end < n && !s[end].isSpace() && !isOneOf(s[end], stops))
                 ++end;
-            return end > start ? std::optional(Match{start, end, kSecret}) : std::nullopt;
+            return end > start ? std::optional(Match{start, end, with}) : std::nullopt;
         };
-        if (nameEnd < n && s[nameEnd] == u'=')
+        if (nameEnd < n && s[nameEnd] == u'=') {
+            if (isUserName(name))
+                return valueFrom(nameEnd + 1, u"&\"',;", kUser);
             return isSecretName(name) ? valueFrom(nameEnd + 1, u"&\"',;") : std::nullopt;
+        }
         const qsizetype colon = skipSpaces(s, nameEnd);
         if (colon < n && s[colon] == u':' && secretName(name) == SecretName::always)
             return valueFrom(skipSpaces(s, colon + 1), u"\"',;&");
@@ -541,6 +961,8 @@ private:
         const qsizetype close = jsonStringEnd(s, open);
         if (isSecretName(name))
             return Match{open + 1, close, kSecret};
+        if (isUserName(name) && close > open + 1)
+            return Match{open + 1, close, kUser};
         const bool nameFirst = name.compare(u"name", Qt::CaseInsensitive) == 0;
         if (!nameFirst && name.compare(u"value", Qt::CaseInsensitive) != 0)
             return {};
@@ -563,6 +985,8 @@ private:
     const QString &m_text;
     QStringView m_s;
     qsizetype m_done = 0; // the end of the last match: no rule reads back before it
+    qsizetype m_idsEnd = -1; // the end of the last id with its name (see accountName)
+    qsizetype m_stringStart = -1, m_stringEnd = -1; // the JSON string read last, from its opening quote to its closing one
     PathRule m_paths;
     qsizetype m_runStart = 0, m_runEnd = 0; // see webToken
     struct Decoded {
@@ -585,9 +1009,15 @@ QString Scanner::run()
     QString out;
     qsizetype copied = 0;
     for (qsizetype i = 0; i < n;) {
+        if (m_s[i] == u'"' && i >= m_stringEnd && opensJsonString(i)) {
+            m_stringStart = i;
+            m_stringEnd = jsonStringEnd(m_s, i);
+        }
         std::optional<Match> match;
+        if (mayBeginKeyAccountOrMachine(i))
+            match = keysAccountsAndMachines(i);
         for (const Rule rule : kRules)
-            if ((match = (this->*rule)(i)))
+            if (!match && (match = (this->*rule)(i)))
                 break;
         if (!match) {
             ++i;

@@ -26,7 +26,16 @@ namespace zuvo {
 // name/value pair ({"name": "Set-Cookie", "value": ...} in either order), as
 // a parameter (key=...) or after a label (token: ...), in any letter case; a
 // bare key, auth, sig, code, session or sid only as a parameter or JSON name
-// ("key: Escape" stays). Linear in the length of `text`; pure; any thread.
+// ("key: Escape" stays). Also: the body of a private key in its armour
+// ("<secret>"); the user and password in a URL ("<user>:<secret>@host");
+// the name shown beside an address in angle brackets, quoted, encoded or
+// plain ("<name> <<email>>"); IPv6 addresses that point at one machine
+// (link-local, with a zone, made from a hardware address: "<ip>"); account
+// names in USER=, LOGNAME= and the like, beside a person's ids as id(1)
+// writes them ("uid=1000(<user>)", "groups=1000(<group>)") and in a process
+// listing's rows. A path inside a JSON string ends at its closing quote;
+// versions ("HTTP/1.1", "Qt/6.4.2") and hosts with their ports stay.
+// Linear in the length of `text`; pure; any thread.
 QString scrubPersonalData(const QString &text);
 
 } // namespace zuvo

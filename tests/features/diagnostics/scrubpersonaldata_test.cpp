@@ -239,6 +239,49 @@ TEST(ScrubPersonalData, FollowsRulesAndKeepsLookalikes)
         {"an apostrophe and a plus tag", "to <j.o'neil+tag-2@sub.example.org> now", "to <<email>> now"},
         {"other characters of a local part", "to d'arcy!x#y~z@example.org now", "to <email> now"},
         {"an address in apostrophes", "to 'ana@example.org' now", "to '<email>' now"},
+        // The user and password in a URL, however its password is written.
+        {"a password with encoded marks", "proxy http://marta:s3cr%26t%3Ax@proxy.corp.example:3128 refused",
+         "proxy http://<user>:<secret>@proxy.corp.example:3128 refused"},
+        {"a user alone", "clone https://dmitri@git.example.net/team/repo.git failed",
+         "clone https://<user>@git.example.net/team/repo.git failed"},
+        {"a password with a slash and a question mark", "wss://ines:a%2Fb%3Fc@relay.example.com/socket",
+         "wss://<user>:<secret>@relay.example.com/socket"},
+        // Private keys in their armour: the body goes.
+        {"an OpenSSH key", "load failed:\n-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5v\n"
+                           "bm9uZQAAAAR/bm9uZQ==\n-----END OPENSSH PRIVATE KEY-----\nretrying",
+         "load failed:\n-----BEGIN OPENSSH PRIVATE KEY-----\n<secret>\n-----END OPENSSH PRIVATE KEY-----\nretrying"},
+        {"an RSA key in JSON", R"({"pem":"-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA7r/Zx\n-----END RSA PRIVATE KEY-----\n"})",
+         R"({"pem":"-----BEGIN RSA PRIVATE KEY-----\n<secret>\n-----END RSA PRIVATE KEY-----\n"})"},
+        {"an encrypted key on one line", "-----BEGIN ENCRYPTED PRIVATE KEY-----MIIFHDBOBgkqhkiG9w0B-----END ENCRYPTED PRIVATE KEY-----",
+         "-----BEGIN ENCRYPTED PRIVATE KEY-----<secret>-----END ENCRYPTED PRIVATE KEY-----"},
+        {"a PGP key", "-----BEGIN PGP PRIVATE KEY BLOCK-----\n\nlQOYBF4vX2kBCAC1\n=q8Zr\n-----END PGP PRIVATE KEY BLOCK-----",
+         "-----BEGIN PGP PRIVATE KEY BLOCK-----\n\n<secret>\n-----END PGP PRIVATE KEY BLOCK-----"},
+        {"a key cut short", "-----BEGIN EC PRIVATE KEY-----\nMHcCAQEEIBkg4LVWM9nuwNSk3yByxZpY",
+         "-----BEGIN EC PRIVATE KEY-----\n<secret>"},
+        // The name shown beside an address.
+        {"a quoted name", R"(From: "Łukasz Nowak" <lukasz.nowak@poczta.example.pl>)", "From: <name> <<email>>"},
+        {"an encoded name", "To: =?UTF-8?Q?Ren=C3=A9e_Fran=C3=A7ois?= <renee@example.fr>", "To: <name> <<email>>"},
+        {"a name in two encoded words", "=?UTF-8?B?SsO8cmdlbg==?= =?UTF-8?B?TcO8bGxlcg==?= <jm@example.de> bounced",
+         "<name> <<email>> bounced"},
+        {"names in an address list", "Cc: Aoife Byrne <aoife@example.ie>, tomás ó briain <tomas@example.ie>",
+         "Cc: <name> <<email>>, <name> <<email>>"},
+        {"a name in a sentence", "shared with Ana de la Cruz <ana.cruz@example.mx> today",
+         "shared with <name> <<email>> today"},
+        {"a name in a script without letter case", "发送给 王芳 <wangfang@example.cn>", "发送给 <name> <<email>>"},
+        // Addresses that point at one machine.
+        {"a link-local address with its zone", "bind to fe80::9c2d:4aff:fe11:7b3e%enp0s31f6 failed", "bind to <ip> failed"},
+        {"an encoded zone in a URL", "GET http://[fe80::1%25wlan0]:8080/status", "GET http://[<ip>]:8080/status"},
+        {"an address made from the card's hardware address", "from 2001:db8:1:0:a00:27ff:fe4e:66a1.",
+         "from <ip>."},
+        // Account names in the environment, id(1) and process listings.
+        {"the environment", "env: USER=amara LOGNAME=amara SHELL=/bin/bash", "env: USER=<user> LOGNAME=<user> SHELL=/bin/bash"},
+        {"a user name in JSON", R"({"username":"amara.k","action":"export"})", R"({"username":"<user>","action":"export"})"},
+        {"ids with names", "uid=1001(amara) gid=1001(amara) groups=1001(amara),4(adm),24(cdrom),1005(scan-team)",
+         "uid=1001(<user>) gid=1001(<group>) groups=1001(<group>),4(adm),24(cdrom),1005(<group>)"},
+        {"a ps aux row", "amara      48213  3.2  1.9 2381044 157600 ?  Sl   09:14   0:42 /usr/bin/zuvo-pdf-desk",
+         "<user>      48213  3.2  1.9 2381044 157600 ?  Sl   09:14   0:42 /usr/bin/zuvo-pdf-desk"},
+        {"a ps -ef row", "ps:\n  amara  48213     1  0 Dec15 ?        00:00:42 /usr/bin/zuvo-pdf-desk",
+         "ps:\n  <user>  48213     1  0 Dec15 ?        00:00:42 /usr/bin/zuvo-pdf-desk"},
     };
     const QList<ScrubCase> benign{
         {"the app's help address", "see https://zuvo.example.org/help", "see https://zuvo.example.org/help"},
@@ -250,6 +293,30 @@ TEST(ScrubPersonalData, FollowsRulesAndKeepsLookalikes)
         {"names that only look secret", "error_code=5 session_count=3 keyboard: us Authentication failed",
          "error_code=5 session_count=3 keyboard: us Authentication failed"},
         {"a base64 run that decodes to no JSON", "eyJub3Q.x and eyJhIjoxfQ", "eyJub3Q.x and eyJhIjoxfQ"},
+        // A protocol's or a program's version and a service's host and port.
+        {"a status line and a host with its port", "upload: HTTP/2 502 Bad Gateway from upload.example.com:443",
+         "upload: HTTP/2 502 Bad Gateway from upload.example.com:443"},
+        {"program versions", "User-Agent: Zuvo/1.4.0 Qt/6.4.2 (X11; Linux x86_64)",
+         "User-Agent: Zuvo/1.4.0 Qt/6.4.2 (X11; Linux x86_64)"},
+        {"a version after a path", "PUT /srv/inbox/scan.pdf HTTP/1.1 failed", "PUT <path> HTTP/1.1 failed"},
+        {"the next variable after a home folder", "HOME=/home/amara PATH=/usr/bin:/bin",
+         "HOME=/home/<user> PATH=/usr/bin:/bin"},
+        // A path in a JSON string ends at its closing quote.
+        {"paths as JSON values", R"({"in":"/home/bo/scan.pdf","out":"/home/bo/scan 2.pdf","pages":12,"note":"OCR done"})",
+         R"({"in":"<path>","out":"<path>","pages":12,"note":"OCR done"})"},
+        {"paths in a JSON array", R"(["/home/bo/a.pdf", "/srv/b \"x\".pdf"] merged)", R"(["<path>", "<path>"] merged)"},
+        {"a path inside a JSON message", R"({"error":"cannot open /home/bo/Taxes for writing","code":13})",
+         R"({"error":"cannot open <path> for writing","code":13})"},
+        // What only looks like the new kinds.
+        {"a certificate and a public key", "-----BEGIN CERTIFICATE-----\nMIIDdzCCAl+gAwIBAgIE\n-----END CERTIFICATE-----",
+         "-----BEGIN CERTIFICATE-----\nMIIDdzCCAl+gAwIBAgIE\n-----END CERTIFICATE-----"},
+        {"service addresses, names and times", "resolved 2606:4700:4700::1111 and ::1; std::vector at 10:30:15",
+         "resolved 2606:4700:4700::1111 and ::1; std::vector at 10:30:15"},
+        {"root's and the system's accounts", "uid=0(root) gid=0(root) groups=0(root),65534(nogroup)",
+         "uid=0(root) gid=0(root) groups=0(root),65534(nogroup)"},
+        {"root's processes", "root         1  0.0  0.1 167784 11872 ?  Ss   08:01   0:03 /sbin/init",
+         "root         1  0.0  0.1 167784 11872 ?  Ss   08:01   0:03 /sbin/init"},
+        {"a web address's port", "https://files.example.org:8443/upload ok", "https://files.example.org:8443/upload ok"},
     };
     for (const ScrubCase &c : hostile)
         EXPECT_EQ(scrubPersonalData(c.in), c.out) << c.why;
