@@ -213,11 +213,10 @@ PicturePlan PngPictureReader::plan(QSize to) const
     const qint64 profile = m_iccBytes * 3;
     if (to != m_header.stored && scalesWhileReading()) {
         // Qt's scaled read fills the answer a row at a time through
-        // accumulators a few rows wide, and it is made premultiplied in
-        // place: the answer, one spare for Qt's own turn of format, and the
-        // rows.
+        // accumulators a few rows wide, and an opaque RGB answer is made
+        // premultiplied in place: the answer and the rows, no spare copy.
         const qint64 out = qint64(to.width()) * to.height() * 4;
-        return {out * 2 + qint64(m_header.stored.width()) * 16 + profile, 0};
+        return {out + qint64(m_header.stored.width()) * 16 + profile, 0};
     }
     PicturePlan whole = QtPictureDecoder::wholePlan(m_header.stored, decodedBits(), 0, to);
     whole.cost += profile;

@@ -121,8 +121,8 @@ QList<LayoutPicture> layoutPictures(QSize size)
         }
     }
     add("jpeg-arithmetic-progressive", photoJpeg(size, PhotoJpegCoding{.arithmetic = true, .progressive = true}));
-    add("jpeg-grey-400-scans", tightJpeg(size, 1, true, 400));
-    add("jpeg-colour-60-scans", tightJpeg(size, 3, true, 60));
+    add("jpeg-grey-16-scans", tightJpeg(size, 1, true, 15)); // at the work limit
+    add("jpeg-colour-43-scans", tightJpeg(size, 3, true, 42));
 
     const auto rows = [&](int channels) { return [&, channels](int y) { return photoRow(y, size.width(), channels); }; };
     add("png-rgb", pngPicture(size, {2, 8}, rows(3)));
