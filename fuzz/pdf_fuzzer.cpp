@@ -5,7 +5,7 @@
 #include "fuzzsupport.h"
 
 #include "documentaccess.h"
-#include "features/viewer/forms/pdfformengine.h"
+#include "features/viewer/domain/pdfformengine.h"
 #include "pagerendering.h"
 #include "pagetext.h"
 #include "pdf/enginecontext.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ocrpicture.h"
+#include "features/ocr/domain/ocrpicture.h"
 #include "ocrservice.h"
 #include "documentaccess.h"
 #include "pdfsource.h"

@@ -12,7 +12,7 @@
 #include "stamping.h"
 #include "unlocking.h"
 
-#include "features/viewer/forms/pdfformengine.h"
+#include "features/viewer/domain/pdfformengine.h"
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "pdf/engineerror.h"
