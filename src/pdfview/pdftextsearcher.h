@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pagepainter.h"
-#include "pagetext.h"
+#include "features/pdf_tools/domain/pagetext.h"
 #include "pdfviewercontroller.h"
 
 #include <QFutureWatcher>

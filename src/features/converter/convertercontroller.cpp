@@ -1,6 +1,6 @@
 #include "convertercontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "files/droppedfiles.h"
 #include "concurrency/futurecontext.h"
 #include "pictures/imagecodec.h"

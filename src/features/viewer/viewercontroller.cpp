@@ -1,7 +1,7 @@
 #include "viewercontroller.h"
 
 #include "core/editorargs.h"
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "concurrency/futurecontext.h"
 #include "viewerpagelayouts.h"
 

@@ -1,16 +1,16 @@
 // Files that once took the engine or the importers down, froze them or made
 // them eat gigabytes: each must give a typed error or a sane result.
 
-#include "compression.h"
-#include "documentaccess.h"
-#include "officeimport.h"
-#include "pageassembly.h"
-#include "pagecomparison.h"
-#include "pagerendering.h"
-#include "pagetext.h"
-#include "protection.h"
-#include "stamping.h"
-#include "unlocking.h"
+#include "features/pdf_tools/domain/compression.h"
+#include "features/pdf_tools/domain/documentaccess.h"
+#include "features/pdf_tools/domain/officeimport.h"
+#include "features/pdf_tools/domain/pageassembly.h"
+#include "features/pdf_tools/domain/pagecomparison.h"
+#include "features/pdf_tools/domain/pagerendering.h"
+#include "features/pdf_tools/domain/pagetext.h"
+#include "features/pdf_tools/domain/protection.h"
+#include "features/pdf_tools/domain/stamping.h"
+#include "features/pdf_tools/domain/unlocking.h"
 
 #include "features/viewer/domain/pdfformengine.h"
 #include "pdf/enginecontext.h"
