@@ -9,8 +9,8 @@
 #include "benchsupport.h"
 #include "benchtextpdf.h"
 
-#include "documentaccess.h"
-#include "pageassembly.h"
+#include "features/pdf_tools/domain/documentaccess.h"
+#include "features/pdf_tools/domain/pageassembly.h"
 #include "pdf/enginecontext.h"
 
 #include <QDir>

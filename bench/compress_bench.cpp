@@ -5,12 +5,12 @@
 #include "benchphotos.h"
 #include "benchutil.h"
 
-#include "compression.h"
+#include "features/pdf_tools/domain/compression.h"
 #include "concurrency/workerpool.h"
 #include "core/deviceprofile.h"
 #include "pdf/enginecontext.h"
 #include "pdf/outputdocument.h"
-#include "unlocking.h"
+#include "features/pdf_tools/domain/unlocking.h"
 
 #include <QBuffer>
 #include <QFileInfo>

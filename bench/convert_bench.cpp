@@ -6,9 +6,9 @@
 #include "benchutil.h"
 
 #include "features/pdf_tools/dedicated/convertpdfcontroller.h"
-#include "officeexport.h"
-#include "pagecomparison.h"
-#include "pagetext.h"
+#include "features/pdf_tools/domain/officeexport.h"
+#include "features/pdf_tools/domain/pagecomparison.h"
+#include "features/pdf_tools/domain/pagetext.h"
 #include "pdf/enginecontext.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // quality=88`, which only renders and encodes the same pages.
 #include "benchutil.h"
 
-#include "compression.h"
-#include "documentaccess.h"
+#include "features/pdf_tools/domain/compression.h"
+#include "features/pdf_tools/domain/documentaccess.h"
 #include "concurrency/workerpool.h"
 #include "pdf/enginecontext.h"
 

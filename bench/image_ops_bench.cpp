@@ -19,7 +19,7 @@
 #include "pictures/imagecodec.h"
 #include "features/image_tools/domain/imageoperations.h"
 #include "features/image_tools/domain/photoadjust.h"
-#include "pagerendering.h"
+#include "features/pdf_tools/domain/pagerendering.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -10,7 +10,7 @@
 
 #include "host/ocrbackend.h"
 #include "host/ocrchannel.h"
-#include "pagerendering.h"
+#include "features/pdf_tools/domain/pagerendering.h"
 #include "pdf/enginecontext.h"
 
 #include <QEventLoop>

@@ -11,7 +11,7 @@
 #include "features/ocr/ocrrun.h"
 #include "host/ocrbackend.h"
 #include "host/ocrchannel.h"
-#include "searchablepdf.h"
+#include "features/pdf_tools/domain/searchablepdf.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>

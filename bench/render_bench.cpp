@@ -9,8 +9,8 @@
 #include "benchphotos.h"
 #include "benchutil.h"
 
-#include "documentaccess.h"
-#include "pagerendering.h"
+#include "features/pdf_tools/domain/documentaccess.h"
+#include "features/pdf_tools/domain/pagerendering.h"
 #include "concurrency/workerpool.h"
 #include "pdf/enginecontext.h"
 

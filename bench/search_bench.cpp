@@ -9,6 +9,7 @@
 #include "benchutil.h"
 
 #include "ui/uimetrics.h"
+#include "features/pdf_tools/domain/pagetext.h"
 #include "pdf/enginethreadguard.h"
 #include "pdf/pdfworker.h"
 #include "pdfview/pdftextsearcher.h"
@@ -101,7 +102,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    zuvo::PdfTextSearcher searcher;
+    zuvo::PdfTextSearcher searcher(zuvo::findTermByPage);
     searcher.setController(&controller);
     // The typing pause is the field's own; the times start where it ends.
     auto *pause = searcher.findChild<QTimer *>(QStringLiteral("searchDebounce"));

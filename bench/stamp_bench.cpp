@@ -6,11 +6,11 @@
 // against `pdftoppm -gray` at the same resolution and quality.
 #include "benchutil.h"
 
-#include "documentaccess.h"
+#include "features/pdf_tools/domain/documentaccess.h"
 #include "features/pdf_tools/singlefile/stamppainters.h"
 #include "concurrency/workerpool.h"
 #include "pdf/enginecontext.h"
-#include "stamping.h"
+#include "features/pdf_tools/domain/stamping.h"
 
 #include <QGuiApplication>
 #include <QPainter>

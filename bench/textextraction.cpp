@@ -7,7 +7,7 @@
 // installs (397 pages, gzip-compressed under /usr/share/doc).
 
 #include "benchutil.h"
-#include "pagetext.h"
+#include "features/pdf_tools/domain/pagetext.h"
 #include "pdf/enginecontext.h"
 
 #include <QCoreApplication>

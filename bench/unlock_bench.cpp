@@ -3,7 +3,7 @@
 // same file. The goal is a copy within 5 % of qpdf's size.
 #include "benchutil.h"
 
-#include "unlocking.h"
+#include "features/pdf_tools/domain/unlocking.h"
 #include "pdf/enginecontext.h"
 
 #include <QCoreApplication>

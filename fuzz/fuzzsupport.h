@@ -4,7 +4,7 @@
 // the one rule every target checks, that a hostile input ends in the
 // operation's own typed failure or a result, never anything else.
 
-#include "pdftoolexception.h"
+#include "features/pdf_tools/domain/pdftoolexception.h"
 
 #include <QByteArray>
 

@@ -3,7 +3,7 @@
 
 #include "fuzzsupport.h"
 
-#include "officeimport.h"
+#include "features/pdf_tools/domain/officeimport.h"
 
 using namespace zuvo;
 

@@ -3,10 +3,10 @@
 
 #include "fuzzsupport.h"
 
-#include "compression.h"
-#include "pageassembly.h"
+#include "features/pdf_tools/domain/compression.h"
+#include "features/pdf_tools/domain/pageassembly.h"
 #include "pdf/enginecontext.h"
-#include "unlocking.h"
+#include "features/pdf_tools/domain/unlocking.h"
 
 using namespace zuvo;
 

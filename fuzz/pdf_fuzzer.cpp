@@ -4,10 +4,10 @@
 
 #include "fuzzsupport.h"
 
-#include "documentaccess.h"
-#include "features/viewer/forms/pdfformengine.h"
-#include "pagerendering.h"
-#include "pagetext.h"
+#include "features/pdf_tools/domain/documentaccess.h"
+#include "features/viewer/domain/pdfformengine.h"
+#include "features/pdf_tools/domain/pagerendering.h"
+#include "features/pdf_tools/domain/pagetext.h"
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "pdf/engineerror.h"

@@ -10,7 +10,7 @@
 #include "pictures/exifblock.h"
 #include "pictures/imagecodec.h"
 #include "features/converter/domain/gifencoder.h"
-#include "officeexport.h"
+#include "features/pdf_tools/domain/officeexport.h"
 #include "support/decodepeak.h"
 #include "support/fixtures.h"
 #include "support/formfixtures.h"

@@ -12,6 +12,7 @@
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
 Q_IMPORT_QML_PLUGIN(Zuvo_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Zuvo_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Zuvo_PdfViewPlugin)
 
 int main(int argc, char *argv[])
 {

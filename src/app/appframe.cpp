@@ -1,6 +1,6 @@
 #include "appframe.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/appstate.h"
 #include "ui/apptheme.h"
 #include "desktopsettings.h"

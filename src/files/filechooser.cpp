@@ -1,6 +1,6 @@
 #include "filechooser.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 
 #include <QFile>
 #include <QFileInfo>

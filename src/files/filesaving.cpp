@@ -1,6 +1,6 @@
 #include "filesaving.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "filechooser.h"
 #include "concurrency/futurecontext.h"
 #include "concurrency/workerpool.h"

@@ -1,4 +1,4 @@
-#include "detail/write.h"
+#include "pdf/detail/write.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #include "documentsaving.h"
 
-#include "detail/write.h"
+#include "pdf/detail/write.h"
 
 #include <memory>
 

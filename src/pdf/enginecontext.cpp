@@ -1,7 +1,7 @@
 #include "enginecontext.h"
 
 #include "concurrency/workerpool.h"
-#include "detail/fz.h"
+#include "pdf/detail/fz.h"
 #include "enginethreadguard.h"
 
 #include <QLoggingCategory>

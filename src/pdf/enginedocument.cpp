@@ -1,7 +1,7 @@
 #include "enginedocument.h"
 
-#include "detail/fz.h"
-#include "detail/tilelimit.h"
+#include "pdf/detail/fz.h"
+#include "pdf/detail/tilelimit.h"
 #include "enginethreadguard.h"
 #include "pdfpassword.h"
 

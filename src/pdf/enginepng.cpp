@@ -1,6 +1,6 @@
 #include "enginepng.h"
 
-#include "detail/fz.h"
+#include "pdf/detail/fz.h"
 #include "enginethreadguard.h"
 #include "engineerror.h"
 

@@ -1,6 +1,6 @@
 #include "enginetext.h"
 
-#include "detail/fz.h"
+#include "pdf/detail/fz.h"
 #include "enginethreadguard.h"
 
 #include <QChar>

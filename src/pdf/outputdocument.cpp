@@ -1,7 +1,7 @@
 #include "outputdocument.h"
 
-#include "detail/fz.h"
-#include "detail/write.h"
+#include "pdf/detail/fz.h"
+#include "pdf/detail/write.h"
 
 #include <cmath>
 #include <stdexcept>

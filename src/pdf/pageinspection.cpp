@@ -1,6 +1,6 @@
 #include "pageinspection.h"
 
-#include "detail/fz.h"
+#include "pdf/detail/fz.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include "concurrency/workerpool.h"
 #include "jpeginfo.h"
-#include "detail/pdfwriterimpl.h"
+#include "pdf/detail/pdfwriterimpl.h"
 #include "pdfwriterpage.h"
 
 #include <openssl/rand.h>

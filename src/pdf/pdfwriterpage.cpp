@@ -1,6 +1,6 @@
 #include "pdfwriterpage.h"
 
-#include "detail/pdfwriterimpl.h"
+#include "pdf/detail/pdfwriterimpl.h"
 
 #include <cmath>
 #include <stdexcept>

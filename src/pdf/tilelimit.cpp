@@ -1,4 +1,4 @@
-#include "detail/tilelimit.h"
+#include "pdf/detail/tilelimit.h"
 
 #include <cmath>
 

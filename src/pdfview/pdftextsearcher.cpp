@@ -16,7 +16,9 @@ const QColor kCurrentMatch(255, 120, 0, 140);
 struct SearchStopped {};
 } // namespace
 
-PdfTextSearcher::PdfTextSearcher(QObject *parent) : QObject(parent)
+PdfTextSearcher::PdfTextSearcher(QObject *parent) : PdfTextSearcher(PageSearch(), parent) {}
+
+PdfTextSearcher::PdfTextSearcher(PageSearch search, QObject *parent) : QObject(parent), m_search(std::move(search))
 {
     m_debounce.setParent(this); // a member: it leaves its parent before the parent goes
     m_debounce.setObjectName(QStringLiteral("searchDebounce"));
@@ -88,21 +90,24 @@ void PdfTextSearcher::runSearch()
     }
     const pdf::ViewerSource source = m_controller->source();
     const QString text = m_text;
+    const PageSearch search = m_search;
     m_watcher = new QFutureWatcher<QList<TextHit>>(this);
     connect(m_watcher, &QFutureWatcherBase::resultsReadyAt, this, &PdfTextSearcher::onFound);
     connect(m_watcher, &QFutureWatcherBase::finished, this, &PdfTextSearcher::onFinished);
     // Background threads with their own contexts: a long search never holds up the pages.
     watch(*m_watcher, pdf::streamWithOwnContext<QList<TextHit>>(
-        [source, text](pdf::EngineContext &context, QPromise<QList<TextHit>> &promise) {
-            PdfSource input{source.name, source.bytes};
+        [source, text, search](pdf::EngineContext &context, QPromise<QList<TextHit>> &promise) {
+            if (!search)
+                return;
+            QByteArray bytes = source.bytes;
             if (!source.path.isEmpty()) {
                 QFile file(source.path);
                 if (!file.open(QIODevice::ReadOnly))
                     throw std::runtime_error("cannot read the document");
-                input.bytes = file.readAll();
+                bytes = file.readAll();
             }
             try {
-                findTextHitsByPage(context, input, {text}, [&promise](int page, int count, QList<TextHit> &&hits) {
+                search(context, source.name, bytes, text, [&promise](int page, int count, QList<TextHit> &&hits) {
                     if (promise.isCanceled())
                         throw SearchStopped{};
                     if (!hits.isEmpty())

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pagepainter.h"
-#include "pagetext.h"
+#include "pdf/texthit.h"
 #include "pdfviewercontroller.h"
 
 #include <QFutureWatcher>
@@ -10,8 +10,13 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 
 namespace zuvo {
+
+namespace pdf {
+class EngineContext;
+}
 
 // Finds a text in the controller's document and paints the matches. A
 // search starts 500 ms after the last change of the text, ignores letter
@@ -19,6 +24,12 @@ namespace zuvo {
 // matches come in page order while it searches: the view moves to the
 // first one as soon as it is found, and the count grows until the search
 // ends. Interface thread.
+//
+// How it reads the pages is handed to it, since the text reading lives with
+// the document operations above the view (their findTermByPage): every
+// occurrence of the term in the PDF, page by page in page order, on the
+// calling thread with that thread's engine context. One made without a
+// search (as QML makes it) finds nothing until setPageSearch.
 class PdfTextSearcher : public QObject, public PagePainter {
     Q_OBJECT
     QML_ELEMENT
@@ -30,10 +41,16 @@ class PdfTextSearcher : public QObject, public PagePainter {
 public:
     static constexpr int kDebounceMs = 500;
 
+    using PageSearch = std::function<void(pdf::EngineContext &, const QString &name, const QByteArray &bytes,
+                                          const QString &term, const PageHits &onPage)>;
+
     explicit PdfTextSearcher(QObject *parent = nullptr);
+    explicit PdfTextSearcher(PageSearch search, QObject *parent = nullptr);
     ~PdfTextSearcher() override;
 
     PdfViewerController *controller() const { return m_controller; }
+    // The next search reads the pages with this one.
+    void setPageSearch(PageSearch search) { m_search = std::move(search); }
     void setController(PdfViewerController *controller);
 
     // Searching from a change of the text until its last page is searched;
@@ -65,6 +82,7 @@ private:
     void repaint();
     void stopRunning();
 
+    PageSearch m_search;
     QPointer<PdfViewerController> m_controller;
     QTimer m_debounce;
     QString m_text;

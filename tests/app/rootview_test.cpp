@@ -1,4 +1,4 @@
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "app/appframe.h"
 #include "core/approuter.h"
 #include "core/appstate.h"
@@ -37,6 +37,7 @@
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
 Q_IMPORT_QML_PLUGIN(Zuvo_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Zuvo_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Zuvo_PdfViewPlugin)
 
 using namespace zuvo;
 

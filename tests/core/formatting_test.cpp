@@ -1,4 +1,4 @@
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/formatting.h"
 
 #include "support/qtprinters.h"

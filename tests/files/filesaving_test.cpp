@@ -1,4 +1,4 @@
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "files/filechooser.h"
 #include "files/filesaving.h"
 

@@ -3,8 +3,10 @@
 // (a real multi-page PDF from the system by default). The options press the
 // demo's own buttons once the document is shown, for screenshots.
 #include "app/startup.h"
+#include "features/pdf_tools/domain/pagetext.h"
 #include "pdf/enginethreadguard.h"
 #include "pdf/pdfworker.h"
+#include "pdfview/pdftextsearcher.h"
 #include "pdfview/pdfview.h"
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
 Q_IMPORT_QML_PLUGIN(Zuvo_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Zuvo_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Zuvo_PdfViewPlugin)
 
 int main(int argc, char **argv)
 {
@@ -52,6 +55,9 @@ int main(int argc, char **argv)
             qCritical("%s", qPrintable(component.errorString()));
             return 1;
         }
+        // The view is handed its search, as the viewer screen hands it.
+        if (auto *searcher = page->findChild<zuvo::PdfTextSearcher *>(QStringLiteral("demoSearcher")))
+            searcher->setPageSearch(zuvo::findTermByPage);
         QQuickWindow window;
         window.setTitle(QStringLiteral("Viewer demo"));
         window.resize(1400, 900);

@@ -8,7 +8,7 @@
 #include "support/testing.h"
 #include "support/tools.h"
 
-#include "pagerendering.h"
+#include "features/pdf_tools/domain/pagerendering.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,5 @@
 #include "ui/uimetrics.h"
+#include "features/pdf_tools/domain/pagetext.h"
 #include "pdf/enginethreadguard.h"
 #include "pdfview/pdftextsearcher.h"
 #include "pdfview/pdfview.h"
@@ -189,7 +190,7 @@ TEST_F(PdfViewTest, SearcherWaitsForThePauseThenFindsAndNavigates)
                                                 page({{72, 700, 12, "nothing here"}}),
                                                 page({{72, 100, 12, "Needle at the bottom"}})});
     ASSERT_TRUE(load(pdf));
-    PdfTextSearcher searcher;
+    PdfTextSearcher searcher(findTermByPage);
     searcher.setController(&controller);
     auto *debounce = searcher.findChild<QTimer *>("searchDebounce");
     ASSERT_NE(debounce, nullptr);
@@ -246,7 +247,7 @@ TEST_F(PdfViewTest, SearcherMatchesComeInPageOrderAndANewTextStopsTheOldSearch)
             ++threads;
     }
     ASSERT_TRUE(load(fixtures::textPages(pages)));
-    PdfTextSearcher searcher;
+    PdfTextSearcher searcher(findTermByPage);
     searcher.setController(&controller);
     searcher.findChild<QTimer *>("searchDebounce")->setInterval(0);
 

@@ -1,6 +1,6 @@
 #include "pictures/picturenotice.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "support/imagefixtures.h"
 
 #include <QScopeGuard>

@@ -1,8 +1,8 @@
 #include "pictures/reservedimage.h"
 
 #include "features/converter/domain/imageconversion.h"
-#include "features/ocr/ocrpicture.h"
-#include "features/scan/scanpage.h"
+#include "features/ocr/domain/ocrpicture.h"
+#include "features/scan/domain/scanpage.h"
 #include "support/imagefixtures.h"
 
 #include <QScopeGuard>

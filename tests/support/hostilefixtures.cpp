@@ -1,7 +1,7 @@
 #include "hostilefixtures.h"
 
 #include "imagefixtures.h"
-#include "officepackage.h"
+#include "features/pdf_tools/domain/officepackage.h"
 #include "pdfbuilder.h"
 
 #include <QDateTime>

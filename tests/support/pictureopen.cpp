@@ -26,8 +26,8 @@
 #include "pictures/imagecodec.h"
 #include "features/converter/domain/imageconversion.h"
 #include "features/image_tools/domain/imageoperations.h"
-#include "features/ocr/ocrpicture.h"
-#include "features/scan/scanpage.h"
+#include "features/ocr/domain/ocrpicture.h"
+#include "features/scan/domain/scanpage.h"
 #include "host/ocrbackend.h"
 #include "host/ocrchannel.h"
 

@@ -1,4 +1,4 @@
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "ui/apptheme.h"
 #include "files/filedialogservice.h"
 #include "ui/focusgroup.h"

@@ -1,4 +1,4 @@
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "files/filedialogservice.h"
 #include "core/notices.h"
 #include "ui/saveddialogcontroller.h"

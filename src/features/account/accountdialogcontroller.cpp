@@ -1,6 +1,6 @@
 #include "accountdialogcontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/preferencestore.h"
 #include "core/uncaughterror.h"
 

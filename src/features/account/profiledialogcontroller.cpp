@@ -3,7 +3,7 @@
 #include "accountbackend.h"
 #include "accountnotifier.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/approuter.h"
 #include "core/uncaughterror.h"
 

@@ -1,6 +1,6 @@
 #include "convertercontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "files/droppedfiles.h"
 #include "features/pdf_tools/progressrelay.h"
 #include "concurrency/futurecontext.h"

@@ -1,6 +1,6 @@
 #include "converterimages.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/formatting.h"
 
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "net/servicesettings.h"
 #include "ui/uikit.h"
 #include "core/uncaughterror.h"
-#include "pdftoolexception.h"
+#include "features/pdf_tools/domain/pdftoolexception.h"
 #include "scrubpersonaldata.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "editorcanvas.h"
 
-#include "domain/overlaygeometry.h"
-#include "domain/overlaypainting.h"
+#include "features/editor/domain/overlaygeometry.h"
+#include "features/editor/domain/overlaypainting.h"
 #include "editorcontroller.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/pageoverlay.h"
+#include "features/editor/domain/pageoverlay.h"
 #include "core/editorargs.h"
 #include "editorplacer.h"
 #include "editorservices.h"

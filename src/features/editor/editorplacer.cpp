@@ -1,6 +1,6 @@
 #include "editorplacer.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "files/filechooser.h"
 #include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "concurrency/workerfuture.h"
-#include "domain/placement.h"
+#include "features/editor/domain/placement.h"
 
 #include <QByteArray>
 #include <QFuture>

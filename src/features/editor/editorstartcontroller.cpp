@@ -1,6 +1,6 @@
 #include "editorstartcontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/editorargs.h"
 #include "features/shell/openactions.h"
 #include "features/tools/toolcatalog.h"

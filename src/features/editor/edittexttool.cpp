@@ -1,11 +1,11 @@
 #include "edittexttool.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
-#include "domain/overlaygeometry.h"
-#include "domain/overlaypainting.h"
-#include "domain/textreplacement.h"
+#include "features/editor/domain/overlaygeometry.h"
+#include "features/editor/domain/overlaypainting.h"
+#include "features/editor/domain/textreplacement.h"
 #include "editorcontroller.h"
 #include "features/pdf_tools/domain/pagetext.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/pageoverlay.h"
+#include "features/editor/domain/pageoverlay.h"
 #include "features/pdf_tools/domain/pagerendering.h"
 #include "features/pdf_tools/domain/textblocks.h"
 

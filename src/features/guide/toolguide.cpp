@@ -1,6 +1,6 @@
 #include "toolguide.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/approuter.h"
 #include "core/appstate.h"
 #include "features/tools/toolcatalog.h"

@@ -1,6 +1,6 @@
 #include "homecontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/appstate.h"
 #include "files/droppedfiles.h"
 #include "ui/framecallback.h"

@@ -1,6 +1,6 @@
 #include "imagetoolcontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "files/droppedfiles.h"
 #include "core/formatting.h"
 #include "ui/framecallback.h"

@@ -1,6 +1,6 @@
 #include "ocrcontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "pictures/picturenotice.h"
 #include "files/droppedfiles.h"
 #include "core/formatting.h"
@@ -8,9 +8,9 @@
 #include "core/uncaughterror.h"
 #include "host/ocrbackend.h"
 #include "host/zuvoocr.h"
-#include "pdftoolerrormessage.h"
-#include "pdftoolexception.h"
-#include "searchablepdf.h"
+#include "features/pdf_tools/pdftoolerrormessage.h"
+#include "features/pdf_tools/domain/pdftoolexception.h"
+#include "features/pdf_tools/domain/searchablepdf.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "ocrrun.h"
 
 #include "concurrency/futurecontext.h"
-#include "pagerendering.h"
+#include "features/pdf_tools/domain/pagerendering.h"
 
 #include <stdexcept>
 

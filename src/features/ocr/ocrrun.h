@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ocrpicture.h"
+#include "features/ocr/domain/ocrpicture.h"
 #include "ocrservice.h"
-#include "documentaccess.h"
-#include "pdfsource.h"
+#include "features/pdf_tools/domain/documentaccess.h"
+#include "features/pdf_tools/domain/pdfsource.h"
 
 #include <QByteArray>
 #include <QFuture>

@@ -1,6 +1,6 @@
 #include "onboardingcontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 
 #include <QVariantMap>
 

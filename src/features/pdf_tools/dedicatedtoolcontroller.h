@@ -2,7 +2,7 @@
 
 #include "files/filesaving.h"
 #include "pdfloader.h"
-#include "pdfsource.h"
+#include "features/pdf_tools/domain/pdfsource.h"
 #include "toolservices.h"
 
 #include <QByteArray>

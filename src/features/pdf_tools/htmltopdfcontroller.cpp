@@ -1,6 +1,6 @@
 #include "htmltopdfcontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "files/filesaving.h"
 #include "concurrency/futurecontext.h"
 

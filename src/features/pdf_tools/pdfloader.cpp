@@ -1,14 +1,14 @@
 #include "pdfloader.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "files/droppedfiles.h"
 #include "ui/framecallback.h"
 #include "concurrency/futurecontext.h"
 #include "concurrency/workerpool.h"
 #include "core/uncaughterror.h"
-#include "documentaccess.h"
+#include "features/pdf_tools/domain/documentaccess.h"
 #include "pdftoolerrormessage.h"
-#include "pdftoolexception.h"
+#include "features/pdf_tools/domain/pdftoolexception.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "files/filesaving.h"
-#include "pdfsource.h"
+#include "features/pdf_tools/domain/pdfsource.h"
 #include "toolservices.h"
 
 #include <QByteArray>

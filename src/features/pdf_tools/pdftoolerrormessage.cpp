@@ -1,7 +1,7 @@
 #include "pdftoolerrormessage.h"
 
-#include "applocalizations.h"
-#include "pdftoolexception.h"
+#include "l10n/applocalizations.h"
+#include "features/pdf_tools/domain/pdftoolexception.h"
 
 namespace zuvo {
 

@@ -1,12 +1,12 @@
 #include "singlepdftoolstate.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/formatting.h"
 #include "concurrency/futurecontext.h"
 #include "concurrency/workerpool.h"
 #include "core/uncaughterror.h"
 #include "pdftoolerrormessage.h"
-#include "pdftoolexception.h"
+#include "features/pdf_tools/domain/pdftoolexception.h"
 #include "progressrelay.h"
 #include "tooloutputname.h"
 

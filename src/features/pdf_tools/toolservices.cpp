@@ -1,6 +1,6 @@
 #include "toolservices.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/approuter.h"
 #include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"

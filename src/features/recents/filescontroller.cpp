@@ -1,6 +1,6 @@
 #include "filescontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/appstate.h"
 #include "recentrows.h"
 

@@ -1,6 +1,6 @@
 #include "scancontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "ui/framecallback.h"
 #include "pictures/picturenotice.h"
 #include "concurrency/futurecontext.h"

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "features/pdf_tools/toolservices.h"
-#include "scanpage.h"
+#include "features/scan/domain/scanpage.h"
 #include "scanpagemodel.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "shellnav.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/approuter.h"
 #include "openactions.h"
 

@@ -1,6 +1,6 @@
 #include "toolcatalog.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/approuter.h"
 #include "ui/toolcatalogtable.h"
 #include "features/shell/openactions.h"

@@ -1,6 +1,6 @@
 #include "toolscontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 
 namespace zuvo {
 namespace {

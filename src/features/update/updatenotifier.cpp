@@ -1,6 +1,6 @@
 #include "updatenotifier.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/appstate.h"
 #include "ui/framecallback.h"
 #include "core/language.h"

@@ -1,7 +1,7 @@
 #include "documentopener.h"
 #include "concurrency/futurecontext.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/approuter.h"
 #include "files/filechooser.h"
 #include "core/notices.h"

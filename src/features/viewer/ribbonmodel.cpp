@@ -1,6 +1,6 @@
 #include "ribbonmodel.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "viewercontroller.h"
 
 namespace zuvo {

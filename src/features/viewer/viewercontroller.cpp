@@ -1,8 +1,9 @@
 #include "viewercontroller.h"
 
 #include "core/editorargs.h"
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "concurrency/futurecontext.h"
+#include "features/pdf_tools/domain/pagetext.h"
 #include "viewerpagelayouts.h"
 
 #include <QFileInfo>
@@ -100,7 +101,7 @@ void ViewerController::onViewerReady()
     emit pageChanged();
     emit layoutChanged();
     if (!m_searcher) {
-        m_searcher = new PdfTextSearcher(this);
+        m_searcher = new PdfTextSearcher(findTermByPage, this);
         m_searcher->setController(&m_pdf);
         connect(m_searcher, &PdfTextSearcher::changed, this, &ViewerController::searchStateChanged);
         emit searcherChanged();

@@ -2,7 +2,7 @@
 
 #include "core/deviceprofile.h"
 #include "documentinfo.h"
-#include "forms/formsession.h"
+#include "features/viewer/forms/formsession.h"
 #include "core/opendocumentsnotifier.h"
 #include "pdfview/pdftextsearcher.h"
 #include "pdfview/pdfview.h" // completes the controller's view pointer

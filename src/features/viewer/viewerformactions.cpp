@@ -1,6 +1,6 @@
 #include "viewercontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "concurrency/futurecontext.h"
 
 #include <QFileInfo>

@@ -10,7 +10,7 @@
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "pdfprinting.h"
 #include "recentcache.h"
-#include "forms/pdfformengine.h"
+#include "features/viewer/domain/pdfformengine.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "files/filesaving.h"
-#include "forms/pdfformfield.h"
+#include "features/viewer/domain/pdfformfield.h"
 #include "core/viewerargs.h"
 
 #include <QFuture>

@@ -1,6 +1,6 @@
 #include "whatsnewnotifier.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/appstate.h"
 #include "ui/uikit.h"
 

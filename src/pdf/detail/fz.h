@@ -7,9 +7,9 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
-#include "../enginecontext.h"
-#include "../enginedocument.h"
-#include "../engineerror.h"
+#include "pdf/enginecontext.h"
+#include "pdf/enginedocument.h"
+#include "pdf/engineerror.h"
 
 #include <QByteArray>
 #include <QString>

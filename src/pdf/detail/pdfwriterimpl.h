@@ -2,8 +2,8 @@
 
 // Internal to the writer: the document's state, shared by its page class.
 
-#include "../pdfwriterdocument.h"
-#include "../pdfwriterpage.h"
+#include "pdf/pdfwriterdocument.h"
+#include "pdf/pdfwriterpage.h"
 
 #include <array>
 #include <memory>

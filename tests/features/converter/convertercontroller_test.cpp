@@ -1,4 +1,4 @@
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/uncaughterror.h"
 #include "pictures/imagememorybudget.h"
 #include "features/converter/convertercontroller.h"

@@ -1,4 +1,4 @@
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "features/editor/domain/overlaygeometry.h"
 #include "features/editor/domain/overlaypainting.h"
 #include "features/editor/editorcontroller.h"

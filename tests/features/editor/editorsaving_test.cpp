@@ -1,5 +1,5 @@
 #include "concurrency/workerpool.h"
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "features/editor/domain/editorsaving.h"
 #include "features/editor/editorcontroller.h"
 #include "features/editor/fakeeditorservices.h"

@@ -1,4 +1,4 @@
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "ui/appfonts.h"
 #include "features/editor/domain/overlaypainting.h"
 #include "features/editor/domain/textreplacement.h"

@@ -1,6 +1,6 @@
 #include "features/guide/toolguide.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/preferencestore.h"
 #include "features/tools/toolcatalog.h"
 #include "support/appwindowtest.h"

@@ -1,6 +1,6 @@
 #include "features/home/homecontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/appstate.h"
 #include "features/shell/openactions.h"
 #include "support/qtprinters.h"

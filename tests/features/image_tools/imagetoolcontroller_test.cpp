@@ -1,4 +1,4 @@
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "pictures/imagememorybudget.h"
 #include "core/uncaughterror.h"
 #include "features/image_tools/imagetoolcontroller.h"

@@ -1,7 +1,7 @@
 #include "features/onboarding/onboardingcontroller.h"
 #include "features/onboarding/splashtimeline.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "support/qtprinters.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "features/pdf_tools/dedicated/organizecontroller.h"
 #include "features/pdf_tools/faketoolservices.h"
 #include "features/pdf_tools/toolinputnotifier.h"

@@ -2,7 +2,7 @@
 // pages, reverse, duplicate pages and clean metadata, with the page-list
 // field three of them share.
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "features/pdf_tools/faketoolservices.h"
 #include "features/pdf_tools/singlefile/cleanmetadatastate.h"
 #include "features/pdf_tools/singlefile/deletepagesstate.h"

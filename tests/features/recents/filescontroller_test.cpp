@@ -1,7 +1,7 @@
 #include "features/recents/filescontroller.h"
 #include "features/recents/recentrows.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/appstate.h"
 #include "support/qtprinters.h"
 

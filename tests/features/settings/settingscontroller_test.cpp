@@ -1,4 +1,4 @@
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/approuter.h"
 #include "core/appstate.h"
 #include "features/settings/settingscontroller.h"

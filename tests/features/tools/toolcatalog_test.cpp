@@ -1,4 +1,4 @@
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/approuter.h"
 #include "ui/uikit.h"
 #include "features/shell/openactions.h"

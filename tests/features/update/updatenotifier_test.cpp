@@ -1,7 +1,7 @@
 #include "core/notices.h"
 #include "core/preferencestore.h"
 #include "features/update/updatenotifier.h"
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "support/testing.h"
 #include "updatetestbase.h"
 

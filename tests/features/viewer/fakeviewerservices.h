@@ -1,7 +1,7 @@
 #pragma once
 
 #include "concurrency/workerpool.h"
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "features/viewer/viewercontroller.h"
 #include "features/viewer/viewerservices.h"
 #include "support/testing.h"

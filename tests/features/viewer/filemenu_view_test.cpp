@@ -1,5 +1,5 @@
 #include "support/appharness.h"
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "app/appframe.h"
 #include "core/approuter.h"
 #include "core/appstate.h"

@@ -1,5 +1,5 @@
 #include "concurrency/workerpool.h"
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/approuter.h"
 #include "core/notices.h"
 #include "core/recentfiles.h"

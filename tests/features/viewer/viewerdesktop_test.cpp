@@ -1,4 +1,4 @@
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "ui/uimetrics.h"
 #include "core/editorargs.h"
 #include "features/viewer/ribbonmodel.h"

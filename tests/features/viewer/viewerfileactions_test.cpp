@@ -1,4 +1,4 @@
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/preferencestore.h"
 #include "core/recentfiles.h"
 #include "ui/uimetrics.h"

@@ -1,5 +1,5 @@
 #include "support/appharness.h"
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "app/appframe.h"
 #include "core/approuter.h"
 #include "core/appstate.h"
@@ -32,6 +32,7 @@
 Q_IMPORT_QML_PLUGIN(ZuvoPlugin)
 Q_IMPORT_QML_PLUGIN(Zuvo_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Zuvo_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Zuvo_PdfViewPlugin)
 
 using namespace zuvo;
 using tools::writeBytes;

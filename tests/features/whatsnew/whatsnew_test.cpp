@@ -1,6 +1,6 @@
 #include "features/whatsnew/whatsnewnotifier.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/preferencestore.h"
 #include "support/qtprinters.h"
 #include "support/testing.h"

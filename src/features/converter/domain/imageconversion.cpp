@@ -7,7 +7,7 @@
 #include "pictures/webpencoder.h"
 #include "gifencoder.h"
 #include "jpegtranscode.h"
-#include "pagerendering.h"
+#include "features/pdf_tools/domain/pagerendering.h"
 #include "concurrency/jobstop.h"
 #include "concurrency/workerpool.h"
 #include "pdf/pdfwriterdocument.h"

@@ -1,6 +1,6 @@
 #include "placement.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "pictures/imagecodec.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "pictures/imagecodec.h"
 #include "pictures/webpencoder.h"
-#include "pagerendering.h"
+#include "features/pdf_tools/domain/pagerendering.h"
 #include "concurrency/workerpool.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "comparecontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/formatting.h"
 #include "ui/framecallback.h"
 #include "concurrency/futurecontext.h"
@@ -8,7 +8,7 @@
 #include "features/pdf_tools/pdftoolerrormessage.h"
 #include "features/pdf_tools/progressrelay.h"
 #include "concurrency/workerpool.h"
-#include "pdftoolexception.h"
+#include "features/pdf_tools/domain/pdftoolexception.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/pdf_tools/toolservices.h"
-#include "pagecomparison.h"
-#include "pdfsource.h"
+#include "features/pdf_tools/domain/pagecomparison.h"
+#include "features/pdf_tools/domain/pdfsource.h"
 
 #include <QObject>
 #include <QPointer>

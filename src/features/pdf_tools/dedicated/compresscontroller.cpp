@@ -1,6 +1,6 @@
 #include "compresscontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/formatting.h"
 #include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compression.h"
+#include "features/pdf_tools/domain/compression.h"
 #include "features/pdf_tools/dedicatedtoolcontroller.h"
 
 #include <atomic>

@@ -1,11 +1,11 @@
 #include "convertpdfcontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "ui/framecallback.h"
 #include "concurrency/futurecontext.h"
-#include "documentaccess.h"
-#include "pagerendering.h"
-#include "pagetext.h"
+#include "features/pdf_tools/domain/documentaccess.h"
+#include "features/pdf_tools/domain/pagerendering.h"
+#include "features/pdf_tools/domain/pagetext.h"
 #include "pdf/owncontextjobs.h"
 
 #include <stdexcept>

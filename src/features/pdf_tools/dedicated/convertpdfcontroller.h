@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/pdf_tools/dedicatedtoolcontroller.h"
-#include "officeexport.h"
+#include "features/pdf_tools/domain/officeexport.h"
 
 #include <QStringList>
 #include <QVariantList>

@@ -1,7 +1,7 @@
 #include "mergecontroller.h"
 #include "concurrency/futurecontext.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "features/pdf_tools/tooloutputname.h"
 
 namespace zuvo {

@@ -2,7 +2,7 @@
 
 #include "features/pdf_tools/dedicatedtoolcontroller.h"
 #include "mergelistmodel.h"
-#include "pageassembly.h"
+#include "features/pdf_tools/domain/pageassembly.h"
 
 namespace zuvo {
 

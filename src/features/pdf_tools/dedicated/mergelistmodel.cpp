@@ -1,6 +1,6 @@
 #include "mergelistmodel.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/formatting.h"
 #include "features/pdf_tools/listmove.h"
 

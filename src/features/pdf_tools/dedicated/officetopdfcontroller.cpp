@@ -1,11 +1,11 @@
 #include "officetopdfcontroller.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "files/droppedfiles.h"
 #include "core/formatting.h"
 #include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
-#include "officeimport.h"
+#include "features/pdf_tools/domain/officeimport.h"
 #include "concurrency/workerpool.h"
 
 #include <QFileInfo>

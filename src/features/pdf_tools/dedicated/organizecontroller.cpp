@@ -1,10 +1,10 @@
 #include "organizecontroller.h"
 #include "concurrency/futurecontext.h"
 
-#include "applocalizations.h"
-#include "documentaccess.h"
-#include "pageassembly.h"
-#include "pdftoolexception.h"
+#include "l10n/applocalizations.h"
+#include "features/pdf_tools/domain/documentaccess.h"
+#include "features/pdf_tools/domain/pageassembly.h"
+#include "features/pdf_tools/domain/pdftoolexception.h"
 
 namespace zuvo {
 

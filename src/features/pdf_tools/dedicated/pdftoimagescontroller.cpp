@@ -2,10 +2,10 @@
 
 #include "concurrency/futurecontext.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "ui/framecallback.h"
-#include "pageranges.h"
-#include "pdftoolexception.h"
+#include "features/pdf_tools/domain/pageranges.h"
+#include "features/pdf_tools/domain/pdftoolexception.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/pdf_tools/dedicatedtoolcontroller.h"
-#include "pagerendering.h"
+#include "features/pdf_tools/domain/pagerendering.h"
 
 #include <atomic>
 #include <optional>

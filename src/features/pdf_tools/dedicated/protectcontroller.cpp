@@ -1,8 +1,8 @@
 #include "protectcontroller.h"
 #include "concurrency/futurecontext.h"
 
-#include "applocalizations.h"
-#include "protection.h"
+#include "l10n/applocalizations.h"
+#include "features/pdf_tools/domain/protection.h"
 
 namespace zuvo {
 

@@ -1,9 +1,9 @@
 #include "splitcontroller.h"
 #include "concurrency/futurecontext.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "features/pdf_tools/tooloutputname.h"
-#include "pageassembly.h"
+#include "features/pdf_tools/domain/pageassembly.h"
 
 namespace zuvo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/pdf_tools/dedicatedtoolcontroller.h"
-#include "pageranges.h"
+#include "features/pdf_tools/domain/pageranges.h"
 
 #include <optional>
 

@@ -1,11 +1,11 @@
 #include "unlockcontroller.h"
 #include "concurrency/futurecontext.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "core/formatting.h"
-#include "documentaccess.h"
-#include "pdftoolexception.h"
-#include "unlocking.h"
+#include "features/pdf_tools/domain/documentaccess.h"
+#include "features/pdf_tools/domain/pdftoolexception.h"
+#include "features/pdf_tools/domain/unlocking.h"
 
 namespace zuvo {
 

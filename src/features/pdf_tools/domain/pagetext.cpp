@@ -823,6 +823,12 @@ void findTextHitsByPage(EngineContext &context, const PdfSource &source, const Q
     forEachPage(doc, source, pageHits, [&](int i, QList<TextHit> &&page) { onPage(i + 1, count, std::move(page)); });
 }
 
+void findTermByPage(EngineContext &context, const QString &name, const QByteArray &bytes, const QString &term,
+                    const PageHits &onPage)
+{
+    findTextHitsByPage(context, PdfSource{name, bytes}, {term}, onPage);
+}
+
 RedactionHits findRedactionHits(EngineContext &context, const PdfSource &source,
                                 const QStringList &terms, const TextProgress &onProgress)
 {

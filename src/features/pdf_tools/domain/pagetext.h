@@ -1,6 +1,7 @@
 #pragma once
 
 #include "concurrency/workerfuture.h"
+#include "pdf/texthit.h"
 #include "pdfsource.h"
 #include "textblocks.h"
 
@@ -25,15 +26,6 @@ namespace zuvo {
 
 // (pages done, page count), called after every page on the working thread.
 using TextProgress = std::function<void(int, int)>;
-
-// One occurrence of a search term on the displayed page (fractions).
-struct TextHit {
-    int page = 0; // 1-based
-    double left = 0;
-    double top = 0;
-    double right = 0;
-    double bottom = 0;
-};
 
 // The page's text as the engine reads it (lines end in "\n"); "" without a
 // text layer. Throws std::out_of_range "Page N outside 1..M".
@@ -65,15 +57,17 @@ QStringList readLaidOutPageTexts(pdf::EngineContext &context, const PdfSource &s
 QList<TextHit> findTextHits(pdf::EngineContext &context, const PdfSource &source,
                             const QStringList &terms, const TextProgress &onProgress);
 
-// One page's hits: (page, page count, the hits on it), page 1-based.
-using PageHits = std::function<void(int, int, QList<TextHit> &&)>;
-
 // As findTextHits, but handing each page's hits to onPage as soon as that
 // page and every one before it are searched, in page order, on the calling
 // thread; a page without hits is handed over too (with none), so onPage is
 // the progress as well. Throws std::invalid_argument without an onPage.
 void findTextHitsByPage(pdf::EngineContext &context, const PdfSource &source,
                         const QStringList &terms, const PageHits &onPage);
+
+// findTextHitsByPage for one term: the search the viewer's PdfTextSearcher
+// is handed, since the view stands below the features.
+void findTermByPage(pdf::EngineContext &context, const QString &name, const QByteArray &bytes,
+                    const QString &term, const PageHits &onPage);
 
 // What a redaction has to remove: every drawn occurrence of the terms, and
 // the pages where a term is only in what an annotation or field says

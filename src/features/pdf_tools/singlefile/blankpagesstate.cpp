@@ -1,7 +1,7 @@
 #include "blankpagesstate.h"
 
-#include "applocalizations.h"
-#include "pageassembly.h"
+#include "l10n/applocalizations.h"
+#include "features/pdf_tools/domain/pageassembly.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "croppdfstate.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "stamppainters.h"
 
 #include <algorithm>

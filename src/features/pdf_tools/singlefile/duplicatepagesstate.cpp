@@ -1,6 +1,6 @@
 #include "duplicatepagesstate.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "pagelist.h"
 
 #include <vector>

@@ -1,8 +1,8 @@
 #include "extracttextstate.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "concurrency/futurecontext.h"
-#include "pagetext.h"
+#include "features/pdf_tools/domain/pagetext.h"
 
 namespace zuvo {
 

@@ -1,9 +1,9 @@
 #include "findredactstate.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "concurrency/futurecontext.h"
-#include "pagetext.h"
-#include "stamping.h"
+#include "features/pdf_tools/domain/pagetext.h"
+#include "features/pdf_tools/domain/stamping.h"
 
 #include <QPainter>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "flattenpdfstate.h"
 
-#include "applocalizations.h"
-#include "compression.h"
+#include "l10n/applocalizations.h"
+#include "features/pdf_tools/domain/compression.h"
 
 namespace zuvo {
 

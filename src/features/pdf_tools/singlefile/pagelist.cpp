@@ -1,7 +1,7 @@
 #include "pagelist.h"
 
-#include "applocalizations.h"
-#include "pageranges.h"
+#include "l10n/applocalizations.h"
+#include "features/pdf_tools/domain/pageranges.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "rotatepdfstate.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 #include "pagelist.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/pdf_tools/singlepdftoolstate.h"
-#include "pageassembly.h"
+#include "features/pdf_tools/domain/pageassembly.h"
 
 namespace zuvo {
 

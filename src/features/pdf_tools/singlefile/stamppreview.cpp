@@ -2,8 +2,8 @@
 
 #include "concurrency/futurecontext.h"
 #include "core/uncaughterror.h"
-#include "pagecompositor.h"
-#include "documentaccess.h"
+#include "features/pdf_tools/domain/pagecompositor.h"
+#include "features/pdf_tools/domain/documentaccess.h"
 #include "pdf/pdfworker.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "stamptoolstate.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 
 namespace zuvo {
 

@@ -1,6 +1,6 @@
 #include "watermarkstate.h"
 
-#include "applocalizations.h"
+#include "l10n/applocalizations.h"
 
 #include <algorithm>
 #include <cmath>

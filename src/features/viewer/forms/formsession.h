@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pdfformfield.h"
+#include "features/viewer/domain/pdfformfield.h"
 
 #include <QAbstractListModel>
 #include <QByteArray>

@@ -1,9 +1,9 @@
-#include "compression.h"
+#include "features/pdf_tools/domain/compression.h"
 
 #include "core/deviceprofile.h"
 
-#include "documentaccess.h"
-#include "pagerendering.h"
+#include "features/pdf_tools/domain/documentaccess.h"
+#include "features/pdf_tools/domain/pagerendering.h"
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "pdf/pageinspection.h"

@@ -1,4 +1,4 @@
-#include "documentaccess.h"
+#include "features/pdf_tools/domain/documentaccess.h"
 
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"

@@ -1,4 +1,4 @@
-#include "officeexport.h"
+#include "features/pdf_tools/domain/officeexport.h"
 
 #include "support/fixtures.h"
 #include "support/tools.h"

@@ -1,4 +1,4 @@
-#include "officeimport.h"
+#include "features/pdf_tools/domain/officeimport.h"
 
 #include "support/pdftools.h"
 #include "support/tools.h"

@@ -1,7 +1,7 @@
-#include "pageassembly.h"
+#include "features/pdf_tools/domain/pageassembly.h"
 
-#include "documentaccess.h"
-#include "pagerendering.h"
+#include "features/pdf_tools/domain/documentaccess.h"
+#include "features/pdf_tools/domain/pagerendering.h"
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "pdf/pageinspection.h"

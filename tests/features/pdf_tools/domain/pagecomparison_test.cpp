@@ -1,8 +1,8 @@
-#include "pagecomparison.h"
+#include "features/pdf_tools/domain/pagecomparison.h"
 
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
-#include "pdftoolexception.h"
+#include "features/pdf_tools/domain/pdftoolexception.h"
 #include "support/fixtures.h"
 #include "support/testing.h"
 

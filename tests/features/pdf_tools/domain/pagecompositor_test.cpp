@@ -1,4 +1,4 @@
-#include "pagecompositor.h"
+#include "features/pdf_tools/domain/pagecompositor.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "pageranges.h"
+#include "features/pdf_tools/domain/pageranges.h"
 
 #include <QSet>
 

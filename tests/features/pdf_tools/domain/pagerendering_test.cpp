@@ -1,6 +1,6 @@
-#include "pagerendering.h"
+#include "features/pdf_tools/domain/pagerendering.h"
 
-#include "documentaccess.h"
+#include "features/pdf_tools/domain/documentaccess.h"
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "support/fixtures.h"

@@ -1,7 +1,7 @@
-#include "pagetext.h"
+#include "features/pdf_tools/domain/pagetext.h"
 
-#include "documentaccess.h"
-#include "officeexport.h"
+#include "features/pdf_tools/domain/documentaccess.h"
+#include "features/pdf_tools/domain/officeexport.h"
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "support/fixtures.h"

@@ -1,4 +1,4 @@
-#include "pageworkers.h"
+#include "features/pdf_tools/domain/pageworkers.h"
 
 #include "concurrency/workerpool.h"
 

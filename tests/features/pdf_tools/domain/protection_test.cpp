@@ -1,7 +1,7 @@
-#include "protection.h"
+#include "features/pdf_tools/domain/protection.h"
 
-#include "aesv2encryption.h"
-#include "documentaccess.h"
+#include "features/pdf_tools/domain/aesv2encryption.h"
+#include "features/pdf_tools/domain/documentaccess.h"
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "pdf/engineerror.h"

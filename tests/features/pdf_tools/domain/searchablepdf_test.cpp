@@ -1,6 +1,6 @@
-#include "searchablepdf.h"
+#include "features/pdf_tools/domain/searchablepdf.h"
 
-#include "pagerendering.h"
+#include "features/pdf_tools/domain/pagerendering.h"
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "pdf/pdfwriterdocument.h"

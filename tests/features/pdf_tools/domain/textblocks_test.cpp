@@ -1,4 +1,4 @@
-#include "textblocks.h"
+#include "features/pdf_tools/domain/textblocks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "unlocking.h"
+#include "features/pdf_tools/domain/unlocking.h"
 
-#include "documentaccess.h"
+#include "features/pdf_tools/domain/documentaccess.h"
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
 #include "pdf/pdfpassword.h"

@@ -1,6 +1,6 @@
 #include "features/viewer/forms/formpagemodel.h"
 #include "features/viewer/forms/formsession.h"
-#include "features/viewer/forms/pdfformengine.h"
+#include "features/viewer/domain/pdfformengine.h"
 
 #include "support/formfixtures.h"
 

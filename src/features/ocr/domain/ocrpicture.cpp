@@ -1,7 +1,7 @@
 #include "ocrpicture.h"
 
 #include "pictures/reservedimage.h"
-#include "pagerendering.h"
+#include "features/pdf_tools/domain/pagerendering.h"
 
 #include <QImage>
 

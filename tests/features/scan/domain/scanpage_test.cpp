@@ -1,4 +1,4 @@
-#include "features/scan/scanpage.h"
+#include "features/scan/domain/scanpage.h"
 
 #include "pictures/imagecodec.h"
 #include "support/imagefixtures.h"

@@ -2,7 +2,7 @@
 
 #include "pictures/imagecodec.h"
 #include "pictures/reservedimage.h"
-#include "pagerendering.h"
+#include "features/pdf_tools/domain/pagerendering.h"
 
 #include <QTransform>
 

@@ -1,4 +1,4 @@
-#include "features/viewer/forms/pdfformengine.h"
+#include "features/viewer/domain/pdfformengine.h"
 
 #include "pdf/enginecontext.h"
 #include "pdf/enginedocument.h"
