@@ -20,35 +20,14 @@ namespace {
 // with `scans` as its scan script.
 QByteArray scriptedJpeg(QSize size, bool colour, const std::vector<jpeg_scan_info> &scans)
 {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jerr.error_exit = [](j_common_ptr) {
-        std::fputs("test JPEG not written\n", stderr);
-        std::abort();
-    };
-    jpeg_create_compress(&cinfo);
-    unsigned char *buffer = nullptr;
-    unsigned long length = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &length);
-    cinfo.image_width = JDIMENSION(size.width());
-    cinfo.image_height = JDIMENSION(size.height());
-    cinfo.input_components = colour ? 3 : 1;
-    cinfo.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    cinfo.scan_info = scans.data();
-    cinfo.num_scans = int(scans.size());
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        QByteArray row = photoRow(int(cinfo.next_scanline), size.width(), colour ? 3 : 1);
-        JSAMPROW rows[] = {reinterpret_cast<JSAMPLE *>(row.data())};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray jpeg(reinterpret_cast<const char *>(buffer), qsizetype(length));
-    std::free(buffer);
-    return jpeg;
+    const int channels = colour ? 3 : 1;
+    return libjpegCoded(
+        size, channels,
+        [&scans](jpeg_compress_struct &cinfo) {
+            cinfo.scan_info = scans.data();
+            cinfo.num_scans = int(scans.size());
+        },
+        [&](int y) { return photoRow(y, size.width(), channels); });
 }
 
 // A valid progression of `count` scans: the DC of every component together,

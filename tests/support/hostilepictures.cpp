@@ -249,37 +249,23 @@ QByteArray icoWithPngText(QSize size, quint32 textBytes)
 
 QByteArray jpegRefinementScans(QSize size, int scans)
 {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char *buffer = nullptr;
-    unsigned long length = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &length);
-    cinfo.image_width = JDIMENSION(size.width());
-    cinfo.image_height = JDIMENSION(size.height());
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
     // DC, AC to its next-to-last bit, AC's last bit: the refinement.
     static const jpeg_scan_info script[] = {
         {1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 1}, {1, {0}, 1, 63, 1, 0}};
-    cinfo.scan_info = script;
-    cinfo.num_scans = 3;
-    jpeg_start_compress(&cinfo, TRUE);
-    QByteArray row(size.width(), '\0');
-    while (cinfo.next_scanline < cinfo.image_height) {
-        // Squares of 64 pixels: every block flat, so each refinement scan
-        // is a few end-of-band runs.
-        for (int x = 0; x < size.width(); ++x)
-            row[x] = char(100 + ((x / 64 + int(cinfo.next_scanline) / 64) % 2) * 50);
-        JSAMPROW rows[] = {reinterpret_cast<JSAMPLE *>(row.data())};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    const QByteArray coded(reinterpret_cast<const char *>(buffer), qsizetype(length));
-    std::free(buffer);
+    const QByteArray coded = libjpegCoded(
+        size, 1,
+        [](jpeg_compress_struct &cinfo) {
+            cinfo.scan_info = script;
+            cinfo.num_scans = 3;
+        },
+        [&size](int y) {
+            // Squares of 64 pixels: every block flat, so each refinement
+            // scan is a few end-of-band runs.
+            QByteArray row(size.width(), '\0');
+            for (int x = 0; x < size.width(); ++x)
+                row[x] = char(100 + ((x / 64 + y / 64) % 2) * 50);
+            return row;
+        });
     const qsizetype last = coded.lastIndexOf(QByteArrayView("\xFF\xDA", 2));
     const QByteArray refinement = coded.mid(last, coded.size() - 2 - last);
     QByteArray jpeg = coded.left(coded.size() - 2);

@@ -412,7 +412,8 @@ QByteArray photoJpeg(QSize size, bool arithmetic, int quality)
     return photoJpeg(size, PhotoJpegCoding{.arithmetic = arithmetic, .quality = quality});
 }
 
-QByteArray photoJpeg(QSize size, const PhotoJpegCoding &coding)
+QByteArray libjpegCoded(QSize size, int components, const std::function<void(jpeg_compress_struct &)> &configure,
+                        const RowMaker &row)
 {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
@@ -427,24 +428,41 @@ QByteArray photoJpeg(QSize size, const PhotoJpegCoding &coding)
     jpeg_mem_dest(&cinfo, &buffer, &length);
     cinfo.image_width = JDIMENSION(size.width());
     cinfo.image_height = JDIMENSION(size.height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = components;
+    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, coding.quality, TRUE);
-    cinfo.arith_code = coding.arithmetic ? TRUE : FALSE;
-    if (coding.fullChroma)
-        cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
-    if (!coding.lumaSampling.isEmpty()) {
-        cinfo.comp_info[0].h_samp_factor = coding.lumaSampling.width();
-        cinfo.comp_info[0].v_samp_factor = coding.lumaSampling.height();
-    }
-    if (coding.progressive)
-        jpeg_simple_progression(&cinfo);
-    cinfo.restart_interval = unsigned(coding.restartInterval);
+    configure(cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    quint32 seed = 2463534242u;
     while (cinfo.next_scanline < cinfo.image_height) {
-        QByteArray row = photoRow(int(cinfo.next_scanline), size.width(), 3);
+        QByteArray line = row(int(cinfo.next_scanline));
+        JSAMPROW rows[] = {reinterpret_cast<JSAMPLE *>(line.data())};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray jpeg(reinterpret_cast<const char *>(buffer), qsizetype(length));
+    std::free(buffer);
+    return jpeg;
+}
+
+QByteArray photoJpeg(QSize size, const PhotoJpegCoding &coding)
+{
+    const auto configure = [&coding](jpeg_compress_struct &cinfo) {
+        jpeg_set_quality(&cinfo, coding.quality, TRUE);
+        cinfo.arith_code = coding.arithmetic ? TRUE : FALSE;
+        if (coding.fullChroma)
+            cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+        if (!coding.lumaSampling.isEmpty()) {
+            cinfo.comp_info[0].h_samp_factor = coding.lumaSampling.width();
+            cinfo.comp_info[0].v_samp_factor = coding.lumaSampling.height();
+        }
+        if (coding.progressive)
+            jpeg_simple_progression(&cinfo);
+        cinfo.restart_interval = unsigned(coding.restartInterval);
+    };
+    quint32 seed = 2463534242u;
+    return libjpegCoded(size, 3, configure, [&](int y) {
+        QByteArray row = photoRow(y, size.width(), 3);
         if (coding.noise) {
             for (char &byte : row) {
                 seed ^= seed << 13;
@@ -453,14 +471,8 @@ QByteArray photoJpeg(QSize size, const PhotoJpegCoding &coding)
                 byte = char(seed >> 24);
             }
         }
-        JSAMPROW rows[] = {reinterpret_cast<JSAMPLE *>(row.data())};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray jpeg(reinterpret_cast<const char *>(buffer), qsizetype(length));
-    std::free(buffer);
-    return jpeg;
+        return row;
+    });
 }
 
 namespace {

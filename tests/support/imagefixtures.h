@@ -9,6 +9,8 @@
 
 #include <functional>
 
+struct jpeg_compress_struct;
+
 namespace zuvo::test {
 
 // The picture encoded by Qt's writer ("png", "jpeg", "bmp", "webp", ...).
@@ -82,6 +84,10 @@ struct PhotoJpegCoding {
 };
 QByteArray photoJpeg(QSize size, const PhotoJpegCoding &coding);
 QByteArray photoJpeg(QSize size, bool arithmetic = false, int quality = 85);
+// A JPEG of `components` (1 grey, 3 RGB) coded by libjpeg from `row`, once
+// `configure` has set what differs from libjpeg's defaults.
+QByteArray libjpegCoded(QSize size, int components, const std::function<void(jpeg_compress_struct &)> &configure,
+                        const RowMaker &row);
 
 struct PngFormat {
     int colourType = 0; // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
