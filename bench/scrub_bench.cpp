@@ -3,7 +3,9 @@
 // paths, names with spaces, clause marks and brackets, long dotted and
 // hyphenated runs, chains of at signs, secret names without values, JSON
 // pairs, escaped slashes, base64 runs whose parts begin and end as JSON,
-// names of many words, header names, local-part punctuation), and over 1 MB
+// names of many words, header names, local-part punctuation, secret names
+// spaced or quoted or before "is", hardware addresses and token prefixes that
+// stop short), and over 1 MB
 // of them mixed. Beside it, `sed -E` with a few rules of the same kind over the same
 // text, each starting at a fixed character so that sed stays linear too
 // (home folders, the host after an at sign, key=value): a floor for one pass
@@ -76,6 +78,11 @@ int main(int argc, char **argv)
         {"joined secret names", QStringLiteral("aws_secret_access_keyAWSAccessKeyId ")},
         {"authorization headers", QStringLiteral("Authorization: token ")},
         {"local-part punctuation", QStringLiteral("o'n+e!#~")},
+        {"spaced secret names", QStringLiteral("db_password = api_key =")},
+        {"values after is", QStringLiteral("the password is ")},
+        {"quoted values", QStringLiteral("token: \"a b secret='c ")},
+        {"hardware addresses and near misses", QStringLiteral("3c:52:82:1a:9f:07 3c:52:82:1a:9f ")},
+        {"token prefixes", QStringLiteral("AKIA xoxb- ghp_ AIza sk_live_")},
     };
     QString mixed;
     for (const Shape &shape : shapes)

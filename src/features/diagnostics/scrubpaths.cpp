@@ -37,11 +37,35 @@ bool isSystemFolder(QStringView s, qsizetype i)
     return false;
 }
 
-// URLs that stay: web addresses (their secrets go by name) and the app's own
-// resources. Any other scheme with "//" names a place for files.
+// A PDF name ("/DeviceRGB", "/FlateDecode", "/Identity-H", "/ABCDEF+Arial")
+// as the app's own diagnostics write them, its slash before `i`: a capital
+// letter, then letters, digits and "+-_", ending where no path goes on (no
+// further folder, no extension). No folder at the root is written so.
+bool isPdfName(QStringView s, qsizetype i)
+{
+    const qsizetype n = s.size();
+    if (i >= n || s[i] < u'A' || s[i] > u'Z')
+        return false;
+    qsizetype e = i + 1;
+    while (e < n && (isAsciiAlnum(s[e]) || isOneOf(s[e], u"+-_")))
+        ++e;
+    if (e == n)
+        return true;
+    if (isSlash(s[e]) || isWord(codePointAt(s, e)))
+        return false;
+    return !(s[e] == u'.' && e + 1 < n && isAsciiAlnum(s[e + 1]));
+}
+
+// URLs that stay: web addresses (their secrets go by name), services' and the
+// app's own resources. Any other scheme with "//" names a place for files.
 bool isKeptScheme(QStringView scheme)
 {
-    static const QStringView schemes[] = {u"http", u"https", u"ws", u"wss", u"qrc"};
+    // A database's or a message broker's address names a service, not a
+    // file: its user and password go by the URL's rule, its host and port stay.
+    static const QStringView schemes[] = {u"http",     u"https",   u"ws",          u"wss",      u"qrc",
+                                          u"mysql",    u"mariadb", u"postgres",    u"postgresql", u"redis",
+                                          u"rediss",   u"mongodb", u"mongodb+srv", u"amqp",     u"amqps",
+                                          u"mqtt",     u"mqtts",   u"ldap",        u"ldaps",    u"sqlserver"};
     for (QStringView kept : schemes)
         if (scheme.compare(kept, Qt::CaseInsensitive) == 0)
             return true;
@@ -112,7 +136,7 @@ PathHead pathHead(QStringView s, qsizetype i)
     if (c == u'/' && i + 1 < n && s[i + 1] == u'/') // a share, "//server/"; after a colon a URL
         return {afterLabel ? -1 : shareHostEnd(s, i + 2, u'/')};
     if (c == u'/')
-        return {nameFollows(s, i + 1) && !isSystemFolder(s, i + 1) ? i + 1 : -1};
+        return {nameFollows(s, i + 1) && !isSystemFolder(s, i + 1) && !isPdfName(s, i + 1) ? i + 1 : -1};
     if (c == u'.') { // from the working folder or above it: "./", "../../", with either slash
         qsizetype e = i;
         for (;;) {

@@ -23,8 +23,9 @@ ProfileFolder profileFolderAt(QStringView s, qsizetype i);
 // The scrubber's rule for paths that may name a user's file or folder: a
 // profile folder alone becomes its placeholder, any other path "<path>".
 // Paths are file: URLs and URLs of file shares (smb://, sftp://, any scheme
-// but the web's and qrc:), absolute paths outside the system's own folders
-// (/usr, /lib, /etc, ...), "~/" and "~name/" paths, "./" and "../" paths,
+// but the web's, databases' and qrc:), absolute paths outside the system's
+// own folders (/usr, /lib, /etc, ...) that are no PDF names ("/DeviceRGB"),
+// "~/" and "~name/" paths, "./" and "../" paths,
 // drive paths, UNC shares with either slash, and relative paths that read as
 // such ("Documents/x.pdf", "a/b/c"). A path may begin after a label's colon
 // ("error:/home/..."). Spaces, commas, colons and brackets of names belong to

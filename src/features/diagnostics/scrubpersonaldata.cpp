@@ -5,11 +5,15 @@
 
 #include <QByteArray>
 #include <QJsonDocument>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <optional>
+
+#include <pwd.h>
+#include <unistd.h>
 
 // A hand-written scanner, not regular expressions: an error text may be long
 // (a list of files, a long URL), and patterns that backtrack over runs of
@@ -245,11 +249,30 @@ bool isSecretName(QStringView name) { return secretName(name) != SecretName::non
 // "LOGNAME", "username"), as the environment and login records write them.
 bool isUserName(QStringView name)
 {
-    static const QStringView kNames[] = {u"user", u"username", u"user_name", u"logname", u"sudo_user"};
+    static const QStringView kNames[] = {u"user",   u"username",  u"user_name", u"userid",
+                                         u"user_id", u"logname",  u"sudo_user"};
     return std::any_of(std::begin(kNames), std::end(kNames), [&](QStringView n) { return equalsAnyCase(name, n); });
 }
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Whether the word at `i` tells a state rather than a value ("the password
+// is incorrect", "the token is not valid"): these stay after "is".
+bool isStateWord(QStringView s, qsizetype i)
+{
+    static const QStringView kWords[] = {
+        u"not",      u"no",       u"now",     u"still",   u"too",     u"being",  u"a",       u"an",
+        u"the",      u"set",      u"unset",   u"empty",   u"blank",   u"missing", u"required", u"needed",
+        u"wrong",    u"incorrect", u"correct", u"invalid", u"valid",   u"expired", u"revoked",  u"null",
+        u"none",     u"nil",      u"undefined", u"ok",    u"okay",    u"weak",   u"strong",   u"short",
+        u"long",     u"changed",  u"locked",  u"unknown", u"stored",  u"saved",  u"shown",    u"hidden",
+        u"incomplete", u"accepted", u"rejected", u"used", u"in",      u"on",     u"of",       u"for"};
+    const qsizetype end = skipWord(s, i);
+    if (end == i)
+        return false;
+    const QStringView word = s.sliced(i, end - i);
+    return std::any_of(std::begin(kWords), std::end(kWords), [&](QStringView w) { return equalsAnyCase(word, w); });
+}
 
 bool isHexDigit(QChar c) { return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
@@ -310,7 +333,13 @@ bool namesSecret(QStringView named)
 // line goes whole before its parts read as parameters.
 class Scanner {
 public:
-    explicit Scanner(const QString &text) : m_text(text), m_s(text), m_paths(m_s) {}
+    Scanner(const QString &text, const MachineNames &names) : m_text(text), m_s(text), m_paths(m_s), m_names(names)
+    {
+        for (const QStringList &list : {QStringList{names.host}, names.users, names.people})
+            for (const QString &name : list)
+                if (!name.isEmpty())
+                    m_firstLetters += name[0].toLower();
+    }
 
     QString run();
 
@@ -475,6 +504,8 @@ private:
         const qsizetype n = s.size();
         if (!(isHexDigit(s[i]) || s[i] == u':') || isWordBefore(s, i) || (i > 0 && isOneOf(s[i - 1], u":.")))
             return {};
+        if (const qsizetype end = hardwareAddressEnd(i); end > i)
+            return Match{i, end, u"<mac>"};
         std::array<uint, 8> groups{};
         int count = 0, gap = -1; // the groups read, and where "::" stands among them
         qsizetype j = i;
@@ -517,6 +548,31 @@ private:
         if (end == j && !linkLocal && !fromHardware)
             return {};
         return Match{i, end, u"<ip>"};
+    }
+
+    // Where a network card's hardware address at `i` ends, six pairs of hex
+    // digits joined by ":" or "-" ("3c:52:82:1a:9f:07"); `i` when none is
+    // there. The empty and broadcast addresses are nobody's and stay.
+    qsizetype hardwareAddressEnd(qsizetype i) const
+    {
+        const QStringView s = m_s;
+        const qsizetype n = s.size();
+        if (i + 17 > n || !isOneOf(s[i + 2], u":-"))
+            return i;
+        const QChar separator = s[i + 2];
+        bool empty = true, broadcast = true;
+        for (qsizetype k = 0; k < 6; ++k) {
+            const qsizetype at = i + 3 * k;
+            if (!isHexDigit(s[at]) || !isHexDigit(s[at + 1]) || (k < 5 && s[at + 2] != separator))
+                return i;
+            const uint value = hexValue(s[at]) * 16 + hexValue(s[at + 1]);
+            empty &= value == 0;
+            broadcast &= value == 0xff;
+        }
+        const qsizetype end = i + 17;
+        if (end < n && (isWord(codePointAt(s, end)) || (isOneOf(s[end], u":-") && end + 1 < n && isHexDigit(s[end + 1]))))
+            return i;
+        return empty || broadcast ? i : end;
     }
 
     // A row of a process listing ("ps aux", "ps -ef"): its first column
@@ -864,6 +920,86 @@ private:
         return Match{i + scheme, end, u" <secret>"};
     }
 
+    // Tokens whose shape names their service, wherever they stand: cloud
+    // access key ids (AWS's "AKIA" and its kin, Google's "AIza"), chat
+    // tokens (Slack's "xoxb-"), code-hosting tokens ("ghp_", "github_pat_",
+    // "glpat-") and payment keys ("sk_live_"). A prefix counts only with
+    // as many characters after it as the service writes.
+    std::optional<Match> knownToken(qsizetype i)
+    {
+        struct Shape {
+            QStringView prefix; // in upper or lower case as written
+            int least; // characters after the prefix, at least
+            int most; // at most; 0 for any number
+            bool upperOnly; // only A-Z and 0-9 after the prefix
+        };
+        static const Shape kShapes[] = {
+            {u"AKIA", 16, 16, true}, {u"ASIA", 16, 16, true}, {u"AGPA", 16, 16, true}, {u"AIDA", 16, 16, true},
+            {u"AROA", 16, 16, true}, {u"AIPA", 16, 16, true}, {u"ANPA", 16, 16, true}, {u"ANVA", 16, 16, true},
+            {u"ABIA", 16, 16, true}, {u"ACCA", 16, 16, true}, {u"AIza", 35, 35, false},
+            {u"xoxb-", 10, 0, false}, {u"xoxp-", 10, 0, false}, {u"xoxa-", 10, 0, false},
+            {u"xoxr-", 10, 0, false}, {u"xoxs-", 10, 0, false}, {u"xoxe-", 10, 0, false},
+            {u"xapp-", 10, 0, false}, {u"ghp_", 30, 0, false},  {u"gho_", 30, 0, false},
+            {u"ghu_", 30, 0, false},  {u"ghs_", 30, 0, false},  {u"ghr_", 30, 0, false},
+            {u"github_pat_", 20, 0, false}, {u"glpat-", 20, 0, false}, {u"sk_live_", 16, 0, false},
+            {u"rk_live_", 16, 0, false}, {u"sk_test_", 16, 0, false},
+        };
+        const QStringView s = m_s;
+        const qsizetype n = s.size();
+        const QChar c = s[i];
+        if (!isOneOf(c, u"Aagrsx") || isNameCharBefore(s, i))
+            return {};
+        for (const Shape &shape : kShapes) {
+            if (shape.prefix[0] != c || !s.sliced(i).startsWith(shape.prefix))
+                continue;
+            qsizetype end = i + shape.prefix.size();
+            const qsizetype from = end;
+            const auto fits = [&](QChar d) {
+                if (shape.upperOnly)
+                    return (d >= u'A' && d <= u'Z') || isDigit(d);
+                return isAsciiAlnum(d) || d == u'_' || d == u'-';
+            };
+            while (end < n && fits(s[end]))
+                ++end;
+            const qsizetype length = end - from;
+            if (length >= shape.least && (shape.most == 0 || length == shape.most)
+                && !(end < n && isWord(codePointAt(s, end))))
+                return Match{i, end, kSecret};
+        }
+        return {};
+    }
+
+    // This machine's host name, login names and real names, as whole words
+    // in any letter case ("ana-laptop.local" is the host with its domain,
+    // "ana-backup" a login name in a compound).
+    std::optional<Match> machineName(qsizetype i)
+    {
+        const QStringView s = m_s;
+        const qsizetype n = s.size();
+        if (!m_firstLetters.contains(s[i].toLower()) || isWordBefore(s, i) || (i > 0 && s[i - 1] == u'.'))
+            return {};
+        const auto wholeAt = [&](const QString &name) {
+            const qsizetype end = i + name.size();
+            return end <= n && s.sliced(i, name.size()).compare(name, Qt::CaseInsensitive) == 0
+                           && (end == n || !isWord(codePointAt(s, end)))
+                       ? end
+                       : qsizetype(-1);
+        };
+        if (const qsizetype end = m_names.host.isEmpty() ? -1 : wholeAt(m_names.host); end >= 0) {
+            qsizetype domain = end;
+            while (domain + 1 < n && s[domain] == u'.' && isAsciiAlnum(s[domain + 1]))
+                domain = skipWord(s, domain + 1, u"-");
+            return Match{i, domain, u"<host>"};
+        }
+        for (const QString &person : m_names.people)
+            if (const qsizetype end = wholeAt(person); end >= 0)
+                return Match{i, end, u"<name>"};
+        for (const QString &user : m_names.users)
+            if (const qsizetype end = wholeAt(user); end >= 0)
+                return Match{i, end, kUser};
+        return {};
+    }
+
     // JSON Web Tokens, signed (three parts) or encrypted (five, some of them
     // empty), whose first part decodes to a JSON object: "example.org" or
     // "exif.cpp" start as one would, but decode to no JSON. The run of
@@ -919,7 +1055,9 @@ private:
 
     // Values of secret names: in JSON ("refreshToken": "..."), as a
     // name/value pair in either order ({"name": "Set-Cookie", "value": ...}),
-    // as a parameter (key=...) and after a label (token: ...).
+    // as a parameter (key=...), after "=" with spaces around it ("db_password
+    // = x"), after a label (token: ...) and after "is" ("the password is
+    // x"). A quoted value goes whole, its spaces included; the quotes stay.
     std::optional<Match> namedSecret(qsizetype i)
     {
         const QStringView s = m_s;
@@ -930,23 +1068,59 @@ private:
         const QStringView name = s.sliced(i, nameEnd - i);
         if (i > 0 && s[i - 1] == u'"' && nameEnd < n && s[nameEnd] == u'"')
             return jsonSecret(name, nameEnd + 1);
-        // A value up to the next separator.
-        const auto valueFrom = [&](qsizetype start, QStringView stops,
-                                   QStringView with = kSecret) -> std::optional<Match> {
-            qsizetype end = start;
-            while (end < n && !s[end].isSpace() && !isOneOf(s[end], stops))
-                ++end;
-            return end > start ? std::optional(Match{start, end, with}) : std::nullopt;
-        };
-        if (nameEnd < n && s[nameEnd] == u'=') {
-            if (isUserName(name))
-                return valueFrom(nameEnd + 1, u"&\"',;", kUser);
-            return isSecretName(name) ? valueFrom(nameEnd + 1, u"&\"',;") : std::nullopt;
+        const SecretName secret = secretName(name);
+        const qsizetype mark = skipBlanks(s, nameEnd);
+        if (mark < n && s[mark] == u'=' && !(mark + 1 < n && s[mark + 1] == u'=')) {
+            const bool spaced = mark > nameEnd || (mark + 1 < n && isOneOf(s[mark + 1], u" \t"));
+            const qsizetype value = skipBlanks(s, mark + 1);
+            if (isUserName(name) || (equalsAnyCase(name, u"id") && userBefore(i))
+                || (equalsAnyCase(name, u"uid") && value < n && !isDigit(s[value])))
+                return valueAt(value, u"&\"',;", kUser);
+            // A bare name is a secret as a parameter only: "key = Escape" is a setting.
+            if (secret == SecretName::always || (secret == SecretName::bare && !spaced))
+                return valueAt(value, u"&\"',;");
+            return {};
         }
-        const qsizetype colon = skipSpaces(s, nameEnd);
-        if (colon < n && s[colon] == u':' && secretName(name) == SecretName::always)
-            return valueFrom(skipSpaces(s, colon + 1), u"\"',;&");
+        if (secret != SecretName::always)
+            return {};
+        if (mark < n && s[mark] == u':')
+            return valueAt(skipSpaces(s, mark + 1), u"\"',;&");
+        if (mark > nameEnd && hasAt(s, mark, u"is") && mark + 2 < n && isOneOf(s[mark + 2], u" \t")) {
+            const qsizetype value = skipBlanks(s, mark + 2);
+            if (value < n && (isOneOf(s[value], u"\"'") || !isStateWord(s, value)))
+                return valueAt(value, u"\"',;&");
+        }
         return {};
+    }
+
+    // A value from `start`: a quoted one up to its closing quote on its line
+    // (the quotes stay), else up to white space or one of `stops`.
+    std::optional<Match> valueAt(qsizetype start, QStringView stops, QStringView with = kSecret) const
+    {
+        const QStringView s = m_s;
+        const qsizetype n = s.size();
+        if (start < n && isOneOf(s[start], u"\"'`")) {
+            qsizetype close = start + 1;
+            while (close < n && s[close] != s[start] && !isLineBreak(s[close]))
+                ++close;
+            if (close < n && s[close] == s[start] && close > start + 1)
+                return Match{start + 1, close, with};
+            return {};
+        }
+        qsizetype end = start;
+        while (end < n && !s[end].isSpace() && !isOneOf(s[end], stops))
+            ++end;
+        if (end > start + 1 && s[end - 1] == u'.' && (end == n || s[end].isSpace()))
+            --end; // a sentence's full stop
+        return end > start ? std::optional(Match{start, end, with}) : std::nullopt;
+    }
+
+    // Whether "Id" at `i` follows "User " as a connection string writes it
+    // ("User Id=ana").
+    bool userBefore(qsizetype i) const
+    {
+        const qsizetype word = i - 5;
+        return word >= 0 && m_s[i - 1] == u' ' && hasAt(m_s, word, u"user") && !isNameCharBefore(m_s, word);
     }
 
     // The value of the JSON name `name`, whose closing quote ends before
@@ -988,6 +1162,8 @@ private:
     qsizetype m_idsEnd = -1; // the end of the last id with its name (see accountName)
     qsizetype m_stringStart = -1, m_stringEnd = -1; // the JSON string read last, from its opening quote to its closing one
     PathRule m_paths;
+    const MachineNames &m_names;
+    QString m_firstLetters; // of m_names, in lower case: most places ask no further
     qsizetype m_runStart = 0, m_runEnd = 0; // see webToken
     struct Decoded {
         bool done = false;
@@ -1000,7 +1176,8 @@ private:
 const Scanner::Rule Scanner::kRules[] = {
     &Scanner::resource,      &Scanner::email,         &Scanner::cookieHeader,
     &Scanner::authorizationHeader, &Scanner::path,    &Scanner::profileFolder,
-    &Scanner::authorization, &Scanner::webToken,      &Scanner::namedSecret,
+    &Scanner::authorization, &Scanner::knownToken,    &Scanner::webToken,
+    &Scanner::namedSecret,   &Scanner::machineName,
 };
 
 QString Scanner::run()
@@ -1041,13 +1218,47 @@ QString Scanner::run()
 
 } // namespace
 
-QString scrubPersonalData(const QString &text)
+QString scrubPersonalData(const QString &text, const MachineNames &names)
 {
     // "alice%40example.com" and "%2Fhome%2Fana" are what they encode, however
     // often they were encoded.
     // "\/home\/ana" as JSON writes it is "/home/ana".
     const QString decoded = unescapeSlashes(decodeAllPercents(text));
-    return Scanner(decoded).run();
+    return Scanner(decoded, names).run();
+}
+
+QString scrubPersonalData(const QString &text) { return scrubPersonalData(text, MachineNames::ofThisMachine()); }
+
+const MachineNames &MachineNames::ofThisMachine()
+{
+    static const MachineNames names = [] {
+        // Names too short or too common to be anyone's stay: "root" would
+        // take every mention of root's files.
+        const auto personal = [](const QString &name) {
+            static const QStringList kCommon{"root", "localhost", "user", "admin", "guest", "debian", "ubuntu"};
+            return name.size() >= 3 && !kCommon.contains(name, Qt::CaseInsensitive);
+        };
+        MachineNames found;
+        const QString host = QSysInfo::machineHostName();
+        if (personal(host))
+            found.host = host;
+        if (const passwd *account = getpwuid(getuid())) {
+            const QString login = QString::fromLocal8Bit(account->pw_name);
+            if (personal(login))
+                found.users += login;
+            // The real name is the first field of the account's comment.
+            const QString real = QString::fromLocal8Bit(account->pw_gecos).section(QLatin1Char(','), 0, 0).trimmed();
+            if (personal(real) && real != login)
+                found.people += real;
+        }
+        for (const char *variable : {"USER", "LOGNAME"}) {
+            const QString login = qEnvironmentVariable(variable);
+            if (personal(login) && !found.users.contains(login))
+                found.users += login;
+        }
+        return found;
+    }();
+    return names;
 }
 
 } // namespace zuvo

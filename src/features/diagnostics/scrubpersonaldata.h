@@ -1,8 +1,20 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace zuvo {
+
+// The names this machine gives its owner and itself, as the system reports
+// them: they are personal wherever they stand in a text.
+struct MachineNames {
+    QString host; // the host name ("ana-laptop"); with any domain after it in a text
+    QStringList users; // login names ("ana")
+    QStringList people; // real names from the account ("Ana Ruiz")
+
+    // This process's host, its account's login name and real name. Read once.
+    static const MachineNames &ofThisMachine();
+};
 
 // `text` without the personal data an error text may carry. Percent-encoding
 // is decoded first, so encoded addresses and paths are seen as what they are
@@ -35,7 +47,16 @@ namespace zuvo {
 // writes them ("uid=1000(<user>)", "groups=1000(<group>)") and in a process
 // listing's rows. A path inside a JSON string ends at its closing quote;
 // versions ("HTTP/1.1", "Qt/6.4.2") and hosts with their ports stay.
-// Linear in the length of `text`; pure; any thread.
+// Secrets are found by their shape: a secret name's value after "=", ":" or
+// "is", with or without spaces and quotes ("db_password = hunter2", 'the
+// password is "a b c"'); the well-known token shapes (cloud access keys, chat
+// and code-hosting tokens); hardware addresses ("<mac>"); and the machine's
+// own host name ("<host>"), login names ("<user>") and real names ("<name>")
+// as `names` gives them. PDF names ("/DeviceRGB") are no paths, and a
+// database's address keeps its host and port.
+// Linear in the length of `text`; any thread. The one-argument form reads
+// this machine's names.
+QString scrubPersonalData(const QString &text, const MachineNames &names);
 QString scrubPersonalData(const QString &text);
 
 } // namespace zuvo

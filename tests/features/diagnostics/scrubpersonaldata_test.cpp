@@ -1,6 +1,7 @@
 #include "features/diagnostics/scrubpersonaldata.h"
 
 #include <QDir>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,10 @@ struct ScrubCase {
     QString in;
     QString out;
 };
+
+// The tables read the same on every machine: no host or account names of
+// this one, unless a case gives its own.
+const MachineNames kNoNames;
 
 TEST(ScrubPersonalData, RemovesNamesPathsAndSecrets)
 {
@@ -101,7 +106,7 @@ TEST(ScrubPersonalData, RemovesNamesPathsAndSecrets)
         {"a lone code label is no secret", "error code: 5", "error code: 5"},
     };
     for (const ScrubCase &c : cases)
-        EXPECT_EQ(scrubPersonalData(c.in), c.out) << c.why;
+        EXPECT_EQ(scrubPersonalData(c.in, kNoNames), c.out) << c.why;
 }
 
 // One row for each kind of personal data an earlier rule set let through.
@@ -140,7 +145,7 @@ TEST(ScrubPersonalData, ClosesTheLeakClasses)
         {"an address at a bare host", "to bob@localhost now", "to <email> now"},
     };
     for (const ScrubCase &c : cases)
-        EXPECT_EQ(scrubPersonalData(c.in), c.out) << c.why;
+        EXPECT_EQ(scrubPersonalData(c.in, kNoNames), c.out) << c.why;
 }
 
 // What names nobody stays as the app wrote it.
@@ -162,7 +167,7 @@ TEST(ScrubPersonalData, KeepsTheAppsOwnText)
         {"a dotted name is no token", "libQt6Core.so.6 v1.7.0", "libQt6Core.so.6 v1.7.0"},
     };
     for (const ScrubCase &c : cases)
-        EXPECT_EQ(scrubPersonalData(c.in), c.out) << c.why;
+        EXPECT_EQ(scrubPersonalData(c.in, kNoNames), c.out) << c.why;
 }
 
 // What must go and what must stay around paths, cookie pairs and addresses.
@@ -205,7 +210,7 @@ TEST(ScrubPersonalData, RemovesTheLastLeaksAndKeepsTheAppsWords)
         {"a user's file with a line number", "Documents/Taxes/notes.txt:3", "<path>:3"},
     };
     for (const ScrubCase &c : cases)
-        EXPECT_EQ(scrubPersonalData(c.in), c.out) << c.why;
+        EXPECT_EQ(scrubPersonalData(c.in, kNoNames), c.out) << c.why;
 }
 
 // Each class of leak by rule, not by the strings seen so far, beside the
@@ -273,6 +278,7 @@ TEST(ScrubPersonalData, FollowsRulesAndKeepsLookalikes)
         {"an encoded zone in a URL", "GET http://[fe80::1%25wlan0]:8080/status", "GET http://[<ip>]:8080/status"},
         {"an address made from the card's hardware address", "from 2001:db8:1:0:a00:27ff:fe4e:66a1.",
          "from <ip>."},
+        {"a link-local address alone", "peer fe80::1 and febf::2:3 gone", "peer <ip> and <ip> gone"},
         // Account names in the environment, id(1) and process listings.
         {"the environment", "env: USER=amara LOGNAME=amara SHELL=/bin/bash", "env: USER=<user> LOGNAME=<user> SHELL=/bin/bash"},
         {"a user name in JSON", R"({"username":"amara.k","action":"export"})", R"({"username":"<user>","action":"export"})"},
@@ -312,6 +318,7 @@ TEST(ScrubPersonalData, FollowsRulesAndKeepsLookalikes)
          "-----BEGIN CERTIFICATE-----\nMIIDdzCCAl+gAwIBAgIE\n-----END CERTIFICATE-----"},
         {"service addresses, names and times", "resolved 2606:4700:4700::1111 and ::1; std::vector at 10:30:15",
          "resolved 2606:4700:4700::1111 and ::1; std::vector at 10:30:15"},
+        {"next to link-local, a site's address", "fec0::1 and fe7f::1", "fec0::1 and fe7f::1"},
         {"root's and the system's accounts", "uid=0(root) gid=0(root) groups=0(root),65534(nogroup)",
          "uid=0(root) gid=0(root) groups=0(root),65534(nogroup)"},
         {"root's processes", "root         1  0.0  0.1 167784 11872 ?  Ss   08:01   0:03 /sbin/init",
@@ -319,9 +326,9 @@ TEST(ScrubPersonalData, FollowsRulesAndKeepsLookalikes)
         {"a web address's port", "https://files.example.org:8443/upload ok", "https://files.example.org:8443/upload ok"},
     };
     for (const ScrubCase &c : hostile)
-        EXPECT_EQ(scrubPersonalData(c.in), c.out) << c.why;
+        EXPECT_EQ(scrubPersonalData(c.in, kNoNames), c.out) << c.why;
     for (const ScrubCase &c : benign)
-        EXPECT_EQ(scrubPersonalData(c.in), c.out) << c.why;
+        EXPECT_EQ(scrubPersonalData(c.in, kNoNames), c.out) << c.why;
 }
 
 // A token's header is JSON in base64url. JSON written with a space or a line
@@ -344,6 +351,82 @@ TEST(ScrubPersonalData, RemovesTheTemporaryAndHomeFolders)
 {
     EXPECT_EQ(scrubPersonalData("at " + QDir::tempPath() + "/zuvo-x1/Contract.pdf"), "at <path>");
     EXPECT_EQ(scrubPersonalData(QDir::homePath() + "/Contract.pdf"), "<path>");
+}
+
+// Secrets by their shape wherever they stand, beside what only looks like
+// them and what a connection string or a PDF's diagnostics keep.
+TEST(ScrubPersonalData, FindsSecretsByShape)
+{
+    const QList<ScrubCase> secrets{
+        // A secret name's value after "=", ":" or "is", spaced or quoted.
+        {"spaces around the equals sign", "connect: db_password = hunter2 (retrying)",
+         "connect: db_password = <secret> (retrying)"},
+        {"a joined key spaced", "api_key = 9f8e7d", "api_key = <secret>"},
+        {"a cloud key id spaced", "aws_access_key_id = AKIAIOSFODNN7EXAMPLE", "aws_access_key_id = <secret>"},
+        {"a quoted value with spaces", R"(the password is "correct horse battery staple")",
+         R"(the password is "<secret>")"},
+        {"an unquoted value after is", "the password is hunter2.", "the password is <secret>."},
+        {"a quoted value after a label", "token: 'a b c' rejected", "token: '<secret>' rejected"},
+        {"a quoted parameter", R"(secret="x y";next)", R"(secret="<secret>";next)"},
+        // Token shapes that name their service.
+        {"a bare cloud access key id", "signing with AKIAIOSFODNN7EXAMPLE failed", "signing with <secret> failed"},
+        {"a chat token", "slack: xoxb-1234567890-0987654321-AbCdEfGhIjKlMnOpQrStUvWx invalid",
+         "slack: <secret> invalid"},
+        {"a code-hosting token", "push with ghp_16C7e42F292c6912E7710c838347Ae178B4a denied", "push with <secret> denied"},
+        {"a browser API key", "AIzaSyA1b2C3d4E5f6G7h8I9j0KlMnOpQrStUvW", "<secret>"},
+        // Hardware addresses.
+        {"a hardware address with colons", "wlan0 3c:52:82:1a:9f:07 up", "wlan0 <mac> up"},
+        {"with hyphens, in capitals", "adapter 00-1A-2B-3C-4D-5E.", "adapter <mac>."},
+        // A connection string keeps what is not personal.
+        {"a connection string's account", "Server=db.internal;Database=app;User Id=jdoe;Password=x9;",
+         "Server=db.internal;Database=app;User Id=<user>;Password=<secret>;"},
+        {"a database address", "mysql://root:s3cret@db.internal:3306/app refused connection",
+         "mysql://<user>:<secret>@db.internal:3306/app refused connection"},
+        {"an ODBC account name", "DSN=books;UID=jdoe;PWD=x9", "DSN=books;UID=<user>;PWD=<secret>"},
+    };
+    const QList<ScrubCase> kept{
+        {"PDF names", "color space /DeviceRGB, filter /FlateDecode", "color space /DeviceRGB, filter /FlateDecode"},
+        {"a font's PDF names", "font /ABCDEF+Helvetica encoding /Identity-H: no glyph",
+         "font /ABCDEF+Helvetica encoding /Identity-H: no glyph"},
+        {"a state after is", "the password is incorrect; the token is not valid",
+         "the password is incorrect; the token is not valid"},
+        {"a bare name as a setting", "key = Escape", "key = Escape"},
+        {"a comparison", "if (password == null)", "if (password == null)"},
+        {"a prefix without its length", "AKIA is a prefix; xoxb- alone; ghp_short", "AKIA is a prefix; xoxb- alone; ghp_short"},
+        {"times, the empty hardware address and a date", "10:30:15 00:00:00:00:00:00 2024-12-16",
+         "10:30:15 00:00:00:00:00:00 2024-12-16"},
+        {"a file at the root still goes", "open /Contract.pdf failed", "open <path> failed"},
+        {"an accented Windows path ends at the app's words", R"(open C:\Users\José María\Señal 2024.pdf failed: retry)",
+         "open <path> failed: retry"},
+        {"a macOS volume still goes", "/Volumes/USB/Ana.pdf", "<path>"},
+    };
+    for (const ScrubCase &c : secrets)
+        EXPECT_EQ(scrubPersonalData(c.in, kNoNames), c.out) << c.why;
+    for (const ScrubCase &c : kept)
+        EXPECT_EQ(scrubPersonalData(c.in, kNoNames), c.out) << c.why;
+}
+
+// The machine's own names, as the system gives them, whole words only.
+TEST(ScrubPersonalData, RemovesThisMachinesNames)
+{
+    const MachineNames names{"jdoe-laptop", {"jdoe"}, {"Jane Doe"}};
+    const QList<ScrubCase> cases{
+        {"the host with its domain", "connect from jdoe-laptop.local refused", "connect from <host> refused"},
+        {"the host in another letter case", "JDOE-LAPTOP: up", "<host>: up"},
+        {"a login name", "session of jdoe ended; jdoe's files", "session of <user> ended; <user>'s files"},
+        {"a real name", "signed by Jane Doe today", "signed by <name> today"},
+        {"inside other words it stays", "jdoes jdoe2 xjdoe", "jdoes jdoe2 xjdoe"},
+        {"in a compound it goes", "jdoe-laptops", "<user>-laptops"},
+        {"a path keeps its own rule", "open /home/jdoe", "open /home/<user>"},
+    };
+    for (const ScrubCase &c : cases)
+        EXPECT_EQ(scrubPersonalData(c.in, names), c.out) << c.why;
+
+    // This machine's own host name goes when it is anyone's.
+    const QString host = QSysInfo::machineHostName();
+    if (!MachineNames::ofThisMachine().host.isEmpty()) {
+        EXPECT_EQ(scrubPersonalData("from " + host + " now"), QString("from <host> now"));
+    }
 }
 
 } // namespace
