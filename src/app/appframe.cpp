@@ -14,11 +14,9 @@
 
 namespace zuvo {
 
-AppFrame::~AppFrame()
-{
-    if (m_toolkitTexts)
-        QCoreApplication::removeTranslator(m_toolkitTexts.get());
-}
+// The translator takes itself out of the application when it goes, and only
+// while there is one: the frame may outlive the application object.
+AppFrame::~AppFrame() = default;
 
 AppFrame::AppFrame(AppState &state, DesktopSettings &desktop, const DeviceProfile &device,
                    std::function<QStringList()> systemLanguages, QObject *parent)

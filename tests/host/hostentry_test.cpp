@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -91,5 +92,34 @@ TEST(HostDisplay, APlatformOnTheCommandLineIsADisplayChoice)
             qunsetenv(names[i]);
         else
             qputenv(names[i], saved[i]);
+    }
+}
+
+// A start and a close in each language end quietly: nothing of the
+// application's teardown reaches the terminal after the first frame.
+TEST(HostDisplay, AStartAndACloseInEachLanguagePrintNothingAfterTheFirstFrame)
+{
+    for (const char *language : {"en_US.UTF-8", "es_ES.UTF-8"}) {
+        SCOPED_TRACE(language);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        environment.insert("XDG_DATA_HOME", home.filePath("data"));
+        environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("ZUVO_QUIT_AFTER_FIRST_FRAME", "1");
+        for (const char *name : {"LC_ALL", "LANG", "LANGUAGE"})
+            environment.insert(name, language);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(ZUVO_APP_PROGRAM, {});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_TRUE(process.readAllStandardOutput().contains("first frame"));
+        const QByteArray err = process.readAllStandardError();
+        EXPECT_FALSE(err.contains("QApplication object first")) << err.constData();
     }
 }

@@ -34,7 +34,7 @@ Fields openUnderBudget(const QString &file)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ZUVO_PICTURE_OPEN), {QStringLiteral("budget"), file});
-    if (!process.waitForFinished(kHangGuardMs)) {
+    if (!process.waitForFinished(childHangGuardMs())) {
         process.kill();
         process.waitForFinished();
         return {};

@@ -15,8 +15,12 @@
 #include <QTimer>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <utility>
+
+#include <unistd.h>
 
 // This thread's engine.
 inline zuvo::pdf::EngineContext &ctx() { return zuvo::pdf::EngineContext::forThisThread(); }
@@ -42,6 +46,18 @@ inline void ignoreProgress(int, int) {}
 // take seconds for one frame. No test is about speed (speed is measured in
 // bench/).
 inline constexpr int kHangGuardMs = 60'000;
+
+// The hang guard for a child process that decodes: as long as kHangGuardMs
+// on an idle machine, longer in proportion as the machine's load passes its
+// processors (a decode beside eight busy loops gets a share of one), up to
+// eight times. Read when the child starts.
+inline int childHangGuardMs()
+{
+    double load[1] = {0};
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    const double share = getloadavg(load, 1) == 1 && processors > 0 ? load[0] / double(processors) : 1.0;
+    return int(kHangGuardMs * std::clamp(share, 1.0, 8.0));
+}
 
 // Runs the event loop until `condition` holds; false only when it never did.
 inline bool waitFor(const std::function<bool()> &condition)

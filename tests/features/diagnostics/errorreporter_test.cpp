@@ -104,7 +104,7 @@ TEST_F(ErrorReporterTest, AReportHoldsTheScrubbedErrorAndTheApp)
     EXPECT_EQ(report.kind, "platform");
     EXPECT_EQ(reports[1].kind, "qt");
     EXPECT_EQ(report.appVersion, "1.7.0");
-    EXPECT_EQ(report.build, 13);
+    EXPECT_EQ(report.build, ZUVO_EXPECTED_BUILD_NUMBER);
     EXPECT_TRUE(report.os.startsWith("linux ") || report.os == "unknown") << report.os.toStdString();
     EXPECT_EQ(report.locale, localeTag(QLocale::system()));
     EXPECT_TRUE(QRegularExpression("^[0-9a-z]+-1$").match(report.id).hasMatch()) << report.id.toStdString();
@@ -267,7 +267,7 @@ TEST_F(ErrorReporterTest, TheNotifierFollowsTheQueueAndTheCommands)
     capture("two", "s2");
     EXPECT_EQ(notifier.pending(), 2);
     EXPECT_TRUE(notifier.newest().endsWith("\ntwo")) << "the details show the newest";
-    EXPECT_TRUE(notifier.newest().startsWith("1.7.0 (13) · "));
+    EXPECT_TRUE(notifier.newest().startsWith(QString("1.7.0 (%1) · ").arg(ZUVO_EXPECTED_BUILD_NUMBER)));
 
     notifier.decline();
     EXPECT_FALSE(notifier.promptDue());
