@@ -21,7 +21,7 @@ namespace zuvo::test {
 // and an eighth of the reservation (the allocator's rounding and buffers
 // that grow with the picture). A reader that counts half of what its
 // decode holds is over by far more.
-inline constexpr qint64 kReservationShare = 8;
+inline constexpr qint64 kReservationShare = 16;
 
 inline qint64 allowedPeak(qint64 cost, qint64 fixedState)
 {

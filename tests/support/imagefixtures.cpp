@@ -1121,7 +1121,7 @@ QByteArray tiffPicture(const QImage &image, QSize size, const TiffLayout &layout
     return file.first;
 }
 
-QByteArray floatTiff(QSize size, int samples, int compression)
+QByteArray floatTiff(QSize size, int samples, int compression, int bits)
 {
     std::pair<QByteArray, qsizetype> file;
     TIFF *tif = TIFFClientOpen("fixture", "w", &file, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap,
@@ -1131,7 +1131,7 @@ QByteArray floatTiff(QSize size, int samples, int compression)
     constexpr int kRows = 16;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(size.width()));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(size.height()));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(32));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
     TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, uint16_t(SAMPLEFORMAT_IEEEFP));
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
@@ -1142,18 +1142,23 @@ QByteArray floatTiff(QSize size, int samples, int compression)
     }
     TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(compression));
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(kRows));
-    std::vector<float> band(size_t(size.width()) * size_t(samples) * kRows);
+    std::vector<double> band(size_t(size.width()) * size_t(samples) * kRows);
     for (int top = 0; top < size.height(); top += kRows) {
         const int rows = std::min(kRows, size.height() - top);
         for (int r = 0; r < rows; ++r) {
             for (int x = 0; x < size.width(); ++x) {
                 for (int c = 0; c < samples; ++c)
                     band[(size_t(r) * size_t(size.width()) + size_t(x)) * size_t(samples) + size_t(c)] =
-                        c == 3 ? 1.0f : float((x + top + r) % 256) / 255.0f;
+                        c == 3 ? 1.0 : double((x + top + r) % 256) / 255.0;
             }
         }
-        TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, uint32_t(top), 0), band.data(),
-                              tmsize_t(rows) * size.width() * samples * 4);
+        const size_t values = size_t(rows) * size_t(size.width()) * size_t(samples);
+        if (bits == 32) {
+            std::vector<float> narrow(band.begin(), band.begin() + std::ptrdiff_t(values));
+            TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, uint32_t(top), 0), narrow.data(), tmsize_t(values * 4));
+        } else {
+            TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, uint32_t(top), 0), band.data(), tmsize_t(values * 8));
+        }
     }
     TIFFClose(tif);
     return file.first;

@@ -183,10 +183,10 @@ struct TiffLayout {
 // row by row, so a page of 200 MP costs its compressed bytes and a band.
 QByteArray tiffPicture(const QImage &picture, QSize size, const TiffLayout &layout);
 
-// A TIFF written by libtiff of 32-bit float samples (1 grey, 4 RGBA with
-// unassociated alpha), rows of gradients in strips of 16 rows, coded by
-// `compression` (libtiff's COMPRESSION_*).
-QByteArray floatTiff(QSize size, int samples, int compression);
+// A TIFF written by libtiff of 32-bit (or `bits` 64) float samples (1 grey,
+// 4 RGBA with unassociated alpha), rows of gradients in strips of 16 rows,
+// coded by `compression` (libtiff's COMPRESSION_*).
+QByteArray floatTiff(QSize size, int samples, int compression, int bits = 32);
 
 // A still WebP encoded by libwebp: `picture` stretched (nearest pixel) to
 // `size`. Lossy at quality 50 (from YUV: 1.5 bytes a pixel while encoding),
