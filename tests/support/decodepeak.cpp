@@ -125,22 +125,6 @@ QByteArray iccpChunk(qint64 bytes)
     return pngChunk("iCCP", QByteArray("profile\0\0", 9) + qCompress(profile).mid(4)); // zlib after qCompress's length
 }
 
-// A lossy WebP in the extended format with `chunks` empty chunks of a kind
-// no reader knows before its image: each is an entry of libwebp's index.
-QByteArray webpWithChunks(const QByteArray &simple, QSize size, qint64 chunks)
-{
-    QByteArray vp8x("VP8X\x0a\0\0\0\0\0\0\0", 12);
-    for (const int side : {size.width() - 1, size.height() - 1}) {
-        for (const int shift : {0, 8, 16})
-            vp8x += char((side >> shift) & 0xFF);
-    }
-    QByteArray out = "RIFF" + QByteArray(4, '\0') + "WEBP" + vp8x;
-    out += QByteArray("zzzz\0\0\0\0", 8).repeated(chunks);
-    out += simple.mid(12); // the image's own chunk
-    qToLittleEndian<quint32>(quint32(out.size() - 8), out.data() + 4);
-    return out;
-}
-
 } // namespace
 
 const QList<PeakTarget> &peakTargets()
@@ -216,9 +200,9 @@ QList<LayoutPicture> layoutPictures(QSize size)
     add("webp-lossless-palette", webpPicture(halvesImage({8, 8}, Qt::red, Qt::blue), size, true));
     add("webp-lossless-groups", webpLosslessPrefixGroups(size, 7));
     add("webp-animated", animatedWebp(size, lossy));
-    add("webp-small-frame", animatedWebp(size, webpPicture(picture, size / 2, false),
-                                         QPoint(size.width() / 8 * 2, size.height() / 8 * 2)));
-    add("webp-many-chunks", webpWithChunks(lossy, size, extra / 8));
+    // A first frame short of the canvas is decoded apart, then composed.
+    add("webp-offset-frame", animatedWebp(size, webpPicture(picture, size - QSize(2, 2), false), QPoint(2, 2)));
+    add("webp-many-chunks", webpWithChunks(lossy, size, extra / 4));
 
     add("tiff-lzw-strips", tiffPicture(picture, size, {.compression = 5}));
     add("tiff-deflate-tiles", tiffPicture(picture, size, {.compression = 8, .tile = {tile, tile}}));

@@ -109,6 +109,20 @@ QByteArray animatedWebp(QSize canvas, const QList<QByteArray> &stills)
     return out;
 }
 
+QByteArray webpWithChunks(const QByteArray &still, QSize size, qint64 chunks)
+{
+    QByteArray vp8x("VP8X\x0a\0\0\0\0\0\0\0", 12);
+    for (const int side : {size.width() - 1, size.height() - 1}) {
+        for (const int shift : {0, 8, 16})
+            vp8x += char((side >> shift) & 0xFF);
+    }
+    QByteArray out = "RIFF" + QByteArray(4, '\0') + "WEBP" + vp8x;
+    out += QByteArray("zzzz\0\0\0\0", 8).repeated(chunks);
+    out += still.mid(12); // the image's own chunk
+    qToLittleEndian<quint32>(quint32(out.size() - 8), out.data() + 4);
+    return out;
+}
+
 QByteArray gifAnimation(QSize size, int frames)
 {
     QByteArray out;

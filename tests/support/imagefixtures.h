@@ -55,6 +55,10 @@ QByteArray gifAnimation(QSize size, int frames);
 
 // An animated WebP on `canvas` with one frame (at 0, 0) per simple WebP.
 QByteArray animatedWebp(QSize canvas, const QList<QByteArray> &stills);
+// The simple (VP8/VP8L) WebP `still` of `size` in the extended format, with
+// `chunks` empty chunks of a kind no reader knows before its image: each is
+// an entry of libwebp's index of the file.
+QByteArray webpWithChunks(const QByteArray &still, QSize size, qint64 chunks);
 // A lossless WebP of one colour whose every prefix code holds one symbol:
 // no pixel costs a bit, any size is a few dozen bytes.
 QByteArray webpLosslessOneColour(QSize size, QRgb colour);
