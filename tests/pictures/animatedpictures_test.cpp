@@ -165,8 +165,7 @@ TEST(AnimatedPictures, ChunksAreIndexedWithinTheIndexBoundAndRefusedPastIt)
     ImageRefusal refusal;
     EXPECT_FALSE(decodeImage(tooMany, ImageTarget::width(220).asPreview(), &whyNot, &refusal));
     EXPECT_EQ(refusal.kind, ImageRefusal::Kind::tooLarge);
-    EXPECT_EQ(whyNot, QStringLiteral("too large to open on this computer: libwebp's index of its chunks would take over "
-                                     "16 MB"));
+    EXPECT_EQ(whyNot.toStdString(), "too large to open on this computer: libwebp's index of its chunks would take over 16 MB");
     EXPECT_FALSE(readImageSize(tooMany).isValid());
 }
 
