@@ -3,8 +3,8 @@
 // the sanitizer allocator's hooks counting the live heap from just before
 // decodeImage to its return; a decode whose live heap ever goes past what
 // the comparison allows over what the gate reserved for it
-// (imageDecodeCost, then heldWithinReservation in support/decodepeak.h: an
-// eighth of the reservation and the decoder's fixed state, measured here at
+// (imageDecodeCost, then heldWithinReservation in support/decodepeak.h: a
+// sixteenth of the reservation and the decoder's fixed state, measured here at
 // the start on tiny pictures of every layout) is a finding, reported at the
 // very allocation that crossed the line. The returned picture's pixels count
 // as held: they are inside the reservation.
@@ -65,7 +65,7 @@ QHash<QByteArray, qint64> fixedStates;
     const int n = std::snprintf(line, sizeof line,
                                 "==oracle== a decode held more than the gate reserved: %s of a %d x %d %s held "
                                 "%lld bytes on its heap at an allocation of %zu bytes; reserved %lld, allowed %lld "
-                                "(an eighth more and the decoder's fixed state of %lld)\n",
+                                "(a sixteenth more and the decoder's fixed state of %lld)\n",
                                 currentTarget, currentSize.width(), currentSize.height(), currentFormat.constData(),
                                 static_cast<long long>(now), size, static_cast<long long>(currentCost),
                                 static_cast<long long>(test::allowedPeak(currentCost, currentFixed)),

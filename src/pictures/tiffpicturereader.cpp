@@ -21,8 +21,18 @@ namespace zuvo {
 
 namespace {
 
-// libjpeg's rows, zlib's window, the fax and LZW tables: a generous bound.
-qint64 codecBytes(qint64 width) { return width * 128 + (1LL << 20); }
+// zlib's window and the LZW table are small and do not grow with the
+// width; libjpeg's rows, the fax decoder's runs and other codecs' state
+// may: a generous bound.
+qint64 codecBytes(TIFF *tif, qint64 width)
+{
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const bool narrow = compression == COMPRESSION_NONE || compression == COMPRESSION_LZW
+                        || compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE
+                        || compression == COMPRESSION_PACKBITS;
+    return narrow ? 256 << 10 : width * 128 + (1LL << 20);
+}
 
 // Strips of a JPEG-compressed page whose headers are read for their cost;
 // past this many each further one is costed at the most it could hold.
@@ -369,6 +379,10 @@ bool TiffPictureReader::open(const QByteArray &bytes, int page, PictureFailure *
             return damaged(QStringLiteral("its rows do not match its size"));
         layout.scanlines = true;
         layout.bandBytes = scanline + qint64(width) * 4;
+        uint16_t predictor = PREDICTOR_NONE;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
+        if (predictor == PREDICTOR_FLOATINGPOINT)
+            layout.bandBytes += scanline; // libtiff undoes it through a copy of the row
         uint16_t fillOrder = FILLORDER_MSB2LSB;
         TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
         layout.rawCopy = fillOrder != FILLORDER_MSB2LSB;
@@ -387,7 +401,7 @@ PicturePlan TiffPictureReader::plan(QSize to) const
 {
     const Layout &layout = m_tiff->layout;
     const qint64 out = qint64(to.width()) * to.height() * 4;
-    const qint64 reading = layout.bandBytes + codecBytes(m_header.stored.width()) + layout.jpegCoefficients
+    const qint64 reading = layout.bandBytes + codecBytes(m_tiff->tif, m_header.stored.width()) + layout.jpegCoefficients
                            + BoxAverager::workingBytes(m_header.stored, to) + (layout.rawCopy ? m_bytes->size() : 0);
     return {reading + out, layout.jpegCoefficients};
 }

@@ -146,6 +146,29 @@ TEST(AnimatedPictures, ManyFramesOpenUpToTheBoundAndAreRefusedPastIt)
     }
 }
 
+// libwebp indexes every chunk of a WebP as it opens it: the index is costed
+// as held, and a file whose index would pass its bound is refused from its
+// header as too large, however few its frames.
+TEST(AnimatedPictures, ChunksAreIndexedWithinTheIndexBoundAndRefusedPastIt)
+{
+    const QSize size(16, 16);
+    const QByteArray still = webpPicture(halvesImage(size, Qt::red, Qt::blue), size, false);
+    const QByteArray few = webpWithChunks(still, size, 10);
+    const QByteArray many = webpWithChunks(still, size, 100'000);
+    const QByteArray tooMany = webpWithChunks(still, size, 1'000'000); // some 8 MB of file
+    EXPECT_GT(imageDecodeCost(many), imageDecodeCost(few) + 100'000 * 24) << "each entry at least libwebp's own";
+    const std::optional<QImage> image = decodeImage(many);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), size);
+
+    QString whyNot;
+    ImageRefusal refusal;
+    EXPECT_FALSE(decodeImage(tooMany, ImageTarget::width(220).asPreview(), &whyNot, &refusal));
+    EXPECT_EQ(refusal.kind, ImageRefusal::Kind::tooLarge);
+    EXPECT_EQ(whyNot.toStdString(), "too large to open on this computer: libwebp's index of its chunks would take over 16 MB");
+    EXPECT_FALSE(readImageSize(tooMany).isValid());
+}
+
 // The EXIF orientation and the ICC profile of a WebP are read from libwebp's
 // demuxer, of a still picture and of an animation whose first frame lies on
 // part of its canvas alike.

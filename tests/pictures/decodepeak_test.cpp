@@ -30,7 +30,9 @@ qint64 peakOfDecode(const QByteArray &bytes, ImageTarget target)
 // measured first, on the same layouts at a few pixels). And the comparison
 // is tight: a full decode whose reader reserved half as much is caught, so
 // a reader that halves a part of its cost (a progressive JPEG's
-// coefficients, the scaled PNG's spare answer, a BMP's pixels) fails here.
+// coefficients, the scaled PNG's spare answer, a BMP's pixels, a PNG's ICC
+// profile, a float TIFF's row, GIF's screen copy, WebP's chunk index) fails
+// here, and so does one that hands the decoder chunks nothing reads.
 TEST(DecodePeak, EveryLayoutHoldsWithinItsReservationAndHalfOfItWouldBeCaught)
 {
     const QHash<QByteArray, qint64> fixedStates = measureFixedStates(peakOfDecode);

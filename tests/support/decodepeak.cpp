@@ -2,10 +2,14 @@
 
 #include "imagefixtures.h"
 
+#include <QColorSpace>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
+
+#include <tiffio.h>
+#include <zlib.h>
 
 namespace zuvo::test {
 
@@ -90,6 +94,37 @@ TiffPage planarPhoto(QSize size)
     return page;
 }
 
+
+// A PNG chunk: its length, type, data and CRC.
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    const QByteArray typeAndData = type + data;
+    chunk += typeAndData;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(typeAndData.constData()),
+                                        uInt(typeAndData.size()))),
+                          crc.data());
+    return chunk + crc;
+}
+
+// `png` with `chunks` right after its header chunk.
+QByteArray afterPngHeader(const QByteArray &png, const QByteArray &chunks)
+{
+    return png.left(33) + chunks + png.mid(33);
+}
+
+// An iCCP chunk of an sRGB profile padded to `bytes` (as a printer's
+// profile, mostly tables Qt does not parse), deflated.
+QByteArray iccpChunk(qint64 bytes)
+{
+    QByteArray profile = QColorSpace(QColorSpace::SRgb).iccProfile();
+    profile.append(QByteArray(std::max<qint64>(0, bytes - profile.size()), '\0'));
+    qToBigEndian<quint32>(quint32(profile.size()), profile.data());
+    return pngChunk("iCCP", QByteArray("profile\0\0", 9) + qCompress(profile).mid(4)); // zlib after qCompress's length
+}
+
 } // namespace
 
 const QList<PeakTarget> &peakTargets()
@@ -137,6 +172,19 @@ QList<LayoutPicture> layoutPictures(QSize size)
     add("png-rgba-16bit", pngPicture(size, {6, 16}));
     add("png-rgb-interlaced", pngPicture(size, {2, 8, true}));
     add("png-rgb-text", pngPicture(size, {2, 8, false, {}, QByteArray("Comment\0a line of text", 22)}));
+    // The extras a reader counts beside the pixels, each a real share of the
+    // reservation and growing with the picture's height (a few rows high,
+    // where the fixed state is measured, they are small).
+    const qint64 extra = qint64(size.width()) * size.height();
+    const QByteArray rgbPng = pngPicture(size, {2, 8}, rows(3));
+    add("png-icc-profile", afterPngHeader(rgbPng, iccpChunk(extra * 4 / 3)));
+    add("png-large-ancillary", afterPngHeader(rgbPng, [&] {
+            const qint64 each = extra / 2 / 6 * 6;
+            return pngChunk("tEXt", QByteArray("Comment\0", 8) + QByteArray(each, 'x'))
+                   + pngChunk("sPLT", QByteArray("p\0\x08", 3) + QByteArray(each, '\1'))
+                   + pngChunk("eXIf", exifBlockWithOrientation(1) + QByteArray(each, '\0'))
+                   + pngChunk("zzZz", QByteArray(each, '\2'));
+        }()));
 
     add("gif-animation", gifAnimation(size, 2));
     add("gif-small-frame", gifPicture(size, {QRect(size.width() / 4, size.height() / 4, 8, 8)}));
@@ -152,6 +200,9 @@ QList<LayoutPicture> layoutPictures(QSize size)
     add("webp-lossless-palette", webpPicture(halvesImage({8, 8}, Qt::red, Qt::blue), size, true));
     add("webp-lossless-groups", webpLosslessPrefixGroups(size, 7));
     add("webp-animated", animatedWebp(size, lossy));
+    // A first frame short of the canvas is decoded apart, then composed.
+    add("webp-offset-frame", animatedWebp(size, webpPicture(picture, size - QSize(2, 2), false), QPoint(2, 2)));
+    add("webp-many-chunks", webpWithChunks(lossy, size, extra / 4));
 
     add("tiff-lzw-strips", tiffPicture(picture, size, {.compression = 5}));
     add("tiff-deflate-tiles", tiffPicture(picture, size, {.compression = 8, .tile = {tile, tile}}));
@@ -165,6 +216,9 @@ QList<LayoutPicture> layoutPictures(QSize size)
             return page;
         }()}));
     add("tiff-rgb-16bit", tiffFile({tiffStrips(size, 3, 16, TiffCompression::lzw, 16)}));
+    // As wide as a TIFF goes and a few rows high, so that libtiff's row of
+    // float samples is as large as the answer.
+    add("tiff-float-rows", floatTiff(QSize(int(std::min<qint64>(65535, extra / 4)), 4), 4, COMPRESSION_LZW, 64));
     add("tiff-group4", tiffFile({[&] {
             TiffPage page{size, 1, 1, TiffCompression::group4};
             page.blocks = {faxGroup4White(size)};

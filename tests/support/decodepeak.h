@@ -18,10 +18,11 @@ namespace zuvo::test {
 // fixed state (libjpeg's tables, zlib's window, libtiff's directory, Qt's
 // handler objects and each decoder's rows: measured on pictures of each
 // layout a few rows high, as it does not grow with the picture's height)
-// and an eighth of the reservation (the allocator's rounding and buffers
-// that grow with the picture). A reader that counts half of what its
-// decode holds is over by far more.
-inline constexpr qint64 kReservationShare = 8;
+// and a sixteenth of the reservation (the allocator's rounding and buffers
+// that grow with the picture). Tight enough that a reader counting half of
+// any one extra it holds (an ICC profile, a row of floats, a screen copy, a
+// chunk index) is over, where the layout makes that extra a real share.
+inline constexpr qint64 kReservationShare = 16;
 
 inline qint64 allowedPeak(qint64 cost, qint64 fixedState)
 {
@@ -48,11 +49,14 @@ struct LayoutPicture {
 // A picture of each layout whose cost its reader counts its own way, at
 // `size` (some layouts round it): JPEG baseline and progressive at each
 // sampling, of many scans, arithmetic coded; PNG of each colour type and
-// depth, interlaced, with text; GIF; BMP of each depth and run-length;
-// WebP lossy, lossless (a palette, many groups of prefix codes), animated;
-// TIFF in strips, tiles, separate planes, JPEG inside (progressive too),
-// Group 4, 16 bits. The fuzzing oracle's seeds at a megapixel, and a few
-// rows high what measures each decoder's fixed state.
+// depth, interlaced, with text, with a large ICC profile, with large chunks
+// nothing reads; GIF; BMP of each depth and run-length; WebP lossy,
+// lossless (a palette, many groups of prefix codes), animated, a first
+// frame short of the canvas, many chunks; TIFF in strips, tiles, separate
+// planes, JPEG inside (progressive too), Group 4, 16 bits, wide rows of
+// floats. Each extra a reader counts beside the pixels grows with `size`'s
+// height. The fuzzing oracle's seeds at a megapixel, and a few rows high
+// what measures each decoder's fixed state.
 QList<LayoutPicture> layoutPictures(QSize size);
 
 // "jpeg", "png", "gif", "bmp", "webp" or "tiff" by the first bytes; "" for

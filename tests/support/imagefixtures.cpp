@@ -109,6 +109,20 @@ QByteArray animatedWebp(QSize canvas, const QList<QByteArray> &stills)
     return out;
 }
 
+QByteArray webpWithChunks(const QByteArray &still, QSize size, qint64 chunks)
+{
+    QByteArray vp8x("VP8X\x0a\0\0\0\0\0\0\0", 12);
+    for (const int side : {size.width() - 1, size.height() - 1}) {
+        for (const int shift : {0, 8, 16})
+            vp8x += char((side >> shift) & 0xFF);
+    }
+    QByteArray out = "RIFF" + QByteArray(4, '\0') + "WEBP" + vp8x;
+    out += QByteArray("zzzz\0\0\0\0", 8).repeated(chunks);
+    out += still.mid(12); // the image's own chunk
+    qToLittleEndian<quint32>(quint32(out.size() - 8), out.data() + 4);
+    return out;
+}
+
 QByteArray gifAnimation(QSize size, int frames)
 {
     QByteArray out;
@@ -1121,7 +1135,7 @@ QByteArray tiffPicture(const QImage &image, QSize size, const TiffLayout &layout
     return file.first;
 }
 
-QByteArray floatTiff(QSize size, int samples, int compression)
+QByteArray floatTiff(QSize size, int samples, int compression, int bits)
 {
     std::pair<QByteArray, qsizetype> file;
     TIFF *tif = TIFFClientOpen("fixture", "w", &file, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap,
@@ -1131,7 +1145,7 @@ QByteArray floatTiff(QSize size, int samples, int compression)
     constexpr int kRows = 16;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(size.width()));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(size.height()));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(32));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
     TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, uint16_t(SAMPLEFORMAT_IEEEFP));
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
@@ -1142,18 +1156,23 @@ QByteArray floatTiff(QSize size, int samples, int compression)
     }
     TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(compression));
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(kRows));
-    std::vector<float> band(size_t(size.width()) * size_t(samples) * kRows);
+    std::vector<double> band(size_t(size.width()) * size_t(samples) * kRows);
     for (int top = 0; top < size.height(); top += kRows) {
         const int rows = std::min(kRows, size.height() - top);
         for (int r = 0; r < rows; ++r) {
             for (int x = 0; x < size.width(); ++x) {
                 for (int c = 0; c < samples; ++c)
                     band[(size_t(r) * size_t(size.width()) + size_t(x)) * size_t(samples) + size_t(c)] =
-                        c == 3 ? 1.0f : float((x + top + r) % 256) / 255.0f;
+                        c == 3 ? 1.0 : double((x + top + r) % 256) / 255.0;
             }
         }
-        TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, uint32_t(top), 0), band.data(),
-                              tmsize_t(rows) * size.width() * samples * 4);
+        const size_t values = size_t(rows) * size_t(size.width()) * size_t(samples);
+        if (bits == 32) {
+            std::vector<float> narrow(band.begin(), band.begin() + std::ptrdiff_t(values));
+            TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, uint32_t(top), 0), narrow.data(), tmsize_t(values * 4));
+        } else {
+            TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, uint32_t(top), 0), band.data(), tmsize_t(values * 8));
+        }
     }
     TIFFClose(tif);
     return file.first;

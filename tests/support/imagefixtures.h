@@ -55,6 +55,10 @@ QByteArray gifAnimation(QSize size, int frames);
 
 // An animated WebP on `canvas` with one frame (at 0, 0) per simple WebP.
 QByteArray animatedWebp(QSize canvas, const QList<QByteArray> &stills);
+// The simple (VP8/VP8L) WebP `still` of `size` in the extended format, with
+// `chunks` empty chunks of a kind no reader knows before its image: each is
+// an entry of libwebp's index of the file.
+QByteArray webpWithChunks(const QByteArray &still, QSize size, qint64 chunks);
 // A lossless WebP of one colour whose every prefix code holds one symbol:
 // no pixel costs a bit, any size is a few dozen bytes.
 QByteArray webpLosslessOneColour(QSize size, QRgb colour);
@@ -183,10 +187,10 @@ struct TiffLayout {
 // row by row, so a page of 200 MP costs its compressed bytes and a band.
 QByteArray tiffPicture(const QImage &picture, QSize size, const TiffLayout &layout);
 
-// A TIFF written by libtiff of 32-bit float samples (1 grey, 4 RGBA with
-// unassociated alpha), rows of gradients in strips of 16 rows, coded by
-// `compression` (libtiff's COMPRESSION_*).
-QByteArray floatTiff(QSize size, int samples, int compression);
+// A TIFF written by libtiff of 32-bit (or `bits` 64) float samples (1 grey,
+// 4 RGBA with unassociated alpha), rows of gradients in strips of 16 rows,
+// coded by `compression` (libtiff's COMPRESSION_*).
+QByteArray floatTiff(QSize size, int samples, int compression, int bits = 32);
 
 // A still WebP encoded by libwebp: `picture` stretched (nearest pixel) to
 // `size`. Lossy at quality 50 (from YUV: 1.5 bytes a pixel while encoding),
