@@ -136,9 +136,12 @@ qint64 coefficientBytes(const jpeg_decompress_struct &info)
     return bytes;
 }
 
-// Every component's DC has come in, to some precision.
-bool everyDcIn(const jpeg_decompress_struct &info)
+// Every component's DC has come in, to some precision (for a sequential
+// file of several scans, every component's scan).
+bool everyDcIn(const jpeg_decompress_struct &info, const JpegErrors &errors)
 {
+    if (!info.progressive_mode)
+        return errors.codedWhole(info);
     if (!info.coef_bits)
         return false;
     for (int c = 0; c < info.num_components; ++c) {
@@ -153,11 +156,11 @@ bool everyDcIn(const jpeg_decompress_struct &info)
 // the end; answers the last scan read. A later DC refinement is not waited
 // for: its bit changes a pixel by a level or so. The watch is asked after
 // each step, as jpeg_start_decompress would.
-int readDcScans(jpeg_decompress_struct &info)
+int readDcScans(jpeg_decompress_struct &info, const JpegErrors &errors)
 {
     auto *common = reinterpret_cast<j_common_ptr>(&info);
     for (;;) {
-        if (info.Ss != 0 && everyDcIn(info))
+        if (info.Ss != 0 && everyDcIn(info, errors))
             return info.input_scan_number - 1;
         int step;
         do {
@@ -525,9 +528,9 @@ std::optional<QImage> JpegPictureReader::readPreview(QSize to, PictureFailure *f
         cmyk ? JCS_CMYK : (Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB);
     m_errors.watchDecode(m_info);
     jpeg_start_decompress(&m_info);
-    const int shown = readDcScans(m_info);
+    const int shown = readDcScans(m_info, m_errors);
     // Bytes that end before every DC is in end before the picture does.
-    if (m_errors.ranOut && !everyDcIn(m_info))
+    if (m_errors.ranOut && !everyDcIn(m_info, m_errors))
         stopWith(reinterpret_cast<j_common_ptr>(&m_info), kJpegEndsEarly);
     jpeg_start_output(&m_info, shown);
     if (int(m_info.output_width) != readSize.width() || int(m_info.output_height) != readSize.height())

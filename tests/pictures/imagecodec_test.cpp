@@ -20,6 +20,7 @@
 #include <limits>
 #include <vector>
 
+#include <jpeglib.h> // after cstdio: it needs FILE
 #include <zlib.h>
 
 using namespace zuvo;
@@ -1133,6 +1134,19 @@ TEST(ImageCodec, LargeProgressiveJpegsPreviewFromTheirDcScans)
     const QByteArray largeBaseline = photoJpeg(large);
     const QByteArray photoProgressive = photoJpeg(photo, PhotoJpegCoding{.progressive = true, .fullChroma = true});
     const QByteArray photoBaseline = photoJpeg(photo, PhotoJpegCoding{.fullChroma = true});
+    // Sequential, but a scan a component: libjpeg holds it whole as well.
+    const std::vector<jpeg_scan_info> componentScans{{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
+    const QByteArray photoInScans = libjpegCoded(
+        photo, 3,
+        [&](jpeg_compress_struct &cinfo) {
+            jpeg_set_quality(&cinfo, 85, TRUE);
+            cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+            cinfo.scan_info = componentScans.data();
+            cinfo.num_scans = int(componentScans.size());
+        },
+        [&](int y) { return photoRow(y, photo.width(), 3); });
+    const QByteArray greyProgressive = greyJpeg(large, true);
+    const QByteArray greyBaseline = greyJpeg(large);
     const struct {
         const QByteArray &progressive;
         const QByteArray &baseline;
@@ -1148,6 +1162,8 @@ TEST(ImageCodec, LargeProgressiveJpegsPreviewFromTheirDcScans)
         {largeProgressive, largeBaseline, large, 256, ImageTarget::covering({90, 40}).asPreview(),
          "64 MP, a cropped thumbnail"},
         {photoProgressive, photoBaseline, photo, 256, ImageTarget::width(220).asPreview(), "a 24 MP photo at 4:4:4"},
+        {photoInScans, photoBaseline, photo, 256, ImageTarget::width(220).asPreview(), "24 MP, a scan a component"},
+        {greyProgressive, greyBaseline, large, 256, ImageTarget::width(220).asPreview(), "64 MP grey"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
