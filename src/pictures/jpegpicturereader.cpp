@@ -481,17 +481,18 @@ std::optional<PicturePlan> JpegPictureReader::previewPlan(QSize to) const
         return std::nullopt; // a single scan is read at the size already
     const QSize read = eighthSize();
     const qint64 out = qint64(to.width()) * to.height() * 4;
-    qint64 shaping = 0;
-    if (read.width() >= to.width() && read.height() >= to.height()) {
-        if (read != to)
-            shaping = qint64(read.width()) * 4 + BoxAverager::workingBytes(read, to);
-    } else {
-        shaping = qint64(read.width()) * read.height() * 4; // held whole, then drawn larger
-    }
     // libjpeg's own but its coefficient arrays, which the DC arrays replace.
-    const qint64 libjpeg = libjpegDecodeBytes(m_info, read.width()) - coefficientBytes(m_info);
-    return PicturePlan{out + libjpeg + jpegDcArrayBytes(m_info) + shaping + m_savedMarkerBytes,
-                       jpegDcWholeBytes(m_info)};
+    const qint64 decode = libjpegDecodeBytes(m_info, read.width()) - coefficientBytes(m_info) + jpegDcArrayBytes(m_info)
+                          + m_savedMarkerBytes;
+    qint64 cost = 0;
+    if (read.width() >= to.width() && read.height() >= to.height()) {
+        const qint64 averaging = read == to ? 0 : qint64(read.width()) * 4 + BoxAverager::workingBytes(read, to);
+        cost = out + decode + averaging;
+    } else {
+        // Held whole, then drawn larger once libjpeg is done.
+        cost = qint64(read.width()) * read.height() * 4 + std::max(decode, out);
+    }
+    return PicturePlan{cost, jpegDcWholeBytes(m_info)};
 }
 
 std::optional<QImage> JpegPictureReader::readPreview(QSize to, PictureFailure *failure)

@@ -83,9 +83,13 @@ TEST(DecodePeak, APreviewFromTheDcScansHoldsWithinItsReservation)
     };
     for (const auto &picture : pictures) {
         SCOPED_TRACE(picture.name);
+        QList<PeakTarget> targets;
         for (const PeakTarget &target : peakTargets()) {
-            if (!target.target.preview)
-                continue;
+            if (target.target.preview)
+                targets.append(target);
+        }
+        targets.append({"a 1200-pixel view, drawn larger", ImageTarget::longestSide(1200).asPreview()});
+        for (const PeakTarget &target : targets) {
             SCOPED_TRACE(target.name);
             const qint64 cost = imageDecodeCost(picture.bytes, target.target);
             ASSERT_GT(cost, 0) << "refused from its header";

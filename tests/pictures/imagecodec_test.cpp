@@ -1147,6 +1147,20 @@ TEST(ImageCodec, LargeProgressiveJpegsPreviewFromTheirDcScans)
         [&](int y) { return photoRow(y, photo.width(), 3); });
     const QByteArray greyProgressive = greyJpeg(large, true);
     const QByteArray greyBaseline = greyJpeg(large);
+    const QSize print(5000, 4000);
+    const auto cmyk = [&](bool progressive) {
+        return libjpegCoded(
+            print, 4,
+            [&](jpeg_compress_struct &cinfo) {
+                cinfo.in_color_space = JCS_CMYK;
+                jpeg_set_colorspace(&cinfo, JCS_CMYK);
+                if (progressive)
+                    jpeg_simple_progression(&cinfo);
+            },
+            [&](int y) { return photoRow(y, print.width(), 4); });
+    };
+    const QByteArray cmykProgressive = cmyk(true);
+    const QByteArray cmykBaseline = cmyk(false);
     const struct {
         const QByteArray &progressive;
         const QByteArray &baseline;
@@ -1154,6 +1168,7 @@ TEST(ImageCodec, LargeProgressiveJpegsPreviewFromTheirDcScans)
         qint64 budgetMb;
         ImageTarget target;
         const char *why;
+        double levels = 1.5; // the most the mean may differ by
     } cases[] = {
         {largeProgressive, largeBaseline, large, 970, ImageTarget::width(220).asPreview(),
          "64 MP at 4:2:0, the largest share"},
@@ -1164,6 +1179,11 @@ TEST(ImageCodec, LargeProgressiveJpegsPreviewFromTheirDcScans)
         {photoProgressive, photoBaseline, photo, 256, ImageTarget::width(220).asPreview(), "a 24 MP photo at 4:4:4"},
         {photoInScans, photoBaseline, photo, 256, ImageTarget::width(220).asPreview(), "24 MP, a scan a component"},
         {greyProgressive, greyBaseline, large, 256, ImageTarget::width(220).asPreview(), "64 MP grey"},
+        {cmykProgressive, cmykBaseline, print, 256, ImageTarget::width(220).asPreview(), "20 MP CMYK"},
+        // Wider than a pixel a block: the DC picture drawn larger, without
+        // the grain its AC holds.
+        {largeProgressive, largeBaseline, large, 256, ImageTarget::longestSide(1200).asPreview(),
+         "64 MP, a 1200-pixel view", 4},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -1183,7 +1203,7 @@ TEST(ImageCodec, LargeProgressiveJpegsPreviewFromTheirDcScans)
         const double difference = meanDifference(*shown, *twin);
         std::printf("  %-36s reserved %6lld KB, %.2f levels from the baseline twin's\n", c.why,
                     static_cast<long long>(cost >> 10), difference);
-        EXPECT_LT(difference, 1.5);
+        EXPECT_LT(difference, c.levels);
         if (growth) {
             EXPECT_LT(*growth, 48) << "MB at the peak";
         }
