@@ -75,22 +75,8 @@ struct DecodePlan {
     QSize wantedAsStored; // before the turn, which comes last
     qint64 cost = 0;     // bytes, the most held at once
     qint64 decodedWhole = 0;
+    bool previewRead = false; // by the reader's cheaper read for a preview
 };
-
-DecodePlan planDecode(const PictureReader &reader, ImageTarget target)
-{
-    const PictureHeader &header = reader.header();
-    DecodePlan plan;
-    plan.wanted = targetSize(header.upright(), target);
-    plan.wantedAsStored = header.quarterTurned() ? plan.wanted.transposed() : plan.wanted;
-    const PicturePlan read = reader.plan(plan.wantedAsStored);
-    // The reader is gone before the turn, which mirrors in place but holds
-    // a second answer for a quarter turn.
-    const qint64 out = qint64(plan.wanted.width()) * plan.wanted.height() * 4;
-    plan.cost = std::max(read.cost, header.quarterTurned() ? out * 2 : 0);
-    plan.decodedWhole = read.decodedWhole;
-    return plan;
-}
 
 // A preview keeps to the converter row's share, whether the decoder holds
 // the picture whole or reads it in bands (a TIFF plane in one strip holds
@@ -98,6 +84,30 @@ DecodePlan planDecode(const PictureReader &reader, ImageTarget target)
 bool overPreviewShare(const DecodePlan &plan)
 {
     return std::max(plan.decodedWhole, plan.cost) > imagePreviewMemoryBytes();
+}
+
+DecodePlan planDecode(const PictureReader &reader, ImageTarget target)
+{
+    const PictureHeader &header = reader.header();
+    DecodePlan plan;
+    plan.wanted = targetSize(header.upright(), target);
+    plan.wantedAsStored = header.quarterTurned() ? plan.wanted.transposed() : plan.wanted;
+    // The reader is gone before the turn, which mirrors in place but holds
+    // a second answer for a quarter turn.
+    const qint64 out = qint64(plan.wanted.width()) * plan.wanted.height() * 4;
+    const auto take = [&](const PicturePlan &read) {
+        plan.cost = std::max(read.cost, header.quarterTurned() ? out * 2 : 0);
+        plan.decodedWhole = read.decodedWhole;
+    };
+    take(reader.plan(plan.wantedAsStored));
+    // Exact where it fits the share; close enough for a look where not.
+    if (target.preview && overPreviewShare(plan)) {
+        if (const std::optional<PicturePlan> cheaper = reader.previewPlan(plan.wantedAsStored)) {
+            take(*cheaper);
+            plan.previewRead = true;
+        }
+    }
+    return plan;
 }
 
 QString sizeText(QSize size)
@@ -211,7 +221,8 @@ std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, Q
             reservation = ImageReservation(budget, plan.cost);
 
             PictureFailure failure;
-            std::optional<QImage> read = opened.reader->read(plan.wantedAsStored, &failure);
+            std::optional<QImage> read = plan.previewRead ? opened.reader->readPreview(plan.wantedAsStored, &failure)
+                                                          : opened.reader->read(plan.wantedAsStored, &failure);
             if (!read)
                 return fail(failure.kind == ImageRefusal::Kind::none ? ImageRefusal::Kind::damaged : failure.kind,
                             failure.reason);

@@ -28,7 +28,9 @@ inline constexpr int kQtDefaultAllocationLimitMb = 128;
 // WebP's packed pixels, a progressive JPEG's coefficients: 139 MB for a 24 MP
 // photo at 4:4:4) is a quarter of the budget, never less than the first
 // bound nor more than the second (a row of the converter stays near 150 MB
-// however large the machine); a larger one shows the placeholder.
+// however large the machine); over it, a reader's cheaper read close to the
+// picture where it has one (a progressive JPEG's DC scans at a pixel a
+// block, 2 bytes a block), else the placeholder.
 inline constexpr qint64 kMinPreviewMemoryBytes = 96LL * 1024 * 1024;
 inline constexpr qint64 kMaxPreviewMemoryBytes = 144LL * 1024 * 1024;
 
@@ -133,7 +135,8 @@ qint64 imagePreviewMemoryBytes();
 // lacking its end marker) or over kMaxJpegPasses, a BMP cut short, a WebP
 // whose code asks for more than its size needs, a page past the last
 // (damaged); a picture over kMaxImagePixels or kMaxImageSide, or whose cost is over the whole budget,
-// or a preview over imagePreviewMemoryBytes() (tooLarge, with its size); an
+// or a preview over imagePreviewMemoryBytes() by its reader's every read
+// (tooLarge, with its size); an
 // animation of more than kMaxAnimationFrames frames, a WebP whose chunks
 // libwebp would index in more than kMaxWebpIndexBytes (tooLarge); a
 // budget others held too long, or a wait for it that nobody wants any more

@@ -2,6 +2,7 @@
 
 #include "boxaverager.h"
 #include "exifblock.h"
+#include "jpegdcarrays.h"
 
 #include <QColorSpace>
 
@@ -133,6 +134,52 @@ qint64 coefficientBytes(const jpeg_decompress_struct &info)
                  * roundedUp(component.height_in_blocks, component.v_samp_factor) * qint64(sizeof(JBLOCK));
     }
     return bytes;
+}
+
+// Every component's DC has come in, to some precision (for a sequential
+// file of several scans, every component's scan).
+bool everyDcIn(const jpeg_decompress_struct &info, const JpegErrors &errors)
+{
+    if (!info.progressive_mode)
+        return errors.codedWhole(info);
+    if (!info.coef_bits)
+        return false;
+    for (int c = 0; c < info.num_components; ++c) {
+        if (info.coef_bits[c][0] < 0)
+            return false;
+    }
+    return true;
+}
+
+// Reads scans (buffered-image mode, the first one started) until every
+// component's DC is in and the next scan is one of AC coefficients, or to
+// the end; answers the last scan read. A later DC refinement is not waited
+// for: its bit changes a pixel by a level or so. The watch is asked after
+// each step, as jpeg_start_decompress would.
+int readDcScans(jpeg_decompress_struct &info, const JpegErrors &errors)
+{
+    auto *common = reinterpret_cast<j_common_ptr>(&info);
+    for (;;) {
+        if (info.Ss != 0 && everyDcIn(info, errors))
+            return info.input_scan_number - 1;
+        int step;
+        do {
+            step = jpeg_consume_input(&info);
+            if (info.progress)
+                info.progress->progress_monitor(common);
+        } while (step == JPEG_ROW_COMPLETED || step == JPEG_SCAN_COMPLETED);
+        if (step != JPEG_REACHED_SOS)
+            return info.input_scan_number;
+    }
+}
+
+void inkToRgb(const uchar *in, QRgb *pixels, int width)
+{
+    // Inverted ink, as Adobe's files store it (Qt reads it so).
+    for (int x = 0; x < width; ++x, in += 4) {
+        const int k = in[3];
+        pixels[x] = qRgb(k * in[0] / 255, k * in[1] / 255, k * in[2] / 255);
+    }
 }
 
 } // namespace
@@ -392,15 +439,8 @@ std::optional<QImage> JpegPictureReader::read(QSize to, PictureFailure *failure)
         JSAMPROW rows[1] = {cmyk ? row.data() : line};
         if (jpeg_read_scanlines(&m_info, rows, 1) != 1)
             ERREXIT(&m_info, JERR_INPUT_EOF);
-        if (cmyk) {
-            // Inverted ink, as Adobe's files store it (Qt reads it so).
-            auto *pixels = reinterpret_cast<QRgb *>(line);
-            const uchar *in = row.data();
-            for (int x = 0; x < readSize.width(); ++x, in += 4) {
-                const int k = in[3];
-                pixels[x] = qRgb(k * in[0] / 255, k * in[1] / 255, k * in[2] / 255);
-            }
-        }
+        if (cmyk)
+            inkToRgb(row.data(), reinterpret_cast<QRgb *>(line), readSize.width());
         if (averager)
             averager->addRow(reinterpret_cast<const quint32 *>(line));
     }
@@ -427,6 +467,103 @@ std::optional<QImage> JpegPictureReader::read(QSize to, PictureFailure *failure)
         out.setDotsPerMeterX(qRound(m_info.X_density * perUnit));
         out.setDotsPerMeterY(qRound(m_info.Y_density * perUnit));
     }
+    return out;
+}
+
+QSize JpegPictureReader::eighthSize() const
+{
+    return {int((qint64(m_info.image_width) + 7) / 8), int((qint64(m_info.image_height) + 7) / 8)};
+}
+
+std::optional<PicturePlan> JpegPictureReader::previewPlan(QSize to) const
+{
+    if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&m_info)))
+        return std::nullopt; // a single scan is read at the size already
+    const QSize read = eighthSize();
+    const qint64 out = qint64(to.width()) * to.height() * 4;
+    // libjpeg's own but its coefficient arrays, which the DC arrays replace.
+    const qint64 decode = libjpegDecodeBytes(m_info, read.width()) - coefficientBytes(m_info) + jpegDcArrayBytes(m_info)
+                          + m_savedMarkerBytes;
+    qint64 cost = 0;
+    if (read.width() >= to.width() && read.height() >= to.height()) {
+        const qint64 averaging = read == to ? 0 : qint64(read.width()) * 4 + BoxAverager::workingBytes(read, to);
+        cost = out + decode + averaging;
+    } else {
+        // Held whole, then drawn larger once libjpeg is done.
+        cost = qint64(read.width()) * read.height() * 4 + std::max(decode, out);
+    }
+    return PicturePlan{cost, jpegDcWholeBytes(m_info)};
+}
+
+std::optional<QImage> JpegPictureReader::readPreview(QSize to, PictureFailure *failure)
+{
+    const QSize readSize = eighthSize();
+    const bool cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
+    // Allocated before libjpeg may jump, as in read().
+    QImage out;
+    std::optional<BoxAverager> averager;
+    if (readSize == to || readSize.width() < to.width() || readSize.height() < to.height()) {
+        out = QImage(readSize, QImage::Format_ARGB32_Premultiplied);
+        if (out.isNull())
+            throw std::bad_alloc();
+    } else {
+        averager.emplace(readSize, to);
+        if (!averager->isValid())
+            throw std::bad_alloc();
+    }
+    std::vector<uchar> row(size_t(readSize.width()) * 4);
+    if (setjmp(m_jump) != 0) {
+        std::free(m_icc);
+        m_icc = nullptr;
+        fail(failure);
+        return std::nullopt;
+    }
+    unsigned int iccLength = 0;
+    jpeg_read_icc_profile(&m_info, &m_icc, &iccLength);
+    keepJpegDcOnly(m_info);
+    m_info.buffered_image = TRUE;
+    m_info.do_block_smoothing = FALSE; // it guesses AC from the DC, which 1/8 never uses
+    m_info.scale_num = 1;
+    m_info.scale_denom = 8;
+    m_info.out_color_space =
+        cmyk ? JCS_CMYK : (Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB);
+    m_errors.watchDecode(m_info);
+    jpeg_start_decompress(&m_info);
+    const int shown = readDcScans(m_info, m_errors);
+    // Bytes that end before every DC is in end before the picture does.
+    if (m_errors.ranOut && !everyDcIn(m_info, m_errors))
+        stopWith(reinterpret_cast<j_common_ptr>(&m_info), kJpegEndsEarly);
+    jpeg_start_output(&m_info, shown);
+    if (int(m_info.output_width) != readSize.width() || int(m_info.output_height) != readSize.height())
+        ERREXIT(&m_info, JERR_BAD_DCTSIZE);
+    while (m_info.output_scanline < m_info.output_height) {
+        uchar *line = averager ? row.data() : out.scanLine(int(m_info.output_scanline));
+        JSAMPROW rows[1] = {cmyk ? row.data() : line};
+        if (jpeg_read_scanlines(&m_info, rows, 1) != 1)
+            ERREXIT(&m_info, JERR_INPUT_EOF);
+        if (cmyk)
+            inkToRgb(row.data(), reinterpret_cast<QRgb *>(line), readSize.width());
+        if (averager)
+            averager->addRow(reinterpret_cast<const quint32 *>(line));
+    }
+    jpeg_abort_decompress(&m_info); // the scans past the DC stay unread
+    const QColorSpace space =
+        m_icc ? QColorSpace::fromIccProfile(QByteArray(reinterpret_cast<const char *>(m_icc), qsizetype(iccLength)))
+              : QColorSpace();
+    std::free(m_icc);
+    m_icc = nullptr;
+
+    if (averager) {
+        out = averager->finish();
+    } else if (out.size() != to) {
+        // Where a preview wants more than a pixel a block, the DC picture
+        // drawn larger: softer, never the whole coefficients.
+        out = out.scaled(to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (out.isNull())
+            throw std::bad_alloc();
+    }
+    if (space.isValid())
+        out.setColorSpace(space);
     return out;
 }
 

@@ -98,10 +98,16 @@ public:
     bool open(const QByteArray &bytes, int page, PictureFailure *failure) override;
     PicturePlan plan(QSize to) const override;
     std::optional<QImage> read(QSize to, PictureFailure *failure) override;
+    // A file of several scans: its DC scans alone, drawn at 1/8 (a pixel a
+    // block) and made `to`; the rest of the file is not read.
+    std::optional<PicturePlan> previewPlan(QSize to) const override;
+    std::optional<QImage> readPreview(QSize to, PictureFailure *failure) override;
 
 private:
     // The eighths libjpeg scales by to give at least `to`.
     int scaleFor(QSize to) const;
+    // The size libjpeg gives at 1/8.
+    QSize eighthSize() const;
     bool fail(PictureFailure *failure) const;
 
     const QByteArray *m_bytes = nullptr;

@@ -62,6 +62,13 @@ public:
     // when a buffer cannot be allocated.
     virtual std::optional<QImage> read(QSize to, PictureFailure *failure) = 0;
 
+    // For a preview whose read(`to`) holds more than its share: what a
+    // cheaper read of a picture close to it holds (a progressive JPEG's DC
+    // coefficients alone), or nothing where the reader has none.
+    virtual std::optional<PicturePlan> previewPlan(QSize) const { return std::nullopt; }
+    // That read, as read() answers; only where previewPlan gave a plan.
+    virtual std::optional<QImage> readPreview(QSize to, PictureFailure *failure) { return read(to, failure); }
+
 protected:
     PictureHeader m_header;
 };

@@ -4,6 +4,7 @@
 // fuzzing oracle's own comparison (support/decodepeak.h).
 #include "support/countingallocator.h"
 #include "support/decodepeak.h"
+#include "support/imagefixtures.h"
 
 #include "pictures/imagecodec.h"
 #include "pictures/imagememorybudget.h"
@@ -61,5 +62,53 @@ TEST(DecodePeak, EveryLayoutHoldsWithinItsReservationAndHalfOfItWouldBeCaught)
             }
         }
     }
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}
+
+// Over the preview share (a quarter of a 256 MB budget), a progressive
+// JPEG's preview is drawn from its DC scans, kept at 2 bytes a block in
+// place of libjpeg's 128: each such preview holds within its reservation,
+// and a reservation that left out half of it would be caught.
+TEST(DecodePeak, APreviewFromTheDcScansHoldsWithinItsReservation)
+{
+    const qint64 fixedState = measureFixedStates(peakOfDecode).value("jpeg");
+    const qint64 oldCapacity = ImageMemoryBudget::process().capacity();
+    ImageMemoryBudget::process().setCapacity(256LL << 20);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } pictures[] = {
+        {"progressive 64 MP at 4:2:0", photoJpeg({8000, 8000}, PhotoJpegCoding{.progressive = true})},
+        {"progressive 24 MP at 4:4:4", photoJpeg({6000, 4000}, PhotoJpegCoding{.progressive = true, .fullChroma = true})},
+        {"arithmetic progressive 36 MP at 4:2:2",
+         photoJpeg({6000, 6000}, PhotoJpegCoding{.arithmetic = true, .progressive = true, .lumaSampling = {2, 1}})},
+    };
+    for (const auto &picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        QList<PeakTarget> targets;
+        for (const PeakTarget &target : peakTargets()) {
+            if (target.target.preview)
+                targets.append(target);
+        }
+        targets.append({"a 1200-pixel view, drawn larger", ImageTarget::longestSide(1200).asPreview()});
+        for (const PeakTarget &target : targets) {
+            SCOPED_TRACE(target.name);
+            const qint64 cost = imageDecodeCost(picture.bytes, target.target);
+            ASSERT_GT(cost, 0) << "refused from its header";
+            std::optional<QImage> image;
+            QString whyNot;
+            const qint64 peak = heapPeakOf([&] { image = decodeImage(picture.bytes, target.target, &whyNot); });
+            EXPECT_TRUE(image) << whyNot.toStdString();
+            image.reset();
+            std::printf("  %-38s %-26s reserved %9lld held %9lld (%3lld%%)\n", picture.name, target.name,
+                        static_cast<long long>(cost), static_cast<long long>(peak),
+                        static_cast<long long>(peak * 100 / cost));
+            EXPECT_TRUE(heldWithinReservation(peak, cost, fixedState))
+                << peak << " bytes held, " << cost << " reserved, " << allowedPeak(cost, fixedState) << " allowed";
+            EXPECT_FALSE(heldWithinReservation(peak, cost / 2, fixedState))
+                << peak << " bytes held would pass half the reservation, " << cost / 2;
+        }
+    }
+    ImageMemoryBudget::process().setCapacity(oldCapacity);
     EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
 }

@@ -15,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <vector>
 
+#include <jpeglib.h> // after cstdio: it needs FILE
 #include <zlib.h>
 
 using namespace zuvo;
@@ -1059,8 +1061,9 @@ TEST(ImageCodec, EachPageOfATiffIsReadOnItsOwn)
 
 // A preview may hold what a quarter of the budget holds: a real 24 MP photo
 // saved progressive at 4:4:4 (139 MB of coefficients) and a 4096 x 4096 GIF
-// (128 MB) preview at the default budget of a 4 GB machine, and at a
-// lowered budget show the placeholder as too large.
+// (128 MB) preview at the default budget of a 4 GB machine; at a lowered
+// budget the GIF shows the placeholder as too large, the photo is drawn
+// from its DC scans.
 TEST(ImageCodec, PreviewsOfRealPhotosAndGifsDrawOnTheBudget)
 {
     const QByteArray photo = photoJpeg({6000, 4000}, PhotoJpegCoding{.progressive = true, .fullChroma = true});
@@ -1077,10 +1080,12 @@ TEST(ImageCodec, PreviewsOfRealPhotosAndGifsDrawOnTheBudget)
         }
         const ScopedImageBudget budget(256);
         EXPECT_EQ(imagePreviewMemoryBytes(), kMinPreviewMemoryBytes);
+        const bool drawnFromDc = bytes == photo;
         ImageRefusal refusal;
-        EXPECT_FALSE(decodeImage(bytes, preview, nullptr, &refusal));
-        EXPECT_EQ(refusal.kind, ImageRefusal::Kind::tooLarge);
-        EXPECT_EQ(imageRefusalFromHeader(bytes, preview).kind, ImageRefusal::Kind::tooLarge);
+        EXPECT_EQ(decodeImage(bytes, preview, nullptr, &refusal).has_value(), drawnFromDc);
+        const ImageRefusal::Kind expected = drawnFromDc ? ImageRefusal::Kind::none : ImageRefusal::Kind::tooLarge;
+        EXPECT_EQ(refusal.kind, expected);
+        EXPECT_EQ(imageRefusalFromHeader(bytes, preview).kind, expected);
     }
     // However large the machine, a preview keeps to the converter row's
     // share, decoded whole or read in bands: a 14142^2 lossless WebP of one
@@ -1094,5 +1099,166 @@ TEST(ImageCodec, PreviewsOfRealPhotosAndGifsDrawOnTheBudget)
         EXPECT_FALSE(decodeImage(wide, preview, nullptr, &refusal));
         EXPECT_EQ(refusal.kind, ImageRefusal::Kind::tooLarge);
     }
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}
+
+namespace {
+
+// The mean difference of two pictures of one size, in levels a channel.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            sum += std::abs(qRed(p[x]) - qRed(q[x])) + std::abs(qGreen(p[x]) - qGreen(q[x]))
+                   + std::abs(qBlue(p[x]) - qBlue(q[x]));
+        }
+    }
+    return double(sum) / (qint64(a.width()) * a.height() * 3);
+}
+
+} // namespace
+
+// libjpeg holds a progressive JPEG's coefficients whole whatever size it
+// outputs (184 MB at 64 MP and 4:2:0, 139 MB at 24 MP and 4:4:4). Over the
+// preview share, its preview is drawn from its DC scans alone at a pixel a
+// block, for 2 bytes a block: at either share, within a level or so of its
+// baseline twin's preview (libjpeg's full decode at 1/8), for a few MB.
+TEST(ImageCodec, LargeProgressiveJpegsPreviewFromTheirDcScans)
+{
+    const QSize large(8000, 8000);
+    const QSize photo(6000, 4000);
+    const QByteArray largeProgressive = photoJpeg(large, PhotoJpegCoding{.progressive = true});
+    const QByteArray largeBaseline = photoJpeg(large);
+    const QByteArray photoProgressive = photoJpeg(photo, PhotoJpegCoding{.progressive = true, .fullChroma = true});
+    const QByteArray photoBaseline = photoJpeg(photo, PhotoJpegCoding{.fullChroma = true});
+    // Sequential, but a scan a component: libjpeg holds it whole as well.
+    const std::vector<jpeg_scan_info> componentScans{{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
+    const QByteArray photoInScans = libjpegCoded(
+        photo, 3,
+        [&](jpeg_compress_struct &cinfo) {
+            jpeg_set_quality(&cinfo, 85, TRUE);
+            cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+            cinfo.scan_info = componentScans.data();
+            cinfo.num_scans = int(componentScans.size());
+        },
+        [&](int y) { return photoRow(y, photo.width(), 3); });
+    const QByteArray greyProgressive = greyJpeg(large, true);
+    const QByteArray greyBaseline = greyJpeg(large);
+    const QSize print(5000, 4000);
+    const auto cmyk = [&](bool progressive) {
+        return libjpegCoded(
+            print, 4,
+            [&](jpeg_compress_struct &cinfo) {
+                cinfo.in_color_space = JCS_CMYK;
+                jpeg_set_colorspace(&cinfo, JCS_CMYK);
+                if (progressive)
+                    jpeg_simple_progression(&cinfo);
+            },
+            [&](int y) { return photoRow(y, print.width(), 4); });
+    };
+    const QByteArray cmykProgressive = cmyk(true);
+    const QByteArray cmykBaseline = cmyk(false);
+    const struct {
+        const QByteArray &progressive;
+        const QByteArray &baseline;
+        QSize size;
+        qint64 budgetMb;
+        ImageTarget target;
+        const char *why;
+        double levels = 1.5; // the most the mean may differ by
+    } cases[] = {
+        {largeProgressive, largeBaseline, large, 970, ImageTarget::width(220).asPreview(),
+         "64 MP at 4:2:0, the largest share"},
+        {largeProgressive, largeBaseline, large, 256, ImageTarget::width(220).asPreview(),
+         "64 MP at 4:2:0, the smallest share"},
+        {largeProgressive, largeBaseline, large, 256, ImageTarget::covering({90, 40}).asPreview(),
+         "64 MP, a cropped thumbnail"},
+        {photoProgressive, photoBaseline, photo, 256, ImageTarget::width(220).asPreview(), "a 24 MP photo at 4:4:4"},
+        {photoInScans, photoBaseline, photo, 256, ImageTarget::width(220).asPreview(), "24 MP, a scan a component"},
+        {greyProgressive, greyBaseline, large, 256, ImageTarget::width(220).asPreview(), "64 MP grey"},
+        {cmykProgressive, cmykBaseline, print, 256, ImageTarget::width(220).asPreview(), "20 MP CMYK"},
+        // Wider than a pixel a block: the DC picture drawn larger, without
+        // the grain its AC holds.
+        {largeProgressive, largeBaseline, large, 256, ImageTarget::longestSide(1200).asPreview(),
+         "64 MP, a 1200-pixel view", 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const ScopedImageBudget budget(c.budgetMb);
+        const qint64 cost = imageDecodeCost(c.progressive, c.target);
+        EXPECT_GT(cost, 0);
+        EXPECT_LT(cost, 16LL << 20) << "the DC, a row of blocks and the answer";
+        EXPECT_EQ(imageRefusalFromHeader(c.progressive, c.target).kind, ImageRefusal::Kind::none);
+        std::optional<QImage> shown;
+        QString whyNot;
+        const std::optional<qint64> growth = peakGrowthMb([&] { shown = decodeImage(c.progressive, c.target, &whyNot); });
+        ASSERT_TRUE(shown) << whyNot.toStdString();
+        EXPECT_EQ(shown->size(), targetSize(c.size, c.target));
+        const std::optional<QImage> twin = decodeImage(c.baseline, c.target);
+        ASSERT_TRUE(twin);
+        ASSERT_EQ(twin->size(), shown->size());
+        const double difference = meanDifference(*shown, *twin);
+        std::printf("  %-36s reserved %6lld KB, %.2f levels from the baseline twin's\n", c.why,
+                    static_cast<long long>(cost >> 10), difference);
+        EXPECT_LT(difference, c.levels);
+        if (growth) {
+            EXPECT_LT(*growth, 48) << "MB at the peak";
+        }
+    }
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}
+
+// The preview from the DC scans is the picture as the full read gives it:
+// turned by its EXIF orientation; bytes that end inside the DC scans end
+// before the picture does. Bytes that end after them still preview, as a
+// viewer draws a progressive file still coming in.
+TEST(ImageCodec, AProgressivePreviewFromItsDcScansIsTurnedAndItsDcScansMustBeWhole)
+{
+    const ScopedImageBudget budget(256);
+    const QSize size(6000, 4000);
+    const QByteArray progressive = photoJpeg(size, PhotoJpegCoding{.progressive = true, .fullChroma = true});
+    const ImageTarget preview = ImageTarget::longestSide(300).asPreview();
+
+    std::optional<QImage> plain = decodeImage(progressive, preview);
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(plain->size(), QSize(300, 200));
+    {
+        const std::optional<QImage> upright = decodeImage(withExifOrientation(progressive, 6), preview);
+        ASSERT_TRUE(upright);
+        EXPECT_EQ(upright->size(), QSize(200, 300));
+        EXPECT_TRUE(*upright == plain->transformed(QTransform().rotate(90)));
+    }
+
+    const QByteArrayView sos("\xFF\xDA", 2);
+    const qsizetype dcScan = progressive.indexOf(sos);
+    const qsizetype firstAcScan = progressive.indexOf(sos, dcScan + 2);
+    ASSERT_GT(dcScan, 0);
+    ASSERT_GT(firstAcScan, dcScan);
+    const struct {
+        qsizetype kept;
+        bool previews;
+        const char *why;
+    } cuts[] = {
+        {(dcScan + firstAcScan) / 2, false, "cut inside its DC scan"},
+        {firstAcScan - 1, false, "cut after its DC scan, before the next scan"},
+        {(firstAcScan + progressive.size()) / 2, true, "cut in its AC scans"},
+    };
+    for (const auto &c : cuts) {
+        SCOPED_TRACE(c.why);
+        QString whyNot;
+        ImageRefusal refusal;
+        const std::optional<QImage> image = decodeImage(progressive.left(c.kept), preview, &whyNot, &refusal);
+        EXPECT_EQ(image.has_value(), c.previews) << whyNot.toStdString();
+        if (!c.previews) {
+            EXPECT_EQ(refusal.kind, ImageRefusal::Kind::damaged);
+            EXPECT_TRUE(whyNot.contains(QLatin1String("ends before its image does"))) << whyNot.toStdString();
+        } else if (image) {
+            EXPECT_TRUE(*image == *plain);
+        }
+    }
+    plain.reset();
     EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
 }
