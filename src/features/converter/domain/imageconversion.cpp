@@ -511,18 +511,27 @@ std::optional<EditResult> editImage(const EditRequest &request)
 {
     try {
         const bool jpeg = isJpeg(request.bytes);
+        // The edited copy is weighed with the decode and held from before
+        // it, as a conversion's are: no decode is done for a copy that
+        // cannot be made.
+        const ImageDecodeWeight decode = weighImageDecode(request.bytes);
+        if (decode.refusal.kind != ImageRefusal::Kind::none)
+            return std::nullopt;
+        const QSize editedTo = editedSize(decode.size, request.edit);
+        const qint64 copy = imageBytes(editedTo, QImage::Format_ARGB32_Premultiplied);
+        std::optional<ImageReservation> copying = reserveImageMemory(copy, decode.cost);
+        if (!copying)
+            return std::nullopt;
         std::optional<QImage> decoded = decodeImage(request.bytes);
         if (!decoded)
             return std::nullopt;
-        // The edited copy is reserved beside the decoded picture, which goes
-        // as soon as the copy is made.
-        std::optional<QImage> made = makeReservedImage(editedSize(decoded->size(), request.edit), decoded->format(),
-                                                       decoded->sizeInBytes(),
-                                                       [&] { return applyEdit(*decoded, request.edit); });
-        decoded.reset();
-        if (!made)
+        QImage edited = applyEdit(*decoded, request.edit);
+        decoded.reset(); // the decoded picture goes as soon as the copy is made
+        if (edited.isNull())
             return std::nullopt;
-        QImage edited = *std::move(made);
+        edited = holdingReservation(std::move(edited), *std::move(copying));
+        if (edited.isNull())
+            return std::nullopt;
         if (jpeg) {
             if (!flattenOnWhiteInPlace(edited))
                 edited = _flattenOnWhite(edited);
