@@ -8,7 +8,7 @@
 
 // The app's WebP encoder, straight onto libwebp: a picture's pixels go into
 // libwebp's own planes without a copy of ours where their layout allows
-// (an opaque 32-bit picture), at the settings `cwebp -q` uses. Any thread.
+// (an opaque 32-bit picture), at the settings `cwebp -q -low_memory` uses. Any thread.
 namespace zuvo {
 
 // The picture as lossy WebP at `quality` (clamped to 0..100), with
