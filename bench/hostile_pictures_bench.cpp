@@ -6,7 +6,9 @@
 // tools' open path, images to PDF and the conversion to PNG, each open in a
 // process of its own (zuvo_picture_open), at the default picture budget and at
 // ZUVO_IMAGE_MEMORY_LIMIT_MB=256; files the account's fetch lets through
-// (2 MB) also as the avatar, and the scans also through OCR; ImageMagick (`convert <file>[0] -thumbnail
+// (2 MB) also as the avatar, the scans also through OCR, the 64 MP PNG photo
+// also converted to WebP and GIF (refused within 5 s when it cannot fit, with
+// what it needs); ImageMagick (`convert <file>[0] -thumbnail
 // 220x220 null:`, its peak from /usr/bin/time) opens the same file in the
 // same run. Goals: the converter's add path at most 150 MB above its baseline and 1 s a file;
 // the other paths at 256 MB within 256 MB above their baseline; a refusal
@@ -35,13 +37,19 @@ constexpr double kConverterPeakMb = 150;
 constexpr double kConverterMs = 1000;
 constexpr qsizetype kAvatarBodyBytes = 2 * 1024 * 1024;
 
+// A conversion to WebP or GIF that cannot fit is told so before its work.
+constexpr double kWeighedRefusalMs = 5000;
+
 // The paths a picture is opened on beyond the four every picture takes:
-// OCR reads scans (a page a few seconds), the avatar what its fetch lets in.
+// OCR reads scans (a page a few seconds), the avatar what its fetch lets in,
+// the large photo is converted also by the encoders that hold more than rows.
 QList<const char *> morePaths(const fixtures::PictureCase &picture, qsizetype bytes)
 {
     QList<const char *> paths;
     if (QByteArray(picture.name).contains("600dpi"))
         paths.append("ocr");
+    if (QByteArray(picture.name).startsWith("png-photo"))
+        paths << "webp" << "gif";
     if (bytes <= kAvatarBodyBytes)
         paths.append("avatar");
     return paths;
@@ -124,7 +132,12 @@ const char *missedGoal(const char *path, const Cost &cost, int budgetMb, bool le
 {
     if (cost.result.startsWith("failed") || cost.result.startsWith("crashed"))
         return "  FAILED";
-    if (legal && cost.result == "refused")
+    const bool weighed = qstrcmp(path, "webp") == 0 || qstrcmp(path, "gif") == 0;
+    if (weighed && cost.result == "refused" && cost.ms > kWeighedRefusalMs)
+        return "  REFUSED LATE";
+    // A real picture may be too large for a conversion that holds it whole
+    // beside its encoder, if it says so (the goal below).
+    if (legal && cost.result == "refused" && !(weighed && cost.refusal == "tooLarge"))
         return "  A REAL PICTURE REFUSED";
     if (cost.result == "refused" && (cost.why.isEmpty() || cost.refusal.isEmpty() || cost.refusal == "none"))
         return "  REFUSED WITHOUT A TYPED REASON";

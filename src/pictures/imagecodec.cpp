@@ -277,6 +277,19 @@ qint64 imageDecodeCost(const QByteArray &bytes, ImageTarget target)
     return planDecode(*opened.reader, target).cost;
 }
 
+ImageDecodeWeight weighImageDecode(const QByteArray &bytes, ImageTarget target)
+{
+    OpenedPicture opened;
+    if (!opened.open(bytes, target.page))
+        return {opened.refusal(), {}, 0};
+    const DecodePlan plan = planDecode(*opened.reader, target);
+    ImageDecodeWeight weight{{}, plan.wanted, plan.cost};
+    const bool overPreview = target.preview && overPreviewShare(plan);
+    if (overPreview || plan.cost > ImageMemoryBudget::process().capacity())
+        weight.refusal = {ImageRefusal::Kind::tooLarge, opened.header().stored};
+    return weight;
+}
+
 int imagePageCount(const QByteArray &bytes)
 {
     OpenedPicture opened;

@@ -161,6 +161,18 @@ ImageRefusal imageRefusalFromHeader(const QByteArray &bytes, ImageTarget target 
 // refuses them from their header. Never throws.
 qint64 imageDecodeCost(const QByteArray &bytes, ImageTarget target = {});
 
+// What a decode of `bytes` at `target` comes to, from one read of the
+// header: the refusal imageRefusalFromHeader gives, the upright size it
+// answers and the memory it reserves (0 when refused for other than its
+// cost). For work that weighs a decode with what it holds after it. Never
+// throws.
+struct ImageDecodeWeight {
+    ImageRefusal refusal;
+    QSize size;
+    qint64 cost = 0;
+};
+ImageDecodeWeight weighImageDecode(const QByteArray &bytes, ImageTarget target = {});
+
 // The pages decodeImage can read of `bytes` (ImageTarget::atPage): a TIFF's
 // directories (at most kMaxTiffPages), 1 for a picture of another format, 0
 // for bytes that are no accepted picture or whose first page's header is

@@ -1,5 +1,6 @@
 #include "webpencoder.h"
 
+#include <QBuffer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -24,15 +25,14 @@ bool hasTransparency(const QImage &image)
     return false;
 }
 
-int appendTo(const uint8_t *data, size_t size, const WebPPicture *picture)
+int writeTo(const uint8_t *data, size_t size, const WebPPicture *picture)
 {
-    auto *out = static_cast<QByteArray *>(picture->custom_ptr);
-    try {
-        out->append(reinterpret_cast<const char *>(data), qsizetype(size));
+    auto *out = static_cast<QIODevice *>(picture->custom_ptr);
+    try { // nothing may unwind through libwebp
+        return out->write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size) ? 1 : 0;
     } catch (const std::bad_alloc &) {
         return 0;
     }
-    return 1;
 }
 
 struct Stopping {
@@ -80,29 +80,42 @@ bool importPixels(WebPPicture &picture, const QImage &image)
 
 } // namespace
 
-QByteArray encodeWebp(const QImage &image, int quality, const std::function<bool()> &stopped)
+qint64 webpEncoderBytes(QSize size, bool transparent)
+{
+    // Peaks measured over the pixels (VmHWM, 9-16 MP, quality 50-100, smooth
+    // and noise pictures): 2.0-3.2 bytes a pixel opaque; 16.5-30.5 with an
+    // alpha plane, whose lossless coder holds its own ARGB copy, hash chain
+    // and backward references while the lossy part codes beside it.
+    const qint64 pixels = qint64(size.width()) * size.height();
+    return pixels * (transparent ? 32 : 4);
+}
+
+bool encodeWebp(const QImage &image, int quality, QIODevice *out, const std::function<bool()> &stopped)
 {
     if (image.isNull() || image.width() > WEBP_MAX_DIMENSION || image.height() > WEBP_MAX_DIMENSION)
-        return {};
+        return false;
     try {
         WebPConfig config;
         std::unique_ptr<WebPPicture, PictureFree> picture(new WebPPicture);
         if (!WebPConfigInit(&config) || !WebPPictureInit(picture.get()))
-            return {};
+            return false;
         config.quality = float(std::clamp(quality, 0, 100));
         // Analysis and alpha coding on a second thread, as `cwebp -mt` does;
         // the output is the same.
         config.thread_level = 1;
+        // Without it libwebp keeps every token of the picture for its second
+        // look (measured 14 bytes a pixel at quality 90, 20 at 100, against
+        // 2.4 and 3.2), for a file 0.1 % smaller and no faster.
+        config.low_memory = 1;
         picture->width = image.width();
         picture->height = image.height();
         picture->use_argb = 0; // lossy: straight into YUV, no ARGB copy
         if (!importPixels(*picture, image)) {
             qInfo("WebP encoding failed: the pixels could not be imported");
-            return {};
+            return false;
         }
-        QByteArray bytes;
-        picture->writer = &appendTo;
-        picture->custom_ptr = &bytes;
+        picture->writer = &writeTo;
+        picture->custom_ptr = out;
         Stopping stopping{stopped};
         if (stopped) {
             picture->progress_hook = &goOnUnlessStopped;
@@ -111,13 +124,21 @@ QByteArray encodeWebp(const QImage &image, int quality, const std::function<bool
         if (!WebPEncode(&config, picture.get())) {
             if (picture->error_code != VP8_ENC_ERROR_USER_ABORT)
                 qInfo("WebP encoding failed: libwebp error %d", int(picture->error_code));
-            return {};
+            return false;
         }
-        return stopping.told ? QByteArray() : bytes;
+        return !stopping.told;
     } catch (const std::bad_alloc &) {
         qInfo("WebP encoding failed: out of memory");
-        return {};
+        return false;
     }
+}
+
+QByteArray encodeWebp(const QImage &image, int quality, const std::function<bool()> &stopped)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return encodeWebp(image, quality, &buffer, stopped) ? bytes : QByteArray();
 }
 
 } // namespace zuvo

@@ -2,12 +2,13 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QIODevice>
 
 #include <functional>
 
 // The app's WebP encoder, straight onto libwebp: a picture's pixels go into
 // libwebp's own planes without a copy of ours where their layout allows
-// (an opaque 32-bit picture), at the settings `cwebp -q` uses. Any thread.
+// (an opaque 32-bit picture), at the settings `cwebp -q -low_memory` uses. Any thread.
 namespace zuvo {
 
 // The picture as lossy WebP at `quality` (clamped to 0..100), with
@@ -17,5 +18,14 @@ namespace zuvo {
 // answer. Answers empty bytes when stopped or when the encoder fails (it
 // does above 16,383 pixels a side). Never throws.
 QByteArray encodeWebp(const QImage &image, int quality, const std::function<bool()> &stopped = {});
+// The same written to `out` as libwebp hands its bytes over; false when
+// stopped, when the encoder fails or `out` refuses a write (what was written
+// stays: write to a file that is dropped on failure).
+bool encodeWebp(const QImage &image, int quality, QIODevice *out, const std::function<bool()> &stopped = {});
+
+// What encodeWebp holds beside the picture it reads, its coded bytes
+// included: libwebp's YUV planes and bitstream, and for a picture with
+// transparency its lossless coder of the alpha plane too.
+qint64 webpEncoderBytes(QSize size, bool transparent);
 
 } // namespace zuvo

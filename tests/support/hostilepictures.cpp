@@ -308,6 +308,9 @@ QList<PictureCase> pictureCases()
          [] { return pngPicture({7071, 7071}, {0, 16}); }},
         {"png-1bit-5000", "PNG", K::oneColour, "5000^2 at one bit a pixel: near the budget",
          [] { return pngPicture(kSide5000, {0, 1}); }},
+        {"png-photo-8000", "PNG", K::legal,
+         "a 64 MP RGB photo: 244 MB decoded, converted also to WebP and GIF",
+         [] { return pngPicture({8000, 8000}, {2, 8}, [](int y) { return photoRow(y, 8000, 3); }); }, true},
         {"png-scan-a4-600dpi", "PNG", K::legal, "an A4 page of text scanned at 600 dpi, 8-bit grey",
          [] { return pngPicture(kA4At600Dpi, {0, 8}, [](int y) { return scanRow(y, kA4At600Dpi.width()); }); }},
         // GIF

@@ -131,15 +131,24 @@ int main(int argc, char **argv)
         if (!pdf)
             reason(zuvo::ImageTarget::full());
         fields = "result=" + (pdf ? QByteArray::number(pdf->size()) : QByteArray("refused"));
-    } else if (path == "png") {
+    } else if (path == "png" || path == "webp" || path == "gif") {
         // Written to a file as it is encoded, as the converter does.
         QTemporaryDir folder;
-        zuvo::ConversionRequest request{bytes, zuvo::OutputFormat::png};
-        request.outputPath = folder.filePath(QStringLiteral("converted.png"));
-        const zuvo::ConversionResult png = zuvo::convertImage(request);
-        if (png.failed)
+        const zuvo::OutputFormat format = path == "png"    ? zuvo::OutputFormat::png
+                                          : path == "webp" ? zuvo::OutputFormat::webp
+                                                           : zuvo::OutputFormat::gif;
+        zuvo::ConversionRequest request{bytes, format};
+        request.outputPath = folder.filePath(QStringLiteral("converted"));
+        const zuvo::ConversionResult converted = zuvo::convertImage(request);
+        if (converted.needs > 0) { // weighed before its work: told without a decode
+            refusal = converted.refusal;
+            whyNot = QStringLiteral("needs %1 MB of the %2 MB for pictures")
+                         .arg((converted.needs + (1 << 20) - 1) >> 20)
+                         .arg(converted.budget >> 20);
+        } else if (converted.failed) {
             reason(zuvo::ImageTarget::full());
-        fields = "result=" + (png.failed ? QByteArray("refused") : QByteArray::number(png.size));
+        }
+        fields = "result=" + (converted.failed ? QByteArray("refused") : QByteArray::number(converted.size));
     } else if (path == "budget") {
         fields = "size=" + sizeText(zuvo::readImageSize(bytes));
         QString previewWhyNot;

@@ -551,7 +551,13 @@ void ConverterController::finishJob(const std::shared_ptr<Run> &run, int i, QFut
         ++run->failures;
         if (run->firstFailed.isEmpty()) {
             const QString &name = run->items[i].name;
-            run->firstFailed = pictureRefusalNotice(result.refusal, name, {}, L10n::instance().current().imgUnreadable(name));
+            const AppLocalizations &t = L10n::instance().current();
+            // MB rounded up: the figure a user is told must be enough.
+            const auto mb = [](qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); };
+            run->firstFailed = result.needs > 0
+                                   ? t.pictureTooLargeToConvert(name, formatInfo(run->format).label, mb(result.needs),
+                                                                QString::number(result.budget >> 20))
+                                   : pictureRefusalNotice(result.refusal, name, {}, t.imgUnreadable(name));
         }
         endJob(run);
         return;

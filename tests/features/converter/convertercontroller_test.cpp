@@ -1,5 +1,6 @@
 #include "l10n/applocalizations.h"
 #include "core/uncaughterror.h"
+#include "pictures/imagecodec.h"
 #include "pictures/imagememorybudget.h"
 #include "features/converter/convertercontroller.h"
 #include "features/pdf_tools/faketoolservices.h"
@@ -406,6 +407,39 @@ TEST_F(ConverterTest, FailuresNameThePictureAndItsReason)
                 }
             }
         }
+    }
+    L10n::instance().setLanguage("en");
+}
+
+// A conversion whose picture opens but whose encoder cannot fit beside it
+// names what it needs and what there is, and what the user can do.
+TEST_F(ConverterTest, AConversionTooLargeForItsFormatSaysWhatItNeeds)
+{
+    const QByteArray photo = picture(QSize(1000, 800));
+    ImageMemoryBudget &budget = ImageMemoryBudget::process();
+    const qint64 capacity = budget.capacity();
+    const qint64 small = 4 << 20; // the picture alone fits
+    const QString needed = QString::number((imageDecodeCost(photo) + 4 * 1000 * 800 + (1 << 20) - 1) >> 20);
+    for (const char *language : {"en", "es"}) {
+        SCOPED_TRACE(language);
+        L10n::instance().setLanguage(language);
+        services->savedMessages.clear();
+        converter = std::make_unique<ProbeConverter>(services);
+        seed({{"good.png", picture(QSize(8, 8))}, {"big.png", photo}});
+        converter->chooseTile(tileIndex("WEBP"));
+        budget.setCapacity(small);
+        runToEnd();
+        budget.setCapacity(capacity);
+        const QString reason =
+            language == std::string("en")
+                ? QStringLiteral("\"big.png\" is too large to convert to WebP on this computer: it needs %1 MB and 4 MB "
+                                 "are kept for pictures. Choose a smaller size, or JPG, PNG, BMP or TIFF.")
+                      .arg(needed)
+                : QStringLiteral("\"big.png\" es demasiado grande para convertirse a WebP en este equipo: necesita %1 MB "
+                                 "y hay 4 MB para imágenes. Elige un tamaño menor, o JPG, PNG, BMP o TIFF.")
+                      .arg(needed);
+        EXPECT_TRUE(services->savedMessages.value(0).split('\n').contains(reason))
+            << services->savedMessages.value(0).toStdString();
     }
     L10n::instance().setLanguage("en");
 }

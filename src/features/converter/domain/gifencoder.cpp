@@ -1,5 +1,7 @@
 #include "gifencoder.h"
 
+#include <QBuffer>
+
 #include <gif_lib.h>
 
 #include <memory>
@@ -13,10 +15,11 @@ namespace {
 
 constexpr int kTransparentIndex = 255;
 
-int appendToArray(GifFileType *gif, const GifByteType *data, int length)
+// giflib reads a short count as a failed write.
+int writeToDevice(GifFileType *gif, const GifByteType *data, int length)
 {
-    static_cast<QByteArray *>(gif->UserData)->append(reinterpret_cast<const char *>(data), length);
-    return length;
+    const qint64 written = static_cast<QIODevice *>(gif->UserData)->write(reinterpret_cast<const char *>(data), length);
+    return written == length ? length : 0;
 }
 
 [[noreturn]] void fail(const char *step, int error)
@@ -27,7 +30,13 @@ int appendToArray(GifFileType *gif, const GifByteType *data, int length)
 
 } // namespace
 
-QByteArray encodeGif(const QImage &source)
+qint64 gifEncoderBytes(QSize size)
+{
+    constexpr qint64 giflibTables = 1024 * 1024;
+    return 4 * qint64(size.width()) * size.height() + giflibTables;
+}
+
+void encodeGif(const QImage &source, QIODevice *out)
 {
     if (source.isNull() || source.width() > 0xFFFF || source.height() > 0xFFFF)
         throw std::runtime_error("GIF encoding failed: picture size out of range");
@@ -69,9 +78,8 @@ QByteArray encodeGif(const QImage &source)
     if (!map)
         throw std::runtime_error("GIF encoding failed: colour map");
 
-    QByteArray out;
     int error = 0;
-    GifFileType *gif = EGifOpen(&out, appendToArray, &error);
+    GifFileType *gif = EGifOpen(out, writeToDevice, &error);
     if (!gif)
         fail("open", error);
     struct Closer {
@@ -100,7 +108,15 @@ QByteArray encodeGif(const QImage &source)
     closer.gif = nullptr;
     if (EGifCloseFile(gif, &error) == GIF_ERROR)
         fail("close", error);
-    return out;
+}
+
+QByteArray encodeGif(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    encodeGif(image, &buffer);
+    return bytes;
 }
 
 } // namespace zuvo

@@ -71,22 +71,81 @@ void readyForEncoder(QImage &image, OutputFormat format)
     }
 }
 
-// What an encoder holds beside the picture it encodes: the GIF encoder's
-// colour planes and indexes, the WebP encoder's YUV planes, and the bytes
-// either answers whole (at most two a pixel: LZW's 12-bit codes, VP8 at its
-// finest with its alpha plane); the others write a few rows at a time
-// straight to their file.
-qint64 encoderBytes(OutputFormat format, QSize size)
+// What an encoder holds beside the picture it encodes, as it holds it at
+// once: GIF's colour planes and tables, WebP's planes, bitstream and alpha
+// coder; both write their bytes to the output as they come. The others
+// write a few rows at a time straight to their output.
+qint64 encoderBytes(OutputFormat format, QSize size, bool transparent)
 {
-    const qint64 pixels = qint64(size.width()) * size.height();
     switch (format) {
     case OutputFormat::gif:
-        return 4 * pixels + 2 * pixels;
-    case OutputFormat::webp: // libwebp's YUV 4:2:0 planes
-        return pixels * 3 / 2 + 2 * pixels;
+        return gifEncoderBytes(size);
+    case OutputFormat::webp:
+        return webpEncoderBytes(size, transparent);
     default:
         return 0;
     }
+}
+
+// The upright size a picture of upright `size` is encoded at, or nothing
+// when the scale asks for more than the app makes.
+std::optional<QSize> scaledSize(QSize size, int scalePercent)
+{
+    if (scalePercent == 100)
+        return size;
+    const int percent = std::clamp(scalePercent, 1, kMaxScalePercent);
+    const int width = std::clamp(int(std::lround(percent / 100.0 * size.width())), 1, kMaxScaledWidth);
+    // At least 1: a 16000 x 1 picture at 1 % would otherwise be 0 high.
+    const qint64 height = std::max<qint64>(1, std::llround(double(size.height()) / size.width() * width));
+    if (height > kMaxImageSide || qint64(width) * height > kMaxImagePixels)
+        return std::nullopt;
+    return QSize(width, int(height));
+}
+
+// A conversion weighed from the picture's header before any of its work.
+struct ConversionWeight {
+    ImageRefusal refusal;  // what it is refused for; none when it may start
+    bool unmakeable = false; // the scale asks for more than the app makes
+    qint64 decode = 0;     // what the decode reserves for itself
+    QSize output;          // upright, as encoded
+    qint64 scaled = 0;     // the scaled copy, 0 at 100 %
+    qint64 encoder = 0;    // the encoder's, for an opaque picture
+    qint64 whole() const { return decode + scaled + encoder; }
+};
+
+// The one reckoning of what a conversion holds: the decode's cost as its
+// reader plans it, the scaled copy and the encoder's memory. They are
+// weighed together, as the decoder's buffers and the source's pixels go
+// back to the budget (to anyone) while the later steps still need theirs.
+ConversionWeight weighConversion(const ConversionRequest &request)
+{
+    const ImageDecodeWeight decode = weighImageDecode(request.bytes);
+    ConversionWeight weight;
+    weight.refusal = decode.refusal;
+    if (decode.refusal.kind != ImageRefusal::Kind::none)
+        return weight; // as the decode would refuse it
+    const std::optional<QSize> output = scaledSize(decode.size, request.scalePercent);
+    if (!output) {
+        weight.unmakeable = true;
+        return weight;
+    }
+    weight.decode = decode.cost;
+    weight.output = *output;
+    if (request.scalePercent != 100)
+        weight.scaled = imageBytes(*output, QImage::Format_ARGB32_Premultiplied);
+    weight.encoder = encoderBytes(request.format, *output, false);
+    if (weight.whole() > ImageMemoryBudget::process().capacity())
+        weight.refusal = {ImageRefusal::Kind::tooLarge, decode.size};
+    return weight;
+}
+
+// The conversion refused as too large for the budget, with what it needs.
+ConversionResult tooLargeToConvert(ImageRefusal why, qint64 needs)
+{
+    ConversionResult result = ConversionResult::refused(why);
+    result.needs = needs;
+    result.budget = ImageMemoryBudget::process().capacity();
+    return result;
 }
 
 // Passes what is written on to `target`, but holds its first `headBytes`
@@ -323,6 +382,22 @@ ConversionResult convertImage(const ConversionRequest &request, const std::funct
     try {
         if (stop())
             return ConversionResult::failure();
+        const ConversionWeight weight = weighConversion(request);
+        if (weight.unmakeable)
+            return ConversionResult::failure();
+        if (weight.refusal.kind == ImageRefusal::Kind::tooLarge && weight.whole() > 0)
+            return tooLargeToConvert(weight.refusal, weight.whole());
+        if (weight.refusal.kind != ImageRefusal::Kind::none)
+            return ConversionResult::refused(weight.refusal);
+        // What follows the decode is held from before it: a job that starts
+        // meanwhile cannot leave this one short after its work.
+        ImageRefusal held;
+        std::optional<ImageReservation> encoding = reserveImageMemory(weight.encoder, weight.decode + weight.scaled, &held);
+        std::optional<ImageReservation> scaling;
+        if (encoding)
+            scaling = reserveImageMemory(weight.scaled, weight.decode + weight.encoder, &held);
+        if (!scaling)
+            return ConversionResult::refused({held.kind, weight.output});
         // Decoded upright (the EXIF turn is applied by the decoder).
         ImageRefusal refusal;
         std::optional<QImage> decoded = decodeImage(request.bytes, ImageTarget::full(), nullptr, &refusal);
@@ -331,30 +406,31 @@ ConversionResult convertImage(const ConversionRequest &request, const std::funct
         QImage image = std::move(*decoded);
         if (stop())
             return ConversionResult::failure();
-        if (request.scalePercent != 100) {
-            const int percent = std::clamp(request.scalePercent, 1, kMaxScalePercent);
-            const int width = std::clamp(int(std::lround(percent / 100.0 * image.width())), 1, kMaxScaledWidth);
-            // At least 1: a 16000 x 1 picture at 1 % would otherwise be 0 high.
-            const qint64 height = std::max<qint64>(
-                1, std::llround(double(image.height()) / image.width() * width));
-            if (height > kMaxImageSide || qint64(width) * height > kMaxImagePixels)
+        if (image.size() != weight.output) {
+            QImage made = image.scaled(weight.output, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (made.isNull())
                 return ConversionResult::failure();
-            // The scaled copy is reserved beside the decoded picture it is made from.
-            std::optional<QImage> scaled = makeReservedImage(
-                QSize(width, int(height)), image.format(), image.sizeInBytes(),
-                [&] { return image.scaled(width, int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
-            if (!scaled)
+            image = holdingReservation(std::move(made), *std::move(scaling));
+            if (image.isNull())
                 return ConversionResult::failure();
-            image = *std::move(scaled);
         }
+        scaling.reset();
         const OutputFormatInfo info = formatInfo(request.format);
         readyForEncoder(image, request.format);
         if (image.isNull() || stop())
             return ConversionResult::failure();
-        std::optional<ImageReservation> encoding =
-            reserveImageMemory(encoderBytes(request.format, image.size()), image.sizeInBytes());
-        if (!encoding)
-            return ConversionResult::failure();
+        // Whether the picture has transparency is known only once decoded;
+        // WebP's alpha coder needs its own memory then, before the encoding.
+        std::optional<ImageReservation> alphaCoding;
+        if (request.format == OutputFormat::webp && image.hasAlphaChannel()) {
+            const qint64 more = encoderBytes(request.format, image.size(), true) - weight.encoder;
+            alphaCoding = reserveImageMemory(more, image.sizeInBytes() + encoding->bytes(), &held);
+            if (!alphaCoding) {
+                if (held.kind == ImageRefusal::Kind::tooLarge)
+                    return tooLargeToConvert({held.kind, weight.output}, weight.whole() + more);
+                return ConversionResult::refused({held.kind, weight.output});
+            }
+        }
 
         QString extension = info.extension;
         Output output(request.outputPath);
@@ -385,19 +461,27 @@ ConversionResult convertImage(const ConversionRequest &request, const std::funct
             break;
         case OutputFormat::webp: {
             const int quality = std::clamp(request.quality, 0, 100);
-            QByteArray bytes;
+            bool encoded = false;
             try {
-                bytes = request.webp ? request.webp(image, quality) : encodeWebp(image, quality, stop);
+                if (request.webp) {
+                    const QByteArray bytes = request.webp(image, quality);
+                    if (!bytes.isEmpty()) {
+                        output.write(bytes);
+                        encoded = true;
+                    }
+                } else {
+                    encoded = encodeWebp(image, quality, output.device(), stop);
+                }
             } catch (const std::exception &e) {
                 qInfo("WebP encoder failed: %s", e.what());
             }
             if (stop())
                 return ConversionResult::failure();
-            if (bytes.isEmpty()) { // kept as PNG
+            if (!encoded) { // kept as PNG, unless the encoder had begun its output
+                if (output.device()->pos() != 0)
+                    return ConversionResult::failure();
                 writeImage(output.device(), image, "png");
                 extension = QStringLiteral("png");
-            } else {
-                output.write(bytes);
             }
             break;
         }
@@ -405,7 +489,7 @@ ConversionResult convertImage(const ConversionRequest &request, const std::funct
             writeImage(output.device(), image, "bmp");
             break;
         case OutputFormat::gif:
-            output.write(encodeGif(image));
+            encodeGif(image, output.device());
             break;
         case OutputFormat::tiff:
             writeImage(output.device(), image, "tiff", -1, 1); // LZW: Qt writes TIFF uncompressed by default
@@ -427,18 +511,27 @@ std::optional<EditResult> editImage(const EditRequest &request)
 {
     try {
         const bool jpeg = isJpeg(request.bytes);
+        // The edited copy is weighed with the decode and held from before
+        // it, as a conversion's are: no decode is done for a copy that
+        // cannot be made.
+        const ImageDecodeWeight decode = weighImageDecode(request.bytes);
+        if (decode.refusal.kind != ImageRefusal::Kind::none)
+            return std::nullopt;
+        const QSize editedTo = editedSize(decode.size, request.edit);
+        const qint64 copy = imageBytes(editedTo, QImage::Format_ARGB32_Premultiplied);
+        std::optional<ImageReservation> copying = reserveImageMemory(copy, decode.cost);
+        if (!copying)
+            return std::nullopt;
         std::optional<QImage> decoded = decodeImage(request.bytes);
         if (!decoded)
             return std::nullopt;
-        // The edited copy is reserved beside the decoded picture, which goes
-        // as soon as the copy is made.
-        std::optional<QImage> made = makeReservedImage(editedSize(decoded->size(), request.edit), decoded->format(),
-                                                       decoded->sizeInBytes(),
-                                                       [&] { return applyEdit(*decoded, request.edit); });
-        decoded.reset();
-        if (!made)
+        QImage edited = applyEdit(*decoded, request.edit);
+        decoded.reset(); // the decoded picture goes as soon as the copy is made
+        if (edited.isNull())
             return std::nullopt;
-        QImage edited = *std::move(made);
+        edited = holdingReservation(std::move(edited), *std::move(copying));
+        if (edited.isNull())
+            return std::nullopt;
         if (jpeg) {
             if (!flattenOnWhiteInPlace(edited))
                 edited = _flattenOnWhite(edited);

@@ -50,6 +50,11 @@ struct ConversionResult {
     QString extension;    // of the bytes, no dot: the format's, "png" for a WebP the encoder did not make
     ImageRefusal refusal; // why the source was not decoded, for a failure that is the picture's
     qint64 size = 0;      // of the output, in bytes, in the file or in `bytes`
+    // For a conversion refused as too large before its work though its
+    // picture alone would open: what it needs at once, and the budget it
+    // was weighed against (bytes).
+    qint64 needs = 0;
+    qint64 budget = 0;
 
     static ConversionResult failure() { return {std::nullopt, 0, 0, true, {}, {}, 0}; }
     static ConversionResult refused(ImageRefusal why) { return {std::nullopt, 0, 0, true, {}, why, 0}; }
@@ -85,12 +90,13 @@ struct ImagesToPdfResult {
 };
 
 // The picture upright, scaled, flattened on white for formats without alpha
-// and encoded, into the request's outputPath where it names one. JPEG, PNG,
-// BMP and TIFF are written as they are encoded; the WebP and GIF encoders
-// answer their bytes whole, and those are reserved from the picture budget
-// (their bound) while they are held. WebP is encoded here from the decoded
-// pixels (no PNG in between) and answers PNG only when the encoder gives
-// nothing. With
+// and encoded, into the request's outputPath where it names one, as each
+// encoder codes it. Before any work, the decode's cost, the scaled copy and
+// the encoder's memory are weighed together against the picture budget: a
+// conversion that cannot fit is refused at once as tooLarge with `needs`;
+// one that fits holds them from the start. WebP is encoded here from the
+// decoded pixels (no PNG in between) and answers PNG only when the encoder
+// gives nothing. With
 // keepMetadata, a JPEG or PNG output carries the source's EXIF block with
 // its orientation set to 1 (the pixels are upright already). Answers
 // ConversionResult::failure() for an output too large to make or encode,

@@ -92,9 +92,9 @@ TEST(ConversionOutput, EachFormatIsWrittenToItsFileAndAFailureLeavesTheFileAlone
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
 }
 
-// The encoders that answer their bytes whole (WebP, GIF) hold them inside
-// the picture budget: with room for the picture but not for them, the
-// conversion is refused rather than held outside it.
+// The encoders that hold more than a few rows (WebP, GIF) hold it inside
+// the picture budget: with room for the picture but not for their planes,
+// the conversion is refused rather than held outside it.
 TEST(ConversionOutput, WholeEncodedBytesAreReservedFromTheBudget)
 {
     QTemporaryDir dir;
@@ -115,6 +115,66 @@ TEST(ConversionOutput, WholeEncodedBytesAreReservedFromTheBudget)
         budget.setCapacity(capacity);
         EXPECT_FALSE(convertImage(request).failed);
         EXPECT_EQ(budget.inUse(), 0);
+    }
+}
+
+// A conversion is weighed whole before its work: one whose decode, scaled
+// copy and encoder cannot fit the budget together is refused with what it
+// needs, before a pixel is decoded (a picture whose rows do not decode is
+// refused for its size, not found damaged), leaving no file; the same
+// picture to a format that streams, or smaller, still converts.
+TEST(ConversionOutput, AConversionThatCannotFitIsRefusedBeforeItsWork)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("private"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ImageMemoryBudget &budget = ImageMemoryBudget::process();
+    const qint64 capacity = budget.capacity();
+    const qint64 small = 7 << 20;
+    const QByteArray photo = flatPng({1000, 1000}, Qt::darkCyan);   // 4 MB decoded
+    const QByteArray rowless = pngHeaderClaiming(1000, 1000);          // a header, no rows
+    QImage clear(600, 600, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    clear.setPixelColor(0, 0, Qt::red);
+    const QByteArray see = encodedImage(clear, "png");
+    struct Case {
+        const char *why;
+        QByteArray bytes;
+        OutputFormat format;
+        int scale;
+        bool converts;
+        bool weighed; // refused for what it needs
+    } cases[] = {
+        {"WebP's planes beside the picture", photo, OutputFormat::webp, 100, false, true},
+        {"GIF's colour planes beside the picture", photo, OutputFormat::gif, 100, false, true},
+        {"weighed from the header alone", rowless, OutputFormat::webp, 100, false, true},
+        {"a scaled copy beside the picture", photo, OutputFormat::png, 150, false, true},
+        {"WebP's alpha coder, once the picture shows transparency", see, OutputFormat::webp, 100, false, true},
+        {"PNG streams: the picture alone", photo, OutputFormat::png, 100, true, false},
+        {"WebP at half the size", photo, OutputFormat::webp, 50, true, false},
+        {"GIF at half the size", photo, OutputFormat::gif, 50, true, false},
+        {"the same transparent picture to JPG", see, OutputFormat::jpg, 100, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        ConversionRequest request{c.bytes, c.format, 90, c.scale, false};
+        request.outputPath = QDir(folder).filePath(QStringLiteral("out"));
+        budget.setCapacity(small);
+        const ConversionResult result = convertImage(request);
+        budget.setCapacity(capacity);
+        EXPECT_EQ(budget.inUse(), 0);
+        EXPECT_EQ(result.failed, !c.converts);
+        EXPECT_EQ(QFile::exists(request.outputPath), c.converts);
+        if (c.converts) {
+            EXPECT_EQ(result.needs, 0);
+            EXPECT_TRUE(QFile::remove(request.outputPath));
+        } else {
+            EXPECT_EQ(result.refusal.kind, ImageRefusal::Kind::tooLarge);
+            EXPECT_GT(result.needs, small);
+            EXPECT_EQ(result.budget, small);
+        }
+        EXPECT_TRUE(QDir(folder).isEmpty()); // no temporary file left beside it
     }
 }
 
