@@ -67,6 +67,32 @@ set(ZUVO_ENGINE_COPYRIGHT /usr/share/doc/${ZUVO_ENGINE_PACKAGE}/copyright)
 set(ZUVO_ENGINE_FONTS_COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/engine-fonts.copyright)
 set(ZUVO_APP_FONTS_COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/app-fonts.copyright)
 set(ZUVO_ART_COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/generated-art.copyright)
+# The other libraries linked in statically (their archives), each with the
+# paragraph kept for it in cmake/<package source>.copyright, as their
+# packages' own copyright files are not machine-readable.
+set(ZUVO_STATIC_ARCHIVES ${ZUVO_WEBP_ARCHIVE} ${ZUVO_WEBPDEMUX_ARCHIVE})
+set(_static_sources "")
+set(_static_note "")
+if(ZUVO_DPKG_QUERY)
+    foreach(_archive IN LISTS ZUVO_STATIC_ARCHIVES)
+        get_filename_component(_archive "${_archive}" REALPATH)
+        execute_process(COMMAND ${ZUVO_DPKG_QUERY} --search "${_archive}"
+                        OUTPUT_VARIABLE _owner OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+        string(REGEX REPLACE "[:,].*" "" _owner "${_owner}")
+        execute_process(COMMAND ${ZUVO_DPKG_QUERY} --show "--showformat=\${source:Package}|\${source:Version}" ${_owner}
+                        OUTPUT_VARIABLE _source OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+        string(REPLACE "|" ";" _source "${_source}")
+        list(GET _source 0 _source_name)
+        list(GET _source 1 _source_version)
+        if(NOT _source_name IN_LIST _static_sources)
+            list(APPEND _static_sources ${_source_name})
+            string(APPEND _static_note "\n ${_source_name}, as Debian's ${_owner} (source ${_source_name} (= ${_source_version}))\n provides it, its file patterns under ${_source_name}/;")
+        endif()
+    endforeach()
+endif()
+if(_static_sources)
+    set(_static_note "\n The program also links statically:${_static_note} their paragraphs\n follow the engine's.")
+endif()
 set(_fonts_note "")
 if(ZUVO_ENGINE_FONT_SOURCES)
     set(_fonts_note ", and then the\n fonts Debian built into it from the font packages in Built-Using")
@@ -81,7 +107,7 @@ Comment: The program holds fonts as resources, copied from Debian's font
  its resource path (fonts/...), then that of the pictures drawn from their
  glyphs when it is built (assets/images/...). The programs link MuPDF
  statically, as the Debian package ${ZUVO_ENGINE_PACKAGE} (source ${ZUVO_ENGINE_SOURCE}) provides
- it; its copyright file comes next, its file patterns under mupdf/${_fonts_note}.
+ it; its copyright file comes next, its file patterns under mupdf/${_fonts_note}.${_static_note}
  Every other library the programs use is loaded at run time from Debian's
  shared library packages, each with its own copyright file.
 
@@ -127,6 +153,19 @@ if(ZUVO_ENGINE_FONT_SOURCES)
         endif()
     endforeach()
 endif()
+foreach(_source IN LISTS _static_sources)
+    set(_kept ${PROJECT_SOURCE_DIR}/cmake/${_source}.copyright)
+    if(NOT EXISTS ${_kept})
+        message(FATAL_ERROR "${_source} is linked in statically and cmake/${_source}.copyright does not exist: "
+                            "the package's copyright file would not name it")
+    endif()
+    execute_process(COMMAND ${ZUVO_AWK} -f ${PROJECT_SOURCE_DIR}/cmake/prefix-copyright.awk -v prefix= -v header=0
+                            ${_kept}
+                    OUTPUT_VARIABLE _static_copyright COMMAND_ERROR_IS_FATAL ANY)
+    string(STRIP "${_static_copyright}" _static_copyright)
+    file(APPEND ${ZUVO_COPYRIGHT} "\n${_static_copyright}\n")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_kept})
+endforeach()
 install(FILES ${ZUVO_COPYRIGHT} DESTINATION ${ZUVO_DOC_DIR})
 
 # changelog.Debian.gz and the manual pages, compressed as Debian wants them

@@ -18,7 +18,9 @@
 #include "core/notices.h"
 #include "pdf/enginethreadguard.h"
 #include "pdf/pdfworker.h"
+#include "core/keptfile.h"
 #include "core/preferencestore.h"
+#include "core/privatefolder.h"
 #include "widgetfiledialogs.h"
 
 #include <QDateTime>
@@ -27,6 +29,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
 #include "concurrency/workerpool.h"
@@ -72,13 +75,20 @@ namespace {
 
 // What earlier runs left in the temporary folder: share copies (an hour's
 // grace spares those another running instance may still be handing over)
-// and browser profiles (a conversion never lasts a quarter of an hour).
+// and browser profiles (a conversion never lasts a quarter of an hour). In
+// the app's own folders, every file a killed write left half-written (the
+// locks tell those of a running instance).
 void removeLeftovers()
 {
     (void)runInBackground(WorkerPool::jobs(), [] {
         const QDateTime now = QDateTime::currentDateTime();
         desktopshare::removeStaleShareCopies(QDir::tempPath(), now.addSecs(-3600));
         ChromiumPdfConverter::removeStaleProfiles(QDir::tempPath(), now.addSecs(-15 * 60));
+        if (const std::optional<QString> data = appDataFolder())
+            removeUnfinishedWritesBelow(*data);
+        // The update downloads' folder is below it.
+        if (const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation); !cache.isEmpty())
+            removeUnfinishedWritesBelow(cache);
     });
 }
 

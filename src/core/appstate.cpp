@@ -1,4 +1,7 @@
 #include "appstate.h"
+#include "notices.h"
+
+#include "l10n/applocalizations.h"
 
 #include <QJSEngine>
 
@@ -9,7 +12,12 @@ namespace {
 std::unique_ptr<AppState> g_state;
 }
 
-AppState::AppState(std::unique_ptr<PreferenceStore> store) : m_store(std::move(store)) {}
+AppState::AppState(std::unique_ptr<PreferenceStore> store) : m_store(std::move(store))
+{
+    // Changes the next start would not have are never lost without a word.
+    if (m_store)
+        m_store->setOnUnsaved([] { Notices::instance().show(L10n::instance().current().settingsNotSaved()); });
+}
 
 AppState &AppState::install(std::unique_ptr<PreferenceStore> store)
 {

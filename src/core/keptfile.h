@@ -22,8 +22,13 @@ enum class KeptFileOutcome {
 // there is left alone and the write fails, told in one log line (once per
 // `told` flag, when given). The name is looked at when the file is opened
 // and again just before the rename; one planted in between those two looks
-// is replaced by the rename, its target untouched. The folder must exist.
-// Never throws; any thread; one object per thread.
+// is replaced by the rename, its target untouched. The write fails when the
+// folder cannot be synced after the rename: the file may then not outlive a
+// crash. The new file is locked while the write runs, so what a write that
+// never finished left ("." + name + "-" + six letters or digits, unlocked)
+// can be told from one still running; opening a write removes those of its
+// folder (removeUnfinishedWrites). The folder must exist. Never throws; any
+// thread; one object per thread.
 class KeptFile {
 public:
     explicit KeptFile(QString path, std::atomic_bool *told = nullptr);
@@ -49,16 +54,34 @@ public:
 private:
     bool checkName(); // false: something other than a file stands at the name, told
     bool fail(int error);
+    bool makeTemporary();
 
     QString m_path;
     std::atomic_bool *m_told;
     QByteArray m_temporary;
     int m_fd = -1;
+    int m_lock = -1; // holds the lock from the close to the rename
     int m_error = 0;
     bool m_leftAlone = false;
 };
 
 // The whole file at once, as KeptFile writes it.
 KeptFileOutcome writeKeptFile(const QString &path, const QByteArray &bytes, std::atomic_bool *told = nullptr);
+
+// Removes from `folder` what writes that never finished left (a killed
+// process): files named as KeptFile names its new files, regular, this
+// user's and locked by no running write. A link, folder, pipe or another
+// user's file of that name, and every other name, is left alone; so is a
+// folder that is a link. Returns how many were removed. Never throws; any
+// thread.
+int removeUnfinishedWrites(const QString &folder);
+// removeUnfinishedWrites in `root` and every folder of this user below it
+// (links not followed): at start, for the app's data and cache folders.
+int removeUnfinishedWritesBelow(const QString &root);
+
+// The folder sync that ends a commit (fsync on a descriptor of the folder);
+// tests put a failing one in its place. Returns the one it replaces.
+using FolderSync = int (*)(int fd);
+FolderSync setFolderSync(FolderSync sync);
 
 } // namespace zuvo

@@ -2,16 +2,20 @@
 #include "keptfile.h"
 #include "privatefolder.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -46,26 +50,66 @@ void warnLeftAlone(const QString &path, const char *what)
 // over the name. A link or special file there was put there on purpose, by
 // the user alone as the folder is private: it is left alone and the write
 // fails, told once per store through `warned`.
-bool writeFile(const QString &path, bool dataFolder, const QByteArray &json, std::atomic_bool &warned)
+KeptFileOutcome writeFile(const QString &path, bool dataFolder, const QByteArray &json, std::atomic_bool &warned)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!(dataFolder ? makeDataFolder(folder) : makeFolders(folder)))
-        return false;
-    return writeKeptFile(path, json, &warned) == KeptFileOutcome::written;
+    if (!(dataFolder ? makeDataFolder(folder) : makeFolders(folder))) {
+        qCWarning(lcPreferences).noquote() << "Preferences: not saved, the folder" << folder << "cannot be made";
+        return KeptFileOutcome::failed;
+    }
+    KeptFile file(path, &warned);
+    if (file.open())
+        file.write(json);
+    const KeptFileOutcome outcome = file.commit();
+    if (outcome == KeptFileOutcome::failed)
+        qCWarning(lcPreferences).noquote() << "Preferences: not saved," << path << file.errorString();
+    return outcome;
+}
+
+const QString kAsideMark = QStringLiteral(".damaged-");
+const QString kAsideTime = QStringLiteral("yyyyMMdd-HHmmss-zzz");
+
+// Removes all but the newest kSetAsideKept files set aside for `path`: by
+// name, which holds the time; only this user's files named exactly so.
+void pruneSetAside(const QString &path)
+{
+    const QFileInfo name(path);
+    const QRegularExpression ours(QStringLiteral("^") + QRegularExpression::escape(name.fileName() + kAsideMark)
+                                  + QStringLiteral("\\d{8}-\\d{6}-\\d{3}$"));
+    QStringList aside;
+    for (const QString &entry : QDir(name.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        struct stat info {};
+        if (ours.match(entry).hasMatch()
+            && ::lstat(QFile::encodeName(name.dir().filePath(entry)).constData(), &info) == 0
+            && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+            aside.append(entry);
+    }
+    std::sort(aside.begin(), aside.end(), std::greater<>());
+    for (qsizetype i = PreferenceStore::kSetAsideKept; i < aside.size(); ++i)
+        ::unlink(QFile::encodeName(name.dir().filePath(aside[i])).constData());
 }
 
 // Moves a damaged or oversized file aside, beside itself and named with the
-// time, so the user's choices can still be got back by hand. False when it
-// cannot be moved: then nothing may be written over it.
-bool setAside(const QString &path, const char *why)
+// time, so the user's choices can still be got back by hand: its first
+// kMaxFileBytes, as no file the store wrote was larger. `read` is the file
+// as it was opened. False when it cannot be moved: then nothing may be
+// written over it.
+bool setAside(const QString &path, const struct stat &read, const char *why)
 {
-    const QString aside = path + QStringLiteral(".damaged-")
-                          + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    const QString aside = path + kAsideMark + QDateTime::currentDateTimeUtc().toString(kAsideTime);
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
         qCWarning(lcPreferences).noquote() << "Preferences: this run keeps the defaults and saves nothing:" << path
                                            << why << "and cannot be set aside:" << ::strerror(errno);
         return false;
     }
+    const int fd = ::open(QFile::encodeName(aside).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_dev == read.st_dev && info.st_ino == read.st_ino
+        && info.st_size > PreferenceStore::kMaxFileBytes && ::ftruncate(fd, PreferenceStore::kMaxFileBytes) != 0)
+        qCWarning(lcPreferences).noquote() << "Preferences:" << aside << "cannot be cut to 1 MB:" << ::strerror(errno);
+    if (fd >= 0)
+        ::close(fd);
+    pruneSetAside(path);
     qCWarning(lcPreferences).noquote() << "Preferences:" << path << why << "- set aside as" << aside + u';'
                                        << "this run starts from the defaults";
     return true;
@@ -109,7 +153,7 @@ std::optional<QJsonObject> readFile(const QString &path)
     // Never read whole: a huge file would hold the window back.
     if (info.st_size > PreferenceStore::kMaxFileBytes) {
         ::close(fd);
-        return setAside(path, "is larger than 1 MB") ? std::optional(QJsonObject()) : std::nullopt;
+        return setAside(path, info, "is larger than 1 MB") ? std::optional(QJsonObject()) : std::nullopt;
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -123,7 +167,7 @@ std::optional<QJsonObject> readFile(const QString &path)
     }
     file.close();
     if (bytes.size() > PreferenceStore::kMaxFileBytes)
-        return setAside(path, "is larger than 1 MB") ? std::optional(QJsonObject()) : std::nullopt;
+        return setAside(path, info, "is larger than 1 MB") ? std::optional(QJsonObject()) : std::nullopt;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
@@ -132,19 +176,53 @@ std::optional<QJsonObject> readFile(const QString &path)
                                       ? error.errorString().toUtf8() + " at byte " + QByteArray::number(error.offset)
                                       : QByteArray("not a JSON object"))
                                + ")";
-        return setAside(path, why.constData()) ? std::optional(QJsonObject()) : std::nullopt;
+        return setAside(path, info, why.constData()) ? std::optional(QJsonObject()) : std::nullopt;
     }
     return document.object();
 }
 
 } // namespace
 
+struct PreferenceStore::Unsaved {
+    std::mutex mutex;
+    std::function<void()> tell; // under the mutex; none once the store is gone
+    std::atomic_bool told{false};
+
+    // Any thread: the word goes to the interface thread, once.
+    static void report(const std::shared_ptr<Unsaved> &unsaved)
+    {
+        if (unsaved->told.exchange(true) || !QCoreApplication::instance())
+            return;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [unsaved] {
+            std::function<void()> tell;
+            {
+                std::lock_guard lock(unsaved->mutex);
+                tell = unsaved->tell;
+            }
+            if (tell)
+                tell();
+        }, Qt::QueuedConnection);
+    }
+};
+
 void PreferenceStore::waitForWrites() { writerPool().waitForDone(); }
 
 PreferenceStore::PreferenceStore(QString filePath, Folders folders, bool usesFile, QJsonObject values)
     : m_filePath(std::move(filePath)), m_folders(folders), m_usesFile(usesFile), m_values(std::move(values)),
-      m_warned(std::make_shared<std::atomic_bool>(false))
+      m_warned(std::make_shared<std::atomic_bool>(false)), m_unsaved(std::make_shared<Unsaved>())
 {
+}
+
+PreferenceStore::~PreferenceStore()
+{
+    waitForWrites();
+    setOnUnsaved({});
+}
+
+void PreferenceStore::setOnUnsaved(std::function<void()> tell)
+{
+    std::lock_guard lock(m_unsaved->mutex);
+    m_unsaved->tell = std::move(tell);
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString &filePath)
@@ -218,42 +296,65 @@ QStringList PreferenceStore::getStringList(const QString &key) const
 WorkerFuture<bool> PreferenceStore::setString(const QString &key, const QString &value)
 {
     m_values.insert(stored(key), value);
-    return write();
+    return write(stored(key));
 }
 
 WorkerFuture<bool> PreferenceStore::setBool(const QString &key, bool value)
 {
     m_values.insert(stored(key), value);
-    return write();
+    return write(stored(key));
 }
 
 WorkerFuture<bool> PreferenceStore::setInt(const QString &key, qint64 value)
 {
     m_values.insert(stored(key), value);
-    return write();
+    return write(stored(key));
 }
 
 WorkerFuture<bool> PreferenceStore::setStringList(const QString &key, const QStringList &value)
 {
     m_values.insert(stored(key), QJsonArray::fromStringList(value));
-    return write();
+    return write(stored(key));
 }
 
 WorkerFuture<bool> PreferenceStore::remove(const QString &key)
 {
     m_values.remove(stored(key));
-    return write();
+    return write(stored(key));
 }
 
-WorkerFuture<bool> PreferenceStore::write()
+WorkerFuture<bool> PreferenceStore::write(const QString &changed)
 {
     if (!m_usesFile)
         return runInBackground(writerPool(), [] { return false; }); // in order with the writes before
-    const QByteArray json = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
-    if (json.size() > kMaxFileBytes) // a file the next start would set aside: kept for this run only
-        return runInBackground(writerPool(), [] { return false; });
+    m_runOnly.remove(changed);
+    QJsonObject saved = m_values;
+    for (const QString &key : std::as_const(m_runOnly))
+        saved.remove(key);
+    QByteArray json = QJsonDocument(saved).toJson(QJsonDocument::Indented);
+    // A file the next start would set aside: the value stays for this run
+    // only, and the rest is written without it.
+    const bool tooLarge = json.size() > kMaxFileBytes;
+    if (tooLarge) {
+        m_runOnly.insert(changed);
+        saved.remove(changed);
+        json = QJsonDocument(saved).toJson(QJsonDocument::Indented);
+        if (json.size() > kMaxFileBytes) // the rest alone, as read, no longer fits
+            return runInBackground(writerPool(), [unsaved = m_unsaved] {
+                Unsaved::report(unsaved);
+                return false;
+            });
+    }
     return runInBackground(writerPool(), [path = m_filePath, dataFolder = m_folders == Folders::dataFolder, json,
-                                          warned = m_warned] { return writeFile(path, dataFolder, json, *warned);
+                                          tooLarge, warned = m_warned, unsaved = m_unsaved] {
+        if (tooLarge)
+            Unsaved::report(unsaved);
+        const KeptFileOutcome outcome = writeFile(path, dataFolder, json, *warned);
+        if (outcome == KeptFileOutcome::failed)
+            Unsaved::report(unsaved);
+        else if (outcome == KeptFileOutcome::written && !tooLarge)
+            unsaved->told = false; // all saved: a later failure is news again
+        return outcome == KeptFileOutcome::written && !tooLarge;
     });
 }
 

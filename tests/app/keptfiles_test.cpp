@@ -1,3 +1,4 @@
+#include "core/keptfile.h"
 #include "core/preferencestore.h"
 #include "features/diagnostics/errorreporter.h"
 #include "features/editor/signaturenotifier.h"
@@ -16,8 +17,13 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -58,36 +64,35 @@ struct Started {
     std::shared_ptr<void> keep; // what the write needs alive
 };
 
-// Every file the app keeps goes through the one writer: a link or pipe
-// planted at its name, before the start or between the start and the write,
-// is left alone (a link's target keeps its bytes) and the log says so once;
-// with nothing planted the file is written, 0600.
-TEST(KeptFiles, NoneIsWrittenThroughALinkOrPipeAtItsName)
+// Each kind of file the app keeps: where it is written below `root`, and
+// how its write is readied.
+struct Kind {
+    const char *what;
+    std::function<QString(const QString &root)> name;
+    std::function<Started(const QString &root)> start;
+};
+
+std::vector<Kind> keptKinds()
 {
     const QByteArray pdf = "%PDF-1.7 kept";
     const auto preferences = [](const QString &root) {
         return std::shared_ptr<PreferenceStore>(PreferenceStore::openInDataFolder(root + "/Brontell Labs/Zuvo PDF Desk"));
     };
     const auto preferenceFile = [](const QString &root) { return root + "/Brontell Labs/Zuvo PDF Desk/preferences.json"; };
-    struct Kind {
-        const char *what;
-        std::function<QString(const QString &root)> name; // where it is written
-        std::function<Started(const QString &root)> start;
-    };
-    const Kind kinds[] = {
-        {"the preference file", preferenceFile, [&](const QString &root) {
+    return {
+        {"the preference file", preferenceFile, [=](const QString &root) {
              auto store = preferences(root);
              return Started{[store] { return store->setString("theme_mode_v1", "dark").result(); },
                             "\"zuvo.theme_mode_v1\": \"dark\"", store};
          }},
-        {"a stored signature", preferenceFile, [&](const QString &root) {
+        {"a stored signature", preferenceFile, [=](const QString &root) {
              auto store = preferences(root);
              auto signature = std::make_shared<SignatureNotifier>(*store);
              return Started{[signature] { return signature->save("\x89PNG sig").result(); },
                             QByteArray(SignatureNotifier::kKey) + "\": \"" + QByteArray("\x89PNG sig").toBase64(),
                             std::make_shared<std::pair<decltype(store), decltype(signature)>>(store, signature)};
          }},
-        {"an error-report draft", preferenceFile, [&](const QString &root) {
+        {"an error-report draft", preferenceFile, [=](const QString &root) {
              auto store = preferences(root);
              return Started{[store, name = preferenceFile(root)] {
                                 // The reporter queues without telling whether the file took it.
@@ -105,7 +110,7 @@ TEST(KeptFiles, NoneIsWrittenThroughALinkOrPipeAtItsName)
          [](const QString &root) {
              return root + "/Brontell Labs/Zuvo PDF Desk/recent_cache/" + RecentCache::cacheFileName(root + "/a.pdf");
          },
-         [&](const QString &root) {
+         [=](const QString &root) {
              writeBytes(root + "/a.pdf", pdf);
              auto cache = std::make_shared<RecentCache>(
                  [root] { return std::optional<QString>(root + "/Brontell Labs/Zuvo PDF Desk"); });
@@ -117,7 +122,7 @@ TEST(KeptFiles, NoneIsWrittenThroughALinkOrPipeAtItsName)
                             pdf, cache};
          }},
         {"a share copy", [](const QString &root) { return root + "/zuvo-share-abcdef/Report.pdf"; },
-         [&](const QString &root) {
+         [=](const QString &root) {
              EXPECT_TRUE(QDir().mkpath(root + "/zuvo-share-abcdef"));
              return Started{[root, pdf] {
                                 try {
@@ -131,7 +136,7 @@ TEST(KeptFiles, NoneIsWrittenThroughALinkOrPipeAtItsName)
          }},
         {"the downloaded update",
          [](const QString &root) { return root + "/cache/update/" + UpdateService::fileName("1.8.0"); },
-         [&](const QString &root) {
+         [=](const QString &root) {
              test::trustTestAuthority();
              auto server = std::make_shared<test::FakeHttpServer>();
              ServiceSettings settings = test::loopbackServices(server->baseUrl());
@@ -161,6 +166,15 @@ TEST(KeptFiles, NoneIsWrittenThroughALinkOrPipeAtItsName)
          }},
     };
 
+}
+
+// Every file the app keeps goes through the one writer: a link or pipe
+// planted at its name, before the start or between the start and the write,
+// is left alone (a link's target keeps its bytes) and the log says so once;
+// with nothing planted the file is written, 0600.
+TEST(KeptFiles, NoneIsWrittenThroughALinkOrPipeAtItsName)
+{
+    const std::vector<Kind> kinds = keptKinds();
     QTemporaryDir home;
     const QString mine = home.filePath("mine.txt");
     const QByteArray myBytes = "the user's own notes\n";
@@ -213,6 +227,107 @@ TEST(KeptFiles, NoneIsWrittenThroughALinkOrPipeAtItsName)
                           .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
                       QStringList{QFileInfo(name).fileName()});
         }
+    }
+}
+
+// What a killed write leaves (".<name>-" and six letters or digits, 0600,
+// half its bytes) goes the next time its folder is written, or at the next
+// start, in every folder the app keeps files in; one left by a write of
+// another file of that folder too. Files a user may have made there with a
+// like name stay, and so does the file of a write still running.
+TEST(KeptFiles, WhatAKilledWriteLeftGoesAtTheNextWriteOrStart)
+{
+    QTemporaryDir home;
+    const QString mine = home.filePath("mine.txt");
+    writeBytes(mine, "the user's own notes\n");
+    enum class Next { write, start };
+    for (const Kind &kind : keptKinds()) {
+        for (const Next next : {Next::write, Next::start}) {
+            SCOPED_TRACE(std::string(kind.what) + (next == Next::write ? ", next write" : ", next start"));
+            QTemporaryDir root;
+            const QString name = kind.name(root.path());
+            const QDir folder = QFileInfo(name).absolutePath();
+            ASSERT_TRUE(QDir().mkpath(folder.path()));
+            const QString file = QFileInfo(name).fileName();
+            // A write of the folder under way (opened first: an open sweeps
+            // the folder): its new file is spared.
+            KeptFile running(folder.filePath("running.bin"));
+            ASSERT_TRUE(running.open());
+            ASSERT_TRUE(running.write("still being written"));
+            const QStringList leftovers = {"." + file + "-Ab3dE9", ".other.json-zZ09aB"};
+            for (const QString &leftover : leftovers) {
+                writeBytes(folder.filePath(leftover), "{\"zuvo.theme_mo");
+                ASSERT_TRUE(QFile::setPermissions(folder.filePath(leftover), QFile::ReadOwner | QFile::WriteOwner));
+            }
+            // Like names that are not what a write leaves, and one that is but
+            // is not a file.
+            const QStringList userFiles = {"." + file + "-old", file + "-Ab3dE9", "." + file + "-Ab3dE9x",
+                                           "." + file + ".Ab3dE9", ".-Ab3dE9", "." + file + "-Ab3d_9"};
+            for (const QString &user : userFiles)
+                writeBytes(folder.filePath(user), "mine");
+            ASSERT_TRUE(QFile::link(mine, folder.filePath("." + file + "-Lk12Mn")));
+            ASSERT_TRUE(folder.mkdir("." + file + "-Dr12Mn"));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath("." + file + "-Pp12Qq")).constData(), 0600), 0);
+            const bool asRoot = ::geteuid() == 0;
+            if (asRoot) { // another user's file, as only root can plant it
+                writeBytes(folder.filePath("." + file + "-Ou12Vw"), "theirs");
+                ASSERT_EQ(::chown(QFile::encodeName(folder.filePath("." + file + "-Ou12Vw")).constData(), 65534, 65534), 0);
+            }
+
+            if (next == Next::write) {
+                Started started = kind.start(root.path());
+                EXPECT_TRUE(started.write());
+                PreferenceStore::waitForWrites();
+            } else {
+                EXPECT_EQ(removeUnfinishedWritesBelow(root.path()), 2);
+            }
+
+            for (const QString &leftover : leftovers)
+                EXPECT_FALSE(QFileInfo::exists(folder.filePath(leftover))) << leftover.toStdString();
+            for (const QString &user : userFiles)
+                EXPECT_EQ(contents(folder.filePath(user)), "mine") << user.toStdString();
+            EXPECT_EQ(QFile::symLinkTarget(folder.filePath("." + file + "-Lk12Mn")), mine);
+            EXPECT_EQ(statOf(folder.filePath("." + file + "-Dr12Mn")).type, mode_t(S_IFDIR));
+            EXPECT_EQ(statOf(folder.filePath("." + file + "-Pp12Qq")).type, mode_t(S_IFIFO));
+            if (asRoot) {
+                EXPECT_EQ(contents(folder.filePath("." + file + "-Ou12Vw")), "theirs");
+            }
+            EXPECT_EQ(running.commit(), KeptFileOutcome::written);
+            EXPECT_EQ(contents(folder.filePath("running.bin")), "still being written");
+        }
+    }
+}
+
+// The folder is synced after the rename; when that fails the write fails
+// and says why, but a folder that cannot be synced at all (EINVAL, as some
+// network file systems answer) has nothing more to give.
+TEST(KeptFiles, AFailedFolderSyncFailsTheWrite)
+{
+    struct Case {
+        int error;
+        KeptFileOutcome outcome;
+    };
+    static int s_error = 0;
+    for (const Case c : {Case{EIO, KeptFileOutcome::failed}, Case{ENOSPC, KeptFileOutcome::failed},
+                         Case{EINVAL, KeptFileOutcome::written}}) {
+        SCOPED_TRACE(::strerror(c.error));
+        QTemporaryDir root;
+        s_error = c.error;
+        const FolderSync before = setFolderSync([](int) {
+            errno = s_error;
+            return -1;
+        });
+        KeptFile file(root.filePath("kept.json"));
+        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.write("{}"));
+        EXPECT_EQ(file.commit(), c.outcome);
+        setFolderSync(before);
+        if (c.outcome == KeptFileOutcome::failed) {
+            EXPECT_EQ(file.errorString(), QString::fromLocal8Bit(::strerror(c.error)));
+        }
+        // Nothing half-written stays beside it either way.
+        EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"kept.json"});
     }
 }
 

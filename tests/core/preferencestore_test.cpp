@@ -1,6 +1,9 @@
 #include "core/appstate.h"
+#include "core/keptfile.h"
+#include "core/notices.h"
 #include "core/preferencestore.h"
 #include "core/settingsstate.h"
+#include "l10n/applocalizations.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -119,11 +123,12 @@ TEST(PreferenceStore, ADamagedOrHugeFileIsSetAsideAndTheDefaultsUsed)
         const QStringList aside = QDir(data).entryList({"preferences.json.damaged-*"}, QDir::Files);
         ASSERT_EQ(aside.size(), 1) << QDir(data).entryList().join(' ').toStdString();
         EXPECT_FALSE(QFileInfo::exists(name));
-        EXPECT_EQ(QFileInfo(data + "/" + aside[0]).size(), size);
+        // Its first 1 MB at most: no file the store wrote was larger.
+        EXPECT_EQ(QFileInfo(data + "/" + aside[0]).size(), std::min(size, PreferenceStore::kMaxFileBytes));
         if (!c.bytes.isEmpty()) {
             QFile kept(data + "/" + aside[0]);
             ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-            EXPECT_EQ(kept.readAll(), c.bytes);
+            EXPECT_EQ(kept.readAll(), c.bytes.left(PreferenceStore::kMaxFileBytes));
         }
         ASSERT_EQ(log.size(), 1) << log.join('\n').toStdString();
         EXPECT_TRUE(log[0].contains(name) && log[0].contains(aside[0])) << log[0].toStdString();
@@ -135,13 +140,124 @@ TEST(PreferenceStore, ADamagedOrHugeFileIsSetAsideAndTheDefaultsUsed)
     }
 
     // A value that would grow the file past the limit is kept for this run
-    // only: the store never writes what its next start would set aside.
+    // only: the store never writes what its next start would set aside. The
+    // other values, and those set after it, still reach the file; a smaller
+    // value for the same key does too.
     QTemporaryDir root;
     auto store = PreferenceStore::open(root.filePath("prefs.json"));
     EXPECT_TRUE(written(store->setString("theme_mode_v1", "dark")));
     EXPECT_FALSE(written(store->setString("signature_png_v1", QString(PreferenceStore::kMaxFileBytes, 'A'))));
     EXPECT_EQ(store->getString("signature_png_v1").size(), PreferenceStore::kMaxFileBytes);
-    EXPECT_FALSE(PreferenceStore::open(root.filePath("prefs.json"))->contains("signature_png_v1"));
+    EXPECT_TRUE(written(store->setString("locale_v1", "es")));
+    auto reopened = PreferenceStore::open(root.filePath("prefs.json"));
+    EXPECT_FALSE(reopened->contains("signature_png_v1"));
+    EXPECT_EQ(reopened->getString("theme_mode_v1"), "dark");
+    EXPECT_EQ(reopened->getString("locale_v1"), "es");
+    EXPECT_TRUE(written(store->setString("signature_png_v1", "small")));
+    EXPECT_EQ(PreferenceStore::open(root.filePath("prefs.json"))->getString("signature_png_v1"), "small");
+}
+
+// A file damaged at every start leaves only the newest few set aside, none
+// larger than the limit; what is not a set-aside copy of the store's own
+// naming (a user's file, a link) stays and is not counted.
+TEST(PreferenceStore, FiftyDamagedStartsLeaveAFewSetAsideCopies)
+{
+    QTemporaryDir root;
+    const QString data = root.filePath("Brontell Labs/Zuvo PDF Desk"), name = data + "/preferences.json";
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString mine = data + "/preferences.json.damaged-mine";
+    QFile user(mine);
+    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+    user.write("my copy");
+    user.close();
+    ASSERT_TRUE(QFile::link(mine, data + "/preferences.json.damaged-20000101-000000-000"));
+    for (int start = 0; start < 50; ++start) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (start % 2) // a 2 MB sparse file, over the limit
+            ASSERT_TRUE(file.resize(2 * PreferenceStore::kMaxFileBytes));
+        else
+            file.write(QByteArray(PreferenceStore::kMaxFileBytes - 10, '[')); // damaged, under it
+        file.close();
+        std::unique_ptr<PreferenceStore> store;
+        loggedWarnings([&] { store = PreferenceStore::openInDataFolder(data); });
+        ASSERT_TRUE(store->usesFile());
+    }
+    const QFileInfoList aside = QDir(data).entryInfoList({"preferences.json.damaged-2*"}, QDir::Files | QDir::System);
+    qint64 bytes = 0;
+    int copies = 0;
+    for (const QFileInfo &info : aside) {
+        if (info.isSymLink())
+            continue;
+        ++copies;
+        bytes += info.size();
+        EXPECT_LE(info.size(), PreferenceStore::kMaxFileBytes) << info.fileName().toStdString();
+    }
+    EXPECT_GE(copies, 1);
+    EXPECT_LE(copies, PreferenceStore::kSetAsideKept);
+    EXPECT_LE(bytes, PreferenceStore::kSetAsideKept * PreferenceStore::kMaxFileBytes);
+    EXPECT_EQ(QFile::symLinkTarget(data + "/preferences.json.damaged-20000101-000000-000"), mine);
+    QFile kept(mine);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "my copy");
+}
+
+// Changes that do not reach the disk are told once, in the app's words,
+// until a write saves everything again; a value too large for the file is
+// told the same way. The failure comes from the folder sync that ends each
+// write.
+TEST(PreferenceStore, ChangesThatCannotBeSavedAreToldOnce)
+{
+    QTemporaryDir root;
+    AppState &state = AppState::install(PreferenceStore::open(root.filePath("prefs.json")));
+    PreferenceStore &store = state.sharedPrefs();
+    const QString words = L10n::instance().current().settingsNotSaved();
+    int told = 0;
+    const QMetaObject::Connection counting = QObject::connect(&Notices::instance(), &Notices::changed, [&] {
+        if (Notices::instance().shown() && Notices::instance().text() == words)
+            ++told;
+    });
+    const auto settle = [] {
+        PreferenceStore::waitForWrites();
+        runQueuedWork();
+    };
+    const auto failingSyncs = [](const std::function<void()> &run) {
+        const FolderSync before = setFolderSync([](int) {
+            errno = ENOSPC;
+            return -1;
+        });
+        run();
+        setFolderSync(before);
+    };
+
+    EXPECT_TRUE(written(store.setString("theme_mode_v1", "dark")));
+    settle();
+    EXPECT_EQ(told, 0);
+    failingSyncs([&] {
+        EXPECT_FALSE(written(store.setString("theme_mode_v1", "light")));
+        EXPECT_FALSE(written(store.setBool("tour_done_v1", true)));
+        EXPECT_FALSE(written(store.setInt("count_v1", 3)));
+        settle();
+    });
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(store.getString("theme_mode_v1"), "light"); // kept for this run
+
+    // Saved again, then a new failure: told again.
+    EXPECT_TRUE(written(store.setInt("count_v1", 4)));
+    failingSyncs([&] {
+        EXPECT_FALSE(written(store.setInt("count_v1", 5)));
+        settle();
+    });
+    EXPECT_EQ(told, 2);
+
+    EXPECT_TRUE(written(store.setInt("count_v1", 6)));
+    EXPECT_FALSE(written(store.setString("signature_png_v1", QString(PreferenceStore::kMaxFileBytes, 'A'))));
+    settle();
+    EXPECT_EQ(told, 3);
+
+    QObject::disconnect(counting);
+    Notices::instance().dismiss();
+    AppState::uninstall();
 }
 
 TEST(PreferenceStore, DataFolderIsMadePrivateAndALinkAtItOrAboveIsRefused)

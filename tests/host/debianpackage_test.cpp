@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -278,6 +279,32 @@ std::pair<QString, QString> packageHolding(const QString &path)
     return {owner, QString::fromUtf8(tools::run("dpkg-query", {"--show", "--showformat=${source:Package}", owner}).out)};
 }
 
+// The archives of other packages the program is linked from: those on its
+// link line (as the build tool runs it) outside the build folder, and those
+// the build renames before it links them.
+QStringList linkedArchives()
+{
+    QStringList archives;
+    for (const QString &renamed : QString(ZUVO_RENAMED_ARCHIVES).split(':', Qt::SkipEmptyParts))
+        archives.append(QFileInfo(renamed).canonicalFilePath());
+    QString linkLine;
+    QFile ninja(ZUVO_BUILD_DIR "/build.ninja");
+    QFile make(ZUVO_BUILD_DIR "/src/CMakeFiles/ZuvoPDFDesk.dir/link.txt");
+    if (ninja.open(QIODevice::ReadOnly)) {
+        for (const QString &line : QString::fromUtf8(ninja.readAll()).split('\n'))
+            if (line.startsWith("build src/ZuvoPDFDesk:"))
+                linkLine = line;
+    } else if (make.open(QIODevice::ReadOnly)) {
+        linkLine = QString::fromUtf8(make.readAll());
+    }
+    EXPECT_FALSE(linkLine.isEmpty()) << "the program's link line was not found";
+    for (const QString &word : linkLine.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+        if (word.startsWith('/') && word.endsWith(".a") && !word.startsWith(ZUVO_BUILD_DIR "/"))
+            archives.append(QFileInfo(word).canonicalFilePath());
+    archives.removeDuplicates();
+    return archives;
+}
+
 // The source package names of a Built-Using field, in order.
 QStringList sourcesNamed(const QString &builtUsing)
 {
@@ -461,6 +488,21 @@ TEST(DebianPackage, HoldsWhatTheInstalledProgramNeeds)
                 referred.insert(part.section(QLatin1String(" with "), 0, 0).trimmed());
     for (const QString &licence : spelledOut)
         EXPECT_TRUE(referred.contains(licence)) << "the text of " << licence.toStdString() << " serves no paragraph";
+
+    // Every library linked in statically is named where the file says so,
+    // and has paragraphs of its own (its files under its source's name): no
+    // library is shipped under our "Files: *".
+    const QStringList archives = linkedArchives();
+    EXPECT_GE(archives.size(), 3) << archives.join(' ').toStdString(); // the engine's two, libwebp's
+    for (const QString &archive : archives) {
+        const auto [owner, source] = packageHolding(archive);
+        ASSERT_FALSE(owner.isEmpty()) << archive.toStdString() << " comes from no Debian package";
+        EXPECT_TRUE(copyright[0]["Comment"].simplified().contains(owner))
+            << archive.toStdString() << ": " << owner.toStdString() << " is not named";
+        EXPECT_TRUE(std::any_of(copyright.begin() + 1, copyright.end(), [&](const auto &paragraph) {
+            return paragraph["Files"].startsWith(source + "/");
+        })) << archive.toStdString() << ": no paragraph for the files of " << source.toStdString();
+    }
 
     // The fonts built into the engine: each family falls under paragraphs
     // (the last that matches, as the format reads) that name a font package
@@ -651,6 +693,10 @@ TEST(DebianPackage, HoldsWhatTheInstalledProgramNeeds)
         EXPECT_TRUE(page.startsWith(".TH ") && page.contains(".SH NAME") && page.contains(".SH SYNOPSIS"))
             << program;
     }
+    // The program's page names what the user may set and find on disk.
+    const QByteArray page = gunzip(tree.filePath("usr/share/man/man1/ZuvoPDFDesk.1.gz"));
+    for (const char *named : {"ZUVO_IMAGE_MEMORY_LIMIT_MB", "preferences.json.damaged\\-"})
+        EXPECT_TRUE(page.contains(named)) << named;
     QMap<QString, QString> thumbnailer = keyFile(tree.filePath("usr/share/thumbnailers/zuvo-pdf-desk.thumbnailer"));
     EXPECT_EQ(thumbnailer["TryExec"], "/usr/bin/zuvo-pdf-thumbnailer");
     EXPECT_EQ(thumbnailer["Exec"].section(' ', 0, 0), "/usr/bin/zuvo-pdf-thumbnailer");

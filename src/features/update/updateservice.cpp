@@ -224,6 +224,7 @@ void UpdateService::removeOlderPackages() const
     const QString dir = folder();
     if (dir.isEmpty() || QFileInfo(dir).isSymLink())
         return;
+    removeUnfinishedWrites(dir); // a download cut off mid-way
     // Newest first; a link or a broken one is a file to remove like any other.
     const QFileInfoList packages = QDir(dir).entryInfoList({fileName(QStringLiteral("*"))},
                                                            QDir::Files | QDir::System | QDir::Hidden, QDir::Time);

@@ -48,7 +48,8 @@ public:
     QFuture<void> launchInstaller(const QString &file, const QString &sha256);
 
     // Removes every downloaded package in folder() but the last one written
-    // (the one just handed over may still be installing). Other files stay.
+    // (the one just handed over may still be installing), and what downloads
+    // that never finished left (removeUnfinishedWrites). Other files stay.
     // Never throws.
     void removeOlderPackages() const;
 

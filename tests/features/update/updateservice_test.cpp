@@ -46,7 +46,10 @@ protected:
         return UpdateInfo{.version = "1.8.0", .url = allowed(path), .sha256 = sha256Hex(bytes),
                           .size = qint64(bytes.size())};
     }
-    QStringList filesLeft() const { return QDir(dir.filePath("cache/update")).entryList(QDir::Files | QDir::System); }
+    QStringList filesLeft() const
+    {
+        return QDir(dir.filePath("cache/update")).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    }
 
     UpdateService service{options()};
     QList<QUrl> opened;
@@ -394,7 +397,8 @@ TEST_F(UpdateServiceTest, TheNextCheckKeepsOnlyTheLastPackage)
     const auto downloaded = await(service.download(package("new package")));
     ASSERT_TRUE(downloaded.value) << downloaded.message.toStdString();
     place("ZuvoPDFDesk-Setup-1.8.1.deb", 10);
-    EXPECT_EQ(filesLeft().size(), 5) << "nothing goes before a check";
+    place(".ZuvoPDFDesk-Setup-1.8.1.deb-Ab12Cd", 10); // a download cut off mid-way
+    EXPECT_EQ(filesLeft().size(), 6) << "nothing goes before a check";
 
     ASSERT_TRUE(await(service.fetchLatest("en")).value);
     EXPECT_EQ(sortedFilesLeft(), (QStringList{"ZuvoPDFDesk-Setup-1.8.0.deb", "notes.txt"}));
