@@ -1067,6 +1067,10 @@ QByteArray tiffPicture(const QImage &image, QSize size, const TiffLayout &layout
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
                  bilevel ? PHOTOMETRIC_MINISWHITE : layout.samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(layout.compression));
+    if (layout.ycbcr) {
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
     TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(layout.orientation));
     const tmsize_t rowBytes = (tmsize_t(size.width()) * layout.samples * layout.bitsPerSample + 7) / 8;
     const int bandRows = layout.tile.isEmpty()

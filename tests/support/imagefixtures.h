@@ -177,6 +177,7 @@ struct TiffLayout {
     int rowsPerStrip = 0;  // 0: libtiff's choice (strips of about 8 KB); the height for one strip
     QSize tile;            // tiles of this size instead of strips
     int orientation = 1;   // the orientation tag, 1..8
+    bool ycbcr = false;    // with JPEG (7): RGB given, stored as YCbCr at 4:2:0 with shared tables
 };
 
 // A TIFF written by libtiff: `picture` stretched (nearest pixel) to `size`,
