@@ -51,55 +51,21 @@ std::optional<QImage> libtiffPixels(const QByteArray &tiff, const QTemporaryDir 
     return out;
 }
 
-// A JPEG of `size` coded by libjpeg from photo-like rows (`components` 1 or
-// 3, colour at 4:2:0 as YCbCr unless `rgb`), with `scans` as its script when
-// given.
-QByteArray stripJpeg(QSize size, int components, const std::vector<jpeg_scan_info> &scans = {}, bool rgb = false)
+// A JPEG of photo-like rows coded by libjpeg with RGB kept as RGB, every
+// component in full.
+QByteArray rgbJpeg(QSize size)
 {
     return libjpegCoded(
-        size, components,
-        [&](jpeg_compress_struct &cinfo) {
-            if (rgb) {
-                jpeg_set_colorspace(&cinfo, JCS_RGB);
-                for (int c = 0; c < 3; ++c)
-                    cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
-            }
-            if (!scans.empty()) {
-                cinfo.scan_info = scans.data();
-                cinfo.num_scans = int(scans.size());
-            }
+        size, 3,
+        [](jpeg_compress_struct &cinfo) {
+            jpeg_set_colorspace(&cinfo, JCS_RGB);
+            for (int c = 0; c < 3; ++c)
+                cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
         },
-        [&](int y) { return photoRow(y, size.width(), components); });
+        [&](int y) { return photoRow(y, size.width(), 3); });
 }
 
-// A progression of `count` scans: the DC of every component together, then
-// an AC coefficient a scan, luma's first, each component's last scan taking
-// the coefficients left. Colour takes from 5 to 190 scans.
-std::vector<jpeg_scan_info> scanScript(int components, int count)
-{
-    std::vector<jpeg_scan_info> scans;
-    const auto add = [&scans](int components, int first, int ss, int se) {
-        jpeg_scan_info scan{};
-        scan.comps_in_scan = components;
-        for (int i = 0; i < components; ++i)
-            scan.component_index[i] = first + i;
-        scan.Ss = ss;
-        scan.Se = se;
-        scans.push_back(scan);
-    };
-    add(components, 0, 0, 0);
-    int left = count - 1;
-    for (int c = 0; c < components; ++c) {
-        const int mine = std::min(63, left - (components - 1 - c)); // a scan at least for each one after
-        for (int k = 1; k < mine; ++k)
-            add(1, c, k, k);
-        add(1, c, mine, 63);
-        left -= mine;
-    }
-    return scans;
-}
-
-// Every strip (or tile) of `page` points at the one JPEG `block`.
+// A page of JPEG strips (or tiles), strip i coded by blocks[blockOf[i % n]].
 QByteArray sharedJpegPage(QSize size, int photometric, int samples, int rowsPerStrip, QSize tile,
                           const QList<QByteArray> &blocks, const QList<int> &blockOf = {0})
 {
@@ -140,7 +106,6 @@ QImage photoPicture(QSize size)
     return image;
 }
 
-constexpr int kYcbcr = 6;
 constexpr int kRgb = 2;
 constexpr int kGrey = 1;
 
@@ -166,10 +131,11 @@ TEST(TiffJpegData, EveryLayoutGivesLibtiffsOwnPixels)
         {tiffPicture(picture, {150, 70}, {8, 1, 7, 0, {32, 32}}), "grey tiles"},
         {separatePlanes({120, 40}), "RGB in three planes, a grey JPEG each"},
         {fixtures::tiffProgressiveJpegStrip({96, 80}), "one progressive strip (Qt's), JFIF"},
-        {sharedJpegPage({640, 96}, kYcbcr, 3, 8, {}, {stripJpeg({640, 8}, 3)}), "12 strips pointing at one JPEG"},
-        {sharedJpegPage({64, 40}, kRgb, 3, 8, {}, {stripJpeg({64, 8}, 3, {}, true)}), "RGB coded without YCbCr"},
-        {sharedJpegPage({64, 40}, kGrey, 1, 0, {64, 16}, {stripJpeg({64, 16}, 1, scanScript(1, 6))}),
-         "grey progressive tiles, within their passes"},
+        {fixtures::tiffJpegSharedPieces({640, 96}, {640, 8}, false, 1), "12 strips pointing at one JPEG"},
+        {fixtures::tiffJpegSharedPieces({600, 96}, {64, 64}, true, 20), "tiles of one progressive JPEG, 20 scans"},
+        {sharedJpegPage({64, 40}, kRgb, 3, 8, {}, {rgbJpeg({64, 8})}), "RGB coded without YCbCr"},
+        {sharedJpegPage({64, 40}, kGrey, 1, 0, {64, 16}, {progressiveJpeg({64, 16}, 1, 6)}),
+         "grey progressive tiles"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -191,21 +157,21 @@ TEST(TiffJpegData, EveryLayoutGivesLibtiffsOwnPixels)
 // a plain JPEG is, on the first strip. Its baseline twin still opens.
 TEST(TiffJpegData, ScansPastSixteenPassesOverThePageAreRefusedAsAPlainJpegIs)
 {
-    const QByteArray manyScans = stripJpeg({8000, 8}, 3, scanScript(3, 99));
     // A last strip coded at 512 x 2048 (libtiff takes a last strip coded
     // taller): 12 passes over its own blocks, 48 over the page's.
-    const QByteArray tallLast = stripJpeg({512, 2048}, 1, scanScript(1, 12));
+    const QByteArray tallLast = progressiveJpeg({512, 2048}, 1, 12);
     const struct {
         QByteArray tiff;
         bool opens;
         const char *why;
     } cases[] = {
-        {sharedJpegPage({8000, 8000}, kYcbcr, 3, 8, {}, {manyScans}), false, "1,000 strips of 8000x8, one JPEG of 99 scans"},
-        {sharedJpegPage({8192, 8192}, kYcbcr, 3, 0, {256, 256}, {stripJpeg({256, 256}, 3, scanScript(3, 99))}),
-         false, "1,024 tiles of 256^2, one JPEG of 99 scans"},
-        {sharedJpegPage({512, 64}, kGrey, 1, 8, {}, {stripJpeg({512, 8}, 1), tallLast}, {0, 0, 0, 0, 0, 0, 0, 1}),
+        {fixtures::tiffJpegSharedPieces({8000, 8000}, {8000, 8}, false, 99), false,
+         "1,000 strips of 8000x8, one JPEG of 99 scans"},
+        {fixtures::tiffJpegSharedPieces({8192, 8192}, {256, 256}, true, 99), false,
+         "1,024 tiles of 256^2, one JPEG of 99 scans"},
+        {sharedJpegPage({512, 64}, kGrey, 1, 8, {}, {progressiveJpeg({512, 8}, 1, 2), tallLast}, {0, 0, 0, 0, 0, 0, 0, 1}),
          false, "a last strip within its own passes, over the page's"},
-        {sharedJpegPage({8000, 8000}, kYcbcr, 3, 8, {}, {stripJpeg({8000, 8}, 3)}), true, "the baseline twin"},
+        {fixtures::tiffJpegSharedPieces({8000, 8000}, {8000, 8}, false, 1), true, "the strips' baseline twin"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
