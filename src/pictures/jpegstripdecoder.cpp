@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include <jerror.h>
 
@@ -27,7 +28,7 @@ qint64 jpegFrameBlocks(QSize segment, int components, QSize sampling)
 }
 
 JpegStripDecoder::JpegStripDecoder(QByteArrayView tables, qint64 pictureBlocks)
-    : m_limit(pictureBlocks * kMaxJpegPasses)
+    : m_limit(std::min(pictureBlocks, std::numeric_limits<qint64>::max() / kMaxJpegPasses) * kMaxJpegPasses)
 {
     m_errors.attach(*reinterpret_cast<j_common_ptr>(&m_info), m_jump);
     if (setjmp(m_jump) != 0) {
@@ -63,7 +64,10 @@ bool JpegStripDecoder::decode(QByteArrayView stream, const JpegStripFrame &frame
         jpeg_abort_decompress(&m_info);
         return false;
     }
+    // Nothing of the last stream's counts is this one's.
     m_errors.ranOut = false;
+    m_errors.watching = false;
+    m_errors.blockWork = 0;
     jpeg_mem_src(&m_info, reinterpret_cast<const unsigned char *>(stream.data()), (unsigned long)stream.size());
     jpeg_read_header(&m_info, TRUE);
     const QSize size(int(m_info.image_width), int(m_info.image_height));

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <vector>
@@ -344,7 +345,8 @@ private:
         m_buffer.assign(size_t(m_planeBytes) * size_t(planes), 0);
         m_planes = planes;
         const qint64 count = m_tiled ? qint64(TIFFNumberOfTiles(m_tif)) : qint64(TIFFNumberOfStrips(m_tif));
-        return count * jpegFrameBlocks(m_segment, m_samples, m_sampling);
+        const qint64 each = std::max<qint64>(1, jpegFrameBlocks(m_segment, m_samples, m_sampling));
+        return std::min(count, std::numeric_limits<qint64>::max() / each) * each;
     }
 
     // The strip or tile at (x, y) of each plane the RGBA reader takes.
