@@ -3,6 +3,7 @@
 #include "boxaverager.h"
 #include "imagememorybudget.h"
 #include "jpegpicturereader.h"
+#include "jpegstripdecoder.h"
 
 #include <QColorSpace>
 
@@ -11,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <vector>
@@ -114,6 +116,7 @@ struct Layout {
     bool mono = false;    // a bilevel row, averaged as its bits
     bool rawCopy = false; // libtiff copies each strip to reverse its bits
     qint64 jpegCoefficients = 0; // the most a strip's or tile's JPEG data holds in libjpeg
+    bool jpeg = false; // strips or tiles of JPEG data, decoded under the JPEG watch
 };
 
 // libtiff's RGBA reader premultiplies, but for grey with an unassociated
@@ -273,6 +276,148 @@ qint64 jpegCoefficients(TIFF *tif, const QByteArray &bytes, qint64 worstPerStrip
     return most;
 }
 
+// A JPEG-compressed page's strips or tiles, each decoded here under the
+// JPEG watch into the samples libtiff's codec would give (converted from
+// YCbCr where the RGBA reader asks it to), which the RGBA reader's own
+// routines then turn into pixels. Old-style JPEG stays with libtiff: its
+// codec writes the one scan header itself, so a strip costs one pass.
+class JpegStrips {
+public:
+    JpegStrips(TiffPictureReader::Handle &open, const QByteArray &bytes)
+        : m_tif(open.tif), m_rgba(open.rgba), m_bytes(bytes), m_decoder(tables(open.tif), pictureBlocks(open))
+    {
+    }
+
+    // The band of `rows` rows from row `y` (a strip's or a row of tiles').
+    bool readBand(int y, int rows, quint32 *band, QString *why)
+    {
+        if (m_rgba.bitspersample != 8) {
+            *why = QStringLiteral("damaged TIFF: JPEG data of %1-bit samples").arg(m_rgba.bitspersample);
+            return false;
+        }
+        const int width = int(m_rgba.width);
+        if (!m_tiled) {
+            if (!decodePlanes(y, 0, rows, QSize(width, rows), y + rows >= int(m_rgba.height), why))
+                return false;
+            put(band, 0, y, width, rows, 0, 0);
+            return true;
+        }
+        for (int x = 0; x < width; x += m_segment.width()) {
+            if (!decodePlanes(y, x, rows, m_segment, false, why))
+                return false;
+            const int w = std::min(m_segment.width(), width - x);
+            put(band + x, x, y, w, rows, m_segment.width() - w, width - w);
+        }
+        return true;
+    }
+
+private:
+    static QByteArrayView tables(TIFF *tif)
+    {
+        uint32_t length = 0;
+        void *tables = nullptr;
+        if (!TIFFGetField(tif, TIFFTAG_JPEGTABLES, &length, &tables) || !tables)
+            return {};
+        return QByteArrayView(static_cast<const char *>(tables), qsizetype(length));
+    }
+
+    // Sets the page's shape; the blocks of all its strips or tiles.
+    qint64 pictureBlocks(const TiffPictureReader::Handle &open)
+    {
+        m_tiled = TIFFIsTiled(m_tif);
+        m_contig = open.rgba.isContig;
+        m_samples = m_contig ? open.rgba.samplesperpixel : 1;
+        uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+        TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &photometric);
+        m_toRgb = m_contig && photometric == PHOTOMETRIC_YCBCR;
+        if (m_toRgb) {
+            uint16_t h = 1;
+            uint16_t v = 1;
+            TIFFGetFieldDefaulted(m_tif, TIFFTAG_YCBCRSUBSAMPLING, &h, &v);
+            m_sampling = QSize(h, v);
+        }
+        if (m_tiled) {
+            uint32_t w = 0;
+            uint32_t h = 0;
+            TIFFGetField(m_tif, TIFFTAG_TILEWIDTH, &w);
+            TIFFGetField(m_tif, TIFFTAG_TILELENGTH, &h);
+            m_segment = QSize(int(std::min<uint32_t>(w, INT_MAX / 4)), int(std::min<uint32_t>(h, INT_MAX / 4)));
+        } else {
+            m_segment = QSize(int(open.rgba.width), open.layout.bandRows);
+        }
+        m_colours = open.rgba.photometric == PHOTOMETRIC_MINISWHITE || open.rgba.photometric == PHOTOMETRIC_MINISBLACK
+                            || open.rgba.photometric == PHOTOMETRIC_PALETTE
+                        ? 1
+                        : 3;
+        m_rowBytes = qsizetype(m_segment.width()) * m_samples;
+        m_planeBytes = m_rowBytes * m_segment.height();
+        const int planes = m_contig ? 1 : open.rgba.samplesperpixel;
+        m_buffer.assign(size_t(m_planeBytes) * size_t(planes), 0);
+        m_planes = planes;
+        const qint64 count = m_tiled ? qint64(TIFFNumberOfTiles(m_tif)) : qint64(TIFFNumberOfStrips(m_tif));
+        const qint64 each = std::max<qint64>(1, jpegFrameBlocks(m_segment, m_samples, m_sampling));
+        return std::min(count, std::numeric_limits<qint64>::max() / each) * each;
+    }
+
+    // The strip or tile at (x, y) of each plane the RGBA reader takes.
+    bool decodePlanes(int y, int x, int rows, QSize segment, bool last, QString *why)
+    {
+        const int planes = m_contig ? 1 : m_colours + (m_rgba.alpha ? 1 : 0);
+        if (planes > m_planes) {
+            *why = QStringLiteral("damaged TIFF: its planes do not match its samples");
+            return false;
+        }
+        for (int p = 0; p < planes; ++p) {
+            const uint32_t strile = m_tiled ? TIFFComputeTile(m_tif, uint32_t(x), uint32_t(y), 0, uint16_t(p))
+                                            : TIFFComputeStrip(m_tif, uint32_t(y), uint16_t(p));
+            int error = 0;
+            const quint64 offset = TIFFGetStrileOffsetWithErr(m_tif, strile, &error);
+            const quint64 length = TIFFGetStrileByteCountWithErr(m_tif, strile, &error);
+            const quint64 size = quint64(m_bytes.size());
+            if (error || length == 0 || offset > size || length > size - offset) {
+                *why = QStringLiteral("damaged TIFF: its strip %1 lies outside the file").arg(strile + 1);
+                return false;
+            }
+            const JpegStripFrame frame{m_samples, m_sampling, segment, last, m_toRgb};
+            if (!m_decoder.decode(QByteArrayView(m_bytes).sliced(qsizetype(offset), qsizetype(length)), frame, rows,
+                                  m_buffer.data() + size_t(p) * size_t(m_planeBytes), m_rowBytes, why))
+                return false;
+        }
+        return true;
+    }
+
+    void put(quint32 *to, int x, int y, int w, int rows, int fromSkew, int toSkew)
+    {
+        uchar *p0 = m_buffer.data();
+        if (m_contig) {
+            m_rgba.put.contig(&m_rgba, to, uint32_t(x), uint32_t(y), uint32_t(w), uint32_t(rows), fromSkew, toSkew, p0);
+            return;
+        }
+        // As the RGBA reader hands planes over: grey as all three.
+        uchar *p1 = m_colours == 1 ? p0 : p0 + m_planeBytes;
+        uchar *p2 = m_colours == 1 ? p0 : p0 + 2 * m_planeBytes;
+        uchar *alpha = m_rgba.alpha ? p0 + m_colours * m_planeBytes : nullptr;
+        m_rgba.put.separate(&m_rgba, to, uint32_t(x), uint32_t(y), uint32_t(w), uint32_t(rows), fromSkew, toSkew, p0,
+                            p1, p2, alpha);
+    }
+
+    TIFF *m_tif;
+    TIFFRGBAImage &m_rgba;
+    const QByteArray &m_bytes;
+    bool m_tiled = false;
+    bool m_contig = true;
+    bool m_toRgb = false;
+    int m_samples = 1; // a plane's
+    int m_colours = 3;
+    int m_planes = 1;
+    QSize m_sampling{1, 1};
+    QSize m_segment;
+    qsizetype m_rowBytes = 0;
+    qsizetype m_planeBytes = 0;
+    std::vector<uchar> m_buffer;
+    JpegStripDecoder m_decoder;
+};
+
 // Rows read one at a time where libtiff can (strips of packed samples), or
 // else in bands of a strip's or a tile's height, so each strip or tile is
 // decoded once. Every size is libtiff's own.
@@ -297,7 +442,7 @@ bool layOut(TiffPictureReader::Handle &open, const QByteArray &bytes)
         layout.bandRows = int(std::clamp<uint32_t>(tileRows, 1, rgba.height));
         // A row of tiles, each plane's for separate planes.
         decoded = TIFFTileSize64(tif) * planes;
-    } else if (rgba.isContig && !subsampled && compression != COMPRESSION_OJPEG) {
+    } else if (rgba.isContig && !subsampled && compression != COMPRESSION_OJPEG && compression != COMPRESSION_JPEG) {
         layout.scanlines = true;
         decoded = TIFFScanlineSize64(tif);
     } else {
@@ -316,6 +461,7 @@ bool layOut(TiffPictureReader::Handle &open, const QByteArray &bytes)
     TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
     layout.rawCopy = fillOrder != FILLORDER_MSB2LSB;
     if (compression == COMPRESSION_JPEG) {
+        layout.jpeg = true;
         const qint64 strip = TIFFIsTiled(tif) ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
         // Coefficients take two bytes a sample.
         layout.jpegCoefficients = jpegCoefficients(tif, bytes, strip * 2 * planes);
@@ -457,10 +603,18 @@ std::optional<QImage> TiffPictureReader::readBands(QSize to, PictureFailure *fai
             averager.addRow(band.data());
         }
     } else {
+        std::optional<JpegStrips> jpeg;
+        if (layout.jpeg)
+            jpeg.emplace(*m_tiff, *m_bytes);
         for (int y = 0; y < height; y += layout.bandRows) {
             const int rows = std::min(layout.bandRows, height - y);
+            QString why;
+            if (jpeg && !jpeg->readBand(y, rows, band.data(), &why)) {
+                failWith(failure, ImageRefusal::Kind::damaged, why, m_header.stored);
+                return std::nullopt;
+            }
             rgba.row_offset = y;
-            if (!TIFFRGBAImageGet(&rgba, band.data(), uint32_t(width), uint32_t(rows)))
+            if (!jpeg && !TIFFRGBAImageGet(&rgba, band.data(), uint32_t(width), uint32_t(rows)))
                 return fail({});
             for (int r = 0; r < rows; ++r) {
                 quint32 *line = band.data() + size_t(r) * size_t(width);

@@ -10,6 +10,8 @@
 // so a tag it reads differently from another parser (stated twice, of an
 // odd type) costs what libtiff will do. Pages are read a row, a strip or a
 // row of tiles at a time and averaged into the answer as they come.
+// JPEG strips and tiles are decoded by the app's own JPEG watch, one bound
+// for the page's scans together (jpegstripdecoder.h), not by libtiff's codec.
 // Floating point grey or RGB samples, which libtiff's RGBA reader does not
 // handle, are read a row at a time here; other layouts it does not handle
 // are refused as a picture the app does not read.

@@ -225,6 +225,19 @@ QByteArray tiffProgressiveJpegStrip(QSize size)
     return tiffFile({page});
 }
 
+QByteArray tiffJpegSharedPieces(QSize size, QSize piece, bool tiled, int scans)
+{
+    TiffPage page{size, 3, 8, TiffCompression::jpeg};
+    page.photometric = 6; // YCbCr, subsampled 2 x 2 as the tag's default says
+    if (tiled)
+        page.tile = piece;
+    else
+        page.rowsPerStrip = piece.height();
+    page.blocks = {scans > 1 ? progressiveJpeg(piece, 3, scans) : photoJpeg(piece)};
+    page.blockOf = {0};
+    return tiffFile({page});
+}
+
 QByteArray xbmClaiming(QSize size)
 {
     return "#define a_width " + QByteArray::number(size.width()) + "\n#define a_height "
@@ -441,6 +454,12 @@ QList<PictureCase> pictureCases()
              page.blockOf = {0};
              return tiffFile({page});
          }},
+        {"tiff-jpeg-strips-99-scans", "TIFF", K::forged,
+         "8000^2 YCbCr, 1,000 JPEG strips of 8000x8 pointing at one progressive JPEG of 99 scans",
+         [] { return tiffJpegSharedPieces({8000, 8000}, {8000, 8}, false, 99); }},
+        {"tiff-jpeg-tiles-99-scans", "TIFF", K::forged,
+         "8192^2 YCbCr, 1,024 JPEG tiles of 256^2 pointing at one progressive JPEG of 99 scans",
+         [] { return tiffJpegSharedPieces({8192, 8192}, {256, 256}, true, 99); }},
         {"webp-lossless-65536-groups", "WebP", K::forged,
          "1024^2 lossless, a group of prefix codes for every 4x4 block (65,536 groups)",
          [] { return webpLosslessPrefixGroups({1024, 1024}, 2); }},
@@ -461,6 +480,12 @@ QList<PictureCase> pictureCases()
          [] { return jpegManyScans({4096, 4096}, 499, true); }, true},
         {"jpeg-500-refinement-scans-2048", "JPEG", K::forged, "the same at 2048^2",
          [] { return jpegManyScans({2048, 2048}, 499, true); }, true},
+        {"tiff-jpeg-strips-baseline", "TIFF", K::legal,
+         "the 99-scan strips' twin: 1,000 JPEG strips of 8000x8 pointing at one baseline JPEG",
+         [] { return tiffJpegSharedPieces({8000, 8000}, {8000, 8}, false, 1); }, true},
+        {"tiff-jpeg-tiles-baseline", "TIFF", K::legal,
+         "the same in 256^2 tiles of one baseline JPEG, at 8000^2 (the tiles' edges cut) to fit 256 MB",
+         [] { return tiffJpegSharedPieces({8000, 8000}, {256, 256}, true, 1); }, true},
         {"jpeg-noise-8000", "JPEG", K::legal, "8000^2 of random pixels (its PNG is as large as its pixels)",
          [] { return photoJpeg({8000, 8000}, PhotoJpegCoding{.noise = true}); }, true},
         {"jpeg-restart-every-mcu-8000", "JPEG", K::legal, "an 8000^2 photo with a restart marker after every MCU",

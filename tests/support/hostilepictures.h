@@ -63,6 +63,10 @@ QByteArray tiffTagsStatedTwice(QSize size);
 QByteArray tiffBitsPerSampleAsBytes(QSize size);
 QByteArray tiffPlanesInOneStripEach(QSize size);
 QByteArray tiffProgressiveJpegStrip(QSize size);
+// A YCbCr (4:2:0) TIFF page of `size` whose strips of `piece`'s height, or
+// tiles of `piece`, all point at one JPEG of the piece's size coded by
+// libjpeg in `scans` scans (1: baseline): a few hundred KB at most.
+QByteArray tiffJpegSharedPieces(QSize size, QSize piece, bool tiled, int scans);
 // An XBM of `size` with one byte of data (74 bytes for 14142 x 14142).
 QByteArray xbmClaiming(QSize size);
 // An ICO holding a PNG of `size` whose text chunk states `textBytes` bytes

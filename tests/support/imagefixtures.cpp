@@ -459,6 +459,36 @@ QByteArray libjpegCoded(QSize size, int components, const std::function<void(jpe
     return jpeg;
 }
 
+QByteArray progressiveJpeg(QSize size, int components, int scans)
+{
+    std::vector<jpeg_scan_info> script;
+    const auto add = [&script](int count, int first, int ss, int se) {
+        jpeg_scan_info scan{};
+        scan.comps_in_scan = count;
+        for (int i = 0; i < count; ++i)
+            scan.component_index[i] = first + i;
+        scan.Ss = ss;
+        scan.Se = se;
+        script.push_back(scan);
+    };
+    add(components, 0, 0, 0);
+    int left = scans - 1;
+    for (int c = 0; c < components; ++c) {
+        const int mine = std::clamp(left - (components - 1 - c), 1, 63); // a scan left for each one after
+        for (int k = 1; k < mine; ++k)
+            add(1, c, k, k);
+        add(1, c, mine, 63);
+        left -= mine;
+    }
+    return libjpegCoded(
+        size, components,
+        [&script](jpeg_compress_struct &cinfo) {
+            cinfo.scan_info = script.data();
+            cinfo.num_scans = int(script.size());
+        },
+        [&](int y) { return photoRow(y, size.width(), components); });
+}
+
 QByteArray photoJpeg(QSize size, const PhotoJpegCoding &coding)
 {
     const auto configure = [&coding](jpeg_compress_struct &cinfo) {
@@ -1081,6 +1111,10 @@ QByteArray tiffPicture(const QImage &image, QSize size, const TiffLayout &layout
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
                  bilevel ? PHOTOMETRIC_MINISWHITE : layout.samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(layout.compression));
+    if (layout.ycbcr) {
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
     TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(layout.orientation));
     const tmsize_t rowBytes = (tmsize_t(size.width()) * layout.samples * layout.bitsPerSample + 7) / 8;
     const int bandRows = layout.tile.isEmpty()

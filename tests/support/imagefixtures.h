@@ -92,6 +92,11 @@ QByteArray photoJpeg(QSize size, bool arithmetic = false, int quality = 85);
 // `configure` has set what differs from libjpeg's defaults.
 QByteArray libjpegCoded(QSize size, int components, const std::function<void(jpeg_compress_struct &)> &configure,
                         const RowMaker &row);
+// A JPEG of photoRow rows (`components` 1 grey, 3 colour at 4:2:0) coded by
+// libjpeg in `scans` scans: the DC of every component together, then an AC
+// coefficient a scan, luma's first, each component's last scan taking the
+// coefficients left (grey 2 to 64 scans, colour 4 to 190).
+QByteArray progressiveJpeg(QSize size, int components, int scans);
 
 struct PngFormat {
     int colourType = 0; // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
@@ -181,6 +186,7 @@ struct TiffLayout {
     int rowsPerStrip = 0;  // 0: libtiff's choice (strips of about 8 KB); the height for one strip
     QSize tile;            // tiles of this size instead of strips
     int orientation = 1;   // the orientation tag, 1..8
+    bool ycbcr = false;    // with JPEG (7): RGB given, stored as YCbCr at 4:2:0 with shared tables
 };
 
 // A TIFF written by libtiff: `picture` stretched (nearest pixel) to `size`,
