@@ -20,8 +20,6 @@ struct DcArray {
     bool written;
 };
 
-qint64 roundedUp(qint64 value, qint64 to) { return (value + to - 1) / to * to; }
-
 jvirt_barray_ptr requestDcArray(j_common_ptr info, int pool, boolean, JDIMENSION blocksPerRow, JDIMENSION rows,
                                 JDIMENSION)
 {
@@ -87,8 +85,8 @@ qint64 jpegDcWholeBytes(const jpeg_decompress_struct &info)
     qint64 bytes = 0;
     for (int c = 0; c < info.num_components; ++c) {
         const jpeg_component_info &component = info.comp_info[c];
-        bytes += roundedUp(component.width_in_blocks, component.h_samp_factor)
-                 * roundedUp(component.height_in_blocks, component.v_samp_factor) * qint64(sizeof(JCOEF));
+        bytes += roundedUpToMultiple(component.width_in_blocks, component.h_samp_factor)
+                 * roundedUpToMultiple(component.height_in_blocks, component.v_samp_factor) * qint64(sizeof(JCOEF));
     }
     return bytes;
 }
@@ -98,7 +96,7 @@ qint64 jpegDcArrayBytes(const jpeg_decompress_struct &info)
     qint64 window = 0;
     for (int c = 0; c < info.num_components; ++c) {
         const jpeg_component_info &component = info.comp_info[c];
-        window += roundedUp(component.width_in_blocks, component.h_samp_factor) * component.v_samp_factor
+        window += roundedUpToMultiple(component.width_in_blocks, component.h_samp_factor) * component.v_samp_factor
                   * qint64(sizeof(JBLOCK));
     }
     return jpegDcWholeBytes(info) + window;

@@ -28,4 +28,8 @@ qint64 jpegDcArrayBytes(const jpeg_decompress_struct &info);
 // Of those, what covers the whole picture (the DC alone).
 qint64 jpegDcWholeBytes(const jpeg_decompress_struct &info);
 
+// `value` rounded up to a whole number of `to`: a component's blocks as
+// libjpeg allocates them, whole MCUs.
+inline qint64 roundedUpToMultiple(qint64 value, qint64 to) { return (value + to - 1) / to * to; }
+
 } // namespace zuvo

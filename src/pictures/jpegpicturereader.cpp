@@ -121,8 +121,6 @@ boolean keepExifSegment(j_decompress_ptr info)
     return TRUE;
 }
 
-qint64 roundedUp(qint64 value, qint64 to) { return (value + to - 1) / to * to; }
-
 qint64 coefficientBytes(const jpeg_decompress_struct &info)
 {
     if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info)))
@@ -130,8 +128,8 @@ qint64 coefficientBytes(const jpeg_decompress_struct &info)
     qint64 bytes = 0;
     for (int c = 0; c < info.num_components; ++c) {
         const jpeg_component_info &component = info.comp_info[c];
-        bytes += roundedUp(component.width_in_blocks, component.h_samp_factor)
-                 * roundedUp(component.height_in_blocks, component.v_samp_factor) * qint64(sizeof(JBLOCK));
+        bytes += roundedUpToMultiple(component.width_in_blocks, component.h_samp_factor)
+                 * roundedUpToMultiple(component.height_in_blocks, component.v_samp_factor) * qint64(sizeof(JBLOCK));
     }
     return bytes;
 }
