@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "concurrency/freememory.h"
 #include "ui/uikit.h"
 #include "host/hostentry.h"
 #include "app/zuvoapplication.h"
@@ -16,6 +17,7 @@ Q_IMPORT_QML_PLUGIN(Zuvo_PdfViewPlugin)
 
 int main(int argc, char *argv[])
 {
+    zuvo::configureAllocator();
     // Without a display Qt aborts in its platform plug-in (a core dump);
     // the window cannot be made, so say so and end plainly.
     if (!zuvo::hasDisplayChoice(argc, argv)) {

@@ -1,5 +1,6 @@
 #include "approuter.h"
 
+#include "concurrency/freememory.h"
 #include "core/editorargs.h"
 #include "core/viewerargs.h"
 
@@ -125,6 +126,13 @@ AppRouter::AppRouter(QObject *parent) : QObject(parent)
     m_root.push(shellFrame());
     m_root.shellPages(0)->push(page(QStringLiteral("/"), {}, false));
     connect(&m_root, &PageStackModel::countChanged, this, &AppRouter::locationChanged);
+    // A screen that goes frees its pictures and documents once its view is
+    // deleted and its workers have stopped: then the allocator gives back
+    // what they held. Once for a burst of moves.
+    m_releaseMemory.setSingleShot(true);
+    m_releaseMemory.setInterval(kReleaseMemoryDelay);
+    connect(&m_releaseMemory, &QTimer::timeout, this, [] { releaseFreeMemory(); });
+    connect(this, &AppRouter::locationChanged, &m_releaseMemory, qOverload<>(&QTimer::start));
 }
 
 AppRouter &AppRouter::instance()

@@ -3,9 +3,11 @@
 #include "pagestackmodel.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <optional>
 
 class QQmlEngine;
@@ -32,6 +34,8 @@ public:
     // What a location resolves to, after redirects. Pure; public for tests.
     static RoutePage match(const QString &location, const QVariant &argument = {});
     static QStringList shellPaths();
+    // How long after a move the allocator's free memory is given back.
+    static constexpr std::chrono::milliseconds kReleaseMemoryDelay{1500};
     // The view file of a screen; screens still to come show a placeholder.
     Q_INVOKABLE static QUrl screenSource(const QString &screen);
 
@@ -64,6 +68,7 @@ private:
 
     PageStackModel m_root;
     int m_nextKey = 1;
+    QTimer m_releaseMemory;
 };
 
 } // namespace zuvo

@@ -1,5 +1,6 @@
 #include "imagememorybudget.h"
 
+#include "concurrency/freememory.h"
 #include "core/deviceprofile.h"
 
 #include <QCoreApplication>
@@ -178,9 +179,20 @@ ImageMemoryBudget::Outcome ImageMemoryBudget::reserve(qint64 bytes, std::chrono:
 
 void ImageMemoryBudget::release(qint64 bytes)
 {
-    std::lock_guard lock(m_mutex);
-    m_inUse -= bytes;
-    serveWaiting();
+    bool workEnded = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_inUse -= bytes;
+        m_releasedSinceIdle += bytes;
+        serveWaiting();
+        if (m_inUse == 0 && m_releasedSinceIdle >= kLargeWorkBytes) {
+            m_releasedSinceIdle = 0;
+            workEnded = true;
+        }
+    }
+    // Outside the lock: trimming walks every arena and takes a while.
+    if (workEnded)
+        releaseFreeMemory();
 }
 
 std::chrono::milliseconds ImageMemoryBudget::waitOnThisThread()

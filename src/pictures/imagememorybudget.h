@@ -63,7 +63,11 @@ public:
     // (cancelled): by default the stop of the job running on this thread, so
     // a decode nobody wants any more stops waiting (jobstop.h).
     Outcome reserve(qint64 bytes, std::chrono::milliseconds wait, std::stop_token stop = currentJobStop());
+    // When nothing is held any more after large work (kLargeWorkBytes given
+    // back since the budget was last idle), the allocator's free memory goes
+    // back to the system (releaseFreeMemory): the pixels are freed by then.
     void release(qint64 bytes);
+    static constexpr qint64 kLargeWorkBytes = 64LL * 1024 * 1024;
 
     // How long a decode may wait for others on the calling thread: a while
     // on workers, never on the interface thread (what it waits for may need
@@ -84,6 +88,7 @@ private:
     mutable std::condition_variable m_queueChanged; // for waitForWaiting
     qint64 m_capacity;
     qint64 m_inUse = 0;
+    qint64 m_releasedSinceIdle = 0;
     std::deque<Waiter *> m_queue; // first come first; each lives on its waiting thread's stack
 };
 

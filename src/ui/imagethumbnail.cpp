@@ -66,6 +66,57 @@ void ImageThumbnail::setBytes(const QByteArray &bytes)
     decodeAgain();
 }
 
+void ImageThumbnail::setModel(QAbstractItemModel *model)
+{
+    if (model == m_model)
+        return;
+    for (QMetaObject::Connection &connection : m_modelChanged)
+        disconnect(connection);
+    m_model = model;
+    if (model) {
+        m_modelChanged[0] = connect(model, &QAbstractItemModel::dataChanged, this,
+                                    [this](const QModelIndex &from, const QModelIndex &to) {
+                                        if (m_row >= from.row() && m_row <= to.row())
+                                            readModel();
+                                    });
+        m_modelChanged[1] = connect(model, &QAbstractItemModel::modelReset, this, &ImageThumbnail::readModel);
+        m_modelChanged[2] = connect(model, &QObject::destroyed, this, [this] { setBytes({}); });
+    }
+    emit sourceChanged();
+    readModel();
+}
+
+void ImageThumbnail::setModelRow(int row)
+{
+    if (row == m_row)
+        return;
+    m_row = row;
+    emit sourceChanged();
+    readModel();
+}
+
+void ImageThumbnail::setModelRole(const QString &role)
+{
+    if (role == m_role)
+        return;
+    m_role = role;
+    emit sourceChanged();
+    readModel();
+}
+
+void ImageThumbnail::readModel()
+{
+    if (!m_model || m_role.isEmpty())
+        return;
+    const int role = m_model->roleNames().key(m_role.toUtf8(), -1);
+    const QModelIndex at = m_model->index(m_row, 0);
+    const QByteArray bytes = role >= 0 && at.isValid() ? m_model->data(at, role).toByteArray() : QByteArray();
+    // Other roles of the row changed: the picture shown stays.
+    if (m_fromBytes && bytes.constData() == m_bytes.constData() && bytes.size() == m_bytes.size())
+        return;
+    setBytes(bytes);
+}
+
 void ImageThumbnail::setDecodeWidth(int width)
 {
     if (m_decodeWidth == width)

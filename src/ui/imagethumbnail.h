@@ -2,8 +2,10 @@
 
 #include "pictures/imagecodec.h"
 
+#include <QAbstractItemModel>
 #include <QByteArray>
 #include <QImage>
+#include <QPointer>
 #include <QMatrix4x4>
 #include <QQuickItem>
 #include <QRectF>
@@ -32,8 +34,13 @@ ThumbnailPlacement thumbnailPlacement(QSize image, QSizeF box, bool cropped, int
 // next one is decoded. Bytes that are no picture give the Error status and
 // an empty item. Interface thread.
 //
-//   ImageThumbnail { bytes: row.bytes; decodeWidth: 220; fillMode: ImageThumbnail.Crop }
 //   ImageThumbnail { image: controller.preview; quarterTurns: controller.turns }
+//
+// A list's picture comes from its model (`model`, `modelRow`, `modelRole`), read in
+// C++ as the row changes: bytes handed through a QML property become a
+// script value that keeps them after the view is gone.
+//
+//   ImageThumbnail { model: list.model; modelRow: index; modelRole: "bytes"; decodeWidth: 220 }
 class ImageThumbnail : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -41,6 +48,10 @@ class ImageThumbnail : public QQuickItem {
     Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
     // An encoded picture (JPEG, PNG, WebP, ...) to decode and show.
     Q_PROPERTY(QByteArray bytes READ bytes WRITE setBytes NOTIFY bytesChanged)
+    // The bytes in `modelRole` (by name) of `modelRow` of `model`, followed as they change.
+    Q_PROPERTY(QAbstractItemModel *model READ model WRITE setModel NOTIFY sourceChanged)
+    Q_PROPERTY(int modelRow READ modelRow WRITE setModelRow NOTIFY sourceChanged)
+    Q_PROPERTY(QString modelRole READ modelRole WRITE setModelRole NOTIFY sourceChanged)
     // Decode bytes at most this wide (0: unset; wins over decodeSide).
     Q_PROPERTY(int decodeWidth READ decodeWidth WRITE setDecodeWidth NOTIFY decodeSizeChanged)
     // Decode bytes with the longer side at most this (0: unset).
@@ -63,6 +74,12 @@ public:
     void setImage(const QImage &image);
     QByteArray bytes() const { return m_bytes; }
     void setBytes(const QByteArray &bytes);
+    QAbstractItemModel *model() const { return m_model; }
+    void setModel(QAbstractItemModel *model);
+    int modelRow() const { return m_row; }
+    void setModelRow(int row);
+    QString modelRole() const { return m_role; }
+    void setModelRole(const QString &role);
     int decodeWidth() const { return m_decodeWidth; }
     void setDecodeWidth(int width);
     int decodeSide() const { return m_decodeSide; }
@@ -81,6 +98,7 @@ public:
 signals:
     void imageChanged();
     void bytesChanged();
+    void sourceChanged();
     void decodeSizeChanged();
     void fillModeChanged();
     void quarterTurnsChanged();
@@ -95,9 +113,14 @@ private:
     void show(const QImage &image);
     void setStatus(Status status);
     void decodeAgain();
+    void readModel();
 
     QImage m_image;
     QByteArray m_bytes;
+    QPointer<QAbstractItemModel> m_model;
+    int m_row = -1;
+    QString m_role;
+    QMetaObject::Connection m_modelChanged[3];
     bool m_fromBytes = false; // the bytes were given last
     int m_decodeWidth = 0;
     int m_decodeSide = 0;

@@ -1,8 +1,10 @@
 #include "core/approuter.h"
+#include "concurrency/freememory.h"
 #include "core/editorargs.h"
 #include "core/viewerargs.h"
 
 #include "support/qtprinters.h"
+#include "support/testing.h"
 
 #include <gtest/gtest.h>
 
@@ -154,4 +156,22 @@ TEST(Router, GoPushReplaceAndPop)
     // Popping the last page does nothing.
     router.pop();
     EXPECT_EQ(router.location(), "/settings");
+}
+
+// A move lets the screen that went free what it held: a while later the
+// allocator gives it back, once for a burst of moves.
+TEST(RouterMemory, GivesFreeMemoryBackOnceAfterMoves)
+{
+    int trims = 0;
+    auto before = setFreeMemoryReleaser([&trims] { ++trims; });
+    {
+        AppRouter router(nullptr);
+        router.go("/convert");
+        router.go("/");
+        router.push("/merge");
+        EXPECT_EQ(trims, 0) << "not while the screen may still be going";
+        waitPastTimer(int(AppRouter::kReleaseMemoryDelay.count()) + 200);
+        EXPECT_EQ(trims, 1);
+    }
+    setFreeMemoryReleaser(std::move(before));
 }

@@ -1,5 +1,6 @@
 // The picture budget's waits: in order, on workers only, and ended as soon
 // as nobody wants them; and the variable that may only lower the budget.
+#include "concurrency/freememory.h"
 #include "concurrency/futurecontext.h"
 #include "concurrency/workerpool.h"
 #include "core/deviceprofile.h"
@@ -267,3 +268,42 @@ TEST(ImageMemoryBudget, TheVariableOnlyLowersTheBudgetAndAnythingElseIsToldAndIg
 }
 
 } // namespace budgetwaits
+
+// After large picture work the allocator's free memory goes back to the
+// system, once, when nothing is held any more; small work never trims.
+TEST(ImageMemoryBudgetRelease, TrimsOnceWhenLargeWorkEnds)
+{
+    constexpr qint64 kMiB = 1024 * 1024;
+    int trims = 0;
+    auto before = setFreeMemoryReleaser([&trims] { ++trims; });
+    struct Restore {
+        std::function<void()> releaser;
+        ~Restore() { setFreeMemoryReleaser(std::move(releaser)); }
+    } restore{std::move(before)};
+
+    ImageMemoryBudget budget(1024 * kMiB);
+    const auto take = [&](qint64 bytes) {
+        return budget.reserve(bytes, std::chrono::milliseconds(0), {}) == ImageMemoryBudget::Outcome::reserved;
+    };
+    for (int i = 0; i < 3; ++i) { // thumbnails: small work, nothing to give back
+        ASSERT_TRUE(take(kMiB));
+        budget.release(kMiB);
+    }
+    EXPECT_EQ(trims, 0);
+
+    // A batch: two photos at once, then a third; the trim waits for the last.
+    ASSERT_TRUE(take(24 * kMiB));
+    ASSERT_TRUE(take(24 * kMiB));
+    budget.release(24 * kMiB);
+    ASSERT_TRUE(take(24 * kMiB));
+    budget.release(24 * kMiB);
+    EXPECT_EQ(trims, 0) << "a picture is still held";
+    budget.release(24 * kMiB);
+    EXPECT_EQ(trims, 1);
+    EXPECT_EQ(budget.inUse(), 0);
+
+    // The count starts over: the next small work does not trim again.
+    ASSERT_TRUE(take(kMiB));
+    budget.release(kMiB);
+    EXPECT_EQ(trims, 1);
+}

@@ -6,11 +6,14 @@
 #include "support/testing.h"
 
 #include <QQmlComponent>
+#include <QStandardItemModel>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace zuvo;
 using namespace zuvo::test;
@@ -190,4 +193,66 @@ TEST_F(ImageThumbnailTest, DrawsThePictureFittedCroppedAndTurned)
             EXPECT_TRUE(nearColour(shown.pixel(c.empty), Qt::white, 30));
         }
     }
+}
+
+// A list's thumbnails read their row's bytes from the model in C++: each
+// shows its own row, follows a changed row, and once the view and the model
+// are gone nobody holds the bytes (a QML property would keep a script copy
+// of them alive with the engine).
+TEST_F(ImageThumbnailTest, ReadsItsRowFromTheModelAndKeepsNoCopyWhenGone)
+{
+    QByteArray red = encodedImage(halvesImage({40, 40}, Qt::red, Qt::red), "png");
+    QByteArray green = encodedImage(halvesImage({40, 40}, Qt::green, Qt::green), "png");
+    const QByteArray blue = encodedImage(halvesImage({40, 40}, Qt::blue, Qt::blue), "png");
+    auto *model = new QStandardItemModel;
+    model->setItemRoleNames({{Qt::UserRole, "bytes"}});
+    for (const QByteArray &bytes : {red, green}) {
+        auto *row = new QStandardItem;
+        row->setData(bytes, Qt::UserRole);
+        model->appendRow(row);
+    }
+    {
+        QQmlEngine engine;
+        configureEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Zuvo\nItem {\n required property var pictures\n"
+                          " Repeater { model: pictures; delegate: ImageThumbnail { required property int index;"
+                          " width: 20; height: 20; model: pictures; modelRow: index; modelRole: \"bytes\" } } }",
+                          QUrl("qrc:/test/List.qml"));
+        std::unique_ptr<QObject> list(component.createWithInitialProperties({{"pictures", QVariant::fromValue(model)}}));
+        ASSERT_TRUE(list) << qPrintable(component.errorString());
+        auto *view = qobject_cast<QQuickItem *>(list.get());
+        view->setParentItem(window.contentItem());
+        const auto thumbs = [&] { // delegates hang in the item tree only
+            QList<ImageThumbnail *> found;
+            for (QQuickItem *child : view->childItems())
+                if (auto *thumb = qobject_cast<ImageThumbnail *>(child))
+                    found << thumb;
+            return found;
+        };
+        ASSERT_TRUE(waitFor([&] {
+            const QList<ImageThumbnail *> shown = thumbs();
+            return shown.size() == 2
+                   && std::all_of(shown.begin(), shown.end(), [](ImageThumbnail *t) { return !t->image().isNull(); });
+        }));
+        const auto colourOf = [&](int row) {
+            for (ImageThumbnail *t : thumbs())
+                if (t->modelRow() == row)
+                    return t->image().pixel(t->image().width() / 2, t->image().height() / 2);
+            return QRgb(0);
+        };
+        EXPECT_TRUE(nearColour(colourOf(0), Qt::red));
+        EXPECT_TRUE(nearColour(colourOf(1), Qt::green));
+
+        model->item(1)->setData(blue, Qt::UserRole); // an edited entry
+        ASSERT_TRUE(waitFor([&] { return nearColour(colourOf(1), Qt::blue); }));
+        EXPECT_TRUE(nearColour(colourOf(0), Qt::red));
+
+        list.reset();
+        delete model;
+        engine.collectGarbage();
+        runQueuedWork();
+    }
+    EXPECT_TRUE(red.isDetached());
+    EXPECT_TRUE(green.isDetached());
 }

@@ -1,11 +1,14 @@
 #include "features/converter/convertercontroller.h"
 #include "features/pdf_tools/toolinputnotifier.h"
+#include "pictures/imagememorybudget.h"
+#include "ui/imagethumbnail.h"
 #include "support/appwindowtest.h"
 #include "support/imagefixtures.h"
 #include "support/testing.h"
 
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 using namespace zuvo;
@@ -115,4 +118,41 @@ TEST_F(ConverterScreenTest, ConvertStaysPutWhateverTheFormat)
             start = y;
         EXPECT_EQ(y, *start) << tile;
     }
+}
+
+// Leaving the converter leaves nothing of its list behind: no picture of
+// its rows is still reserved, and nobody holds its files' bytes (a row's
+// thumbnail once kept a script copy of them for as long as the app ran).
+TEST_F(ConverterScreenTest, LeavingFreesEveryPictureAndFileOfItsRows)
+{
+    startApp(1280, 820);
+    const qint64 reservedBefore = ImageMemoryBudget::process().inUse();
+    QByteArray first = test::encodedImage(test::halvesImage({300, 200}, Qt::darkBlue, Qt::white), "jpg");
+    QByteArray second = test::encodedImage(test::halvesImage({200, 300}, Qt::red, Qt::white), "png");
+    ToolInputNotifier::instance().setConverterSeeds({NamedBytes{"first.jpg", first}, NamedBytes{"second.png", second}});
+    AppRouter::instance().go("/");
+    AppRouter::instance().push("/convert");
+    const auto thumbnailsReady = [&] { // delegates hang in the item tree only
+        int ready = 0;
+        QList<QQuickItem *> items{find("converterScreen")};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (!items[i])
+                return false;
+            if (auto *thumb = qobject_cast<ImageThumbnail *>(items[i]))
+                ready += thumb->status() == ImageThumbnail::Status::Ready;
+            items += items[i]->childItems();
+        }
+        return ready == 2;
+    };
+    ASSERT_TRUE(waitFor(thumbnailsReady));
+    ToolInputNotifier::instance().setConverterSeeds({});
+
+    AppRouter::instance().go("/");
+    ASSERT_TRUE(waitFor([&] { return find("converterScreen") == nullptr; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the page's view
+    engine->collectGarbage();
+    runQueuedWork();
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), reservedBefore);
+    EXPECT_TRUE(first.isDetached());
+    EXPECT_TRUE(second.isDetached());
 }

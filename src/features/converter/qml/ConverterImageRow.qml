@@ -11,7 +11,6 @@ Rectangle {
     required property int index
     required property int entryId
     required property string name
-    required property var bytes
     required property string detail
     required property bool selected
     required property string result
@@ -59,7 +58,10 @@ Rectangle {
             ImageThumbnail {
                 id: thumb
                 anchors.fill: parent
-                bytes: row.bytes
+                // From the model, not a role: the bytes stay out of the script engine.
+                model: row.converter.images
+                modelRow: row.index
+                modelRole: "bytes"
                 decodeWidth: 220
                 fillMode: ImageThumbnail.Crop
             }
