@@ -173,7 +173,8 @@ QQuickItem *KeyboardFocus::namedLanding(const QQuickItem *screen)
 
 QQuickItem *KeyboardFocus::landingOf(QQuickItem *page)
 {
-    if (!page || !isShown(page))
+    // Visible, not shown: a page lands while it fades in from nothing.
+    if (!page || !page->isVisible())
         return nullptr;
     if (QQuickItem *named = namedLanding(page))
         return named;
