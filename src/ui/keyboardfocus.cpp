@@ -16,6 +16,24 @@ namespace {
 
 bool isFlickable(const QQuickItem *item) { return item->inherits("QQuickFlickable"); }
 
+// The item of the dialog that holds `item`, or null. Qt keeps Tab inside a
+// modal one only; every dialog of the app promises it, modeless ones too.
+QQuickItem *dialogItemOf(QQuickItem *item)
+{
+    QQuickItem *found = nullptr;
+    for (; item; item = item->parentItem())
+        if (QObject *owner = item->parent(); owner && owner->inherits("QQuickDialog"))
+            found = item; // the outermost: the popup's own item
+    return found;
+}
+
+// A page, a screen or a modal layer (a FocusScope), or a popup: what holds
+// a control's keys as one.
+bool isScope(const QQuickItem *item)
+{
+    return item->inherits("QQuickFocusScope") || item->inherits("QQuickPopupItem");
+}
+
 // The control's own corner radius, read from its background where it has one.
 qreal radiusOf(const QQuickItem *item)
 {
@@ -40,8 +58,11 @@ void KeyboardFocus::setWindow(QQuickWindow *window)
     if (m_window) {
         m_window->installEventFilter(this);
         connect(m_window, &QQuickWindow::activeFocusItemChanged, this, &KeyboardFocus::focusMoved);
+        connect(m_window, &QQuickWindow::activeFocusItemChanged, this, &KeyboardFocus::watchFocused);
         // Scrolling and layout move the control without telling us: follow each frame.
         connect(m_window, &QQuickWindow::afterAnimating, this, &KeyboardFocus::updateRing);
+        // After the frame's layout: a view shown by the same change has made its rows.
+        connect(m_window, &QQuickWindow::afterAnimating, this, &KeyboardFocus::checkFocused);
     }
     emit windowChanged();
 }
@@ -71,15 +92,20 @@ QQuickItem *KeyboardFocus::nextStop(QQuickItem *from, bool forward, QQuickItem *
     const FocusGroup *own = FocusGroup::of(from);
     const QQuickItem *passed = own ? own->container() : nullptr;
     QQuickItem *item = start;
-    // The chain runs through the whole window and wraps; a bound keeps a
-    // broken chain from looping.
+    const QQuickItem *first = nullptr;
+    // The chain runs through the whole window and wraps (past a hidden
+    // `start` too, which it never returns); a bound keeps a broken chain
+    // from looping.
     for (int i = 0; i < 2000; ++i) {
         item = item->nextItemInFocusChain(forward);
-        if (!item || item == start)
+        if (!item || item == start || item == first)
             break;
+        if (!first)
+            first = item;
         if ((passed && passed->isAncestorOf(item)) || (fence && !fence->isAncestorOf(item)))
             continue;
-        if (!item->activeFocusOnTab() || !item->isVisible() || !item->isEnabled())
+        // Qt's chain takes a fully transparent control for a shown one.
+        if (!item->activeFocusOnTab() || !isShown(item) || !item->isEnabled())
             continue;
         // Into a group: onto its stop, wherever the chain came in.
         if (FocusGroup *group = FocusGroup::of(item)) {
@@ -89,6 +115,49 @@ QQuickItem *KeyboardFocus::nextStop(QQuickItem *from, bool forward, QQuickItem *
         return item;
     }
     return nullptr;
+}
+
+bool KeyboardFocus::isShown(const QQuickItem *item)
+{
+    if (!item || !item->isVisible())
+        return false;
+    for (; item; item = item->parentItem())
+        if (qFuzzyIsNull(item->opacity()))
+            return false;
+    return true;
+}
+
+QQuickItem *KeyboardFocus::rehomeFrom(QQuickItem *lost, QQuickItem *fence)
+{
+    if (!lost || !lost->window())
+        return nullptr;
+    for (QQuickItem *above = lost->parentItem(); above; above = above->parentItem())
+        if (isScope(above) && !isShown(above))
+            return nullptr;
+    QQuickItem *scope = nullptr;
+    if (fence && fence->isAncestorOf(lost))
+        scope = fence;
+    else if (QQuickItem *dialog = dialogItemOf(lost))
+        scope = dialog;
+    for (QQuickItem *above = lost->parentItem(); !scope && above; above = above->parentItem())
+        if (isScope(above))
+            scope = above;
+    if (!scope)
+        scope = lost->window()->contentItem();
+    // A member of a list or a row of choices: the group's own stop first.
+    if (FocusGroup *group = FocusGroup::of(lost)) {
+        if (QQuickItem *stop = group->stop(); stop && stop != lost && isShown(stop))
+            return stop;
+    }
+    // From the outermost hidden item: Qt's chain, started inside a hidden
+    // branch, climbs out of it to the start of the window.
+    QQuickItem *from = lost;
+    while (from->parentItem() && from->parentItem() != scope && !from->parentItem()->isVisible())
+        from = from->parentItem();
+    if (QQuickItem *next = nextStop(from, true, scope); next && next != lost)
+        return next;
+    QQuickItem *landing = landingOf(scope);
+    return landing != lost ? landing : nullptr;
 }
 
 bool KeyboardFocus::actsOnEnter(const QQuickItem *item)
@@ -104,6 +173,7 @@ QQuickItem *KeyboardFocus::namedLanding(const QQuickItem *screen)
 
 QQuickItem *KeyboardFocus::landingOf(QQuickItem *page)
 {
+    // Visible, not shown: a page lands while it fades in from nothing.
     if (!page || !page->isVisible())
         return nullptr;
     if (QQuickItem *named = namedLanding(page))
@@ -236,21 +306,6 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-namespace {
-
-// The item of the dialog that holds `item`, or null. Qt keeps Tab inside a
-// modal one only; every dialog of the app promises it, modeless ones too.
-QQuickItem *dialogItemOf(QQuickItem *item)
-{
-    QQuickItem *found = nullptr;
-    for (; item; item = item->parentItem())
-        if (QObject *owner = item->parent(); owner && owner->inherits("QQuickDialog"))
-            found = item; // the outermost: the popup's own item
-    return found;
-}
-
-} // namespace
-
 bool KeyboardFocus::tabbed(bool forward)
 {
     QQuickItem *from = m_window->activeFocusItem();
@@ -260,11 +315,11 @@ bool KeyboardFocus::tabbed(bool forward)
         if (!from)
             return false;
         // Between plain controls the window's own chain goes on (and a
-        // screen's own KeyNavigation); only a group, or leaving a dialog,
-        // needs more.
+        // screen's own KeyNavigation); only a group, leaving a dialog, or a
+        // control the chain takes for shown under a transparent item needs more.
         if (from->activeFocusOnTab() && !FocusGroup::of(from)) {
             QQuickItem *next = from->nextItemInFocusChain(forward);
-            if (!next || (!FocusGroup::of(next) && (!dialog || dialog->isAncestorOf(next))))
+            if (!next || (!FocusGroup::of(next) && isShown(next) && (!dialog || dialog->isAncestorOf(next))))
                 return false;
         }
     }
@@ -339,6 +394,54 @@ void KeyboardFocus::focusMoved()
         emit targetChanged();
     }
     updateRing();
+}
+
+void KeyboardFocus::watchFocused()
+{
+    for (const QMetaObject::Connection &watch : std::as_const(m_watches))
+        disconnect(watch);
+    m_watches.clear();
+    QQuickItem *item = m_window ? m_window->activeFocusItem() : nullptr;
+    if (item && item->activeFocusOnTab())
+        m_lastControl = item;
+    const auto queue = [this] {
+        m_checkQueued = true;
+        if (m_window)
+            m_window->update(); // the check runs with the next frame
+    };
+    // A focused control that was hidden or disabled while the window was
+    // inactive gets the keys back on activation: checked as any other.
+    queue();
+    if (!item)
+        return;
+    // An ancestor hidden reaches the item as its own visibleChanged; a
+    // disabled control has already handed its focus to its scope.
+    m_watches << connect(item, &QQuickItem::visibleChanged, this, queue);
+    for (QQuickItem *above = item; above; above = above->parentItem())
+        m_watches << connect(above, &QQuickItem::opacityChanged, this, queue);
+}
+
+void KeyboardFocus::checkFocused()
+{
+    if (!m_checkQueued || !m_window)
+        return;
+    m_checkQueued = false;
+    QQuickItem *item = m_window->activeFocusItem();
+    if (!item)
+        return; // an inactive window: checked again when it has the keys
+    QQuickItem *lost = nullptr;
+    if (item->activeFocusOnTab() && (!isShown(item) || !item->isEnabled()))
+        lost = item;
+    else if (m_lastControl && m_lastControl != item && m_lastControl->hasFocus() && item->isAncestorOf(m_lastControl)
+             && (!isShown(m_lastControl) || !m_lastControl->isEnabled()))
+        lost = m_lastControl; // disabled, or hidden after it: its scope holds the keys
+    if (!lost)
+        return;
+    QQuickItem *to = rehomeFrom(lost, m_fence && m_fence->isVisible() ? m_fence.data() : nullptr);
+    if (!to)
+        return;
+    // The ring follows only when the keys had it there.
+    to->forceActiveFocus(m_fromKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 void KeyboardFocus::updateRing()

@@ -17,8 +17,10 @@ namespace zuvo {
 // walked with the arrow keys (FocusGroup), a control reached from the
 // keyboard is scrolled into view, a click on a member of a group makes it
 // the group's stop and gives it the focus (the arrows go on from there),
-// and `target`/`ring` say where the theme's focus ring goes (only after keys
-// moved the focus, never after a press).
+// `target`/`ring` say where the theme's focus ring goes (only after keys
+// moved the focus, never after a press), and the keys never rest on a
+// control that is hidden or disabled: they go on to the next shown control
+// of its screen (the first when none follows), for every screen at once.
 // Interface thread.
 class KeyboardFocus : public QObject {
     Q_OBJECT
@@ -51,6 +53,16 @@ public:
     // leaving `fence` when one is given (the first or last control inside
     // when `from` is outside). Null when there is none.
     static QQuickItem *nextStop(QQuickItem *from, bool forward, QQuickItem *fence = nullptr);
+
+    // Whether `item` is shown: visible, and neither it nor an item above it
+    // fully transparent.
+    static bool isShown(const QQuickItem *item);
+    // Where the keys go when `lost`, the focused control, is hidden or
+    // disabled: the next shown control of its screen, dialog or modal layer
+    // (`fence`), else its first, else its landing; null when the screen
+    // itself is hidden (what hid it, the router or a closing popup, moves
+    // the focus) or nothing there can take the keys.
+    static QQuickItem *rehomeFrom(QQuickItem *lost, QQuickItem *fence = nullptr);
 
     // Whether `item` takes Enter as a click: a button of the controls.
     static bool actsOnEnter(const QQuickItem *item);
@@ -92,6 +104,11 @@ private:
     // Space pressed and released on `button`; the click may delete it.
     static void click(QQuickItem *button);
     void focusMoved();
+    // Follows what can hide or disable the focused control.
+    void watchFocused();
+    // Checked once the change that hid or disabled it has settled: a
+    // control it shows may come after in the same change.
+    void checkFocused();
     void updateRing();
     void scrollIntoView(QQuickItem *item);
     static void scrollAxis(QQuickItem *view, const char *position, const char *origin, const char *extent, qreal size,
@@ -104,6 +121,11 @@ private:
     QRectF m_ring;
     qreal m_ringRadius = 0;
     bool m_fromKeyboard = false;
+    // The last control that had the keys: Qt hands a disabled one's focus
+    // to its scope, which says nothing of where it was.
+    QPointer<QQuickItem> m_lastControl;
+    QList<QMetaObject::Connection> m_watches;
+    bool m_checkQueued = false;
 };
 
 } // namespace zuvo

@@ -13,6 +13,7 @@
 #include "support/testing.h"
 
 #include <QAbstractItemModel>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQmlProperty>
@@ -74,6 +75,41 @@ QStringList unnamedUnder(QQuickItem *root)
     return unnamed;
 }
 
+// What is wrong with `item` holding the keys in `window`: hidden (itself or
+// an item above it, or fully transparent there), disabled, outside the
+// window's items or its bounds; empty when nothing.
+QString hiddenFocus(QQuickWindow *window, QQuickItem *item)
+{
+    if (!item)
+        return QStringLiteral("no focus");
+    if (!window->contentItem()->isAncestorOf(item))
+        return "outside the window: " + describe(item);
+    if (!item->isEnabled())
+        return "disabled: " + describe(item);
+    for (QQuickItem *above = item; above; above = above->parentItem()) {
+        if (!above->isVisible() || qFuzzyIsNull(above->opacity()))
+            return "hidden under " + describe(above) + ": " + describe(item);
+    }
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (!box.intersects(QRectF(0, 0, window->width(), window->height())))
+        return "off the window: " + describe(item);
+    return {};
+}
+
+// The items Tab may stop on under `root`.
+int tabStopsUnder(QQuickItem *root)
+{
+    int stops = 0;
+    QList<QQuickItem *> items{root};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!items[i]->isVisible())
+            continue;
+        stops += items[i]->activeFocusOnTab() && items[i]->isEnabled() ? 1 : 0;
+        items += items[i]->childItems();
+    }
+    return stops;
+}
+
 class KeyboardTest : public test::AppWindowTest {
 protected:
     void SetUp() override
@@ -106,6 +142,19 @@ protected:
         })) << route.toStdString() << " took no focus: " << describe(focused()).toStdString();
     }
     QQuickItem *focused() const { return window->activeFocusItem(); }
+    // Tab once for each control that could take it and twice more: no stop
+    // may be hidden, disabled or outside the window.
+    QStringList tabRound() const
+    {
+        QStringList problems;
+        const int presses = tabStopsUnder(window->contentItem()) + 2;
+        for (int i = 0; i < presses; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            if (const QString problem = hiddenFocus(window, focused()); !problem.isEmpty())
+                problems << "Tab " + QString::number(i + 1) + ": " + problem;
+        }
+        return problems;
+    }
     // Tabs until `target` has the focus (at most `limit` presses); every
     // stop must be a visible, enabled control with a name, ringed.
     QStringList tabTo(const QString &target, int limit = 60) const
@@ -398,6 +447,92 @@ TEST_F(KeyboardTest, TheEditorsToolsHomesTilesAndOrganizesPagesAreOneTabStopEach
     ToolInputNotifier::instance().setSeeds({});
 }
 
+// Every screen the router knows, the viewer and the editor: Tab never
+// stops on a hidden, transparent or disabled control, nor off the window.
+TEST_F(KeyboardTest, TabStopsOnlyOnShownControlsOnEveryScreen)
+{
+    ToolInputNotifier::instance().setSeeds({});
+    for (const QString &route : AppRouter::shellPaths()) {
+        open(route);
+        EXPECT_EQ(tabRound(), QStringList{}) << route.toStdString();
+    }
+    ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(2)));
+    ASSERT_TRUE(waitForPages(viewer, 2));
+    EXPECT_EQ(tabRound(), QStringList{}) << "/viewer";
+    viewer->openEditor("select");
+    ASSERT_TRUE(waitFor([&] { return find("editorScreen") && find("editorScreen")->isAncestorOf(focused()); }));
+    EXPECT_EQ(tabRound(), QStringList{}) << "/edit";
+}
+
+// The viewer's Share is in the Tab round from the document, and Enter
+// opens its menu on the first command.
+TEST_F(KeyboardTest, TheViewersShareIsReachedByTab)
+{
+    ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(2)));
+    ASSERT_TRUE(waitForPages(viewer, 2));
+    ASSERT_TRUE(waitFor([&] { return find("viewerScreen")->isAncestorOf(focused()); }));
+    EXPECT_EQ(tabTo("deskShare", 60), QStringList{});
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return focused() && focused()->objectName() == "deskShare-share"; }))
+        << describe(focused()).toStdString();
+    QTest::keyClick(window, Qt::Key_Escape);
+}
+
+// A file chosen from Organize's prompt hides the prompt's button: the keys
+// go on to the pages that came in, never staying on the hidden button.
+TEST_F(KeyboardTest, OrganizeHandsTheKeysToThePagesOnceAFileIsChosen)
+{
+    ToolInputNotifier::instance().setSeeds({});
+    dialogs->openAnswer = {QUrl::fromLocalFile(dir.filePath("three.pdf"))};
+    QFile file(dir.filePath("three.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(fixtures::simple(3)) > 0);
+    file.close();
+    open("/organize");
+    EXPECT_EQ(tabTo("uploadPromptButton"), QStringList{});
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return find("pageTile-2") != nullptr; }));
+    EXPECT_TRUE(waitFor([&] { return focused() == find("pageTile-0"); })) << describe(focused()).toStdString();
+    EXPECT_EQ(hiddenFocus(window, focused()), QString());
+    EXPECT_EQ(accessibleName(find("organizeGrid")), "Pages") << "the list of pages is named";
+}
+
+// The sidebar is one Tab stop, the entry of the page shown; the arrows,
+// Home and End walk it, and Enter opens the entry the keys are on.
+TEST_F(KeyboardTest, TheSidebarIsOneTabStopWalkedWithTheArrows)
+{
+    open("/files");
+    QQuickItem *sidebar = find("sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    // Once round the window, back to the first stop.
+    int inside = 0;
+    QTest::keyClick(window, Qt::Key_Tab);
+    QQuickItem *first = focused();
+    for (int i = 0; i < 400; ++i) {
+        inside += sidebar->isAncestorOf(focused()) ? 1 : 0;
+        QTest::keyClick(window, Qt::Key_Tab);
+        if (focused() == first)
+            break;
+    }
+    EXPECT_EQ(inside, 1) << "once round the window";
+    for (int i = 0; i < 60 && !sidebar->isAncestorOf(focused()); ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(focused(), find("sidebar_Files")) << "on the page shown";
+    const struct {
+        Qt::Key key;
+        const char *name; // of the entry the key lands on
+    } walk[] = {{Qt::Key_Down, "sidebar_PDF viewer"}, {Qt::Key_Up, "sidebar_Files"}, {Qt::Key_Home, "sidebarHeader"},
+                {Qt::Key_Up, "sidebarHeader"},        {Qt::Key_End, "sidebarSettings"}, {Qt::Key_Home, "sidebarHeader"},
+                {Qt::Key_Down, "sidebar_Home"},       {Qt::Key_Down, "sidebar_Files"}, {Qt::Key_Down, "sidebar_PDF viewer"},
+                {Qt::Key_Down, "sidebar_Images"},     {Qt::Key_Down, "sidebar_Tools"}};
+    for (const auto &w : walk) {
+        QTest::keyClick(window, w.key);
+        EXPECT_EQ(focused(), find(w.name)) << w.name << ": " << describe(focused()).toStdString();
+    }
+    EXPECT_EQ(AppRouter::instance().path(), "/files") << "walking is not opening";
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([] { return AppRouter::instance().path() == "/tools"; }));
+}
+
 TEST_F(KeyboardTest, EveryInteractiveElementOfEachScreenHasAName)
 {
     ToolInputNotifier::instance().setSeeds({});
@@ -476,4 +611,85 @@ TEST(KeyboardLanding, EachWindowKeepsItsOwnWaitingLanding)
     EXPECT_FALSE(a.hasActiveFocus());
     first.requestActivate();
     EXPECT_TRUE(waitFor([&] { return a.hasActiveFocus(); }));
+}
+
+// The focused control hidden (itself, an item above it, or by a fully
+// transparent one) or disabled: the keys go on to the next shown control
+// of its screen, else its first; a screen hidden as a whole is left to
+// whatever hid it.
+TEST(KeyboardRehome, AHiddenOrDisabledFocusGoesOnToTheNextShownControl)
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        Window {
+            width: 300; height: 400
+            FocusScope {
+                objectName: "page"; anchors.fill: parent; focus: true
+                Column {
+                    Button { objectName: "first"; text: "First" }
+                    Item {
+                        objectName: "box"; width: 100; height: 40
+                        Button { objectName: "boxed"; text: "Boxed" }
+                    }
+                    Button { objectName: "after"; text: "After" }
+                    Button { objectName: "last"; text: "Last" }
+                }
+            }
+        })", QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_NE(window, nullptr) << component.errorString().toStdString();
+    KeyboardFocus keys;
+    keys.setWindow(window);
+    window->show();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, kHangGuardMs));
+    const auto item = [&](const char *name) {
+        QList<QQuickItem *> items{window->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i]->objectName() == QLatin1String(name))
+                return items[i];
+            items += items[i]->childItems();
+        }
+        return static_cast<QQuickItem *>(nullptr);
+    };
+
+    const struct {
+        const char *focus;
+        const char *changed;
+        const char *property;
+        QVariant value;
+        const char *expected; // where the keys go
+    } cases[] = {
+        {"boxed", "boxed", "visible", false, "after"},
+        {"boxed", "box", "visible", false, "after"},
+        {"boxed", "box", "opacity", 0.0, "after"},
+        {"boxed", "boxed", "enabled", false, "after"},
+        {"boxed", "box", "enabled", false, "after"},
+        {"last", "last", "visible", false, "first"},
+        {"first", "page", "visible", false, "first"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.changed) + "." + c.property);
+        item(c.focus)->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(item(c.focus)->hasActiveFocus());
+        const QVariant before = item(c.changed)->property(c.property);
+        item(c.changed)->setProperty(c.property, c.value);
+        EXPECT_TRUE(waitFor([&] { return window->activeFocusItem() == item(c.expected); }))
+            << describe(window->activeFocusItem()).toStdString();
+        ASSERT_TRUE(waitForFrame(window));
+        EXPECT_EQ(window->activeFocusItem(), item(c.expected)) << describe(window->activeFocusItem()).toStdString();
+        item(c.changed)->setProperty(c.property, before);
+    }
+
+    // Tab passes over a control under a transparent item, as over a hidden one.
+    item("box")->setOpacity(0);
+    item("first")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), item("after"));
+    QTest::keyClick(window, Qt::Key_Backtab);
+    EXPECT_EQ(window->activeFocusItem(), item("first"));
 }

@@ -13,19 +13,6 @@ Column {
     readonly property size shownSize: tool.shownSize
     spacing: 10
 
-    // A picture that comes in hides the pick prompt, whose button had the
-    // keys: they go on to the picture's own first control, which a reader
-    // reads, never staying on a hidden button. Marked at the pick: while
-    // the file dialog is up the window has no focus item.
-    property bool landOnPicture: false
-    readonly property bool loaded: tool.loaded
-    onLoadedChanged: {
-        if (!loaded || !landOnPicture)
-            return
-        landOnPicture = false
-        UiKit.landFocus(change)
-    }
-
     Rectangle {
         objectName: "imageLoadingBox"
         visible: !area.tool.loaded && area.tool.busy
@@ -41,10 +28,7 @@ Column {
         visible: !area.tool.loaded && !area.tool.busy
         width: parent.width
         title: L10n.imgDropPrompt
-        onPick: function() {
-            area.landOnPicture = true
-            area.tool.pick()
-        }
+        onPick: function() { area.tool.pick() }
         highlighted: area.tool.dragging
         border.width: area.tool.dragging ? 2 : 0
         border.color: AppTheme.colors.primary

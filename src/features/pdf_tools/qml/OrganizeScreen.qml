@@ -138,6 +138,7 @@ Item {
             model: organize.pageSlots
             // The pages' list for a reader (each tile is one of its items).
             Accessible.role: Accessible.List
+            Accessible.name: L10n.organizePageList
             // A deleted page's tile is kept for the next page rather than
             // destroyed while a reader still holds it as the last focus:
             // Orca 43 says nothing of a focus that follows a destroyed one.

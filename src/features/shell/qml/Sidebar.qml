@@ -19,10 +19,23 @@ Rectangle {
         color: AppTheme.colors.border
     }
 
+    // One Tab stop, the entry of the page shown; the arrows, Home and End
+    // walk the entries, Enter or Space opens one. Members in order: the
+    // header, the main and tool entries, the account row, Settings.
     ColumnLayout {
+        objectName: "sidebarGroup"
         anchors.fill: parent
         anchors.rightMargin: 1
         spacing: 0
+        FocusGroup.current: {
+            const entries = ShellNav.mainItems.concat(ShellNav.toolItems)
+            for (let i = 0; i < entries.length; ++i)
+                if (ShellNav.sidebarSelected(entries[i].route, sidebar.location))
+                    return 1 + i
+            if (ShellNav.sidebarSelected(ShellNav.settingsItem.route, sidebar.location))
+                return entries.length + 2
+            return -1
+        }
 
         ItemDelegate {
             focusPolicy: Qt.StrongFocus // reached by Tab like every control
