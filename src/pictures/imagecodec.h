@@ -138,8 +138,12 @@ qint64 imagePreviewMemoryBytes();
 // libwebp would index in more than kMaxWebpIndexBytes (tooLarge); a
 // budget others held too long, or a wait for it that nobody wants any more
 // (the job's stop, jobstop.h) (busy). Never throws.
+//
+// `exif`, where given, gets the EXIF block the reader kept from the header
+// (exifblock.h), so a caller that carries it reads the file once.
 std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target = {},
-                                  QString *whyNot = nullptr, ImageRefusal *refusal = nullptr);
+                                  QString *whyNot = nullptr, ImageRefusal *refusal = nullptr,
+                                  QByteArray *exif = nullptr);
 
 // The upright size of a picture from its header only (sides swapped for a
 // quarter EXIF turn), or an invalid size for bytes of no accepted format or

@@ -325,7 +325,8 @@ ConversionResult convertImage(const ConversionRequest &request, const std::funct
             return ConversionResult::failure();
         // Decoded upright (the EXIF turn is applied by the decoder).
         ImageRefusal refusal;
-        std::optional<QImage> decoded = decodeImage(request.bytes, ImageTarget::full(), nullptr, &refusal);
+        QByteArray readExif; // as the decoder's header read found it
+        std::optional<QImage> decoded = decodeImage(request.bytes, ImageTarget::full(), nullptr, &refusal, &readExif);
         if (!decoded)
             return ConversionResult::refused(refusal);
         QImage image = std::move(*decoded);
@@ -364,7 +365,7 @@ ConversionResult convertImage(const ConversionRequest &request, const std::funct
         // first bytes the encoder writes.
         QByteArray exif;
         if (request.keepMetadata && (request.format == OutputFormat::jpg || request.format == OutputFormat::png))
-            exif = withUprightOrientation(readExifBlock(request.bytes));
+            exif = withUprightOrientation(readExif);
         const auto writeWithExif = [&](const char *format, int quality) {
             if (exif.isEmpty())
                 return writeImage(output.device(), image, format, quality);
