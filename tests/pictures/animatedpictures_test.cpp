@@ -18,6 +18,7 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <cstring>
 #include <memory>
 
 using namespace zuvo;
@@ -237,6 +238,34 @@ TEST(GifPictures, TheFirstFrameHasQtsPixelsForEveryLayout)
         EXPECT_EQ(*preview, boxScaled(expected, preview->size())) << "averaged as the rows come";
     }
     EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}
+
+// A GIF cut inside its first frame's data shows the rows it holds, on the
+// screen's black, as Qt showed it (giflib decodes whole rows: at most the
+// row cut in two differs); one cut before its first frame is damaged.
+TEST(GifPictures, ACutGifShowsTheRowsItHolds)
+{
+    const QByteArray whole = gifAnimation({64, 48}, 1);
+    for (const bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "in order");
+        const QByteArray cut = (interlaced ? gifAnimation({64, 48}, 1, true) : whole).left(whole.size() * 6 / 10);
+        const QImage expected = qtGif(cut);
+        ASSERT_FALSE(expected.isNull());
+        QString whyNot;
+        const std::optional<QImage> image = decodeImage(cut, {}, &whyNot);
+        ASSERT_TRUE(image) << whyNot.toStdString();
+        ASSERT_EQ(image->size(), expected.size());
+        int differingRows = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            differingRows += std::memcmp(image->constScanLine(y), expected.constScanLine(y), size_t(expected.width()) * 4) != 0;
+        EXPECT_LE(differingRows, interlaced ? 2 : 1);
+        if (!interlaced) {
+            EXPECT_EQ(image->pixel(5, expected.height() - 1), qRgb(0, 0, 0)) << "not reached: the screen's black";
+        }
+    }
+    ImageRefusal refusal;
+    EXPECT_FALSE(decodeImage(whole.left(whole.indexOf(char(0x2C), 13) + 5), {}, nullptr, &refusal));
+    EXPECT_EQ(refusal.kind, ImageRefusal::Kind::damaged) << "cut inside the first frame's descriptor";
 }
 
 // Only the first frame of an animation is shown: the rest are counted from

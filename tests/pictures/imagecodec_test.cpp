@@ -288,6 +288,38 @@ TEST(ImageCodec, SemiTransparentPixelsKeepTheirAlphaAtEverySize)
     }
 }
 
+// The decode hands over the EXIF block its header read kept (the converter
+// carries it without reading the file again): the same block the file
+// holds, for each format that carries one; none past EXIF's own bound,
+// though a WebP still turns by where its block lies.
+TEST(ImageCodec, TheDecodeGivesTheExifBlockItsHeaderReadKept)
+{
+    const QImage stored = quartersImage({40, 20});
+    const QByteArray exif = exifBlockWithOrientation(6) + QByteArray(300, '\7');
+    const QByteArray oversized = exifBlockWithOrientation(6) + QByteArray(kMaxExifBytes, '\7');
+    const struct {
+        QByteArray bytes;
+        QByteArray block;
+        bool turned;
+        const char *why;
+    } cases[] = {
+        {insertExifIntoJpeg(encodedImage(stored, "jpeg", 95), exif), exif, true, "JPEG APP1"},
+        {insertExifIntoPng(encodedImage(stored, "png"), exif), exif, true, "PNG eXIf"},
+        {webpWithExif(encodedImage(stored, "webp", 100), exif), exif, true, "WebP EXIF"},
+        {encodedImage(stored, "png"), {}, false, "a PNG without one"},
+        {insertExifIntoPng(encodedImage(stored, "png"), oversized), {}, false, "a PNG eXIf past EXIF's bound"},
+        {webpWithExif(encodedImage(stored, "webp", 100), oversized), {}, true, "a WebP EXIF past EXIF's bound"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        QByteArray kept("left over");
+        const std::optional<QImage> image = decodeImage(c.bytes, {}, nullptr, nullptr, &kept);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(kept, c.block);
+        EXPECT_EQ(image->size(), c.turned ? stored.size().transposed() : stored.size());
+    }
+}
+
 TEST(ImageCodec, PngAndWebpTurnByTheirExifBlockAsAJpegDoes)
 {
     // Qt turns a JPEG by its EXIF block itself: the reference for all eight.
