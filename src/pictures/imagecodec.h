@@ -105,12 +105,12 @@ qint64 imagePreviewMemoryBytes();
 // screen, an animated WebP's canvas): turned upright by its EXIF orientation
 // (the EXIF block of a JPEG, PNG or WebP; a TIFF's own orientation tag) and,
 // for a target other than full, read at targetSize (libjpeg scales by its
-// DCT while it decodes, an 8-bit opaque colour PNG is scaled row by row as
-// it is read, libtiff reads a row, a strip or a row of tiles at a time,
-// averaged as it comes, libwebp scales a still WebP as it decodes (a
-// lossless one holds its palette-packed pixels meanwhile); the rest are
-// box-averaged from their decoded form without widening it to 32 bits
-// first). The answer is Format_ARGB32_Premultiplied, 8 bits a channel, and
+// DCT while it decodes, libpng and giflib hand over a row at a time (an
+// interlaced PNG is held decoded while its passes come), libtiff reads a
+// row, a strip or a row of tiles at a time, each averaged as it comes,
+// libwebp scales a still WebP as it decodes (a lossless one holds its
+// palette-packed pixels meanwhile); BMP is box-averaged from its decoded
+// form without widening it to 32 bits first). The answer is Format_ARGB32_Premultiplied, 8 bits a channel, and
 // carries no text (PNG chunks, comments): saving it never leaks a file's
 // metadata.
 //
