@@ -291,11 +291,12 @@ QByteArray pngChunk(const QByteArray &typeAndData)
 
 } // namespace
 
-QByteArray pngHeaderClaiming(quint32 width, quint32 height)
+QByteArray pngHeaderClaiming(quint32 width, quint32 height, bool interlaced)
 {
     QByteArray ihdr("IHDR\0\0\0\0\0\0\0\0\x08\x06\0\0\0", 17);
     qToBigEndian(width, ihdr.data() + 4);
     qToBigEndian(height, ihdr.data() + 8);
+    ihdr[16] = char(interlaced ? 1 : 0);
     // An empty zlib stream as the only image data: the header reads, the rows do not.
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk(ihdr)
            + pngChunk(QByteArray("IDAT\x78\x9c\x03\x00\x00\x00\x00\x01", 12)) + pngChunk("IEND");

@@ -167,8 +167,9 @@ QByteArray runLengthBmp(QSize size, int bitsPerPixel, bool coded = true);
 QByteArray flatPng(QSize size, QColor colour);
 
 // The first bytes of a PNG whose header claims `width` x `height` RGBA pixels
-// (valid chunks, but an image data stream with no rows in it).
-QByteArray pngHeaderClaiming(quint32 width, quint32 height);
+// (valid chunks, but an image data stream with no rows in it), in seven
+// passes where `interlaced`.
+QByteArray pngHeaderClaiming(quint32 width, quint32 height, bool interlaced = false);
 
 // How tiffPicture lays out its one page.
 struct TiffLayout {
