@@ -1,6 +1,7 @@
 #include "exifblock.h"
 
 #include "jpegpicturereader.h"
+#include "pngpicturereader.h"
 #include "webppicturereader.h"
 
 #include <QtEndian>
@@ -14,30 +15,10 @@ namespace zuvo {
 namespace {
 
 const QByteArray kExifPrefix("Exif\0\0", 6);
-// EXIF's own bound: what one JPEG APP1 segment holds after its prefix. A
-// larger PNG eXIf chunk is no camera's, and is not read (nor copied).
-constexpr qsizetype kMaxExifBytes = 0xFFFF - 2 - 6;
 
 quint16 be16(const QByteArray &b, qsizetype at) { return qFromBigEndian<quint16>(b.constData() + at); }
 quint32 be32(const QByteArray &b, qsizetype at) { return qFromBigEndian<quint32>(b.constData() + at); }
 quint32 le32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-
-QByteArray fromPng(const QByteArray &file)
-{
-    qsizetype pos = 8;
-    while (pos + 12 <= file.size()) {
-        const qsizetype length = be32(file, pos);
-        const QByteArray type = file.mid(pos + 4, 4);
-        if (length > file.size() - pos - 12)
-            return {};
-        if (type == "eXIf")
-            return length <= kMaxExifBytes ? file.mid(pos + 8, length) : QByteArray();
-        if (type == "IDAT" || type == "IEND")
-            return {};
-        pos += 12 + length;
-    }
-    return {};
-}
 
 constexpr qsizetype kMalformed = -2;
 constexpr qsizetype kNoOrientation = -1;
@@ -84,8 +65,10 @@ QByteArray readExifBlock(const QByteArray &file)
 {
     if (file.startsWith("\xFF\xD8"))
         return jpegExifBlock(file); // as libjpeg finds it
-    if (file.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
-        return fromPng(file);
+    if (file.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) {
+        PngPictureReader png; // libpng's eXIf, as the decoder reads it
+        return png.open(file, 0, nullptr) ? png.header().exif : QByteArray();
+    }
     if (file.startsWith("RIFF") && file.mid(8, 4) == "WEBP")
         return webpExifBlock(file);
     return {};

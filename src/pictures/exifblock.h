@@ -8,6 +8,10 @@
 // does not parse is dropped rather than carried.
 namespace zuvo {
 
+// EXIF's own bound: what one JPEG APP1 segment holds after its prefix. A
+// larger block is no camera's, and is not read (nor carried).
+inline constexpr qsizetype kMaxExifBytes = 0xFFFF - 2 - 6;
+
 // The EXIF data (from its TIFF header on) of a JPEG (APP1 "Exif"), PNG
 // (eXIf) or WebP (EXIF chunk) file; empty when there is none.
 QByteArray readExifBlock(const QByteArray &file);

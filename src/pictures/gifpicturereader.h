@@ -3,11 +3,13 @@
 #include "animationcanvas.h"
 #include "picturereader.h"
 
-// GIF read by Qt's own decoder, its first frame only. Qt answers the first
-// frame's size but paints the logical screen (and keeps a copy of it for the
-// next frame), so the size is read here from the blocks, before Qt reads on,
-// and the frames after it are counted. The bytes are
-// untrusted: every read is bounds-checked.
+// GIF read by giflib, its first frame only, drawn as Qt's GIF decoder drew
+// it (the app showed Qt's pixels before): on the logical screen, filled
+// with the background or the transparent colour where the frame does not
+// cover it. open() walks the records once through giflib, counting the
+// frames and the first frame's image data; read() decodes that frame's
+// rows, a row at a time into the answer or the averager, so a preview never
+// holds the screen.
 namespace zuvo {
 
 struct GifCanvas : AnimationCanvas {
@@ -15,12 +17,18 @@ struct GifCanvas : AnimationCanvas {
     // holds, and the most its LZW sub-blocks can code at 2,731 pixels a byte.
     qint64 firstFramePixels = -1;
     qint64 firstFrameCodable = -1;
+    // Where the first frame's image descriptor starts (after its 0x2C), the
+    // transparent index its graphic control gives (-1 for none), and whether
+    // it is interlaced.
+    qsizetype firstFrameAt = -1;
+    int transparentIndex = -1;
+    bool interlaced = false;
 };
 
-// The logical screen and each image descriptor, the image data skipped
-// sub-block by sub-block; no further than one frame past
-// kMaxAnimationFrames. Nothing for bytes that are no GIF, or a GIF
-// without a frame.
+// The logical screen and each image descriptor, as giflib reads them, the
+// image data skipped sub-block by sub-block; no further than one frame past
+// kMaxAnimationFrames. Nothing for bytes that are no GIF, or a GIF without
+// a frame.
 std::optional<GifCanvas> readGifCanvas(const QByteArray &bytes);
 
 class GifPictureReader : public PictureReader {
@@ -30,7 +38,8 @@ public:
     std::optional<QImage> read(QSize to, PictureFailure *failure) override;
 
 private:
-    QtPictureDecoder m_decoder;
+    const QByteArray *m_bytes = nullptr;
+    GifCanvas m_canvas;
 };
 
 } // namespace zuvo

@@ -171,7 +171,8 @@ qint64 imagePreviewMemoryBytes()
     return std::clamp(ImageMemoryBudget::process().capacity() / 4, kMinPreviewMemoryBytes, kMaxPreviewMemoryBytes);
 }
 
-std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, QString *whyNot, ImageRefusal *refusal)
+std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, QString *whyNot, ImageRefusal *refusal,
+                                  QByteArray *exif)
 {
     ImageRefusal unused;
     ImageRefusal &told = refusal ? *refusal : unused;
@@ -233,6 +234,8 @@ std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target, Q
                 image.convertToColorSpace(QColorSpace::SRgb);
             }
             image = turned(std::move(image), header.turn);
+            if (exif)
+                *exif = header.exif;
         }
         if (image.isNull())
             return fail(ImageRefusal::Kind::busy, QStringLiteral("not enough memory for the picture"));

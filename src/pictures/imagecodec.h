@@ -107,12 +107,12 @@ qint64 imagePreviewMemoryBytes();
 // screen, an animated WebP's canvas): turned upright by its EXIF orientation
 // (the EXIF block of a JPEG, PNG or WebP; a TIFF's own orientation tag) and,
 // for a target other than full, read at targetSize (libjpeg scales by its
-// DCT while it decodes, an 8-bit opaque colour PNG is scaled row by row as
-// it is read, libtiff reads a row, a strip or a row of tiles at a time,
-// averaged as it comes, libwebp scales a still WebP as it decodes (a
-// lossless one holds its palette-packed pixels meanwhile); the rest are
-// box-averaged from their decoded form without widening it to 32 bits
-// first). The answer is Format_ARGB32_Premultiplied, 8 bits a channel, and
+// DCT while it decodes, libpng and giflib hand over a row at a time (an
+// interlaced PNG is held decoded while its passes come), libtiff reads a
+// row, a strip or a row of tiles at a time, each averaged as it comes,
+// libwebp scales a still WebP as it decodes (a lossless one holds its
+// palette-packed pixels meanwhile); BMP is box-averaged from its decoded
+// form without widening it to 32 bits first). The answer is Format_ARGB32_Premultiplied, 8 bits a channel, and
 // carries no text (PNG chunks, comments): saving it never leaks a file's
 // metadata.
 //
@@ -141,8 +141,12 @@ qint64 imagePreviewMemoryBytes();
 // libwebp would index in more than kMaxWebpIndexBytes (tooLarge); a
 // budget others held too long, or a wait for it that nobody wants any more
 // (the job's stop, jobstop.h) (busy). Never throws.
+//
+// `exif`, where given, gets the EXIF block the reader kept from the header
+// (exifblock.h), so a caller that carries it reads the file once.
 std::optional<QImage> decodeImage(const QByteArray &bytes, ImageTarget target = {},
-                                  QString *whyNot = nullptr, ImageRefusal *refusal = nullptr);
+                                  QString *whyNot = nullptr, ImageRefusal *refusal = nullptr,
+                                  QByteArray *exif = nullptr);
 
 // The upright size of a picture from its header only (sides swapped for a
 // quarter EXIF turn), or an invalid size for bytes of no accepted format or

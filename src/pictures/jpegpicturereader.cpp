@@ -370,7 +370,8 @@ bool JpegPictureReader::open(const QByteArray &bytes, int, PictureFailure *failu
     if (!acceptJpegHeader(m_info, failure))
         return false;
     m_header.stored = QSize(int(m_info.image_width), int(m_info.image_height));
-    m_header.turn = transformationOf(exifOrientation(m_errors.exifBlock()));
+    m_header.exif = m_errors.exifBlock();
+    m_header.turn = transformationOf(exifOrientation(m_header.exif));
     return true;
 }
 

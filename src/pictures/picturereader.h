@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exifblock.h"
 #include "imagecodec.h"
 
 #include <QBuffer>
@@ -32,6 +33,9 @@ struct PictureFailure {
 struct PictureHeader {
     QSize stored; // as in the file, not yet turned
     QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
+    // The EXIF block the header read gave (from its TIFF header on, at most
+    // kMaxExifBytes), for the converter to carry without reading it again.
+    QByteArray exif;
     bool quarterTurned() const { return turn.testFlag(QImageIOHandler::TransformationRotate90); }
     QSize upright() const { return quarterTurned() ? stored.transposed() : stored; }
 };
@@ -97,9 +101,8 @@ QImage boxScaled(const QImage &source, QSize to);
 // writes; pictures that cost little anyway are never looked at by them.
 inline constexpr qint64 kPixelsAlwaysAllowed = 2048 * 2048;
 
-// Qt's decoder over the file's bytes, for the formats whose library Qt
-// wraps (libpng, its own GIF and BMP decoders): told the format, never
-// guessing it, never turning.
+// Qt's decoder over the file's bytes, for BMP (Qt's own decoder): told the
+// format, never guessing it, never turning.
 class QtPictureDecoder {
 public:
     // False, and Qt's reason, when Qt cannot read the header.

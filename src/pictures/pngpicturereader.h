@@ -2,57 +2,55 @@
 
 #include "picturereader.h"
 
-#include <QIODevice>
-#include <QList>
+#include <QColorSpace>
 
-// PNG read by Qt's reader over libpng. Its chunks are walked (never searched
-// as text) before libpng sees them: each must lie inside the file, critical
-// ones match their CRC, the file reaches IEND, and only the ancillary chunks
-// the answer is made from are passed on, read in place. IHDR and a tRNS
-// chunk give what Qt's decoder answers.
+#include <png.h>
+
+// PNG read by libpng, once: libpng walks the chunks, checks their CRCs and
+// bounds each one it keeps; the ancillary chunks the answer is not made
+// from (text, sPLT, private ones ...) are skipped unread. The rows are
+// decoded as Qt's PNG reader laid them out (the app showed Qt's pixels
+// before), a row at a time into the answer or the averager; an interlaced
+// picture is held whole while its seven passes come. The EXIF block is
+// libpng's eXIf, the colour space Qt's reading of iCCP, sRGB, gAMA and cHRM.
 namespace zuvo {
 
 class PngPictureReader : public PictureReader {
 public:
+    PngPictureReader() = default;
+    ~PngPictureReader() override;
+    PngPictureReader(const PngPictureReader &) = delete;
+    PngPictureReader &operator=(const PngPictureReader &) = delete;
+
     bool open(const QByteArray &bytes, int page, PictureFailure *failure) override;
     PicturePlan plan(QSize to) const override;
     std::optional<QImage> read(QSize to, PictureFailure *failure) override;
 
-    struct Span {
-        qint64 begin;
-        qint64 end;
-    };
-
 private:
-    // The file's bytes with the chunks left out skipped: no copy of them.
-    class KeptChunks : public QIODevice {
-    public:
-        void setSpans(const QByteArray *bytes, QList<Span> spans);
-        bool isSequential() const override { return false; }
-        qint64 size() const override;
+    static void readBytes(png_structp png, png_bytep to, size_t length);
+    // Per chunk, as libpng reads its header: how far libpng may allocate
+    // for it, or that it is skipped.
+    void chooseChunkHandling(const uchar *header);
+    bool fail(PictureFailure *failure, const char *what) const;
 
-    protected:
-        qint64 readData(char *data, qint64 maxSize) override;
-        qint64 writeData(const char *, qint64) override { return -1; }
-
-    private:
-        const QByteArray *m_bytes = nullptr;
-        QList<Span> m_spans;
-        QList<qint64> m_ends; // where each span ends in what is read
-    };
-
-    // Bits a pixel of what Qt's decoder answers.
+    // The format Qt's reader gave the picture in, and its bits a pixel.
+    QImage::Format decodedFormat() const;
     int decodedBits() const;
-    // Qt reads an 8-bit colour PNG without alpha or a transparent colour,
-    // not interlaced, row by row into a smaller size.
-    bool scalesWhileReading() const;
+    // Sets libpng's transforms to give rows of decodedFormat().
+    void setTransforms();
+    QList<QRgb> colourTable() const;
+    QColorSpace colourSpace() const;
 
-    KeptChunks m_kept;
-    QtPictureDecoder m_decoder; // reads m_kept: declared after it, gone before it
+    const QByteArray *m_bytes = nullptr;
+    qsizetype m_pos = 0;
+    png_structp m_png = nullptr;
+    png_infop m_info = nullptr;
+    QByteArray m_error; // libpng's last message
+
     int m_depth = 0;
     int m_colourType = 0;
-    int m_interlace = 0;
-    bool m_transparentColour = false; // a kept tRNS chunk
+    bool m_interlaced = false;
+    bool m_transparentColour = false; // a tRNS chunk libpng kept
     qint64 m_iccBytes = 0;
 };
 

@@ -290,9 +290,12 @@ bool WebpPictureReader::open(const QByteArray &bytes, int, PictureFailure *failu
     if (!m_canvas.accept(failure))
         return false;
     m_header.stored = m_canvas.painted;
-    // Only the orientation is read of the EXIF block, where it lies.
+    // The orientation is read of the EXIF block where it lies; a block of a
+    // camera's size is kept for the converter.
     const QByteArrayView exif = exifOf(demux);
     m_header.turn = transformationOf(exifOrientation(QByteArray::fromRawData(exif.data(), exif.size())));
+    if (exif.size() <= kMaxExifBytes)
+        m_header.exif = exif.toByteArray();
     m_iccBytes = demuxedChunk(demux, "ICCP").size();
     return true;
 }

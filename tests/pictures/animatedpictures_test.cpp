@@ -2,18 +2,23 @@
 #include "pictures/exifblock.h"
 #include "pictures/imagecodec.h"
 #include "pictures/imagememorybudget.h"
+#include "pictures/picturereader.h"
 
 #include "support/hostilefixtures.h"
 #include "support/imagefixtures.h"
 
+#include <QBuffer>
 #include <QColorSpace>
+#include <QImageReader>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <gif_lib.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <cstring>
 #include <memory>
 
 using namespace zuvo;
@@ -109,7 +114,159 @@ QByteArray onePixelGif(qint64 frames)
     return gifPicture({1, 1}, QList<QRect>(frames, QRect(0, 0, 1, 1)));
 }
 
+struct GifFrameMade {
+    QRect rect;
+    bool interlaced = false;
+    QList<QRgb> localColours; // none: the screen's table
+    int transparent = -1;
+    int disposal = 0;
+};
+
+int gifWrite(GifFileType *gif, const GifByteType *data, int length)
+{
+    static_cast<QByteArray *>(gif->UserData)->append(reinterpret_cast<const char *>(data), length);
+    return length;
+}
+
+ColorMapObject *gifColours(const QList<QRgb> &colours)
+{
+    if (colours.isEmpty())
+        return nullptr;
+    std::vector<GifColorType> table;
+    for (QRgb c : colours)
+        table.push_back({GifByteType(qRed(c)), GifByteType(qGreen(c)), GifByteType(qBlue(c))});
+    return GifMakeMapObject(int(table.size()), table.data());
+}
+
+// A GIF written by giflib's encoder: each frame's indices run in diagonal
+// bands over its table, its rows
+// in the interlace passes' order where it is interlaced.
+QByteArray gifMade(QSize screen, const QList<QRgb> &colours, int background, const QList<GifFrameMade> &frames)
+{
+    QByteArray bytes;
+    int error = 0;
+    GifFileType *gif = EGifOpen(&bytes, gifWrite, &error);
+    EXPECT_TRUE(gif);
+    EGifSetGifVersion(gif, true);
+    ColorMapObject *screenTable = gifColours(colours);
+    EXPECT_EQ(EGifPutScreenDesc(gif, screen.width(), screen.height(), 8, background, screenTable), GIF_OK);
+    GifFreeMapObject(screenTable);
+    for (const GifFrameMade &frame : frames) {
+        GraphicsControlBlock control{frame.disposal, false, 4, frame.transparent};
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension), GIF_OK);
+        ColorMapObject *table = gifColours(frame.localColours);
+        const QRect r = frame.rect;
+        EXPECT_EQ(EGifPutImageDesc(gif, r.x(), r.y(), r.width(), r.height(), frame.interlaced, table), GIF_OK);
+        GifFreeMapObject(table);
+        const int count = int((frame.localColours.isEmpty() ? colours : frame.localColours).size());
+        QList<int> order;
+        if (frame.interlaced) {
+            for (const auto &[start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+                for (int y = start; y < r.height(); y += step)
+                    order.append(y);
+        } else {
+            for (int y = 0; y < r.height(); ++y)
+                order.append(y);
+        }
+        std::vector<GifPixelType> line(size_t(r.width()));
+        for (int y : order) {
+            for (int x = 0; x < r.width(); ++x)
+                line[size_t(x)] = GifPixelType((x / 3 + y / 2) % count);
+            EXPECT_EQ(EGifPutLine(gif, line.data(), r.width()), GIF_OK);
+        }
+    }
+    EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+    return bytes;
+}
+
+// What Qt's own GIF decoder gives for `bytes`, premultiplied.
+QImage qtGif(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "gif");
+    return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 } // namespace
+
+// The GIF reader decodes through giflib and draws the first frame as Qt's
+// decoder drew it (the app showed Qt's pixels before): the same pixels for
+// every layout a GIF writer makes, at full size and, averaged, as a preview.
+TEST(GifPictures, TheFirstFrameHasQtsPixelsForEveryLayout)
+{
+    const QList<QRgb> four{qRgb(200, 30, 40), qRgb(20, 180, 60), qRgb(30, 40, 220), qRgb(250, 250, 250)};
+    const QList<QRgb> local{qRgb(0, 0, 0), qRgb(255, 128, 0), qRgb(90, 90, 90), qRgb(10, 200, 200)};
+    const QRect whole(0, 0, 61, 43);
+    const QRect inner(7, 5, 30, 21);
+    const struct {
+        QByteArray bytes;
+        const char *why;
+    } cases[] = {
+        {gifMade({61, 43}, four, 0, {{whole}}), "a frame covering the screen"},
+        {gifMade({61, 43}, four, 0, {{whole, true}}), "interlaced"},
+        {gifMade({61, 43}, four, 0, {{QRect(0, 0, 61, 3), true}}), "interlaced, under five rows"},
+        {gifMade({61, 43}, four, 0, {{whole, false, {}, 2}}), "a transparent colour"},
+        {gifMade({61, 43}, four, 0, {{whole, true, {}, 1}}), "interlaced with a transparent colour"},
+        {gifMade({61, 43}, four, 0, {{whole, false, local}}), "a table of the frame's own"},
+        {gifMade({61, 43}, four, 2, {{inner}}), "a frame smaller than the screen: its background"},
+        {gifMade({61, 43}, four, 2, {{inner, true, {}, 3}}), "a smaller frame with a transparent colour"},
+        {gifMade({61, 43}, {}, 0, {{inner, false, local}}), "a smaller frame and no screen table"},
+        {gifMade({61, 43}, four, 0, {{QRect(40, 30, 30, 20)}}), "a frame past the screen's edges"},
+        {gifMade({61, 43}, four, 0, {{QRect(40, 30, 30, 20), true}}), "interlaced past the screen's bottom"},
+        {gifMade({61, 43}, four, 0, {{inner, false, {}, -1, 2}, {whole, false, local, 0, 3}, {inner, true, {}, 1, 1}}),
+         "an animation: disposal modes past the first frame"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QImage expected = qtGif(c.bytes);
+        ASSERT_FALSE(expected.isNull());
+        QString whyNot;
+        const std::optional<QImage> image = decodeImage(c.bytes, {}, &whyNot);
+        ASSERT_TRUE(image) << whyNot.toStdString();
+        ASSERT_EQ(image->size(), expected.size());
+        int differing = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                differing += image->pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        const std::optional<QImage> preview = decodeImage(c.bytes, ImageTarget::width(20).asPreview(), &whyNot);
+        ASSERT_TRUE(preview) << whyNot.toStdString();
+        EXPECT_EQ(*preview, boxScaled(expected, preview->size())) << "averaged as the rows come";
+    }
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}
+
+// A GIF cut inside its first frame's data shows the rows it holds, on the
+// screen's black, as Qt showed it (giflib decodes whole rows: at most the
+// row cut in two differs); one cut before its first frame is damaged.
+TEST(GifPictures, ACutGifShowsTheRowsItHolds)
+{
+    const QByteArray whole = gifAnimation({64, 48}, 1);
+    for (const bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "in order");
+        const QByteArray cut = (interlaced ? gifAnimation({64, 48}, 1, true) : whole).left(whole.size() * 6 / 10);
+        const QImage expected = qtGif(cut);
+        ASSERT_FALSE(expected.isNull());
+        QString whyNot;
+        const std::optional<QImage> image = decodeImage(cut, {}, &whyNot);
+        ASSERT_TRUE(image) << whyNot.toStdString();
+        ASSERT_EQ(image->size(), expected.size());
+        int differingRows = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            differingRows += std::memcmp(image->constScanLine(y), expected.constScanLine(y), size_t(expected.width()) * 4) != 0;
+        EXPECT_LE(differingRows, interlaced ? 2 : 1);
+        if (!interlaced) {
+            EXPECT_EQ(image->pixel(5, expected.height() - 1), qRgb(0, 0, 0)) << "not reached: the screen's black";
+        }
+    }
+    ImageRefusal refusal;
+    EXPECT_FALSE(decodeImage(whole.left(whole.indexOf(char(0x2C), 13) + 5), {}, nullptr, &refusal));
+    EXPECT_EQ(refusal.kind, ImageRefusal::Kind::damaged) << "cut inside the first frame's descriptor";
+}
 
 // Only the first frame of an animation is shown: the rest are counted from
 // their headers, never decoded, so a valid file of a hundred thousand

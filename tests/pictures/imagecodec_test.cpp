@@ -290,6 +290,38 @@ TEST(ImageCodec, SemiTransparentPixelsKeepTheirAlphaAtEverySize)
     }
 }
 
+// The decode hands over the EXIF block its header read kept (the converter
+// carries it without reading the file again): the same block the file
+// holds, for each format that carries one; none past EXIF's own bound,
+// though a WebP still turns by where its block lies.
+TEST(ImageCodec, TheDecodeGivesTheExifBlockItsHeaderReadKept)
+{
+    const QImage stored = quartersImage({40, 20});
+    const QByteArray exif = exifBlockWithOrientation(6) + QByteArray(300, '\7');
+    const QByteArray oversized = exifBlockWithOrientation(6) + QByteArray(kMaxExifBytes, '\7');
+    const struct {
+        QByteArray bytes;
+        QByteArray block;
+        bool turned;
+        const char *why;
+    } cases[] = {
+        {insertExifIntoJpeg(encodedImage(stored, "jpeg", 95), exif), exif, true, "JPEG APP1"},
+        {insertExifIntoPng(encodedImage(stored, "png"), exif), exif, true, "PNG eXIf"},
+        {webpWithExif(encodedImage(stored, "webp", 100), exif), exif, true, "WebP EXIF"},
+        {encodedImage(stored, "png"), {}, false, "a PNG without one"},
+        {insertExifIntoPng(encodedImage(stored, "png"), oversized), {}, false, "a PNG eXIf past EXIF's bound"},
+        {webpWithExif(encodedImage(stored, "webp", 100), oversized), {}, true, "a WebP EXIF past EXIF's bound"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        QByteArray kept("left over");
+        const std::optional<QImage> image = decodeImage(c.bytes, {}, nullptr, nullptr, &kept);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(kept, c.block);
+        EXPECT_EQ(image->size(), c.turned ? stored.size().transposed() : stored.size());
+    }
+}
+
 TEST(ImageCodec, PngAndWebpTurnByTheirExifBlockAsAJpegDoes)
 {
     // Qt turns a JPEG by its EXIF block itself: the reference for all eight.
@@ -337,9 +369,10 @@ TEST(ImageCodec, HostileHeadersAreRefusedBeforeTheyCostMemory)
     const struct {
         QByteArray bytes;
         const char *why;
+        bool sized = false; // the header reads: what is wrong lies past it
     } cases[] = {
         {png.left(33) + hugeText + png.mid(33), "PNG text chunk of 1 GB before the pixels"},
-        {png.left(iend) + hugeText + png.mid(iend), "PNG text chunk of 1 GB after the pixels"},
+        {png.left(iend) + hugeText + png.mid(iend), "PNG text chunk of 1 GB after the pixels", true},
         {png.left(33) + QByteArray("\x7F\xFF\xFF\xFFzzZz", 8), "PNG chunk of 2 GB of an unknown kind"},
         {bmpHeader(14648, -16090, 8, 1), "top-down run-length BMP of 235.7 megapixels (Qt gives no size)"},
         {bmpHeader(14648, -16090, 24, 0), "top-down BMP of 235.7 megapixels"},
@@ -353,7 +386,7 @@ TEST(ImageCodec, HostileHeadersAreRefusedBeforeTheyCostMemory)
             QString whyNot;
             EXPECT_FALSE(decodeImage(c.bytes, {}, &whyNot));
             EXPECT_FALSE(whyNot.isEmpty());
-            EXPECT_FALSE(readImageSize(c.bytes).isValid());
+            EXPECT_EQ(readImageSize(c.bytes).isValid(), c.sized);
         }
     });
     if (growth) {
@@ -389,11 +422,11 @@ TEST(ImageCodec, ATopDownBmpIsSizedFromItsHeaderAndDecodesUpright)
     EXPECT_FALSE(decodeImage(topDown.left(topDown.size() - rowBytes))) << "a row short";
 }
 
-// libpng checks a chunk's CRC only once it has read the chunk: a critical
-// chunk whose stated length falls 1-4 bytes short lies inside the file, and
-// its picture was sized, then decoded whole before the refusal. Now each is
-// refused from the chunks; an ancillary chunk's CRC stays libpng's concern.
-TEST(ImageCodec, APngChunkThatRunsIntoItsCrcIsRefusedBeforeDecoding)
+// libpng checks a chunk's CRC once it has read the chunk: image data whose
+// stated length falls 1-4 bytes short lies inside the file, and is refused
+// by its CRC once its rows are read (the header reads), as a file cut
+// before IEND is; an ancillary chunk with a bad CRC is skipped.
+TEST(ImageCodec, APngChunkThatRunsIntoItsCrcIsRefused)
 {
     const QByteArray png = encodedImage(halvesImage({16, 16}, Qt::red, Qt::blue), "png");
     const qsizetype idat = png.indexOf("IDAT") - 4;
@@ -412,15 +445,16 @@ TEST(ImageCodec, APngChunkThatRunsIntoItsCrcIsRefusedBeforeDecoding)
         // The data as written, the length and the CRC short by as many bytes.
         QByteArray cut = png.left(iend - short_) + png.mid(iend);
         qToBigEndian<quint32>(idatLength - short_, cut.data() + idat);
-        cases.push_back({cut, "does not match its CRC", "image data " + std::to_string(short_) + " bytes into its CRC"});
+        cases.push_back({cut, "CRC error", "image data " + std::to_string(short_) + " bytes into its CRC"});
     }
-    cases.push_back({png.left(iend), "ends before IEND", "cut where a chunk ends"});
+    cases.push_back({png.left(iend), "ends early", "cut where a chunk ends"});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         QString whyNot;
-        EXPECT_FALSE(decodeImage(c.bytes, {}, &whyNot));
+        ImageRefusal refusal;
+        EXPECT_FALSE(decodeImage(c.bytes, {}, &whyNot, &refusal));
+        EXPECT_EQ(refusal.kind, ImageRefusal::Kind::damaged);
         EXPECT_TRUE(whyNot.contains(QLatin1String(c.reason))) << whyNot.toStdString();
-        EXPECT_FALSE(readImageSize(c.bytes).isValid());
     }
 
     QByteArray badPhys = png;
@@ -445,11 +479,16 @@ TEST(ImageCodec, ForgedHeadersAreRefusedFromTheirHeaderBeforeTheyCostMemory)
         Kind kind;
         bool sized; // readImageSize still answers (refused by the budget only)
         const char *why;
+        // A preview read row by row holds no picture whole, where it differs
+        // from the full decode: its few bytes are read and found short
+        // (damaged), or its small frame is averaged onto the screen (none).
+        std::optional<Kind> previewKind = std::nullopt;
     } cases[] = {
-        {fixtures::gifLargeScreen({9000, 9000}), Kind::tooLarge, true, "GIF: a 3 x 3 frame on an 81 MP screen"},
+        {fixtures::gifLargeScreen({9000, 9000}), Kind::tooLarge, true, "GIF: a 3 x 3 frame on an 81 MP screen",
+         Kind::none},
         {fixtures::gifLargeScreen({15000, 15000}), Kind::tooLarge, false, "GIF: a screen of 225 MP"},
         {fixtures::gifPaddedScreen({14142, 14142}, 75'000), Kind::tooLarge, true,
-         "GIF: a 1 x 1 frame on a 200 MP screen, padded to 75 KB with a comment"},
+         "GIF: a 1 x 1 frame on a 200 MP screen, padded to 75 KB with a comment", Kind::none},
         {fixtures::gifClaiming({8200, 18254}), Kind::damaged, false, "GIF: a first frame of 150 MP in a few dozen bytes"},
         {fixtures::gifClaiming({574, 29960}), Kind::damaged, false, "GIF: a first frame of 17 MP in a few dozen bytes"},
         {gifPicture({3, 3}, {QRect(0, 0, 3, 3), QRect(0, 0, 60000, 4000)}, 9), Kind::tooLarge, false,
@@ -464,7 +503,7 @@ TEST(ImageCodec, ForgedHeadersAreRefusedFromTheirHeaderBeforeTheyCostMemory)
         {greyJpeg({14000, 14000}, false, 0), Kind::damaged, false, "JPEG of 196 MP, an empty scan, then its end"},
         {greyJpeg({14000, 14000}, false, 1000), Kind::damaged, false, "JPEG of 196 MP, a scan of 1 KB"},
         {greyJpeg({14000, 14000}, true, 0), Kind::damaged, false, "progressive JPEG of 196 MP, empty scans"},
-        {pngHeaderClaiming(14142, 14142), Kind::tooLarge, true, "PNG of 200 MP without pixels"},
+        {pngHeaderClaiming(14142, 14142), Kind::tooLarge, true, "PNG of 200 MP without pixels", Kind::damaged},
     };
     const std::optional<qint64> growth = peakGrowthMb([&] {
         for (const auto &c : cases) {
@@ -472,8 +511,9 @@ TEST(ImageCodec, ForgedHeadersAreRefusedFromTheirHeaderBeforeTheyCostMemory)
             for (const ImageTarget target : {ImageTarget::full(), ImageTarget::width(220).asPreview()}) {
                 QString whyNot;
                 ImageRefusal refusal;
-                EXPECT_FALSE(decodeImage(c.bytes, target, &whyNot, &refusal));
-                EXPECT_EQ(refusal.kind, c.kind) << whyNot.toStdString();
+                const Kind expected = target.preview ? c.previewKind.value_or(c.kind) : c.kind;
+                EXPECT_EQ(decodeImage(c.bytes, target, &whyNot, &refusal).has_value(), expected == Kind::none);
+                EXPECT_EQ(refusal.kind, expected) << whyNot.toStdString();
                 EXPECT_FALSE(whyNot.startsWith("could not decode")) << whyNot.toStdString();
             }
             EXPECT_EQ(readImageSize(c.bytes).isValid(), c.sized);
@@ -1060,32 +1100,27 @@ TEST(ImageCodec, EachPageOfATiffIsReadOnItsOwn)
 }
 
 // A preview may hold what a quarter of the budget holds: a real 24 MP photo
-// saved progressive at 4:4:4 (139 MB of coefficients) and a 4096 x 4096 GIF
-// (128 MB) preview at the default budget of a 4 GB machine; at a lowered
-// budget the GIF shows the placeholder as too large, the photo is drawn
-// from its DC scans.
+// saved progressive at 4:4:4 (139 MB of coefficients) previews at the
+// default budget of a 4 GB machine, and at a lowered budget is drawn from its
+// DC scans. A 4096 x 4096 GIF, plain or interlaced, is averaged as its rows
+// are decoded and previews at either.
 TEST(ImageCodec, PreviewsOfRealPhotosAndGifsDrawOnTheBudget)
 {
     const QByteArray photo = photoJpeg({6000, 4000}, PhotoJpegCoding{.progressive = true, .fullChroma = true});
     const QByteArray gif = gifOneColour({4096, 4096});
+    const QByteArray interlaced = gifAnimation({4096, 4096}, 1, true);
     const ImageTarget preview = ImageTarget::width(220).asPreview();
-    for (const QByteArray &bytes : {photo, gif}) {
-        {
-            const ScopedImageBudget budget(970); // a quarter of 3.8 GB
-            EXPECT_EQ(imagePreviewMemoryBytes(), kMaxPreviewMemoryBytes);
+    for (const QByteArray &bytes : {photo, gif, interlaced}) {
+        for (const int megabytes : {970, 256}) { // a quarter of 3.8 GB, and the lowest
+            SCOPED_TRACE(megabytes);
+            const ScopedImageBudget budget(megabytes);
+            EXPECT_EQ(imagePreviewMemoryBytes(), megabytes == 256 ? kMinPreviewMemoryBytes : kMaxPreviewMemoryBytes);
             QString whyNot;
             const std::optional<QImage> image = decodeImage(bytes, preview, &whyNot);
             ASSERT_TRUE(image) << whyNot.toStdString();
             EXPECT_EQ(image->width(), 220);
+            EXPECT_EQ(imageRefusalFromHeader(bytes, preview).kind, ImageRefusal::Kind::none);
         }
-        const ScopedImageBudget budget(256);
-        EXPECT_EQ(imagePreviewMemoryBytes(), kMinPreviewMemoryBytes);
-        const bool drawnFromDc = bytes == photo;
-        ImageRefusal refusal;
-        EXPECT_EQ(decodeImage(bytes, preview, nullptr, &refusal).has_value(), drawnFromDc);
-        const ImageRefusal::Kind expected = drawnFromDc ? ImageRefusal::Kind::none : ImageRefusal::Kind::tooLarge;
-        EXPECT_EQ(refusal.kind, expected);
-        EXPECT_EQ(imageRefusalFromHeader(bytes, preview).kind, expected);
     }
     // However large the machine, a preview keeps to the converter row's
     // share, decoded whole or read in bands: a 14142^2 lossless WebP of one

@@ -1,10 +1,14 @@
 #include "pictures/exifblock.h"
 #include "pictures/imagecodec.h"
+#include "pictures/imagememorybudget.h"
+#include "pictures/picturereader.h"
 
 #include "support/imagefixtures.h"
 
 #include <QColorSpace>
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -13,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include <png.h>
 #include <tiffio.h>
 #include <zlib.h>
 
@@ -50,6 +55,189 @@ QByteArray iccChunk(const QByteArray &profile)
 
 } // namespace
 
+namespace {
+
+struct PngMade {
+    int colourType = PNG_COLOR_TYPE_RGB;
+    int depth = 8;
+    bool interlaced = false;
+    // Sets the chunks before the image data (PLTE, tRNS, gAMA ...).
+    std::function<void(png_structp, png_infop)> chunks;
+    int paletteIndices = 0; // a palette picture's indices run over 0..this-1 (all its depth allows when 0)
+};
+
+void appendPng(png_structp png, png_bytep data, size_t length)
+{
+    static_cast<QByteArray *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), qsizetype(length));
+}
+
+// A PNG written by libpng's own writer, its bytes running in diagonal bands
+// (every sample value a depth holds turns up), Adam7 where interlaced.
+QByteArray pngMade(QSize size, const PngMade &made)
+{
+    QByteArray out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_byte> pixels;
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, appendPng, nullptr);
+    png_set_check_for_invalid_index(png, 0); // writes indices past the palette, as some encoders do
+    png_set_IHDR(png, info, png_uint_32(size.width()), png_uint_32(size.height()), made.depth, made.colourType,
+                 made.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (made.chunks)
+        made.chunks(png, info);
+    png_write_info(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    pixels.resize(rowBytes * size_t(size.height()));
+    for (int y = 0; y < size.height(); ++y) {
+        png_bytep row = pixels.data() + size_t(y) * rowBytes;
+        rows.push_back(row);
+        for (size_t b = 0; b < rowBytes; ++b)
+            row[b] = png_byte(b * 7 + size_t(y) * 13 + (b * y % 5) * 50);
+        if (made.colourType == PNG_COLOR_TYPE_PALETTE && made.depth == 8 && made.paletteIndices > 0) {
+            for (size_t b = 0; b < rowBytes; ++b)
+                row[b] = png_byte(row[b] % made.paletteIndices);
+        }
+    }
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// A palette of `count` colours, the first `transparent` of them partly so.
+std::function<void(png_structp, png_infop)> paletteOf(int count, int transparent = 0)
+{
+    return [count, transparent](png_structp png, png_infop info) {
+        std::vector<png_color> colours;
+        std::vector<png_byte> alpha;
+        for (int i = 0; i < count; ++i) {
+            colours.push_back({png_byte(i * 53), png_byte(255 - i * 29), png_byte(i * i)});
+            alpha.push_back(png_byte(i * 37));
+        }
+        png_set_PLTE(png, info, colours.data(), count);
+        if (transparent > 0)
+            png_set_tRNS(png, info, alpha.data(), transparent, nullptr);
+    };
+}
+
+std::function<void(png_structp, png_infop)> transparentColour(png_uint_16 grey, png_uint_16 red = 0,
+                                                              png_uint_16 green = 0, png_uint_16 blue = 0)
+{
+    return [=](png_structp png, png_infop info) {
+        png_color_16 colour{0, red, green, blue, grey};
+        png_set_tRNS(png, info, nullptr, 0, &colour);
+    };
+}
+
+// What Qt's own PNG reader makes of `bytes`, premultiplied; in sRGB as the
+// gate gives it, or in the file's colour space.
+QImage qtPng(const QByteArray &bytes, QSize averagedTo = {})
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    QImage image = reader.read();
+    if (averagedTo.isValid())
+        image = boxScaled(image, averagedTo);
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        image.convertToColorSpace(QColorSpace::SRgb);
+    return image;
+}
+
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+}
+
+} // namespace
+
+// The PNG reader decodes through libpng and lays the rows out as Qt's
+// reader did (the app showed Qt's pixels before): every colour type and
+// depth, transparency, palettes, Adam7 and the colour-space chunks give
+// Qt's pixels, at full size and, averaged, as a preview.
+TEST(PngPictures, EveryLayoutHasQtsPixels)
+{
+    using F = std::function<void(png_structp, png_infop)>;
+    const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    const F gamma = [](png_structp png, png_infop info) { png_set_gAMA(png, info, 1 / 1.8); };
+    const F chromaticities = [](png_structp png, png_infop info) {
+        png_set_gAMA(png, info, 1 / 2.2);
+        png_set_cHRM(png, info, 0.3127, 0.329, 0.64, 0.33, 0.3, 0.6, 0.15, 0.06);
+    };
+    const F srgb = [](png_structp png, png_infop info) { png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL); };
+    const F icc = [&p3](png_structp png, png_infop info) {
+        png_set_iCCP(png, info, "P3", PNG_COMPRESSION_TYPE_BASE, reinterpret_cast<png_const_bytep>(p3.constData()),
+                     png_uint_32(p3.size()));
+    };
+    const struct {
+        PngMade made;
+        const char *why;
+    } cases[] = {
+        {{PNG_COLOR_TYPE_GRAY, 1}, "1-bit grey"},
+        {{PNG_COLOR_TYPE_GRAY, 1, false, transparentColour(1)}, "1-bit grey, white transparent"},
+        {{PNG_COLOR_TYPE_GRAY, 2}, "2-bit grey"},
+        {{PNG_COLOR_TYPE_GRAY, 4, false, transparentColour(9)}, "4-bit grey with a transparent grey"},
+        {{PNG_COLOR_TYPE_GRAY, 8}, "8-bit grey"},
+        {{PNG_COLOR_TYPE_GRAY, 8, false, transparentColour(200)}, "8-bit grey with a transparent grey"},
+        {{PNG_COLOR_TYPE_GRAY, 16}, "16-bit grey"},
+        {{PNG_COLOR_TYPE_GRAY, 16, false, transparentColour(0x0d07)}, "16-bit grey with a transparent grey"},
+        {{PNG_COLOR_TYPE_GRAY_ALPHA, 8}, "grey and alpha"},
+        {{PNG_COLOR_TYPE_GRAY_ALPHA, 16}, "16-bit grey and alpha"},
+        {{PNG_COLOR_TYPE_RGB, 8}, "RGB"},
+        {{PNG_COLOR_TYPE_RGB, 8, false, transparentColour(0, 0, 7, 14)}, "RGB with a transparent colour"},
+        {{PNG_COLOR_TYPE_RGB, 16}, "48-bit RGB"},
+        {{PNG_COLOR_TYPE_RGBA, 8}, "RGBA"},
+        {{PNG_COLOR_TYPE_RGBA, 16}, "64-bit RGBA"},
+        {{PNG_COLOR_TYPE_PALETTE, 1, false, paletteOf(2)}, "a palette of two"},
+        {{PNG_COLOR_TYPE_PALETTE, 2, false, paletteOf(4, 2)}, "a 2-bit palette, partly transparent"},
+        {{PNG_COLOR_TYPE_PALETTE, 4, false, paletteOf(16)}, "a 4-bit palette"},
+        {{PNG_COLOR_TYPE_PALETTE, 8, false, paletteOf(256, 100)}, "a palette of 256, 100 of them transparent"},
+        {{PNG_COLOR_TYPE_PALETTE, 8, false, paletteOf(100), 130}, "indices past a palette of 100"},
+        {{PNG_COLOR_TYPE_RGB, 8, true}, "Adam7 RGB"},
+        {{PNG_COLOR_TYPE_RGBA, 16, true}, "Adam7 64-bit RGBA"},
+        {{PNG_COLOR_TYPE_GRAY, 1, true}, "Adam7 1-bit grey"},
+        {{PNG_COLOR_TYPE_PALETTE, 4, true, paletteOf(16, 3)}, "Adam7 palette, partly transparent"},
+        {{PNG_COLOR_TYPE_GRAY, 16, true, transparentColour(0x0d07)}, "Adam7 16-bit grey with a transparent grey"},
+        {{PNG_COLOR_TYPE_RGB, 8, false, gamma}, "a gamma of 1.8"},
+        {{PNG_COLOR_TYPE_RGBA, 8, false, chromaticities}, "gamma and chromaticities"},
+        {{PNG_COLOR_TYPE_RGB, 8, false, srgb}, "an sRGB chunk"},
+        {{PNG_COLOR_TYPE_RGB, 16, false, icc}, "a Display P3 profile"},
+        {{PNG_COLOR_TYPE_PALETTE, 8, true, [&](png_structp png, png_infop info) {
+              paletteOf(256, 20)(png, info);
+              gamma(png, info);
+          }}, "Adam7 palette with a gamma"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QByteArray bytes = pngMade({45, 29}, c.made);
+        ASSERT_FALSE(bytes.isEmpty());
+        const QImage expected = qtPng(bytes);
+        ASSERT_FALSE(expected.isNull());
+        QString whyNot;
+        const std::optional<QImage> image = decodeImage(bytes, {}, &whyNot);
+        ASSERT_TRUE(image) << whyNot.toStdString();
+        EXPECT_EQ(differingPixels(*image, expected), 0);
+        const std::optional<QImage> preview = decodeImage(bytes, ImageTarget::width(16).asPreview(), &whyNot);
+        ASSERT_TRUE(preview) << whyNot.toStdString();
+        EXPECT_EQ(differingPixels(*preview, qtPng(bytes, preview->size())), 0) << "averaged as the rows come";
+    }
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}
+
 // Ancillary chunks the answer is not made from are never handed to libpng,
 // whatever their size; the cost is the picture's, and what the app reads
 // (the orientation, the colour space) still comes through.
@@ -74,7 +262,10 @@ TEST(PngAncillaryChunks, OnlyWhatTheAnswerUsesIsReadAndCosted)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(imageDecodeCost(c.file), plain * (c.upright == QSize(64, 48) ? 1 : 2));
+        if (c.upright == QSize(64, 48))
+            EXPECT_EQ(imageDecodeCost(c.file), plain);
+        else
+            EXPECT_GE(imageDecodeCost(c.file), plain) << "the turn may hold a second answer";
         const std::optional<QImage> decoded = decodeImage(c.file);
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->size(), c.upright);

@@ -187,6 +187,7 @@ QList<LayoutPicture> layoutPictures(QSize size)
         }()));
 
     add("gif-animation", gifAnimation(size, 2));
+    add("gif-interlaced", gifAnimation(size, 1, true));
     add("gif-small-frame", gifPicture(size, {QRect(size.width() / 4, size.height() / 4, 8, 8)}));
 
     for (const int bits : {1, 4, 8, 16, 24, 32})

@@ -123,7 +123,7 @@ QByteArray webpWithChunks(const QByteArray &still, QSize size, qint64 chunks)
     return out;
 }
 
-QByteArray gifAnimation(QSize size, int frames)
+QByteArray gifAnimation(QSize size, int frames, bool interlaced)
 {
     QByteArray out;
     int error = 0;
@@ -145,11 +145,18 @@ QByteArray gifAnimation(QSize size, int frames)
          && EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK
          && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
     std::vector<GifPixelType> line(size_t(size.width()));
+    std::vector<int> rows; // in the order they are written
+    for (const auto &[start, step] : interlaced ? std::vector<std::pair<int, int>>{{0, 8}, {4, 8}, {2, 4}, {1, 2}}
+                                                : std::vector<std::pair<int, int>>{{0, 1}}) {
+        for (int y = start; y < size.height(); y += step)
+            rows.push_back(y);
+    }
     for (int f = 0; f < frames && ok; ++f) {
         const unsigned char control[] = {0, 4, 0, 0}; // 40 ms
         ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK
-             && EGifPutImageDesc(gif, 0, 0, size.width(), size.height(), false, nullptr) == GIF_OK;
-        for (int y = 0; y < size.height() && ok; ++y) {
+             && EGifPutImageDesc(gif, 0, 0, size.width(), size.height(), interlaced, nullptr) == GIF_OK;
+        for (size_t r = 0; r < rows.size() && ok; ++r) {
+            const int y = rows[r];
             // Bands that move a little each frame, with a grain.
             for (int x = 0; x < size.width(); ++x)
                 line[size_t(x)] = GifPixelType(((x + 7 * f) / 24 + y / 32 + ((x * 31 + y * 17) >> 3 & 1)) % 216);
@@ -298,11 +305,12 @@ QByteArray pngChunk(const QByteArray &typeAndData)
 
 } // namespace
 
-QByteArray pngHeaderClaiming(quint32 width, quint32 height)
+QByteArray pngHeaderClaiming(quint32 width, quint32 height, bool interlaced)
 {
     QByteArray ihdr("IHDR\0\0\0\0\0\0\0\0\x08\x06\0\0\0", 17);
     qToBigEndian(width, ihdr.data() + 4);
     qToBigEndian(height, ihdr.data() + 8);
+    ihdr[16] = char(interlaced ? 1 : 0);
     // An empty zlib stream as the only image data: the header reads, the rows do not.
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk(ihdr)
            + pngChunk(QByteArray("IDAT\x78\x9c\x03\x00\x00\x00\x00\x01", 12)) + pngChunk("IEND");

@@ -50,8 +50,9 @@ QByteArray gifSubBlocks(const QByteArray &data);
 // code until the table is full, then 4,091 pixels a 12-bit code (76 KB for
 // 14142 x 14142).
 QByteArray gifOneColour(QSize size);
-// A real animation by giflib: `frames` full frames of moving colour bands.
-QByteArray gifAnimation(QSize size, int frames);
+// A real animation by giflib: `frames` full frames of moving colour bands,
+// their rows in the four interlace passes where `interlaced`.
+QByteArray gifAnimation(QSize size, int frames, bool interlaced = false);
 
 // An animated WebP on `canvas` with one frame (at 0, 0) per simple WebP.
 QByteArray animatedWebp(QSize canvas, const QList<QByteArray> &stills);
@@ -175,8 +176,9 @@ QByteArray runLengthBmp(QSize size, int bitsPerPixel, bool coded = true);
 QByteArray flatPng(QSize size, QColor colour);
 
 // The first bytes of a PNG whose header claims `width` x `height` RGBA pixels
-// (valid chunks, but an image data stream with no rows in it).
-QByteArray pngHeaderClaiming(quint32 width, quint32 height);
+// (valid chunks, but an image data stream with no rows in it), in seven
+// passes where `interlaced`.
+QByteArray pngHeaderClaiming(quint32 width, quint32 height, bool interlaced = false);
 
 // How tiffPicture lays out its one page.
 struct TiffLayout {

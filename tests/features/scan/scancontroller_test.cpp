@@ -248,7 +248,8 @@ TEST_F(ScanControllerTest, FailuresEndTheRunAndKeepThePages)
          false, false, "\"x.png\"" + notAPicture, false, "x.png"},
         {"cut-short photo", photo().left(photo().size() / 2), false, false,
          "\"cut.jpg\" is damaged: its picture could not be read.", false, "cut.jpg"},
-        {"a photo over the pictures' memory", zuvo::test::pngHeaderClaiming(12000, 9000), false, false,
+        // Interlaced: held whole while its passes come, at any size asked.
+        {"a photo over the pictures' memory", zuvo::test::pngHeaderClaiming(12000, 9000, true), false, false,
          "\"Page 2\" is too large to open on this computer (12000 × 9000 pixels).", false},
         {"cancelled Save-as", {}, true, false, {}, false},
         {"a folder that is not there", {}, false, true, "The folder \"" + dir.filePath("no/such/folder") + "\" does not exist. Choose another folder.", false},

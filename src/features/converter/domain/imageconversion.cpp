@@ -400,7 +400,8 @@ ConversionResult convertImage(const ConversionRequest &request, const std::funct
             return ConversionResult::refused({held.kind, weight.output});
         // Decoded upright (the EXIF turn is applied by the decoder).
         ImageRefusal refusal;
-        std::optional<QImage> decoded = decodeImage(request.bytes, ImageTarget::full(), nullptr, &refusal);
+        QByteArray readExif; // as the decoder's header read found it
+        std::optional<QImage> decoded = decodeImage(request.bytes, ImageTarget::full(), nullptr, &refusal, &readExif);
         if (!decoded)
             return ConversionResult::refused(refusal);
         QImage image = std::move(*decoded);
@@ -440,7 +441,7 @@ ConversionResult convertImage(const ConversionRequest &request, const std::funct
         // first bytes the encoder writes.
         QByteArray exif;
         if (request.keepMetadata && (request.format == OutputFormat::jpg || request.format == OutputFormat::png))
-            exif = withUprightOrientation(readExifBlock(request.bytes));
+            exif = withUprightOrientation(readExif);
         const auto writeWithExif = [&](const char *format, int quality) {
             if (exif.isEmpty())
                 return writeImage(output.device(), image, format, quality);
