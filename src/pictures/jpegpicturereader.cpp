@@ -121,6 +121,22 @@ boolean keepExifSegment(j_decompress_ptr info)
     return TRUE;
 }
 
+// The rows libjpeg decodes at `readSize` go into `out`, held whole, or
+// through `averager` down to `to`. Throws std::bad_alloc when neither can be
+// made.
+void makeAnswerOrAverager(QSize readSize, QSize to, bool whole, QImage &out, std::optional<BoxAverager> &averager)
+{
+    if (whole) {
+        out = QImage(readSize, QImage::Format_ARGB32_Premultiplied);
+        if (out.isNull())
+            throw std::bad_alloc();
+    } else {
+        averager.emplace(readSize, to);
+        if (!averager->isValid())
+            throw std::bad_alloc();
+    }
+}
+
 qint64 coefficientBytes(const jpeg_decompress_struct &info)
 {
     if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info)))
@@ -409,15 +425,7 @@ std::optional<QImage> JpegPictureReader::read(QSize to, PictureFailure *failure)
     // between the jump's start and its end.
     QImage out;
     std::optional<BoxAverager> averager;
-    if (readSize == to) {
-        out = QImage(to, QImage::Format_ARGB32_Premultiplied);
-        if (out.isNull())
-            throw std::bad_alloc();
-    } else {
-        averager.emplace(readSize, to);
-        if (!averager->isValid())
-            throw std::bad_alloc();
-    }
+    makeAnswerOrAverager(readSize, to, readSize == to, out, averager);
     std::vector<uchar> row(size_t(readSize.width()) * 4);
     if (setjmp(m_jump) != 0) {
         std::free(m_icc);
@@ -501,15 +509,8 @@ std::optional<QImage> JpegPictureReader::readPreview(QSize to, PictureFailure *f
     // Allocated before libjpeg may jump, as in read().
     QImage out;
     std::optional<BoxAverager> averager;
-    if (readSize == to || readSize.width() < to.width() || readSize.height() < to.height()) {
-        out = QImage(readSize, QImage::Format_ARGB32_Premultiplied);
-        if (out.isNull())
-            throw std::bad_alloc();
-    } else {
-        averager.emplace(readSize, to);
-        if (!averager->isValid())
-            throw std::bad_alloc();
-    }
+    makeAnswerOrAverager(readSize, to, readSize == to || readSize.width() < to.width() || readSize.height() < to.height(),
+                         out, averager);
     std::vector<uchar> row(size_t(readSize.width()) * 4);
     if (setjmp(m_jump) != 0) {
         std::free(m_icc);

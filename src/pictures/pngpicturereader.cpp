@@ -369,36 +369,31 @@ std::optional<QImage> PngPictureReader::read(QSize to, PictureFailure *failure)
     }
     table = colourTable();
     tableSize = int(table.size());
+    // A decoded row into the answer, or through the averager.
+    const auto handOver = [&](int y) {
+        if (format == QImage::Format_Indexed8 && m_colourType == PNG_COLOR_TYPE_PALETTE) {
+            // Qt's reader takes an index past the palette as its first colour.
+            uchar *p = rowOf(y);
+            for (int x = 0; x < width; ++x)
+                p[x] = p[x] < tableSize ? p[x] : 0;
+        }
+        quint32 *out = atFullSize ? reinterpret_cast<quint32 *>(answer.scanLine(y)) : converted.data();
+        convertRow(rowOf(y), width, format, table, out);
+        if (!atFullSize)
+            averager->addRow(out);
+    };
     const int passes = m_interlaced ? png_set_interlace_handling(m_png) : 1;
     for (int pass = 0; pass < passes; ++pass) {
         for (int y = 0; y < height; ++y) {
             png_read_row(m_png, rowOf(y), nullptr);
-            if (m_interlaced)
-                continue;
-            if (format == QImage::Format_Indexed8 && m_colourType == PNG_COLOR_TYPE_PALETTE) {
-                // Qt's reader takes an index past the palette as its first colour.
-                uchar *p = rowOf(y);
-                for (int x = 0; x < width; ++x)
-                    p[x] = p[x] < tableSize ? p[x] : 0;
-            }
-            quint32 *out = atFullSize ? reinterpret_cast<quint32 *>(answer.scanLine(y)) : converted.data();
-            convertRow(rowOf(y), width, format, table, out);
-            if (!atFullSize)
-                averager->addRow(out);
+            if (!m_interlaced)
+                handOver(y);
         }
     }
+    // An interlaced picture's rows are whole only after its last pass.
     if (m_interlaced) {
-        for (int y = 0; y < height; ++y) {
-            if (format == QImage::Format_Indexed8 && m_colourType == PNG_COLOR_TYPE_PALETTE) {
-                uchar *p = rowOf(y);
-                for (int x = 0; x < width; ++x)
-                    p[x] = p[x] < tableSize ? p[x] : 0;
-            }
-            quint32 *out = atFullSize ? reinterpret_cast<quint32 *>(answer.scanLine(y)) : converted.data();
-            convertRow(rowOf(y), width, format, table, out);
-            if (!atFullSize)
-                averager->addRow(out);
-        }
+        for (int y = 0; y < height; ++y)
+            handOver(y);
     }
     // On to IEND, as Qt's reader: a file cut after its rows is damaged.
     png_read_end(m_png, nullptr);
