@@ -196,6 +196,24 @@ void inkToRgb(const uchar *in, QRgb *pixels, int width)
     }
 }
 
+// The output pass's rows, into `out` or through `averager`, by way of `row`
+// (a row of the read size). May jump through libjpeg's error exit: nothing
+// here has a destructor.
+void readRows(jpeg_decompress_struct &info, bool cmyk, std::vector<uchar> &row, QImage &out,
+              std::optional<BoxAverager> &averager)
+{
+    while (info.output_scanline < info.output_height) {
+        uchar *line = averager ? row.data() : out.scanLine(int(info.output_scanline));
+        JSAMPROW rows[1] = {cmyk ? row.data() : line};
+        if (jpeg_read_scanlines(&info, rows, 1) != 1)
+            ERREXIT(&info, JERR_INPUT_EOF);
+        if (cmyk)
+            inkToRgb(row.data(), reinterpret_cast<QRgb *>(line), int(info.output_width));
+        if (averager)
+            averager->addRow(reinterpret_cast<const quint32 *>(line));
+    }
+}
+
 } // namespace
 
 void JpegErrors::attach(jpeg_common_struct &info, std::jmp_buf &to)
@@ -441,16 +459,7 @@ std::optional<QImage> JpegPictureReader::read(QSize to, PictureFailure *failure)
     jpeg_start_decompress(&m_info);
     if (int(m_info.output_width) != readSize.width() || int(m_info.output_height) != readSize.height())
         ERREXIT(&m_info, JERR_BAD_DCTSIZE);
-    while (m_info.output_scanline < m_info.output_height) {
-        uchar *line = averager ? row.data() : out.scanLine(int(m_info.output_scanline));
-        JSAMPROW rows[1] = {cmyk ? row.data() : line};
-        if (jpeg_read_scanlines(&m_info, rows, 1) != 1)
-            ERREXIT(&m_info, JERR_INPUT_EOF);
-        if (cmyk)
-            inkToRgb(row.data(), reinterpret_cast<QRgb *>(line), readSize.width());
-        if (averager)
-            averager->addRow(reinterpret_cast<const quint32 *>(line));
-    }
+    readRows(m_info, cmyk, row, out, averager);
     // libjpeg decodes a file whose bytes end early, as it does one that
     // only lacks its end marker: it warns, then reads zeros.
     if (m_errors.ranOut && !m_errors.codedWhole(m_info))
@@ -536,16 +545,7 @@ std::optional<QImage> JpegPictureReader::readPreview(QSize to, PictureFailure *f
     jpeg_start_output(&m_info, shown);
     if (int(m_info.output_width) != readSize.width() || int(m_info.output_height) != readSize.height())
         ERREXIT(&m_info, JERR_BAD_DCTSIZE);
-    while (m_info.output_scanline < m_info.output_height) {
-        uchar *line = averager ? row.data() : out.scanLine(int(m_info.output_scanline));
-        JSAMPROW rows[1] = {cmyk ? row.data() : line};
-        if (jpeg_read_scanlines(&m_info, rows, 1) != 1)
-            ERREXIT(&m_info, JERR_INPUT_EOF);
-        if (cmyk)
-            inkToRgb(row.data(), reinterpret_cast<QRgb *>(line), readSize.width());
-        if (averager)
-            averager->addRow(reinterpret_cast<const quint32 *>(line));
-    }
+    readRows(m_info, cmyk, row, out, averager);
     jpeg_abort_decompress(&m_info); // the scans past the DC stay unread
     const QColorSpace space =
         m_icc ? QColorSpace::fromIccProfile(QByteArray(reinterpret_cast<const char *>(m_icc), qsizetype(iccLength)))
