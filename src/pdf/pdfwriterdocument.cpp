@@ -216,6 +216,13 @@ QByteArray PdfWriterDocument::save() const
     out += "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
     std::vector<qsizetype> offsets;
     offsets.reserve(d.objects.size());
+    // A PDF of photos is mostly their JPEGs: the output is made its full
+    // size at once, not copied each time it grows, and each stream is
+    // appended as it is, with no joined copy of it first.
+    qsizetype streams = 0;
+    for (const Impl::Object &object : d.objects)
+        streams += object.stream.size();
+    out.reserve(out.size() + streams + qsizetype(d.objects.size()) * 256 + 4096);
 
     for (size_t i = 0; i < d.objects.size(); ++i) {
         const Impl::Object &object = d.objects[i];
@@ -257,8 +264,11 @@ QByteArray PdfWriterDocument::save() const
         offsets.push_back(out.size());
         out += QByteArray::number(ref.number) + " 0 obj\n";
         s.write(dict, owner);
-        if (object.hasStream)
-            out += "\nstream\n" + stream + "\nendstream";
+        if (object.hasStream) {
+            out += "\nstream\n";
+            out += stream;
+            out += "\nendstream";
+        }
         out += "\nendobj\n";
     }
 

@@ -6,6 +6,7 @@
 #include "support/decodepeak.h"
 #include "support/imagefixtures.h"
 
+#include "features/converter/domain/imageconversion.h"
 #include "pictures/imagecodec.h"
 #include "pictures/imagememorybudget.h"
 
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <random>
 
 using namespace zuvo;
 using namespace zuvo::test;
@@ -111,4 +113,49 @@ TEST(DecodePeak, APreviewFromTheDcScansHoldsWithinItsReservation)
     }
     ImageMemoryBudget::process().setCapacity(oldCapacity);
     EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}
+
+// A PDF page's JPEG is encoded beside its picture. With the budget no
+// larger than the page's decode, picture and JPEG together hold no more
+// than the decode may over its reservation (the JPEG goes to a file past
+// what the budget spares, and is read back once the picture is freed),
+// where the same JPEG kept in memory would be over.
+TEST(DecodePeak, APageJpegBesideItsPictureStaysWithinTheBudget)
+{
+    std::mt19937 random(7);
+    // Noise: what a coder codes at its largest.
+    const auto noisePng = [&](QSize size) {
+        return pngPicture(size, PngFormat{.colourType = 2}, [&random, width = size.width()](int) {
+            QByteArray row(qsizetype(width) * 3, Qt::Uninitialized);
+            for (char &byte : row)
+                byte = char(random());
+            return row;
+        });
+    };
+    const auto pdfOf = [](const QByteArray &png) {
+        const std::optional<QByteArray> pdf = imagesToPdf({{png}});
+        return pdf ? qint64(pdf->size()) : -1;
+    };
+    // The fixed state (the coders' tables and windows, the PDF around the
+    // JPEG), from a few rows with room to spare.
+    const QByteArray few = noisePng({2048, 16});
+    const qint64 fixedState =
+        std::max<qint64>(0, heapPeakOf([&] { pdfOf(few); }) - imageDecodeCost(few, ImageTarget::full()));
+    const QByteArray picture = noisePng({2048, 1536});
+    const qint64 reserved = imageDecodeCost(picture, ImageTarget::full());
+    ImageMemoryBudget &budget = ImageMemoryBudget::process();
+    const qint64 oldCapacity = budget.capacity();
+    budget.setCapacity(reserved);
+    qint64 made = -1;
+    const qint64 peak = heapPeakOf([&] { made = pdfOf(picture); });
+    budget.setCapacity(oldCapacity);
+    ASSERT_GT(made, 0);
+    std::printf("  reserved %9lld held %9lld (%3lld%%), fixed %7lld, PDF %8lld\n", static_cast<long long>(reserved),
+                static_cast<long long>(peak), static_cast<long long>(peak * 100 / reserved),
+                static_cast<long long>(fixedState), static_cast<long long>(made));
+    EXPECT_TRUE(heldWithinReservation(peak, reserved, fixedState))
+        << peak << " bytes held, " << allowedPeak(reserved, fixedState) << " allowed";
+    EXPECT_FALSE(heldWithinReservation(reserved + made, reserved, fixedState))
+        << "the JPEG is too small to show it: " << made << " bytes";
+    EXPECT_EQ(budget.inUse(), 0);
 }

@@ -4,17 +4,20 @@
 #include "concurrency/futurecontext.h"
 #include "concurrency/workerpool.h"
 #include "core/deviceprofile.h"
+#include "pictures/budgetedoutput.h"
 #include "pictures/imagecodec.h"
 #include "pictures/imagememorybudget.h"
 
 #include "support/imagefixtures.h"
 #include "support/testing.h"
 
+#include <QDir>
 #include <QLoggingCategory>
 #include <QObject>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -306,4 +309,49 @@ TEST(ImageMemoryBudgetRelease, TrimsOnceWhenLargeWorkEnds)
     ASSERT_TRUE(take(kMiB));
     budget.release(kMiB);
     EXPECT_EQ(trims, 1);
+}
+
+// What an encoder writes beside its picture comes back whole: in memory
+// while the budget spares it, from a file with no name past that (the
+// temporary folder stays empty even while it is written), and the budget
+// gets back all it lent.
+TEST(BudgetedOutput, EveryByteComesBackFromMemoryOrAFileThatNeverHadAName)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    const struct {
+        const char *name;
+        qint64 heldBefore; // of an 8 MiB budget
+        qint64 bytes;
+        bool spills;
+    } cases[] = {
+        {"nothing written", 0, 0, false},
+        {"within what the budget spares", 0, 3 * MiB + 17, false},
+        {"past it midway", 6 * MiB, 3 * MiB + 17, true},
+        {"with the budget full from the start", 8 * MiB, 1000, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageMemoryBudget budget(8 * MiB);
+        ASSERT_EQ(budget.reserve(c.heldBefore, std::chrono::milliseconds(0)), ImageMemoryBudget::Outcome::reserved);
+        QByteArray written(c.bytes, Qt::Uninitialized);
+        for (qint64 i = 0; i < written.size(); ++i)
+            written[i] = char(i * 131 % 251);
+        QByteArray taken;
+        {
+            BudgetedOutput output(budget);
+            // In the encoders' small writes, and one large one.
+            const qint64 small = std::min<qint64>(written.size(), 4096 * 3 + 5);
+            for (qint64 at = 0; at < small; at += 4096)
+                ASSERT_EQ(output.write(written.constData() + at, std::min<qint64>(4096, small - at)),
+                          std::min<qint64>(4096, small - at));
+            ASSERT_EQ(output.write(written.constData() + small, written.size() - small), written.size() - small);
+            EXPECT_EQ(output.spilled(), c.spills);
+            EXPECT_LE(budget.inUse(), budget.capacity());
+            EXPECT_TRUE(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+            taken = output.take();
+        }
+        EXPECT_TRUE(taken == written);
+        EXPECT_EQ(budget.inUse(), c.heldBefore);
+        budget.release(c.heldBefore);
+    }
 }

@@ -1,5 +1,6 @@
 #include "imageconversion.h"
 
+#include "pictures/budgetedoutput.h"
 #include "pictures/exifblock.h"
 #include "pictures/imagecodec.h"
 #include "pictures/imagememorybudget.h"
@@ -316,16 +317,26 @@ QByteArray pageJpeg(const QByteArray &file, int page)
     if (!image)
         throw PictureRefused(refusal, whyNot);
     // A photo is opaque: its pixels serve as they are (half the memory
-    // traffic of a page); the rest are drawn on white in their own pixels, no
-    // second picture beside them.
+    // traffic of a page), as do those of a format without alpha (the JPEG
+    // writer takes them a row at a time); the rest are drawn on white in
+    // their own pixels, or in a copy the budget holds, never an unheld one.
     QImage flat = *std::move(image);
-    if (flat.format() == QImage::Format_ARGB32_Premultiplied && isOpaque(flat))
+    if (flat.format() == QImage::Format_ARGB32_Premultiplied && isOpaque(flat)) {
         flat.reinterpretAsFormat(QImage::Format_RGB32);
-    else if (!flattenOnWhiteInPlace(flat))
-        flat = _flattenOnWhite(flat);
-    if (flat.isNull())
-        throw std::runtime_error("image too large to flatten");
-    return encodeImage(flat, "jpeg", kPdfJpegQuality);
+    } else if (flat.hasAlphaChannel() && !flattenOnWhiteInPlace(flat)) {
+        refusal.size = flat.size();
+        std::optional<QImage> drawn = makeReservedImage(flat.size(), QImage::Format_RGB32, flat.sizeInBytes(),
+                                                        [&] { return _flattenOnWhite(flat); }, &refusal);
+        if (!drawn)
+            throw PictureRefused(refusal, QStringLiteral("no memory to draw the picture on white"));
+        flat = *std::move(drawn);
+    }
+    // The JPEG grows beside the picture within what the budget spares; the
+    // rest waits in a file until the picture is freed.
+    BudgetedOutput jpeg;
+    writeImage(&jpeg, flat, "jpeg", kPdfJpegQuality);
+    flat = QImage();
+    return jpeg.take();
 }
 
 } // namespace
@@ -538,10 +549,15 @@ std::optional<EditResult> editImage(const EditRequest &request)
                 edited = _flattenOnWhite(edited);
             if (edited.isNull())
                 return std::nullopt;
-            return EditResult{encodeImage(edited, "jpeg", kEditJpegQuality), QStringLiteral("jpg"),
-                              edited.width(), edited.height()};
         }
-        return EditResult{encodeImage(edited, "png"), QStringLiteral("png"), edited.width(), edited.height()};
+        // The encoding within what the budget spares beside the copy, as a
+        // PDF page's.
+        BudgetedOutput encoded;
+        writeImage(&encoded, edited, jpeg ? "jpeg" : "png", jpeg ? kEditJpegQuality : -1);
+        const QSize size = edited.size();
+        edited = QImage();
+        return EditResult{encoded.take(), jpeg ? QStringLiteral("jpg") : QStringLiteral("png"), size.width(),
+                          size.height()};
     } catch (const std::exception &e) {
         qInfo("Image edit failed: %s", e.what());
         return std::nullopt;
