@@ -9,7 +9,11 @@
 
 namespace zuvo {
 
-PdfThumbnail::PdfThumbnail(QQuickItem *parent) : QQuickItem(parent)
+PdfThumbnail::PdfThumbnail(QQuickItem *parent)
+    : QQuickItem(parent), m_followed(new FollowedBytes([this](const QByteArray &bytes) {
+          if (bytes.constData() != m_bytes.constData() || bytes.size() != m_bytes.size())
+              setBytes(bytes);
+      }, this))
 {
     setFlag(ItemHasContents);
     connect(&m_watcher, &QFutureWatcherBase::finished, this, [this] {
@@ -86,6 +90,18 @@ void PdfThumbnail::setBytes(const QByteArray &bytes)
     m_requestedFor = {};
     emit sourceChanged();
     polish();
+}
+
+void PdfThumbnail::setBytesFrom(QObject *object)
+{
+    if (m_followed->setObject(object))
+        emit sourceChanged();
+}
+
+void PdfThumbnail::setBytesProperty(const QString &name)
+{
+    if (m_followed->setPropertyName(name))
+        emit sourceChanged();
 }
 
 void PdfThumbnail::setPage(int page)

@@ -2,6 +2,7 @@
 
 #include "pdf/viewer/viewerdocument.h"
 #include "thumbnaildocument.h"
+#include "ui/followedbytes.h"
 
 #include <QFutureWatcher>
 #include <QImage>
@@ -21,7 +22,10 @@ class PdfThumbnail : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString path MEMBER m_path WRITE setPath NOTIFY sourceChanged)
-    Q_PROPERTY(QByteArray bytes MEMBER m_bytes WRITE setBytes NOTIFY sourceChanged)
+    // Read from `bytesFrom`'s property `bytesProperty` in C++ (FollowedBytes), or given in C++.
+    Q_PROPERTY(QByteArray bytes READ bytes SCRIPTABLE false NOTIFY sourceChanged)
+    Q_PROPERTY(QObject *bytesFrom READ bytesFrom WRITE setBytesFrom NOTIFY sourceChanged)
+    Q_PROPERTY(QString bytesProperty READ bytesProperty WRITE setBytesProperty NOTIFY sourceChanged)
     Q_PROPERTY(QString sourceName MEMBER m_name NOTIFY sourceChanged)
     Q_PROPERTY(int page MEMBER m_page WRITE setPage NOTIFY sourceChanged) // 1-based
     Q_PROPERTY(qreal dpiCap MEMBER m_dpiCap WRITE setDpiCap NOTIFY sourceChanged)
@@ -36,7 +40,12 @@ public:
     ~PdfThumbnail() override;
 
     void setPath(const QString &path);
+    QByteArray bytes() const { return m_bytes; }
     void setBytes(const QByteArray &bytes);
+    QObject *bytesFrom() const { return m_followed->object(); }
+    void setBytesFrom(QObject *object);
+    QString bytesProperty() const { return m_followed->propertyName(); }
+    void setBytesProperty(const QString &name);
     void setPage(int page);
     void setDpiCap(qreal dpi);
     ThumbnailDocument *document() const { return m_document; }
@@ -63,6 +72,7 @@ private:
 
     QString m_path;
     QByteArray m_bytes;
+    FollowedBytes *m_followed;
     QString m_name;
     int m_page = 1;
     qreal m_dpiCap = 96;

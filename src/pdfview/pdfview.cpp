@@ -54,7 +54,14 @@ std::optional<pdf::PageLayout> parseLayout(const QVariant &value)
 
 } // namespace
 
-PdfView::PdfView(QQuickItem *parent) : QQuickItem(parent), m_cache(100 * 1024 * 1024)
+PdfView::PdfView(QQuickItem *parent)
+    : QQuickItem(parent),
+      m_followed(new FollowedBytes([this](const QByteArray &bytes) {
+          // The owner's other properties changed: the same bytes need no comparing.
+          if (bytes.constData() != m_source.bytes.constData() || bytes.size() != m_source.bytes.size())
+              setBytes(bytes);
+      }, this)),
+      m_cache(100 * 1024 * 1024)
 {
     setFlag(ItemHasContents);
     setFlag(ItemIsFocusScope);
@@ -113,6 +120,18 @@ void PdfView::setBytes(const QByteArray &bytes)
     m_source.bytes = bytes;
     emit sourceChanged();
     scheduleReload();
+}
+
+void PdfView::setBytesFrom(QObject *object)
+{
+    if (m_followed->setObject(object))
+        emit sourceChanged();
+}
+
+void PdfView::setBytesProperty(const QString &name)
+{
+    if (m_followed->setPropertyName(name))
+        emit sourceChanged();
 }
 
 void PdfView::setSourceName(const QString &name)

@@ -7,6 +7,7 @@
 #include "pdf/viewer/renderplan.h"
 #include "pdf/viewer/viewerdocument.h"
 #include "pdf/viewer/viewerlayout.h"
+#include "ui/followedbytes.h"
 
 #include <QColor>
 #include <QFutureWatcher>
@@ -28,9 +29,13 @@ class PdfView : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     // The source: a path, or bytes shown under sourceName. A change of any of
-    // them, or of identity, loads the document again.
+    // them, or of identity, loads the document again. The bytes are read
+    // from `bytesFrom`'s property `bytesProperty` in C++ (FollowedBytes), or
+    // given in C++: a script value would keep a copy of the document.
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY sourceChanged)
-    Q_PROPERTY(QByteArray bytes READ bytes WRITE setBytes NOTIFY sourceChanged)
+    Q_PROPERTY(QByteArray bytes READ bytes SCRIPTABLE false NOTIFY sourceChanged)
+    Q_PROPERTY(QObject *bytesFrom READ bytesFrom WRITE setBytesFrom NOTIFY sourceChanged)
+    Q_PROPERTY(QString bytesProperty READ bytesProperty WRITE setBytesProperty NOTIFY sourceChanged)
     Q_PROPERTY(QString sourceName READ sourceName WRITE setSourceName NOTIFY sourceChanged)
     Q_PROPERTY(int identity READ identity WRITE setIdentity NOTIFY sourceChanged)
 
@@ -69,6 +74,10 @@ public:
     void setPath(const QString &path);
     QByteArray bytes() const { return m_source.bytes; }
     void setBytes(const QByteArray &bytes);
+    QObject *bytesFrom() const { return m_followed->object(); }
+    void setBytesFrom(QObject *object);
+    QString bytesProperty() const { return m_followed->propertyName(); }
+    void setBytesProperty(const QString &name);
     QString sourceName() const { return m_source.name; }
     void setSourceName(const QString &name);
     int identity() const { return m_identity; }
@@ -173,6 +182,7 @@ private:
     double devicePixelRatio() const;
 
     pdf::ViewerSource m_source;
+    FollowedBytes *m_followed;
     int m_identity = 0;
     bool m_reloadQueued = false;
 

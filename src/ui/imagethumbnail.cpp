@@ -44,7 +44,8 @@ ThumbnailPlacement thumbnailPlacement(QSize image, QSizeF box, bool cropped, int
     return placement;
 }
 
-ImageThumbnail::ImageThumbnail(QQuickItem *parent) : QQuickItem(parent)
+ImageThumbnail::ImageThumbnail(QQuickItem *parent)
+    : QQuickItem(parent), m_followed(new FollowedBytes([this](const QByteArray &bytes) { showBytesRead(bytes); }, this))
 {
     setFlag(ItemHasContents);
 }
@@ -64,6 +65,18 @@ void ImageThumbnail::setBytes(const QByteArray &bytes)
     m_fromBytes = true;
     emit bytesChanged();
     decodeAgain();
+}
+
+void ImageThumbnail::setBytesFrom(QObject *object)
+{
+    if (m_followed->setObject(object))
+        emit sourceChanged();
+}
+
+void ImageThumbnail::setBytesProperty(const QString &name)
+{
+    if (m_followed->setPropertyName(name))
+        emit sourceChanged();
 }
 
 void ImageThumbnail::setModel(QAbstractItemModel *model)
@@ -110,8 +123,12 @@ void ImageThumbnail::readModel()
         return;
     const int role = m_model->roleNames().key(m_role.toUtf8(), -1);
     const QModelIndex at = m_model->index(m_row, 0);
-    const QByteArray bytes = role >= 0 && at.isValid() ? m_model->data(at, role).toByteArray() : QByteArray();
-    // Other roles of the row changed: the picture shown stays.
+    showBytesRead(role >= 0 && at.isValid() ? m_model->data(at, role).toByteArray() : QByteArray());
+}
+
+void ImageThumbnail::showBytesRead(const QByteArray &bytes)
+{
+    // Something else of the row or the object changed: the picture shown stays.
     if (m_fromBytes && bytes.constData() == m_bytes.constData() && bytes.size() == m_bytes.size())
         return;
     setBytes(bytes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pictures/imagecodec.h"
+#include "ui/followedbytes.h"
 
 #include <QAbstractItemModel>
 #include <QByteArray>
@@ -36,18 +37,24 @@ ThumbnailPlacement thumbnailPlacement(QSize image, QSizeF box, bool cropped, int
 //
 //   ImageThumbnail { image: controller.preview; quarterTurns: controller.turns }
 //
-// A list's picture comes from its model (`model`, `modelRow`, `modelRole`), read in
-// C++ as the row changes: bytes handed through a QML property become a
-// script value that keeps them after the view is gone.
+// Bytes are read in C++, never handed through a QML property (a script
+// value would keep them after the view is gone): from a property of an
+// object (FollowedBytes), or a list's from its model (`model`, `modelRow`,
+// `modelRole`), again as the property or the row changes.
 //
+//   ImageThumbnail { bytesFrom: ocr; bytesProperty: "preview" }
 //   ImageThumbnail { model: list.model; modelRow: index; modelRole: "bytes"; decodeWidth: 220 }
 class ImageThumbnail : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     // The picture shown (given, or decoded from bytes); setting it shows it at once.
     Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
-    // An encoded picture (JPEG, PNG, WebP, ...) to decode and show.
-    Q_PROPERTY(QByteArray bytes READ bytes WRITE setBytes NOTIFY bytesChanged)
+    // The encoded picture (JPEG, PNG, WebP, ...) decoded and shown: given
+    // in C++, read from `bytesFrom`'s property `bytesProperty`, or from the
+    // model; never from a script, which would keep a copy.
+    Q_PROPERTY(QByteArray bytes READ bytes SCRIPTABLE false NOTIFY bytesChanged)
+    Q_PROPERTY(QObject *bytesFrom READ bytesFrom WRITE setBytesFrom NOTIFY sourceChanged)
+    Q_PROPERTY(QString bytesProperty READ bytesProperty WRITE setBytesProperty NOTIFY sourceChanged)
     // The bytes in `modelRole` (by name) of `modelRow` of `model`, followed as they change.
     Q_PROPERTY(QAbstractItemModel *model READ model WRITE setModel NOTIFY sourceChanged)
     Q_PROPERTY(int modelRow READ modelRow WRITE setModelRow NOTIFY sourceChanged)
@@ -74,6 +81,10 @@ public:
     void setImage(const QImage &image);
     QByteArray bytes() const { return m_bytes; }
     void setBytes(const QByteArray &bytes);
+    QObject *bytesFrom() const { return m_followed->object(); }
+    void setBytesFrom(QObject *object);
+    QString bytesProperty() const { return m_followed->propertyName(); }
+    void setBytesProperty(const QString &name);
     QAbstractItemModel *model() const { return m_model; }
     void setModel(QAbstractItemModel *model);
     int modelRow() const { return m_row; }
@@ -114,9 +125,11 @@ private:
     void setStatus(Status status);
     void decodeAgain();
     void readModel();
+    void showBytesRead(const QByteArray &bytes);
 
     QImage m_image;
     QByteArray m_bytes;
+    FollowedBytes *m_followed;
     QPointer<QAbstractItemModel> m_model;
     int m_row = -1;
     QString m_role;

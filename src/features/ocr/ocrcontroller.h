@@ -30,8 +30,9 @@ class OcrController : public DedicatedToolController {
     // At least one page has text that is not blank: the three outputs show.
     Q_PROPERTY(bool hasText READ hasText NOTIFY changed)
     Q_PROPERTY(QString fullText READ fullText NOTIFY changed)
-    // The picture of the PDF page being recognised (JPEG), while busy.
-    Q_PROPERTY(QByteArray preview READ preview NOTIFY changed)
+    // The picture of the PDF page being recognised (JPEG), while busy. Read
+    // in C++ by the view's thumbnail (FollowedBytes), never by a script.
+    Q_PROPERTY(QByteArray preview READ preview SCRIPTABLE false NOTIFY changed)
     Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY changed)
     // "Page {progress + 1}" and the bar's fill, for the progress card.
     Q_PROPERTY(QString previewTitle READ previewTitle NOTIFY changed)

@@ -34,7 +34,9 @@ class ViewerController : public QObject {
     Q_PROPERTY(zuvo::ViewerArgs args READ args WRITE setArgs NOTIFY argsChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY argsChanged)
     Q_PROPERTY(QString sourcePath READ sourcePath NOTIFY argsChanged)
-    Q_PROPERTY(QByteArray sourceBytes READ sourceBytes NOTIFY argsChanged)
+    // The document's bytes when it has no path; read in C++ by the view
+    // (FollowedBytes), never by a script.
+    Q_PROPERTY(QByteArray sourceBytes READ sourceBytes SCRIPTABLE false NOTIFY argsChanged)
     Q_PROPERTY(int reloadKey READ reloadKey NOTIFY reloadKeyChanged)
     Q_PROPERTY(zuvo::PdfViewerController *pdfController READ pdfController CONSTANT)
     Q_PROPERTY(zuvo::PdfTextSearcher *searcher READ searcher NOTIFY searcherChanged)

@@ -8,7 +8,8 @@ Item {
 
     property alias view: view
     property alias path: view.path
-    property alias bytes: view.bytes
+    property alias bytesFrom: view.bytesFrom
+    property alias bytesProperty: view.bytesProperty
     property alias sourceName: view.sourceName
     property alias identity: view.identity
     property alias controller: view.controller

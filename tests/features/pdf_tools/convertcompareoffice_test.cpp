@@ -365,6 +365,13 @@ TEST_F(ToolTest, CompareListsMissingPagesAndRatiosAboveTheThreshold)
         EXPECT_EQ(compare.summary(), c.summary);
         EXPECT_EQ(compare.hasChanges(), !c.cards.isEmpty());
         EXPECT_EQ(labels(compare), c.cards);
+        // Each card's picture is the same row of the pictures, read there in C++.
+        const QVariantList cards = compare.cards();
+        ASSERT_EQ(compare.pictures()->rowCount(), cards.size());
+        for (int row = 0; row < cards.size(); ++row) {
+            const QByteArray image = compare.pictures()->index(row, 0).data(Qt::UserRole).toByteArray();
+            EXPECT_EQ(cards[row].toMap().value("hasPicture").toBool(), !image.isEmpty()) << row;
+        }
     }
 
     L10n::instance().setLanguage("es");

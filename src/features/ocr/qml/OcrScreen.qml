@@ -179,7 +179,8 @@ Item {
                     objectName: "ocrPreview"
                     anchors.fill: parent
                     anchors.margins: 1 // inside the border: a white page would hide it
-                    bytes: ocr.preview
+                    bytesFrom: ocr
+                    bytesProperty: "preview"
                     fillMode: ImageThumbnail.Crop
                 }
             }

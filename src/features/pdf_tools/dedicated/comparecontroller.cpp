@@ -20,8 +20,10 @@ CompareController::CompareController(QObject *parent) : CompareController(makeAp
 
 CompareController::CompareController(std::shared_ptr<ToolServices> services, QObject *parent)
     : QObject(parent), m_services(std::move(services)),
-      m_relay(std::make_shared<ProgressRelay>(this, [this](int done, int total) { reportProgress(done, total); }))
+      m_relay(std::make_shared<ProgressRelay>(this, [this](int done, int total) { reportProgress(done, total); })),
+      m_pictures(this) // the view's, never the script engine's
 {
+    m_pictures.setItemRoleNames({{Qt::UserRole, "image"}});
     connect(&L10n::instance(), &L10n::changed, this, &CompareController::changed);
 }
 
@@ -79,10 +81,24 @@ QVariantList CompareController::cards() const
             {QStringLiteral("page"), d.page},
             {QStringLiteral("title"), t.comparePage(QString::number(d.page))},
             {QStringLiteral("label"), d.missing ? t.compareOnlyInOne() : t.compareChanged(percentText(d.ratio))},
-            {QStringLiteral("image"), d.image.value_or(QByteArray())},
+            {QStringLiteral("hasPicture"), d.image && !d.image->isEmpty()},
         };
     }
     return cards;
+}
+
+void CompareController::listPictures()
+{
+    m_pictures.removeRows(0, m_pictures.rowCount());
+    if (!m_results)
+        return;
+    for (const PageDifference &d : *m_results) {
+        if (!isListed(d))
+            continue;
+        auto *row = new QStandardItem;
+        row->setData(d.image.value_or(QByteArray()), Qt::UserRole);
+        m_pictures.appendRow(row);
+    }
 }
 
 void CompareController::setView(QQuickItem *view)
@@ -174,6 +190,7 @@ void CompareController::run()
         return;
     m_busy = true;
     m_results.reset();
+    listPictures();
     m_done = 0; // the total keeps its last value until the first report
     emit changed();
 
@@ -197,6 +214,7 @@ void CompareController::run()
             return;
         }
         m_busy = false;
+        listPictures();
         emit changed();
     });
 }

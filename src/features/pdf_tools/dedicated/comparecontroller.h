@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QStandardItemModel>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -42,9 +43,12 @@ class CompareController : public QObject {
     // Some page is listed as changed.
     Q_PROPERTY(bool hasChanges READ hasChanges NOTIFY changed)
     Q_PROPERTY(QString summary READ summary NOTIFY changed)
-    // The listed pages in page order: [{page, title, label, image}], image
-    // the JPEG bytes of the difference picture (empty without one).
+    // The listed pages in page order: [{page, title, label, hasPicture}].
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+    // Their difference pictures, a row a card in the same order, the JPEG
+    // bytes (empty without one) in role "image": read by the cards'
+    // thumbnails in C++, so no script value keeps them.
+    Q_PROPERTY(QAbstractItemModel *pictures READ pictures CONSTANT)
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
 public:
     // A page above this share of changed pixels is listed.
@@ -69,6 +73,7 @@ public:
     bool hasChanges() const;
     QString summary() const;
     QVariantList cards() const;
+    QAbstractItemModel *pictures() { return &m_pictures; }
     int pagesDone() const { return m_done; }
     int pageTotal() const { return m_total; }
 
@@ -101,6 +106,7 @@ protected:
 private:
     void readInto(int tile, const PickedFile &file);
     void reportProgress(int done, int total);
+    void listPictures();
 
     std::shared_ptr<ToolServices> m_services;
     std::shared_ptr<ProgressRelay> m_relay;
@@ -108,6 +114,7 @@ private:
     std::optional<PdfSource> m_first;
     std::optional<PdfSource> m_second;
     std::optional<QList<PageDifference>> m_results;
+    QStandardItemModel m_pictures;
     bool m_busy = false;
     bool m_started = false;
     int m_done = 0;

@@ -118,6 +118,7 @@ Item {
 
         delegate: Item {
             required property var modelData
+            required property int index
             width: list.width
             height: card.implicitHeight
             DiffCard {
@@ -127,7 +128,9 @@ Item {
                 width: list.columnWidth
                 title: modelData.title
                 label: modelData.label
-                image: modelData.image
+                hasPicture: modelData.hasPicture
+                pictures: compare.pictures
+                row: index
             }
         }
     }

@@ -7,8 +7,11 @@ Rectangle {
     id: card
     property string title
     property string label
-    property var image // JPEG bytes; empty without a picture
-    readonly property bool hasPicture: !!image && image.byteLength > 0
+    property bool hasPicture
+    // The picture's JPEG bytes: row `row` of `pictures`, role "image", read
+    // by the thumbnail in C++.
+    property var pictures
+    property int row: -1
 
     implicitHeight: column.implicitHeight + 32
     radius: 16
@@ -54,7 +57,9 @@ Rectangle {
                 id: picture
                 objectName: "diffCardPicture"
                 anchors.fill: parent
-                bytes: card.hasPicture ? card.image : ""
+                model: card.hasPicture ? card.pictures : null
+                modelRow: card.row
+                modelRole: "image"
                 decodeWidth: Math.max(1, Math.ceil(parent.width))
                 fillMode: ImageThumbnail.Fit
             }

@@ -36,7 +36,8 @@ Rectangle {
             id: picture
             objectName: "stampPreviewImage"
             anchors.fill: parent
-            bytes: box.preview ? box.preview.image : ""
+            bytesFrom: box.preview
+            bytesProperty: "image"
             fillMode: ImageThumbnail.Fit
         }
         Skeleton {

@@ -30,8 +30,9 @@ class StampPreview : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by its tool")
-    // The latest composite (JPEG), empty until the first one arrives.
-    Q_PROPERTY(QByteArray image READ image NOTIFY changed)
+    // The latest composite (JPEG), empty until the first one arrives. Read
+    // in C++ by the view's thumbnail (FollowedBytes), never by a script.
+    Q_PROPERTY(QByteArray image READ image SCRIPTABLE false NOTIFY changed)
     // Page width over height; 0.707 until page 1 is rendered.
     Q_PROPERTY(double aspect READ aspect NOTIFY changed)
 public:

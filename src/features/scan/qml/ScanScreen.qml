@@ -123,7 +123,6 @@ Item {
     component PageTile: Item {
         id: tile
         required property int index
-        required property var bytes
         required property int quarterTurns
         required property int position
         objectName: "scanPage" + index
@@ -141,7 +140,10 @@ Item {
             ImageThumbnail {
                 objectName: "scanPageImage"
                 anchors.fill: parent
-                bytes: tile.bytes
+                // From the model in C++: a role's bytes would stay in the script engine.
+                model: scan.pages
+                modelRow: tile.index
+                modelRole: "bytes"
                 decodeWidth: 400
                 fillMode: ImageThumbnail.Crop
                 quarterTurns: tile.quarterTurns

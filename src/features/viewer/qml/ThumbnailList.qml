@@ -95,7 +95,8 @@ ListView {
                         objectName: "deskThumb-" + item.page
                         anchors.fill: parent
                         path: list.viewer.sourcePath
-                        bytes: list.viewer.sourceBytes
+                        bytesFrom: list.viewer
+                        bytesProperty: "sourceBytes"
                         sourceName: list.viewer.displayName
                         page: item.page
                         dpiCap: 96

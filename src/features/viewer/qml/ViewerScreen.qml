@@ -80,7 +80,8 @@ FocusScope {
         controller: viewer.pdfController
         identity: viewer.reloadKey
         path: viewer.sourcePath
-        bytes: viewer.sourceBytes
+        bytesFrom: viewer
+        bytesProperty: "sourceBytes"
         sourceName: viewer.displayName
         view.margin: viewer.pageMargin
         view.backgroundColor: AppTheme.colors.surfaceAlt
