@@ -10,10 +10,10 @@
 namespace zuvo {
 
 PdfThumbnail::PdfThumbnail(QQuickItem *parent)
-    : QQuickItem(parent), m_followed(new FollowedBytes([this](const QByteArray &bytes) {
+    : QQuickItem(parent), m_followed([this](const QByteArray &bytes) {
           if (bytes.constData() != m_bytes.constData() || bytes.size() != m_bytes.size())
               setBytes(bytes);
-      }, this))
+      })
 {
     setFlag(ItemHasContents);
     connect(&m_watcher, &QFutureWatcherBase::finished, this, [this] {
@@ -94,13 +94,13 @@ void PdfThumbnail::setBytes(const QByteArray &bytes)
 
 void PdfThumbnail::setBytesFrom(QObject *object)
 {
-    if (m_followed->setObject(object))
+    if (m_followed.setObject(object))
         emit sourceChanged();
 }
 
 void PdfThumbnail::setBytesProperty(const QString &name)
 {
-    if (m_followed->setPropertyName(name))
+    if (m_followed.setPropertyName(name))
         emit sourceChanged();
 }
 

@@ -42,9 +42,9 @@ public:
     void setPath(const QString &path);
     QByteArray bytes() const { return m_bytes; }
     void setBytes(const QByteArray &bytes);
-    QObject *bytesFrom() const { return m_followed->object(); }
+    QObject *bytesFrom() const { return m_followed.object(); }
     void setBytesFrom(QObject *object);
-    QString bytesProperty() const { return m_followed->propertyName(); }
+    QString bytesProperty() const { return m_followed.propertyName(); }
     void setBytesProperty(const QString &name);
     void setPage(int page);
     void setDpiCap(qreal dpi);
@@ -72,7 +72,6 @@ private:
 
     QString m_path;
     QByteArray m_bytes;
-    FollowedBytes *m_followed;
     QString m_name;
     int m_page = 1;
     qreal m_dpiCap = 96;
@@ -85,6 +84,8 @@ private:
     bool m_imageChanged = false;
     QSize m_requestedFor;
     QFutureWatcher<QImage> m_watcher;
+    // Last: it goes first, so no read reaches a half-destroyed item.
+    FollowedBytes m_followed;
 };
 
 } // namespace zuvo

@@ -56,12 +56,12 @@ std::optional<pdf::PageLayout> parseLayout(const QVariant &value)
 
 PdfView::PdfView(QQuickItem *parent)
     : QQuickItem(parent),
-      m_followed(new FollowedBytes([this](const QByteArray &bytes) {
+      m_cache(100 * 1024 * 1024),
+      m_followed([this](const QByteArray &bytes) {
           // The owner's other properties changed: the same bytes need no comparing.
           if (bytes.constData() != m_source.bytes.constData() || bytes.size() != m_source.bytes.size())
               setBytes(bytes);
-      }, this)),
-      m_cache(100 * 1024 * 1024)
+      })
 {
     setFlag(ItemHasContents);
     setFlag(ItemIsFocusScope);
@@ -124,13 +124,13 @@ void PdfView::setBytes(const QByteArray &bytes)
 
 void PdfView::setBytesFrom(QObject *object)
 {
-    if (m_followed->setObject(object))
+    if (m_followed.setObject(object))
         emit sourceChanged();
 }
 
 void PdfView::setBytesProperty(const QString &name)
 {
-    if (m_followed->setPropertyName(name))
+    if (m_followed.setPropertyName(name))
         emit sourceChanged();
 }
 

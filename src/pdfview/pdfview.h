@@ -74,9 +74,9 @@ public:
     void setPath(const QString &path);
     QByteArray bytes() const { return m_source.bytes; }
     void setBytes(const QByteArray &bytes);
-    QObject *bytesFrom() const { return m_followed->object(); }
+    QObject *bytesFrom() const { return m_followed.object(); }
     void setBytesFrom(QObject *object);
-    QString bytesProperty() const { return m_followed->propertyName(); }
+    QString bytesProperty() const { return m_followed.propertyName(); }
     void setBytesProperty(const QString &name);
     QString sourceName() const { return m_source.name; }
     void setSourceName(const QString &name);
@@ -182,7 +182,6 @@ private:
     double devicePixelRatio() const;
 
     pdf::ViewerSource m_source;
-    FollowedBytes *m_followed;
     int m_identity = 0;
     bool m_reloadQueued = false;
 
@@ -231,6 +230,8 @@ private:
     QList<FramePage> m_frame;
     bool m_dragging = false;
     QPointF m_lastDrag;
+    // Last: it goes first, so no read reaches a half-destroyed item.
+    FollowedBytes m_followed;
 };
 
 } // namespace zuvo

@@ -62,19 +62,19 @@ void BudgetedOutput::giveBack()
 
 qint64 BudgetedOutput::writeData(const char *data, qint64 length)
 {
+    if (m_failed)
+        return -1;
     if (m_file >= 0)
-        return writeToFile(data, length) ? length : -1;
+        return writeToFile(data, length) ? length : fail();
     qint64 done = 0;
     while (done < length) {
         if (m_chunks.empty() || m_chunks.back().size() == m_lastChunkBytes) {
             const qint64 chunkBytes = std::clamp(m_size, kFirstChunk, kLargestChunk);
-            // No waiting for others and no stop: an encoding half written
-            // would be lost for it, where a file serves as well.
+            // No waiting and no stop: a decode waiting its turn comes first,
+            // and a file serves the encoder as well.
             if (m_budget.reserve(chunkBytes, std::chrono::milliseconds(0), std::stop_token()) !=
                 ImageMemoryBudget::Outcome::reserved) {
-                if (!spill())
-                    return done > 0 ? done : -1;
-                return writeToFile(data + done, length - done) ? length : (done > 0 ? done : -1);
+                return spill() && writeToFile(data + done, length - done) ? length : fail();
             }
             m_reserved += chunkBytes;
             m_chunks.emplace_back();
@@ -90,6 +90,16 @@ qint64 BudgetedOutput::writeData(const char *data, qint64 length)
     return length;
 }
 
+qint64 BudgetedOutput::fail()
+{
+    // What was written is lost: nothing more is taken, and take() says so.
+    m_failed = true;
+    giveBack();
+    if (m_file >= 0)
+        ::close(std::exchange(m_file, -1));
+    return -1;
+}
+
 bool BudgetedOutput::spill()
 {
     m_file = unnamedTemporaryFile();
@@ -97,13 +107,11 @@ bool BudgetedOutput::spill()
         setErrorString(QStringLiteral("no temporary file for the output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
-    const qint64 held = m_size;
     m_size = 0;
     for (const QByteArray &chunk : m_chunks) {
         if (!writeToFile(chunk.constData(), chunk.size()))
             return false;
     }
-    Q_ASSERT(m_size == held);
     giveBack();
     return true;
 }
@@ -129,12 +137,21 @@ bool BudgetedOutput::writeToFile(const char *data, qint64 length)
 QByteArray BudgetedOutput::take()
 {
     close();
+    if (m_failed)
+        throw std::runtime_error(errorString().toStdString());
     QByteArray bytes;
     if (m_file < 0) {
         bytes.reserve(m_size);
-        for (const QByteArray &chunk : m_chunks)
+        // Each chunk goes as it is copied: the output is not held twice.
+        for (QByteArray &chunk : m_chunks) {
             bytes.append(chunk);
+            const qint64 held = &chunk == &m_chunks.back() ? m_reserved : std::min<qint64>(chunk.size(), m_reserved);
+            m_budget.release(held);
+            m_reserved -= held;
+            chunk = QByteArray();
+        }
         giveBack();
+        m_size = 0;
         return bytes;
     }
     bytes.resize(m_size);

@@ -45,7 +45,7 @@ ThumbnailPlacement thumbnailPlacement(QSize image, QSizeF box, bool cropped, int
 }
 
 ImageThumbnail::ImageThumbnail(QQuickItem *parent)
-    : QQuickItem(parent), m_followed(new FollowedBytes([this](const QByteArray &bytes) { showBytesRead(bytes); }, this))
+    : QQuickItem(parent), m_followed([this](const QByteArray &bytes) { showBytesRead(bytes); })
 {
     setFlag(ItemHasContents);
 }
@@ -69,13 +69,13 @@ void ImageThumbnail::setBytes(const QByteArray &bytes)
 
 void ImageThumbnail::setBytesFrom(QObject *object)
 {
-    if (m_followed->setObject(object))
+    if (m_followed.setObject(object))
         emit sourceChanged();
 }
 
 void ImageThumbnail::setBytesProperty(const QString &name)
 {
-    if (m_followed->setPropertyName(name))
+    if (m_followed.setPropertyName(name))
         emit sourceChanged();
 }
 
@@ -85,7 +85,10 @@ void ImageThumbnail::setModel(QAbstractItemModel *model)
         return;
     for (QMetaObject::Connection &connection : m_modelChanged)
         disconnect(connection);
+    const bool hadModel = m_model != nullptr;
     m_model = model;
+    if (!model && hadModel && m_fromBytes)
+        setBytes({}); // the picture was the model's
     if (model) {
         m_modelChanged[0] = connect(model, &QAbstractItemModel::dataChanged, this,
                                     [this](const QModelIndex &from, const QModelIndex &to) {

@@ -81,9 +81,9 @@ public:
     void setImage(const QImage &image);
     QByteArray bytes() const { return m_bytes; }
     void setBytes(const QByteArray &bytes);
-    QObject *bytesFrom() const { return m_followed->object(); }
+    QObject *bytesFrom() const { return m_followed.object(); }
     void setBytesFrom(QObject *object);
-    QString bytesProperty() const { return m_followed->propertyName(); }
+    QString bytesProperty() const { return m_followed.propertyName(); }
     void setBytesProperty(const QString &name);
     QAbstractItemModel *model() const { return m_model; }
     void setModel(QAbstractItemModel *model);
@@ -129,7 +129,6 @@ private:
 
     QImage m_image;
     QByteArray m_bytes;
-    FollowedBytes *m_followed;
     QPointer<QAbstractItemModel> m_model;
     int m_row = -1;
     QString m_role;
@@ -143,6 +142,8 @@ private:
     std::optional<ImageTarget> m_decodedFor; // the target of the latest decode asked
     quint64 m_generation = 0;                // a decode answers only if still the latest
     bool m_textureStale = false;
+    // Last: it goes first, so no read reaches a half-destroyed item.
+    FollowedBytes m_followed;
 };
 
 } // namespace zuvo

@@ -12,6 +12,7 @@
 #include "support/testing.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QObject>
 
@@ -354,4 +355,19 @@ TEST(BudgetedOutput, EveryByteComesBackFromMemoryOrAFileThatNeverHadAName)
         EXPECT_EQ(budget.inUse(), c.heldBefore);
         budget.release(c.heldBefore);
     }
+
+    // No file to spill to: the write fails with its reason, so does every
+    // later one and take(), and the budget gets back what the output held.
+    ImageMemoryBudget budget(1024 * 1024);
+    const QByteArray folder = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(QDir(QDir::tempPath()).filePath("missing")));
+    BudgetedOutput output(budget);
+    const QByteArray part(600 * 1024, 'x');
+    EXPECT_EQ(output.write(part), part.size());
+    EXPECT_EQ(output.write(part), -1);
+    qputenv("TMPDIR", folder);
+    EXPECT_EQ(output.write("more"), -1);
+    EXPECT_EQ(budget.inUse(), 0);
+    EXPECT_THROW(output.take(), std::runtime_error);
+    EXPECT_FALSE(output.errorString().isEmpty());
 }

@@ -301,6 +301,23 @@ QSize editedSize(QSize size, ImageEdit edit)
     return size;
 }
 
+// `image` ready for the JPEG writer with no unheld second picture: as it
+// is without an alpha channel (the writer takes any format a row at a
+// time), else drawn on white in its own pixels or in a copy the budget
+// holds. False when the budget refuses that copy (why in `refusal`).
+bool readyForJpeg(QImage &image, ImageRefusal *refusal)
+{
+    if (!image.hasAlphaChannel() || flattenOnWhiteInPlace(image))
+        return true;
+    refusal->size = image.size();
+    std::optional<QImage> drawn = makeReservedImage(image.size(), QImage::Format_RGB32, image.sizeInBytes(),
+                                                    [&] { return _flattenOnWhite(image); }, refusal);
+    if (!drawn)
+        return false;
+    image = *std::move(drawn);
+    return true;
+}
+
 // One PDF page's JPEG from page `page` of the file; throws PictureRefused
 // when the picture cannot be decoded, std::runtime_error when it cannot be
 // encoded.
@@ -317,20 +334,12 @@ QByteArray pageJpeg(const QByteArray &file, int page)
     if (!image)
         throw PictureRefused(refusal, whyNot);
     // A photo is opaque: its pixels serve as they are (half the memory
-    // traffic of a page), as do those of a format without alpha (the JPEG
-    // writer takes them a row at a time); the rest are drawn on white in
-    // their own pixels, or in a copy the budget holds, never an unheld one.
+    // traffic of a page).
     QImage flat = *std::move(image);
-    if (flat.format() == QImage::Format_ARGB32_Premultiplied && isOpaque(flat)) {
+    if (flat.format() == QImage::Format_ARGB32_Premultiplied && isOpaque(flat))
         flat.reinterpretAsFormat(QImage::Format_RGB32);
-    } else if (flat.hasAlphaChannel() && !flattenOnWhiteInPlace(flat)) {
-        refusal.size = flat.size();
-        std::optional<QImage> drawn = makeReservedImage(flat.size(), QImage::Format_RGB32, flat.sizeInBytes(),
-                                                        [&] { return _flattenOnWhite(flat); }, &refusal);
-        if (!drawn)
-            throw PictureRefused(refusal, QStringLiteral("no memory to draw the picture on white"));
-        flat = *std::move(drawn);
-    }
+    else if (!readyForJpeg(flat, &refusal))
+        throw PictureRefused(refusal, QStringLiteral("no memory to draw the picture on white"));
     // The JPEG grows beside the picture within what the budget spares; the
     // rest waits in a file until the picture is freed.
     BudgetedOutput jpeg;
@@ -544,12 +553,9 @@ std::optional<EditResult> editImage(const EditRequest &request)
         edited = holdingReservation(std::move(edited), *std::move(copying));
         if (edited.isNull())
             return std::nullopt;
-        if (jpeg) {
-            if (!flattenOnWhiteInPlace(edited))
-                edited = _flattenOnWhite(edited);
-            if (edited.isNull())
-                return std::nullopt;
-        }
+        ImageRefusal refused;
+        if (jpeg && !readyForJpeg(edited, &refused))
+            return std::nullopt;
         // The encoding within what the budget spares beside the copy, as a
         // PDF page's.
         BudgetedOutput encoded;
