@@ -26,6 +26,29 @@ qint64 peakOfDecode(const QByteArray &bytes, ImageTarget target)
     return heapPeakOf([&] { decodeImage(bytes, target); });
 }
 
+// One decode's peak against its reservation: within it, and, where
+// `halfIsCaught`, over half of it (a reader counting half its cost fails).
+void checkDecodePeak(const char *name, const QByteArray &bytes, const PeakTarget &target, qint64 fixedState,
+                     bool halfIsCaught)
+{
+    SCOPED_TRACE(target.name);
+    const qint64 cost = imageDecodeCost(bytes, target.target);
+    ASSERT_GT(cost, 0) << "refused from its header";
+    std::optional<QImage> image;
+    QString whyNot;
+    const qint64 peak = heapPeakOf([&] { image = decodeImage(bytes, target.target, &whyNot); });
+    EXPECT_TRUE(image) << whyNot.toStdString();
+    image.reset();
+    std::printf("  %-38s %-26s reserved %9lld held %9lld (%3lld%%)\n", name, target.name,
+                static_cast<long long>(cost), static_cast<long long>(peak), static_cast<long long>(peak * 100 / cost));
+    EXPECT_TRUE(heldWithinReservation(peak, cost, fixedState))
+        << peak << " bytes held, " << cost << " reserved, " << allowedPeak(cost, fixedState) << " allowed";
+    if (halfIsCaught) {
+        EXPECT_FALSE(heldWithinReservation(peak, cost / 2, fixedState))
+            << peak << " bytes held would pass half the reservation, " << cost / 2;
+    }
+}
+
 } // namespace
 
 // Every layout at a megapixel, at every target, holds no more than the
@@ -44,25 +67,9 @@ TEST(DecodePeak, EveryLayoutHoldsWithinItsReservationAndHalfOfItWouldBeCaught)
     for (const LayoutPicture &picture : layoutPictures({1024, 768})) {
         SCOPED_TRACE(picture.name.constData());
         const qint64 fixedState = fixedStates.value(pictureFormat(picture.bytes));
-        for (const PeakTarget &target : peakTargets()) {
-            SCOPED_TRACE(target.name);
-            const qint64 cost = imageDecodeCost(picture.bytes, target.target);
-            ASSERT_GT(cost, 0) << "refused from its header";
-            std::optional<QImage> image;
-            QString whyNot;
-            const qint64 peak = heapPeakOf([&] { image = decodeImage(picture.bytes, target.target, &whyNot); });
-            EXPECT_TRUE(image) << whyNot.toStdString();
-            image.reset();
-            std::printf("  %-28s %-26s reserved %9lld held %9lld (%3lld%%)\n", picture.name.constData(), target.name,
-                        static_cast<long long>(cost), static_cast<long long>(peak),
-                        static_cast<long long>(peak * 100 / cost));
-            EXPECT_TRUE(heldWithinReservation(peak, cost, fixedState))
-                << peak << " bytes held, " << cost << " reserved, " << allowedPeak(cost, fixedState) << " allowed";
-            if (target.target == ImageTarget::full()) {
-                EXPECT_FALSE(heldWithinReservation(peak, cost / 2, fixedState))
-                    << peak << " bytes held would pass half the reservation, " << cost / 2;
-            }
-        }
+        for (const PeakTarget &target : peakTargets())
+            checkDecodePeak(picture.name.constData(), picture.bytes, target, fixedState,
+                            target.target == ImageTarget::full());
     }
     EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
 }
@@ -93,23 +100,8 @@ TEST(DecodePeak, APreviewFromTheDcScansHoldsWithinItsReservation)
                 targets.append(target);
         }
         targets.append({"a 1200-pixel view, drawn larger", ImageTarget::longestSide(1200).asPreview()});
-        for (const PeakTarget &target : targets) {
-            SCOPED_TRACE(target.name);
-            const qint64 cost = imageDecodeCost(picture.bytes, target.target);
-            ASSERT_GT(cost, 0) << "refused from its header";
-            std::optional<QImage> image;
-            QString whyNot;
-            const qint64 peak = heapPeakOf([&] { image = decodeImage(picture.bytes, target.target, &whyNot); });
-            EXPECT_TRUE(image) << whyNot.toStdString();
-            image.reset();
-            std::printf("  %-38s %-26s reserved %9lld held %9lld (%3lld%%)\n", picture.name, target.name,
-                        static_cast<long long>(cost), static_cast<long long>(peak),
-                        static_cast<long long>(peak * 100 / cost));
-            EXPECT_TRUE(heldWithinReservation(peak, cost, fixedState))
-                << peak << " bytes held, " << cost << " reserved, " << allowedPeak(cost, fixedState) << " allowed";
-            EXPECT_FALSE(heldWithinReservation(peak, cost / 2, fixedState))
-                << peak << " bytes held would pass half the reservation, " << cost / 2;
-        }
+        for (const PeakTarget &target : targets)
+            checkDecodePeak(picture.name, picture.bytes, target, fixedState, true);
     }
     ImageMemoryBudget::process().setCapacity(oldCapacity);
     EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
