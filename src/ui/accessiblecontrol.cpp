@@ -110,6 +110,9 @@ QAccessible::State AccessibleControl::state() const
     if (!m_item)
         return state;
     state.disabled = !m_item->isEnabled();
+    // An action whose work runs keeps the keys and ignores presses: busy.
+    if (isButton() && m_item->property("busy").toBool())
+        state.busy = true;
     if (isHidden())
         state.invisible = true;
     if (isCheckable()) {

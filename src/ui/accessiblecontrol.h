@@ -9,7 +9,9 @@ namespace zuvo {
 // What a screen reader reads of a control (button, slider, field, any
 // Quick Controls control), once for every control of the app: Qt Quick's
 // own interface for the item, with what Qt 6.4 leaves out put back:
-// - the disabled state (Qt Quick reports every item as enabled);
+// - the disabled state (Qt Quick reports every item as enabled), and the
+//   busy state of a button whose `busy` is true (it keeps the keys while
+//   its work runs, ignoring presses);
 // - checkable and checked from the button itself, so a rebuilt view reads
 //   the state it shows;
 // - Press (and Toggle on a checkable) clicks the button as Space does,

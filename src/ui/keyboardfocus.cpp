@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPointerEvent>
 #include <QQuickWindow>
+#include <QtQml/qqml.h>
 
 #include <algorithm>
 #include <utility>
@@ -40,6 +41,24 @@ qreal radiusOf(const QQuickItem *item)
     const auto *background = item->property("background").value<QQuickItem *>();
     const QVariant radius = background ? background->property("radius") : item->property("radius");
     return radius.isValid() ? radius.toReal() : 8;
+}
+
+// The stop after `from` that the keys may take by themselves: Tab's next
+// stop, past the controls that discard the user's work; null when every
+// stop discards or there is none.
+QQuickItem *nextRest(QQuickItem *from, QQuickItem *fence)
+{
+    QQuickItem *first = nullptr;
+    QQuickItem *next = KeyboardFocus::nextStop(from, true, fence);
+    // The chain wraps: once round comes back to the first one passed over.
+    for (int i = 0; next && next != first && i < 500; ++i) {
+        if (!KeyboardFocus::discards(next))
+            return next;
+        if (!first)
+            first = next;
+        next = KeyboardFocus::nextStop(next, true, fence);
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -127,6 +146,13 @@ bool KeyboardFocus::isShown(const QQuickItem *item)
     return true;
 }
 
+bool KeyboardFocus::discards(const QQuickItem *item)
+{
+    const auto *mark = item ? qobject_cast<KeyboardFocusMark *>(qmlAttachedPropertiesObject<KeyboardFocus>(item, false))
+                            : nullptr;
+    return mark && mark->discards();
+}
+
 QQuickItem *KeyboardFocus::rehomeFrom(QQuickItem *lost, QQuickItem *fence)
 {
     if (!lost || !lost->window())
@@ -146,7 +172,7 @@ QQuickItem *KeyboardFocus::rehomeFrom(QQuickItem *lost, QQuickItem *fence)
         scope = lost->window()->contentItem();
     // A member of a list or a row of choices: the group's own stop first.
     if (FocusGroup *group = FocusGroup::of(lost)) {
-        if (QQuickItem *stop = group->stop(); stop && stop != lost && isShown(stop))
+        if (QQuickItem *stop = group->stop(); stop && stop != lost && isShown(stop) && !discards(stop))
             return stop;
     }
     // From the outermost hidden item: Qt's chain, started inside a hidden
@@ -154,10 +180,10 @@ QQuickItem *KeyboardFocus::rehomeFrom(QQuickItem *lost, QQuickItem *fence)
     QQuickItem *from = lost;
     while (from->parentItem() && from->parentItem() != scope && !from->parentItem()->isVisible())
         from = from->parentItem();
-    if (QQuickItem *next = nextStop(from, true, scope); next && next != lost)
+    if (QQuickItem *next = nextRest(from, scope); next && next != lost)
         return next;
     QQuickItem *landing = landingOf(scope);
-    return landing != lost ? landing : nullptr;
+    return landing != lost && !discards(landing) ? landing : nullptr;
 }
 
 bool KeyboardFocus::actsOnEnter(const QQuickItem *item)
@@ -194,7 +220,7 @@ QQuickItem *KeyboardFocus::landingOf(QQuickItem *page)
         for (auto child = children.rbegin(); child != children.rend(); ++child)
             stack << *child;
     }
-    return nextStop(page, true, page);
+    return nextRest(page, page);
 }
 
 namespace {
@@ -430,11 +456,19 @@ void KeyboardFocus::checkFocused()
     if (!item)
         return; // an inactive window: checked again when it has the keys
     QQuickItem *lost = nullptr;
-    if (item->activeFocusOnTab() && (!isShown(item) || !item->isEnabled()))
+    if (item->activeFocusOnTab() && (!isShown(item) || !item->isEnabled())) {
         lost = item;
-    else if (m_lastControl && m_lastControl != item && m_lastControl->hasFocus() && item->isAncestorOf(m_lastControl)
-             && (!isShown(m_lastControl) || !m_lastControl->isEnabled()))
-        lost = m_lastControl; // disabled, or hidden after it: its scope holds the keys
+    } else if (m_lastControl && m_lastControl != item && m_lastControl->hasFocus() && item->isAncestorOf(m_lastControl)) {
+        // Its scope holds its keys: it was disabled (or hidden after it).
+        if (!isShown(m_lastControl) || !m_lastControl->isEnabled()) {
+            lost = m_lastControl;
+        } else {
+            // Disabled and enabled again before the frame (a state that
+            // settles in two steps as work starts): the keys go back.
+            m_lastControl->forceActiveFocus(m_fromKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+            return;
+        }
+    }
     if (!lost)
         return;
     QQuickItem *to = rehomeFrom(lost, m_fence && m_fence->isVisible() ? m_fence.data() : nullptr);

@@ -8,6 +8,8 @@
 
 #include <QQuickWindow>
 
+#include "keyboardfocusmark.h"
+
 class QPointerEvent;
 
 namespace zuvo {
@@ -20,11 +22,15 @@ namespace zuvo {
 // `target`/`ring` say where the theme's focus ring goes (only after keys
 // moved the focus, never after a press), and the keys never rest on a
 // control that is hidden or disabled: they go on to the next shown control
-// of its screen (the first when none follows), for every screen at once.
-// Interface thread.
+// of its screen (the first when none follows), for every screen at once,
+// passing over the controls that discard the user's work
+// (`KeyboardFocus.discards: true` on Back, Cancel, Remove, Delete). A
+// screen's action that starts work stays enabled and busy (PrimaryButton),
+// so the keys stay with the work. Interface thread.
 class KeyboardFocus : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_ATTACHED(KeyboardFocusMark)
     Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
     // The focused control while the keyboard moves focus, else null.
     Q_PROPERTY(QQuickItem *target READ target NOTIFY targetChanged)
@@ -37,6 +43,7 @@ class KeyboardFocus : public QObject {
     Q_PROPERTY(QQuickItem *fence READ fence WRITE setFence NOTIFY fenceChanged)
 public:
     explicit KeyboardFocus(QObject *parent = nullptr);
+    static KeyboardFocusMark *qmlAttachedProperties(QObject *object) { return new KeyboardFocusMark(object); }
 
     QQuickWindow *window() const { return m_window; }
     void setWindow(QQuickWindow *window);
@@ -57,11 +64,14 @@ public:
     // Whether `item` is shown: visible, and neither it nor an item above it
     // fully transparent.
     static bool isShown(const QQuickItem *item);
+    // Whether `item` is marked as a control that discards the user's work
+    // (KeyboardFocusMark).
+    static bool discards(const QQuickItem *item);
     // Where the keys go when `lost`, the focused control, is hidden or
     // disabled: the next shown control of its screen, dialog or modal layer
-    // (`fence`), else its first, else its landing; null when the screen
-    // itself is hidden (what hid it, the router or a closing popup, moves
-    // the focus) or nothing there can take the keys.
+    // (`fence`), else its first, else its landing, never one that discards;
+    // null when the screen itself is hidden (what hid it, the router or a
+    // closing popup, moves the focus) or nothing there can take the keys.
     static QQuickItem *rehomeFrom(QQuickItem *lost, QQuickItem *fence = nullptr);
 
     // Whether `item` takes Enter as a click: a button of the controls.
@@ -70,7 +80,8 @@ public:
     // Where the keyboard lands on a page that opens, so a reader says where
     // the user is: the landing its screen names (a `landing` item property:
     // the viewer's document, the editor's heading), else its first shown
-    // heading, else its first control; null when it has none.
+    // heading, else its first control that does not discard; null when it
+    // has none.
     static QQuickItem *landingOf(QQuickItem *page);
     // The shown item `screen` names as its landing, or null.
     static QQuickItem *namedLanding(const QQuickItem *screen);

@@ -94,6 +94,7 @@ ZDialog {
         Button {
             id: startNew
             objectName: "startNewOneButton"
+            KeyboardFocus.discards: true
             width: parent.width
             visible: SavedDialogController.offerStartAgain
             text: L10n.startNewOne

@@ -140,7 +140,7 @@ TEST_F(ImageToolScreenTest, TheActionSaysLoadingWhileAPictureLoads)
     // The decode runs on a worker: the label is read before its answer.
     state()->load("second.png", test::encodedImage(test::halvesImage({300, 200}, Qt::red, Qt::white), "png"));
     EXPECT_EQ(label(), "Loading image…");
-    EXPECT_FALSE(action->isEnabled());
+    EXPECT_FALSE(action->property("acts").toBool());
     ASSERT_TRUE(waitFor([&] { return shownFileName() == "second.png"; }));
     EXPECT_EQ(label(), "Save image");
 }

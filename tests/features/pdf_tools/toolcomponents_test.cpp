@@ -57,16 +57,24 @@ protected:
 
 } // namespace
 
-TEST_F(ToolComponentTest, ActionPanelIsDisabledWhileBusyEvenWithAnAction)
+// Busy, the button keeps the keys (it stays enabled, so they do not move on
+// to Cancel or Back) but neither a click nor Space nor Enter acts.
+TEST_F(ToolComponentTest, ActionPanelKeepsTheKeysWhileBusyButNoPressActs)
 {
     show("ToolActionPanel { width: 360; status: 'a.pdf'; actionLabel: 'Repair PDF'; busy: true\n"
          "  onAction: function() { calls = calls.concat(['run']) } }");
     QQuickItem *button = find("toolActionButton");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->property("label").toString(), "Converting...");
-    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(button->property("acts").toBool());
     click(button);
+    button->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Space);
+    QTest::keyClick(window, Qt::Key_Return);
     EXPECT_TRUE(calls().isEmpty());
+    EXPECT_TRUE(button->hasActiveFocus());
     EXPECT_NE(find("primaryButtonSpinner"), nullptr);
 }
 
@@ -82,28 +90,42 @@ TEST_F(ToolComponentTest, ActionPanelWithoutAnActionShowsItsIdleLabelDisabled)
     EXPECT_EQ(find("toolActionDetail")->property("text").toString(), "Processing 1 of 2…");
 }
 
-// A disabled action button must not read as enabled: its label stands out
-// from its fill clearly less than an enabled one's, in both themes.
+// A disabled or busy action button must not read as enabled: its label
+// stands out from its fill clearly less than an enabled one's, in both
+// themes (a busy one stays enabled only to keep the keys).
 TEST_F(ToolComponentTest, ADisabledActionButtonLooksDisabledInBothThemes)
 {
+    const struct {
+        const char *state;
+        const char *panel; // the panel's properties
+        bool acts;
+    } states[] = {
+        {"enabled", "; onAction: function() {}", true}, // first: the others are measured against it
+        {"disabled", "", false},
+        {"busy", "; busy: true; onAction: function() {}", false},
+    };
     for (const bool dark : {false, true}) {
         AppTheme::instance().setDark(dark, false);
         const QColor surface = AppTheme::instance().colors().surface;
-        double ratio[2] = {};
-        for (const bool enabled : {false, true}) {
-            show(QByteArray("ToolActionPanel { width: 360; actionLabel: 'Comprimir PDF'")
-                 + (enabled ? "; onAction: function() {}" : "") + " }");
+        double enabledRatio = 0;
+        for (const auto &st : states) {
+            SCOPED_TRACE(std::string(st.state) + (dark ? " dark" : " light"));
+            show(QByteArray("ToolActionPanel { width: 360; actionLabel: 'Comprimir PDF'") + st.panel + " }");
             QQuickItem *button = find("toolActionButton");
             ASSERT_NE(button, nullptr);
-            ASSERT_EQ(button->isEnabled(), enabled);
+            ASSERT_EQ(button->property("acts").toBool(), st.acts);
             const QColor fill = test::over(find("primaryButtonFill")->property("color").value<QColor>(), surface);
             const QColor label = test::over(find("primaryButtonLabel")->property("color").value<QColor>(), fill);
-            ratio[enabled] = test::contrast(label, fill);
+            const double ratio = test::contrast(label, fill);
             delete window;
             window = nullptr;
+            if (st.acts) {
+                enabledRatio = ratio;
+                continue;
+            }
+            EXPECT_LT(ratio, 3.0);
+            EXPECT_LT(ratio, enabledRatio * 0.7);
         }
-        EXPECT_LT(ratio[false], 3.0) << (dark ? "dark" : "light");
-        EXPECT_LT(ratio[false], ratio[true] * 0.7) << (dark ? "dark" : "light");
     }
     AppTheme::instance().setDark(false, false);
 }

@@ -48,7 +48,7 @@ TEST_F(UpdateWindowTest, TheWindowStandsOverThePageAndTheAboutRowBringsItBack)
         QQuickItem *line = find("updateStatusLine");
         return line && line->property("text").toString() == "Downloading… 37%";
     }));
-    EXPECT_FALSE(find("updateNowButton")->isEnabled());
+    EXPECT_FALSE(find("updateNowButton")->property("acts").toBool()) << "busy: it keeps the keys, no press acts";
     EXPECT_FALSE(find("updateLaterButton")->isEnabled());
     EXPECT_TRUE(find("updateProgress") != nullptr);
 }

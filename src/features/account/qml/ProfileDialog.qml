@@ -201,6 +201,7 @@ Item {
                 }
                 ZButton {
                     objectName: "deleteAccountConfirmButton"
+                    KeyboardFocus.discards: true
                     variant: "filled"
                     text: L10n.profileDelete
                     onClicked: {

@@ -123,6 +123,7 @@ Rectangle {
                 delegate: RoundButton {
                     required property var modelData
                     objectName: "converterRow_" + modelData.value
+                    KeyboardFocus.discards: modelData.value === "remove"
                     width: 38
                     height: 38
                     flat: true

@@ -47,6 +47,7 @@ Item {
             }
             ZButton {
                 objectName: "converterCancel"
+                KeyboardFocus.discards: true
                 visible: controller.busy
                 anchors.horizontalCenter: parent.horizontalCenter
                 variant: "text"

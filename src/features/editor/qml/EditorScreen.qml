@@ -82,6 +82,7 @@ FocusScope {
         ToolButton {
             id: back
             objectName: "editorBack"
+            KeyboardFocus.discards: true
             anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
             implicitWidth: 40
             implicitHeight: 40
@@ -538,6 +539,7 @@ FocusScope {
                     }
                     EditorBarButton {
                         objectName: "editorDelete"
+                        KeyboardFocus.discards: true
                         glyph: "delete_outline"
                         label: L10n.editorDelete
                         enabled: editor.canDelete

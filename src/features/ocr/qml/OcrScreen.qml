@@ -123,6 +123,7 @@ Item {
             }
             ZButton {
                 objectName: "ocrCancel"
+                KeyboardFocus.discards: true
                 visible: ocr.busy
                 anchors.horizontalCenter: parent.horizontalCenter
                 variant: "text"

@@ -115,6 +115,7 @@ Item {
             spacing: 8
             ZButton {
                 objectName: "compressCancel"
+                KeyboardFocus.discards: true
                 visible: compress.busy
                 anchors.horizontalCenter: parent.horizontalCenter
                 variant: "text"

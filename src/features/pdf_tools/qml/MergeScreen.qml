@@ -195,6 +195,7 @@ Item {
                 }
                 ToolButton {
                     objectName: "mergeRowRemove"
+                    KeyboardFocus.discards: true
                     enabled: !row.controller.busy
                     contentItem: Icon { icon: "delete"; size: 22; color: AppTheme.colors.error; opacity: parent.enabled ? 1 : 0.4 }
                     Accessible.name: L10n.mergeRemove + ": " + row.name

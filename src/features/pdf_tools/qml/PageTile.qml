@@ -204,6 +204,7 @@ Item {
         }
         TileButton {
             objectName: "pageTileDelete"
+            KeyboardFocus.discards: true
             part: 3
             enabled: !tile.busy
             glyph: "delete_outline"

@@ -76,6 +76,7 @@ Item {
         }
         belowPanel: ZButton {
             objectName: "pdfToImagesCancel"
+            KeyboardFocus.discards: true
             visible: images.busy
             anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
             variant: "text"

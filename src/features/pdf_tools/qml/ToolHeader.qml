@@ -21,6 +21,7 @@ ColumnLayout {
         ToolButton {
             id: back
             objectName: "toolHeaderBack"
+            KeyboardFocus.discards: true
             Layout.alignment: Qt.AlignTop
             implicitWidth: 40
             implicitHeight: 40

@@ -181,6 +181,7 @@ Item {
             }
             TileButton {
                 objectName: "scanPageRemove"
+                KeyboardFocus.discards: true
                 glyph: "close"
                 tip: L10n.scanRemove
                 page: tile.position

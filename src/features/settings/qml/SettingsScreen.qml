@@ -39,6 +39,7 @@ Item {
                 spacing: 4
                 ToolButton {
                     objectName: "settingsBack"
+                    KeyboardFocus.discards: true
                     visible: screen.canGoBack
                     contentItem: Icon { icon: "arrow_back"; size: 24 }
                     Accessible.name: L10n.back

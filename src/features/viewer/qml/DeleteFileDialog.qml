@@ -52,6 +52,7 @@ ZDialog {
         ZButton {
             id: confirm
             objectName: "deleteFileConfirm"
+            KeyboardFocus.discards: true
             text: L10n.deleteFileConfirm
             Layout.rightMargin: 16
             Layout.bottomMargin: 16

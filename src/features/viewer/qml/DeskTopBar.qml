@@ -35,6 +35,7 @@ Rectangle {
         ToolButton {
             id: back
             objectName: "deskBack"
+            KeyboardFocus.discards: true
             contentItem: Icon { icon: "arrow_back"; size: 22 }
             Accessible.name: L10n.closeDocument
             ZToolTip { visible: parent.hovered; text: L10n.closeDocument }

@@ -133,6 +133,7 @@ Rectangle {
                 }
                 FileMenuItem {
                     objectName: "fileMenuDelete"
+                    KeyboardFocus.discards: true
                     text: L10n.deleteFileConfirm; iconName: "delete_outline"
                     enabled: overlay.has("onDelete")
                     onClicked: overlay.run("onDelete")

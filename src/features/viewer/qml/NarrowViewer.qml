@@ -30,6 +30,7 @@ ColumnLayout {
 
             ToolButton {
                 objectName: "viewerBack"
+                KeyboardFocus.discards: true
                 contentItem: Icon { icon: "arrow_back"; size: 24 }
                 Accessible.name: L10n.closeDocument
                 ZToolTip { visible: parent.hovered; text: L10n.closeDocument }

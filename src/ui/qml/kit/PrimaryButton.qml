@@ -3,24 +3,28 @@ import QtQuick.Controls
 import Zuvo
 
 // The filled button of a screen's main action, 52 high. Without an action
-// (`callback`) it is disabled; busy shows a spinner in place of the icon but still reacts.
+// (`callback`) it is disabled. While its work runs (`busy`) it shows a
+// spinner in place of the icon, looks disabled and reads busy, but stays
+// enabled and ignores presses: the keys stay on it rather than moving on to
+// Cancel or Back, where a second Enter would throw the work away.
 Button {
     id: control
     property string label
     property var callback: null
     property string iconName
     property bool busy: false
+    readonly property bool acts: enabled && !busy
     // White on the pale fill reads as enabled, most of all in the dark
     // theme: a disabled label takes the toolkit's faded text colour.
-    readonly property color labelColor: enabled ? "white" : Qt.alpha(AppTheme.colors.text, 0.38)
+    readonly property color labelColor: acts ? "white" : Qt.alpha(AppTheme.colors.text, 0.38)
 
-    enabled: typeof callback === "function"
+    enabled: busy || typeof callback === "function"
     implicitHeight: 52
     height: 52
     leftPadding: 20
     rightPadding: 20
     Accessible.name: label
-    onClicked: if (typeof callback === "function") callback()
+    onClicked: if (!busy && typeof callback === "function") callback()
 
     contentItem: Item {
         implicitWidth: row.implicitWidth
@@ -79,7 +83,7 @@ Button {
     background: Rectangle {
         objectName: "primaryButtonFill"
         radius: 12
-        color: !control.enabled ? Qt.alpha(AppTheme.colors.primary, 0.4)
+        color: !control.acts ? Qt.alpha(AppTheme.colors.primary, 0.4)
              : control.down ? AppTheme.colors.primaryPressed
              : control.hovered ? AppTheme.colors.primaryHover : AppTheme.colors.primary
         border.width: control.visualFocus ? 2 : 0
