@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QPointerEvent>
 #include <QQuickWindow>
-#include <QtQml/qqml.h>
 
 #include <algorithm>
 #include <utility>
@@ -148,8 +147,9 @@ bool KeyboardFocus::isShown(const QQuickItem *item)
 
 bool KeyboardFocus::discards(const QQuickItem *item)
 {
-    const auto *mark = item ? qobject_cast<KeyboardFocusMark *>(qmlAttachedPropertiesObject<KeyboardFocus>(item, false))
-                            : nullptr;
+    // The attached object is the item's child (qmlAttachedProperties): read
+    // it there, not through the type registry of an engine.
+    const auto *mark = item ? item->findChild<KeyboardFocusMark *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     return mark && mark->discards();
 }
 
