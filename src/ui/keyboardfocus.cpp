@@ -456,19 +456,11 @@ void KeyboardFocus::checkFocused()
     if (!item)
         return; // an inactive window: checked again when it has the keys
     QQuickItem *lost = nullptr;
-    if (item->activeFocusOnTab() && (!isShown(item) || !item->isEnabled())) {
+    if (item->activeFocusOnTab() && (!isShown(item) || !item->isEnabled()))
         lost = item;
-    } else if (m_lastControl && m_lastControl != item && m_lastControl->hasFocus() && item->isAncestorOf(m_lastControl)) {
-        // Its scope holds its keys: it was disabled (or hidden after it).
-        if (!isShown(m_lastControl) || !m_lastControl->isEnabled()) {
-            lost = m_lastControl;
-        } else {
-            // Disabled and enabled again before the frame (a state that
-            // settles in two steps as work starts): the keys go back.
-            m_lastControl->forceActiveFocus(m_fromKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
-            return;
-        }
-    }
+    else if (m_lastControl && m_lastControl != item && m_lastControl->hasFocus() && item->isAncestorOf(m_lastControl)
+             && (!isShown(m_lastControl) || !m_lastControl->isEnabled()))
+        lost = m_lastControl; // disabled, or hidden after it: its scope holds the keys
     if (!lost)
         return;
     QQuickItem *to = rehomeFrom(lost, m_fence && m_fence->isVisible() ? m_fence.data() : nullptr);

@@ -139,7 +139,6 @@ using namespace keysstaywithwork;
 TEST_F(KeysStayWithWorkTest, ASecondEnterOrSpaceRightAfterTheActionNeverStopsTheWorkOnAnyScreen)
 {
     dialogs->saveAnswer = QUrl::fromLocalFile(dir.filePath("saved.out"));
-    QDir(dir.path()).mkpath("folder");
     dialogs->folderAnswer = QUrl::fromLocalFile(dir.filePath("folder"));
     test::FakeHttpServer server(test::FakeHttpServer::Http);
     server.answer("/page.html", {.body = "<h1>A page</h1>", .headers = {{"Content-Type", "text/html"}}});
@@ -225,6 +224,11 @@ TEST_F(KeysStayWithWorkTest, ASecondEnterOrSpaceRightAfterTheActionNeverStopsThe
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
             SCOPED_TRACE(std::string(s.route) + (key == Qt::Key_Return ? " Enter" : " Space"));
             saved.clear();
+            QFile::remove(dir.filePath("saved.out"));
+            QDir(dir.filePath("folder")).removeRecursively();
+            QDir(dir.path()).mkpath("folder");
+            const auto savesAsked = [&] { return dialogs->saveRequests.size() + dialogs->folderTitles.size(); };
+            const qsizetype asked = savesAsked();
             QObject *state = nullptr;
             if (QLatin1String(s.route) == "/edit") {
                 AppRouter::instance().go("/");
@@ -291,7 +295,11 @@ TEST_F(KeysStayWithWorkTest, ASecondEnterOrSpaceRightAfterTheActionNeverStopsThe
                 return workOver();
             })) << "the work never ended";
             if (!*s.result) {
-                EXPECT_FALSE(SavedDialogController::instance().message().isEmpty());
+                // Saved once: the second press started no second run.
+                EXPECT_EQ(savesAsked(), asked + 1);
+                EXPECT_TRUE(QFileInfo(dir.filePath("saved.out")).size() > 0
+                            || !QDir(dir.filePath("folder")).isEmpty(QDir::Files | QDir::NoDotAndDotDot))
+                    << "nothing written";
             }
             if (find("keepEditingButton")) {
                 QTest::keyClick(window, Qt::Key_Escape);
