@@ -239,7 +239,7 @@ template <typename Visit> void forEachWord(QStringView name, Visit visit)
 // Names whose values are secrets, in any letter case, by their words: secret,
 // token, password, passwd, pwd, passphrase, credential, signature,
 // authorization, hmac, otp and the Spanish contraseña (plurals too)
-// anywhere; key, auth, sig, pass and the Spanish clave joined to other words
+// anywhere; key, auth, sig, pass, pin and the Spanish clave joined to other words
 // (api_key, AWSAccessKeyId, X-Auth-User, smtp_pass); those alone, "code",
 // "session" and "sid" alone. Names run together end in one of their own
 // ("PHPSESSID", "csrftoken").
@@ -251,7 +251,7 @@ SecretName secretName(QStringView name)
                                           u"pwd",        u"passphrase", u"credential",   u"signature",
                                           u"authorization", u"hmac",   u"otp",          u"contraseña",
                                           u"contrasena"};
-    static const QStringView kJoined[] = {u"key", u"auth", u"sig", u"pass", u"clave"};
+    static const QStringView kJoined[] = {u"key", u"auth", u"sig", u"pass", u"pin", u"clave"};
     static const QStringView kEndings[] = {u"token",  u"secret", u"password",  u"passwd",     u"apikey",
                                            u"sessid", u"sessionid", u"session_id", u"session-id",
                                            u"cookie", u"credential", u"signature", u"hmac"};
@@ -300,13 +300,11 @@ const QStringView kLogWords[] = {
     u"changed", u"locked", u"unknown", u"stored", u"saved", u"shown", u"hidden", u"incomplete", u"accepted",
     u"rejected", u"used", u"in", u"on", u"of", u"for",
     // the engine's, the script engine's and the app's own error words
-    u"mupdf", u"warning", u"cannot", u"could", u"find", u"object", u"xref", u"tree", u"recognize", u"version",
-    u"marker", u"range", u"repair", u"broken", u"trying", u"syntax", u"stream", u"key", u"keys", u"dict", u"token",
-    u"typeerror", u"referenceerror", u"rangeerror", u"property", u"defined", u"uncaught", u"qml", u"render",
-    u"renderpage", u"bad", u"target", u"needs", u"decode", u"unsupported", u"usable", u"premature", u"encoding",
-    u"colour", u"map", u"output", u"written", u"worker", u"waited", u"pool", u"above", u"reply", u"user",
-    u"json", u"secure", u"random", u"bytes", u"id", u"outside", u"left", u"device", u"space", u"value",
-    u"max", u"size", u"user", u"login", u"host", u"session", u"account", u"data", u"end"};
+    u"mupdf", u"warning", u"object", u"xref", u"tree", u"marker", u"broken", u"trying", u"syntax", u"stream",
+    u"typeerror", u"referenceerror", u"rangeerror", u"property", u"defined", u"uncaught", u"qml", u"renderpage",
+    u"bad", u"token", u"target", u"key", u"decode", u"usable", u"premature", u"encoding", u"colour", u"map",
+    u"written", u"space", u"worker", u"waited", u"pool", u"outside", u"reply", u"user", u"json", u"secure",
+    u"random", u"bytes", u"keyring", u"lasts", u"closes"};
 
 // Whether `word` is a word of the app's own texts, in any letter case: of
 // its messages in both languages, or of its error and log texts. Any thread.
@@ -1238,7 +1236,7 @@ private:
             return {};
         const bool always = secret == SecretName::always;
         if (mark < n && s[mark] == u':')
-            return always ? shapedValueAt(skipSpaces(s, mark + 1), always) : std::nullopt;
+            return always ? shapedValueAt(skipBlanks(s, mark + 1), always) : std::nullopt;
         if (mark == nameEnd || mark == n)
             return {};
         if (always && netrcBefore(i))

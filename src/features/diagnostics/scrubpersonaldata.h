@@ -33,12 +33,12 @@ struct MachineNames {
 // basic credentials, JSON Web Tokens whose header decodes to a JSON object,
 // and the values of secret names ("<secret>"): names whose words include
 // secret, token, password, passwd, pwd, passphrase, credential, signature,
-// authorization, hmac, otp or contraseña, or key, auth, sig, pass or clave
+// authorization, hmac, otp or contraseña, or key, auth, sig, pass, pin or clave
 // joined to another word (api_key, AWSAccessKeyId, smtp_pass), in JSON
 // ("refreshToken": "..."), as a name/value pair ({"name": "Set-Cookie",
 // "value": ...} in either order), as a parameter (key=...), after a label
 // (token: ...) or in a .netrc line ("login u1 password x"), in any letter
-// case; a bare key, auth, sig, pass, clave, code, session or sid only as a
+// case; a bare key, auth, sig, pass, pin, clave, code, session or sid only as a
 // parameter or JSON name ("key: Escape" stays). Also: the body of a private key in its armour
 // ("<secret>"); the user and password in a URL ("<user>:<secret>@host");
 // the name shown beside an address in angle brackets, quoted, encoded or

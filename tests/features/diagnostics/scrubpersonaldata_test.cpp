@@ -469,6 +469,8 @@ const QStringList kAppErrorTexts{
     "Error: password is empty",
     "RC4 needs a key",
     "Page 7 outside 1..5",
+    "bad token \"3-\"",
+    "ReferenceError: page is not defined",
     "Page 3 of 12",
     "page outside the document",
     "the document has no pages",
@@ -575,6 +577,7 @@ TEST(ScrubPersonalData, RemovesSecretsBySyntax)
         {"colons", "3c:22:fb:9a:1e:07", "<mac>"},
         {"hyphens", "3C-22-FB-9A-1E-07", "<mac>"},
         {"a switch's dotted groups", "port 3c22.fb9a.1e07 up", "port <mac> up"},
+        {"a PIN", "the pin is 1234", "the pin is <secret>"},
     };
     for (const ScrubCase &c : cases)
         EXPECT_EQ(scrubPersonalData(c.in, kNoNames), c.out) << c.why;
@@ -587,6 +590,7 @@ TEST(ScrubPersonalData, RemovesSecretsBySyntax)
         {"a sentence after a label", "This PDF has no password: there is nothing to remove.",
          "This PDF has no password: there is nothing to remove."},
         {"a prose without a value", "the password was set.", "the password was set."},
+        {"a label's next line", "password:\n  - one", "password:\n  - one"},
         {"no token's length", "npm_short SG.a.b 12345:abc", "npm_short SG.a.b 12345:abc"},
         {"a version and a date", "v2024.1218.1 2024-12-16", "v2024.1218.1 2024-12-16"},
     };
@@ -604,7 +608,7 @@ TEST(ScrubPersonalData, KeepsTheStateOfASecret)
                              "hidden", "incomplete", "accepted", "rejected", "used"};
     for (const QString &state : states)
         for (const QString &text : {"the password is " + state, "the access token was " + state + "."})
-            EXPECT_EQ(scrubPersonalData(text, kNoNames), text);
+            EXPECT_EQ(scrubPersonalData(text, kNoNames), text) << text.toStdString();
 }
 
 } // namespace
