@@ -2,15 +2,16 @@
 // shapes (runs that kept earlier patterns backtracking: unclosed quoted
 // paths, names with spaces, clause marks and brackets, long dotted and
 // hyphenated runs, chains of at signs, secret names without values, JSON
-// pairs, prose after secret names in English and Spanish, escaped JSON names, escaped slashes, base64 runs whose parts begin and end as JSON,
+// pairs, escaped slashes, base64 runs whose parts begin and end as JSON,
 // names of many words, header names, local-part punctuation, secret names
-// spaced or quoted or before "is", hardware addresses and token prefixes that
-// stop short), and over 1 MB
-// of them mixed. Beside it, `sed -E` with a few rules of the same kind over the same
-// text, each starting at a fixed character so that sed stays linear too
-// (home folders, the host after an at sign, key=value): a floor for one pass
-// over the text. (With a whole address rule, [[:alnum:]._+-]+@..., sed took
-// 150 s on the mixed megabyte.) The goal: every shape in under 300 ms a megabyte.
+// spaced or quoted or before "is", prose after secret names in English and
+// Spanish, escaped JSON names, hardware addresses and token prefixes that
+// stop short), and over 1 MB of them mixed. Beside it, `sed -E` with a few
+// rules of the same kind over the same text, each starting at a fixed
+// character so that sed stays linear too (home folders, the host after an at
+// sign, key=value): a floor for one pass over the text. (With a whole address
+// rule, [[:alnum:]._+-]+@..., sed took 150 s on the mixed megabyte.) The
+// goal: every shape in under 300 ms a megabyte.
 //
 // Arguments: [megabytes] (1 by default) [part of a shape's name: that shape alone].
 #include "benchutil.h"
@@ -118,6 +119,7 @@ int main(int argc, char **argv)
             measure(shape.name, repeated(shape.unit, size, shape.tail));
     if (only.isEmpty())
         measure("all shapes mixed", mixed);
-    std::printf("slowest shape: %.1f ms for %.1f MB (goal: under 300 ms a megabyte)\n", worst, double(size) / (1024 * 1024));
+    std::printf("slowest shape: %.1f ms for %.1f MB (goal: under 300 ms a megabyte)\n", worst,
+                double(size) / (1024 * 1024));
     return worst < 300 * double(size) / (1024 * 1024) ? 0 : 1;
 }

@@ -385,6 +385,7 @@ public:
             for (const QString &name : list)
                 if (!name.isEmpty()) {
                     m_firstLetters += name[0].toLower();
+                    m_firstLetters += name[0].toUpper();
                     if (isAppWord(name))
                         m_appWordNames.insert(name);
                 }
@@ -642,7 +643,8 @@ private:
             broadcast &= s[at] == u'f' || s[at] == u'F';
         }
         const qsizetype end = i + 14;
-        if (end < n && (isWord(codePointAt(s, end)) || (isOneOf(s[end], u".:-") && end + 1 < n && isHexDigit(s[end + 1]))))
+        const bool more = end + 1 < n && isOneOf(s[end], u".:-") && isHexDigit(s[end + 1]);
+        if (end < n && (isWord(codePointAt(s, end)) || more))
             return i;
         return empty || broadcast ? i : end;
     }
@@ -1025,7 +1027,7 @@ private:
         const QStringView s = m_s;
         const qsizetype n = s.size();
         const QChar c = s[i];
-        if (!isOneOf(c, u"AadgnprsxS0123456789") || isNameCharBefore(s, i))
+        if (!(isDigit(c) || isOneOf(c, u"AadgnprsxS")) || isNameCharBefore(s, i))
             return {};
         if (const qsizetype end = sendGridKeyEnd(i); end > i)
             return Match{i, end, kSecret};
@@ -1098,7 +1100,7 @@ private:
         const QStringView s = m_s;
         const qsizetype n = s.size();
         const auto isLetterOrDigit = [](char32_t c) { return c != u'_' && isWord(c); };
-        if (!m_firstLetters.contains(s[i].toLower()) || (i > 0 && isLetterOrDigit(codePointBefore(s, i))))
+        if (!m_firstLetters.contains(s[i]) || (i > 0 && isLetterOrDigit(codePointBefore(s, i))))
             return {};
         const auto wholeAt = [&](const QString &name) {
             const qsizetype end = i + name.size();
@@ -1148,7 +1150,8 @@ private:
         static const QStringView kLabels[] = {u"user",    u"username", u"login",   u"logname", u"host",
                                               u"hostname", u"machine", u"computer", u"owner",   u"account"};
         return label < j && !isNameCharBefore(s, label)
-               && std::any_of(std::begin(kLabels), std::end(kLabels), [&](QStringView w) { return equalsAnyCase(word, w); });
+               && std::any_of(std::begin(kLabels), std::end(kLabels),
+                              [&](QStringView w) { return equalsAnyCase(word, w); });
     }
 
     // JSON Web Tokens, signed (three parts) or encrypted (five, some of them
@@ -1403,7 +1406,7 @@ private:
     qsizetype m_stringStart = -1, m_stringEnd = -1; // the JSON string read last, from its opening quote to its closing one
     PathRule m_paths;
     const MachineNames &m_names;
-    QString m_firstLetters; // of m_names, in lower case: most places ask no further
+    QString m_firstLetters; // of m_names, in both cases: most places ask no further
     QSet<QString> m_appWordNames; // those of m_names that are words of the app's own texts too
     qsizetype m_runStart = 0, m_runEnd = 0; // see webToken
     struct Decoded {
