@@ -1169,7 +1169,7 @@ private:
             for (m_runEnd = i; m_runEnd < n && isBase64Url(s[m_runEnd]);)
                 ++m_runEnd;
             m_runStart = i;
-            m_decoded.fill({});
+            m_decodedFresh = false; // decoded again when first asked: most runs never are
         }
         if (m_runEnd == n || s[m_runEnd] != u'.' || !isJsonHeader(s.sliced(i, m_runEnd - i)) || !decodesToObject(i))
             return {};
@@ -1190,6 +1190,10 @@ private:
     // parsed only when it both begins and ends as an object does.
     bool decodesToObject(qsizetype i)
     {
+        if (!m_decodedFresh) {
+            m_decoded.fill({});
+            m_decodedFresh = true;
+        }
         Decoded &run = m_decoded[std::size_t((i - m_runStart) % 4)];
         if (!run.done) {
             run.done = true;
@@ -1230,9 +1234,14 @@ private:
             if (isUserName(name) || (equalsAnyCase(name, u"id") && userBefore(i))
                 || (equalsAnyCase(name, u"uid") && value < n && !isDigit(s[value])))
                 return valueAt(value, u"&\"',;", kUser);
-            // A bare name is a secret as a parameter only: "key = Escape" is a setting.
+            // A bare name is a secret as a parameter: "key = Escape" is a
+            // setting. A bare pass, pin or clave spaced is one too when its
+            // value has a value's shape, as INI files write it ("Pass =
+            // MailPa55word").
             if (secret == SecretName::always || (secret == SecretName::bare && !spaced))
                 return valueAt(value, u"&\"',;");
+            if (equalsAnyCase(name, u"pass") || equalsAnyCase(name, u"pin") || equalsAnyCase(name, u"clave"))
+                return shapedValueAt(value, false);
             return {};
         }
         if (secret == SecretName::none)
@@ -1415,6 +1424,7 @@ private:
         QByteArray bytes;
     };
     std::array<Decoded, 4> m_decoded; // see decodesToObject
+    bool m_decodedFresh = true; // m_decoded belongs to the run read last
 };
 
 const Scanner::Rule Scanner::kRules[] = {

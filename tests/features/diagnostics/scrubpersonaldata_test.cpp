@@ -543,6 +543,7 @@ TEST(ScrubPersonalData, RemovesSecretsBySyntax)
         // Assignments, files of settings and the shell.
         {"a compound name spaced", "smtp_pass = MailPa55w0rd", "smtp_pass = <secret>"},
         {"an INI section's line", "[smtp]\nPass=MailPa55word\nHost=mail", "[smtp]\nPass=<secret>\nHost=mail"},
+        {"spaced", "[smtp]\npass = MailPa55word\nclave = 'x y'", "[smtp]\npass = <secret>\nclave = '<secret>'"},
         {"YAML", "smtp:\n  password: Sup3rS3cret\n  port: 25", "smtp:\n  password: <secret>\n  port: 25"},
         {"TOML", "[database]\npassword = \"toml secret\"", "[database]\npassword = \"<secret>\""},
         {"a shell export", "export API_TOKEN=abc123def; make", "export API_TOKEN=<secret>; make"},
@@ -585,6 +586,7 @@ TEST(ScrubPersonalData, RemovesSecretsBySyntax)
     // What only looks like them stays.
     const QList<ScrubCase> kept{
         {"a bare name as a label", "Tests pass: 3 of 4; key: Escape", "Tests pass: 3 of 4; key: Escape"},
+        {"a bare name as a setting", "key = F5; pass = true; code = 5", "key = F5; pass = true; code = 5"},
         {"a bare name before a plain word", "the key is Escape", "the key is Escape"},
         {"a state after is now", "the password is now incorrect", "the password is now incorrect"},
         {"a sentence after a label", "This PDF has no password: there is nothing to remove.",
