@@ -4,15 +4,16 @@
 // hyphenated runs, chains of at signs, secret names without values, JSON
 // pairs, escaped slashes, base64 runs whose parts begin and end as JSON,
 // names of many words, header names, local-part punctuation, secret names
-// spaced or quoted or before "is", hardware addresses and token prefixes that
-// stop short), and over 1 MB
-// of them mixed. Beside it, `sed -E` with a few rules of the same kind over the same
-// text, each starting at a fixed character so that sed stays linear too
-// (home folders, the host after an at sign, key=value): a floor for one pass
-// over the text. (With a whole address rule, [[:alnum:]._+-]+@..., sed took
-// 150 s on the mixed megabyte.) The goal: every shape in under a second.
+// spaced or quoted or before "is", prose after secret names in English and
+// Spanish, escaped JSON names, hardware addresses and token prefixes that
+// stop short), and over 1 MB of them mixed. Beside it, `sed -E` with a few
+// rules of the same kind over the same text, each starting at a fixed
+// character so that sed stays linear too (home folders, the host after an at
+// sign, key=value): a floor for one pass over the text. (With a whole address
+// rule, [[:alnum:]._+-]+@..., sed took 150 s on the mixed megabyte.) The
+// goal: every shape in under 300 ms a megabyte.
 //
-// Arguments: [megabytes] (1 by default).
+// Arguments: [megabytes] (1 by default) [part of a shape's name: that shape alone].
 #include "benchutil.h"
 
 #include "features/diagnostics/scrubpersonaldata.h"
@@ -83,6 +84,13 @@ int main(int argc, char **argv)
         {"quoted values", QStringLiteral("token: \"a b secret='c ")},
         {"hardware addresses and near misses", QStringLiteral("3c:52:82:1a:9f:07 3c:52:82:1a:9f ")},
         {"token prefixes", QStringLiteral("AKIA xoxb- ghp_ AIza sk_live_")},
+        {"repeated is", QStringLiteral("is ")},
+        {"prose after secret names", QStringLiteral("the password is now set to the key was ")},
+        {"Spanish secret names", QStringLiteral("la contraseña es la clave de acceso era ")},
+        {"netrc words", QStringLiteral("machine login password ")},
+        {"escaped JSON names", QStringLiteral("{\"pass\\u0077ord\": \"")},
+        {"service token prefixes", QStringLiteral("npm_ SG.a. 123456789: pypi- ")},
+        {"dotted hardware addresses and near misses", QStringLiteral("3c22.fb9a.1e07 3c22.fb9a ")},
     };
     QString mixed;
     for (const Shape &shape : shapes)
@@ -105,9 +113,13 @@ int main(int argc, char **argv)
         std::printf("%40s %.0f MB/s, %lld of %lld characters out\n", "", double(text.size()) / 1e3 / ours,
                     static_cast<long long>(kept), static_cast<long long>(text.size()));
     };
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const Shape &shape : shapes)
-        measure(shape.name, repeated(shape.unit, size, shape.tail));
-    measure("all shapes mixed", mixed);
-    std::printf("slowest shape: %.1f ms for %.1f MB (goal: under 1000 ms)\n", worst, double(size) / (1024 * 1024));
-    return worst < 1000 * double(size) / (1024 * 1024) ? 0 : 1;
+        if (QLatin1String(shape.name).contains(only))
+            measure(shape.name, repeated(shape.unit, size, shape.tail));
+    if (only.isEmpty())
+        measure("all shapes mixed", mixed);
+    std::printf("slowest shape: %.1f ms for %.1f MB (goal: under 300 ms a megabyte)\n", worst,
+                double(size) / (1024 * 1024));
+    return worst < 300 * double(size) / (1024 * 1024) ? 0 : 1;
 }

@@ -3,8 +3,11 @@
 #include "scrubpaths.h"
 #include "scrubtext.h"
 
+#include "l10n/applocalizations.h"
+
 #include <QByteArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -61,9 +64,33 @@ QString decodeAllPercents(QString text)
     return text;
 }
 
-// Slashes as JSON and other escapers write them read as slashes: "\/" (with
-// any number of backslashes, as JSON inside JSON gives), "\u002F" and
-// "\x2F". A path written so is then seen as the path it is.
+// The code of the ASCII letter, digit, "_", "-" or "/" that "u00XX" at `i`
+// escapes; 0 for none.
+char16_t escapedNameCharAt(QStringView s, qsizetype i)
+{
+    if (!hasAt(s, i, u"u00") || i + 5 > s.size())
+        return 0;
+    const QChar high = s[i + 3], low = s[i + 4];
+    const auto hex = [](QChar c) {
+        return c >= u'0' && c <= u'9' ? c.unicode() - u'0' : (c.unicode() | 0x20) - u'a' + 10;
+    };
+    const bool isHex = [&] {
+        for (QChar c : {high, low})
+            if (!((c >= u'0' && c <= u'9') || ((c.unicode() | 0x20) >= u'a' && (c.unicode() | 0x20) <= u'f')))
+                return false;
+        return true;
+    }();
+    if (!isHex)
+        return 0;
+    const char16_t c = char16_t(hex(high) * 16 + hex(low));
+    return isAsciiAlnum(QChar(c)) || c == u'_' || c == u'-' || c == u'/' ? c : 0;
+}
+
+// Slashes and the characters of names as JSON and other escapers write them
+// read as what they are: "\/" (with any number of backslashes, as JSON
+// inside JSON gives), "\u002F" and "\x2F", and "\u0077" for "w". A path or
+// a secret's name written so ({"pass\u0077ord": ...}) is then seen as the
+// path or the name it is.
 QString unescapeSlashes(const QString &text)
 {
     if (!text.contains(QLatin1Char('\\')))
@@ -82,8 +109,8 @@ QString unescapeSlashes(const QString &text)
         if (end < s.size() && s[end] == u'/') {
             out += u'/';
             i = end + 1;
-        } else if (hasAt(s, end, u"u002f")) {
-            out += u'/';
+        } else if (const char16_t c = escapedNameCharAt(s, end)) {
+            out += QChar(c);
             i = end + 5;
         } else if (hasAt(s, end, u"x2f")) {
             out += u'/';
@@ -211,15 +238,20 @@ template <typename Visit> void forEachWord(QStringView name, Visit visit)
 
 // Names whose values are secrets, in any letter case, by their words: secret,
 // token, password, passwd, pwd, passphrase, credential, signature,
-// authorization, hmac (plurals too) anywhere; key, auth and sig joined to
-// other words (api_key, AWSAccessKeyId, X-Auth-User); those three, "code",
+// authorization, hmac, otp and the Spanish contraseña (plurals too)
+// anywhere; key, auth, sig, pass, pin and the Spanish clave joined to other words
+// (api_key, AWSAccessKeyId, X-Auth-User, smtp_pass); those alone, "code",
 // "session" and "sid" alone. Names run together end in one of their own
 // ("PHPSESSID", "csrftoken").
 SecretName secretName(QStringView name)
 {
-    static const QStringView kAlways[] = {u"secret",    u"token",     u"password",      u"passwd", u"pwd",
-                                          u"passphrase", u"credential", u"signature", u"authorization", u"hmac"};
-    static const QStringView kJoined[] = {u"key", u"auth", u"sig"};
+    if (name.size() < 3) // shorter than any secret's name: most words of a sentence
+        return SecretName::none;
+    static const QStringView kAlways[] = {u"secret",     u"token",     u"password",      u"passwd",
+                                          u"pwd",        u"passphrase", u"credential",   u"signature",
+                                          u"authorization", u"hmac",   u"otp",          u"contraseña",
+                                          u"contrasena"};
+    static const QStringView kJoined[] = {u"key", u"auth", u"sig", u"pass", u"pin", u"clave"};
     static const QStringView kEndings[] = {u"token",  u"secret", u"password",  u"passwd",     u"apikey",
                                            u"sessid", u"sessionid", u"session_id", u"session-id",
                                            u"cookie", u"credential", u"signature", u"hmac"};
@@ -256,22 +288,36 @@ bool isUserName(QStringView name)
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-// Whether the word at `i` tells a state rather than a value ("the password
-// is incorrect", "the token is not valid"): these stay after "is".
-bool isStateWord(QStringView s, qsizetype i)
+// The words of the app's own error and log texts (its engine's, its script
+// engine's and its own) that its messages do not hold. Among them the words
+// that tell a state rather than a value after a secret's name ("the password
+// is incorrect", "the token is expired").
+const QStringView kLogWords[] = {
+    // states
+    u"not", u"no", u"now", u"still", u"too", u"being", u"a", u"an", u"the", u"set", u"unset", u"empty", u"blank",
+    u"missing", u"required", u"needed", u"wrong", u"incorrect", u"correct", u"invalid", u"valid", u"expired",
+    u"revoked", u"null", u"none", u"nil", u"undefined", u"ok", u"okay", u"weak", u"strong", u"short", u"long",
+    u"changed", u"locked", u"unknown", u"stored", u"saved", u"shown", u"hidden", u"incomplete", u"accepted",
+    u"rejected", u"used", u"in", u"on", u"of", u"for",
+    // the engine's, the script engine's and the app's own error words
+    u"mupdf", u"warning", u"object", u"xref", u"tree", u"marker", u"broken", u"trying", u"syntax", u"stream",
+    u"typeerror", u"referenceerror", u"rangeerror", u"property", u"defined", u"uncaught", u"qml", u"renderpage",
+    u"bad", u"token", u"target", u"key", u"decode", u"usable", u"premature", u"encoding", u"colour", u"map",
+    u"written", u"space", u"worker", u"waited", u"pool", u"outside", u"reply", u"user", u"json", u"secure",
+    u"random", u"bytes", u"keyring", u"lasts", u"closes"};
+
+// Whether `word` is a word of the app's own texts, in any letter case: of
+// its messages in both languages, or of its error and log texts. Any thread.
+bool isAppWord(QStringView word)
 {
-    static const QStringView kWords[] = {
-        u"not",      u"no",       u"now",     u"still",   u"too",     u"being",  u"a",       u"an",
-        u"the",      u"set",      u"unset",   u"empty",   u"blank",   u"missing", u"required", u"needed",
-        u"wrong",    u"incorrect", u"correct", u"invalid", u"valid",   u"expired", u"revoked",  u"null",
-        u"none",     u"nil",      u"undefined", u"ok",    u"okay",    u"weak",   u"strong",   u"short",
-        u"long",     u"changed",  u"locked",  u"unknown", u"stored",  u"saved",  u"shown",    u"hidden",
-        u"incomplete", u"accepted", u"rejected", u"used", u"in",      u"on",     u"of",       u"for"};
-    const qsizetype end = skipWord(s, i);
-    if (end == i)
-        return false;
-    const QStringView word = s.sliced(i, end - i);
-    return std::any_of(std::begin(kWords), std::end(kWords), [&](QStringView w) { return equalsAnyCase(word, w); });
+    static const QSet<QString> words = [] {
+        const QStringList &messages = appMessageWords();
+        QSet<QString> all(messages.begin(), messages.end());
+        for (QStringView w : kLogWords)
+            all.insert(w.toString());
+        return all;
+    }();
+    return words.contains(word.toString().toLower());
 }
 
 bool isHexDigit(QChar c) { return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
@@ -337,8 +383,12 @@ public:
     {
         for (const QStringList &list : {QStringList{names.host}, names.users, names.people})
             for (const QString &name : list)
-                if (!name.isEmpty())
+                if (!name.isEmpty()) {
                     m_firstLetters += name[0].toLower();
+                    m_firstLetters += name[0].toUpper();
+                    if (isAppWord(name))
+                        m_appWordNames.insert(name);
+                }
     }
 
     QString run();
@@ -557,6 +607,8 @@ private:
     {
         const QStringView s = m_s;
         const qsizetype n = s.size();
+        if (i + 14 <= n && isOneOf(s[i + 4], u".-"))
+            return groupedHardwareAddressEnd(i);
         if (i + 17 > n || !isOneOf(s[i + 2], u":-"))
             return i;
         const QChar separator = s[i + 2];
@@ -571,6 +623,28 @@ private:
         }
         const qsizetype end = i + 17;
         if (end < n && (isWord(codePointAt(s, end)) || (isOneOf(s[end], u":-") && end + 1 < n && isHexDigit(s[end + 1]))))
+            return i;
+        return empty || broadcast ? i : end;
+    }
+
+    // The same in three groups of four joined by "." or "-", as network
+    // switches write them ("3c22.fb9a.1e07").
+    qsizetype groupedHardwareAddressEnd(qsizetype i) const
+    {
+        const QStringView s = m_s;
+        const qsizetype n = s.size();
+        const QChar separator = s[i + 4];
+        bool empty = true, broadcast = true;
+        for (qsizetype k = 0; k < 12; ++k) {
+            const qsizetype at = i + k + k / 4;
+            if (!isHexDigit(s[at]) || (k % 4 == 3 && k < 11 && s[at + 1] != separator))
+                return i;
+            empty &= s[at] == u'0';
+            broadcast &= s[at] == u'f' || s[at] == u'F';
+        }
+        const qsizetype end = i + 14;
+        const bool more = end + 1 < n && isOneOf(s[end], u".:-") && isHexDigit(s[end + 1]);
+        if (end < n && (isWord(codePointAt(s, end)) || more))
             return i;
         return empty || broadcast ? i : end;
     }
@@ -898,7 +972,8 @@ private:
     }
 
     // "Bearer <token>" and "Basic <base64>" wherever they stand: the scheme
-    // stays, the credentials go.
+    // stays, the credentials go. Basic credentials are a user and a password
+    // with a colon between them: "Basic headings" is no credential.
     std::optional<Match> authorization(qsizetype i)
     {
         const QStringView s = m_s;
@@ -917,14 +992,18 @@ private:
             return {};
         while (end < n && s[end] == u'=')
             ++end;
+        if (!bearer && !QByteArray::fromBase64(s.sliced(start, end - start).toLatin1()).contains(':'))
+            return {};
         return Match{i + scheme, end, u" <secret>"};
     }
 
     // Tokens whose shape names their service, wherever they stand: cloud
     // access key ids (AWS's "AKIA" and its kin, Google's "AIza"), chat
-    // tokens (Slack's "xoxb-"), code-hosting tokens ("ghp_", "github_pat_",
-    // "glpat-") and payment keys ("sk_live_"). A prefix counts only with
-    // as many characters after it as the service writes.
+    // tokens (Slack's "xoxb-", a Telegram bot's "123456789:AAH..."),
+    // code-hosting tokens ("ghp_", "github_pat_", "glpat-"), package
+    // registries' ("npm_", "pypi-", "rubygems_", "dckr_pat_"), mail services'
+    // (SendGrid's "SG.x.y") and payment keys ("sk_live_"). A prefix counts
+    // only with as many characters after it as the service writes.
     std::optional<Match> knownToken(qsizetype i)
     {
         struct Shape {
@@ -942,13 +1021,18 @@ private:
             {u"xapp-", 10, 0, false}, {u"ghp_", 30, 0, false},  {u"gho_", 30, 0, false},
             {u"ghu_", 30, 0, false},  {u"ghs_", 30, 0, false},  {u"ghr_", 30, 0, false},
             {u"github_pat_", 20, 0, false}, {u"glpat-", 20, 0, false}, {u"sk_live_", 16, 0, false},
-            {u"rk_live_", 16, 0, false}, {u"sk_test_", 16, 0, false},
+            {u"rk_live_", 16, 0, false}, {u"sk_test_", 16, 0, false}, {u"npm_", 36, 36, false},
+            {u"pypi-", 50, 0, false}, {u"rubygems_", 48, 48, false}, {u"dckr_pat_", 20, 0, false},
         };
         const QStringView s = m_s;
         const qsizetype n = s.size();
         const QChar c = s[i];
-        if (!isOneOf(c, u"Aagrsx") || isNameCharBefore(s, i))
+        if (!(isDigit(c) || isOneOf(c, u"AadgnprsxS")) || isNameCharBefore(s, i))
             return {};
+        if (const qsizetype end = sendGridKeyEnd(i); end > i)
+            return Match{i, end, kSecret};
+        if (const qsizetype end = chatBotTokenEnd(i); end > i)
+            return Match{i, end, kSecret};
         for (const Shape &shape : kShapes) {
             if (shape.prefix[0] != c || !s.sliced(i).startsWith(shape.prefix))
                 continue;
@@ -969,19 +1053,60 @@ private:
         return {};
     }
 
-    // This machine's host name, login names and real names, as whole words
-    // in any letter case ("ana-laptop.local" is the host with its domain,
-    // "ana-backup" a login name in a compound).
+    // Where a mail service's key at `i` ends ("SG." then two base64url parts
+    // joined by a dot, of 22 and 43 characters as SendGrid writes them); `i`
+    // when none is there.
+    qsizetype sendGridKeyEnd(qsizetype i) const
+    {
+        const QStringView s = m_s;
+        if (!hasAt(s, i, u"sg.") || s[i] != u'S' || s[i + 1] != u'G')
+            return i;
+        qsizetype end = i + 3;
+        for (int part = 0; part < 2; ++part) {
+            const qsizetype from = end;
+            while (end < s.size() && isBase64Url(s[end]))
+                ++end;
+            if (end - from < 16 || (part == 0 && (end == s.size() || s[end++] != u'.')))
+                return i;
+        }
+        return end < s.size() && isWord(codePointAt(s, end)) ? i : end;
+    }
+
+    // Where a chat bot's token at `i` ends (Telegram's: the bot's number, a
+    // colon, 35 base64url characters); `i` when none is there.
+    qsizetype chatBotTokenEnd(qsizetype i) const
+    {
+        const QStringView s = m_s;
+        const qsizetype colon = skipDigits(s, i);
+        if (colon - i < 6 || colon - i > 12 || colon == s.size() || s[colon] != u':')
+            return i;
+        qsizetype end = colon + 1;
+        while (end < s.size() && isBase64Url(s[end]))
+            ++end;
+        return end - colon - 1 == 35 && !(end < s.size() && isWord(codePointAt(s, end))) ? end : i;
+    }
+
+    // This machine's host name, login names and real names, in any letter
+    // case, where they stand between characters that are no letters or
+    // digits: "_", "-" and "." part them from the rest of a compound
+    // ("jdoe-laptop.local" is the host with its domain, "ana_backup.tar" a
+    // login name in a file's name), a letter or a digit beside them makes
+    // another word ("jdoes", "jdoe2"). A name that is also a word of the
+    // app's own texts ("page", "error", "pdf") goes only where it stands as a
+    // name: a URL's host, after "@", as an assignment's value ("host=pdf"),
+    // or after a label that names a machine or an account ("login page").
     std::optional<Match> machineName(qsizetype i)
     {
         const QStringView s = m_s;
         const qsizetype n = s.size();
-        if (!m_firstLetters.contains(s[i].toLower()) || isWordBefore(s, i) || (i > 0 && s[i - 1] == u'.'))
+        const auto isLetterOrDigit = [](char32_t c) { return c != u'_' && isWord(c); };
+        if (!m_firstLetters.contains(s[i]) || (i > 0 && isLetterOrDigit(codePointBefore(s, i))))
             return {};
         const auto wholeAt = [&](const QString &name) {
             const qsizetype end = i + name.size();
             return end <= n && s.sliced(i, name.size()).compare(name, Qt::CaseInsensitive) == 0
-                           && (end == n || !isWord(codePointAt(s, end)))
+                           && (end == n || !isLetterOrDigit(codePointAt(s, end)))
+                           && (!m_appWordNames.contains(name) || isNameSlot(i))
                        ? end
                        : qsizetype(-1);
         };
@@ -1000,6 +1125,35 @@ private:
         return {};
     }
 
+    // Whether a name at `i` stands where a name is written: a URL's host
+    // ("://"), after an at sign, as an assignment's value ("HOST=pdf",
+    // "host = pdf") or after a label that names a machine or an account
+    // ("login: page", "machine pdf").
+    bool isNameSlot(qsizetype i) const
+    {
+        const QStringView s = m_s;
+        if (i > 0 && s[i - 1] == u'@')
+            return true;
+        if (i >= 3 && s[i - 1] == u'/' && s[i - 2] == u'/' && s[i - 3] == u':')
+            return true;
+        qsizetype j = i;
+        while (j > m_done && isOneOf(s[j - 1], u" \t"))
+            --j;
+        if (j > m_done && s[j - 1] == u'=')
+            return true;
+        if (j > m_done && s[j - 1] == u':')
+            --j;
+        else if (j == i)
+            return false;
+        const qsizetype label = skipWordBack(s, j, std::max(m_done, j - 16), u"-");
+        const QStringView word = s.sliced(label, j - label);
+        static const QStringView kLabels[] = {u"user",    u"username", u"login",   u"logname", u"host",
+                                              u"hostname", u"machine", u"computer", u"owner",   u"account"};
+        return label < j && !isNameCharBefore(s, label)
+               && std::any_of(std::begin(kLabels), std::end(kLabels),
+                              [&](QStringView w) { return equalsAnyCase(word, w); });
+    }
+
     // JSON Web Tokens, signed (three parts) or encrypted (five, some of them
     // empty), whose first part decodes to a JSON object: "example.org" or
     // "exif.cpp" start as one would, but decode to no JSON. The run of
@@ -1015,7 +1169,7 @@ private:
             for (m_runEnd = i; m_runEnd < n && isBase64Url(s[m_runEnd]);)
                 ++m_runEnd;
             m_runStart = i;
-            m_decoded.fill({});
+            m_decodedFresh = false; // decoded again when first asked: most runs never are
         }
         if (m_runEnd == n || s[m_runEnd] != u'.' || !isJsonHeader(s.sliced(i, m_runEnd - i)) || !decodesToObject(i))
             return {};
@@ -1036,6 +1190,10 @@ private:
     // parsed only when it both begins and ends as an object does.
     bool decodesToObject(qsizetype i)
     {
+        if (!m_decodedFresh) {
+            m_decoded.fill({});
+            m_decodedFresh = true;
+        }
         Decoded &run = m_decoded[std::size_t((i - m_runStart) % 4)];
         if (!run.done) {
             run.done = true;
@@ -1076,21 +1234,115 @@ private:
             if (isUserName(name) || (equalsAnyCase(name, u"id") && userBefore(i))
                 || (equalsAnyCase(name, u"uid") && value < n && !isDigit(s[value])))
                 return valueAt(value, u"&\"',;", kUser);
-            // A bare name is a secret as a parameter only: "key = Escape" is a setting.
+            // A bare name is a secret as a parameter: "key = Escape" is a
+            // setting. A bare pass, pin or clave spaced is one too when its
+            // value has a value's shape, as INI files write it ("Pass =
+            // MailPa55word").
             if (secret == SecretName::always || (secret == SecretName::bare && !spaced))
                 return valueAt(value, u"&\"',;");
+            if (equalsAnyCase(name, u"pass") || equalsAnyCase(name, u"pin") || equalsAnyCase(name, u"clave"))
+                return shapedValueAt(value, false);
             return {};
         }
-        if (secret != SecretName::always)
+        if (secret == SecretName::none)
             return {};
+        const bool always = secret == SecretName::always;
         if (mark < n && s[mark] == u':')
-            return valueAt(skipSpaces(s, mark + 1), u"\"',;&");
-        if (mark > nameEnd && hasAt(s, mark, u"is") && mark + 2 < n && isOneOf(s[mark + 2], u" \t")) {
-            const qsizetype value = skipBlanks(s, mark + 2);
-            if (value < n && (isOneOf(s[value], u"\"'") || !isStateWord(s, value)))
-                return valueAt(value, u"\"',;&");
+            return always ? shapedValueAt(skipBlanks(s, mark + 1), always) : std::nullopt;
+        if (mark == nameEnd || mark == n)
+            return {};
+        if (always && netrcBefore(i))
+            return valueAt(mark, u"\"'");
+        return proseValue(mark, always);
+    }
+
+    // After a secret's name and a blank at `j`, in a sentence: the value
+    // after "is", "was", "es", "era" and their kin, past "now", "still", "set
+    // to" and the like ("my password is now hunter2x", "the api key is still
+    // Zq8wLk2mN4"), the name perhaps qualified first ("el token de acceso es
+    // ..."); only a value-shaped one, so "the password is only used on your
+    // device" stays.
+    std::optional<Match> proseValue(qsizetype j, bool always) const
+    {
+        static const QStringView kQualifiers[] = {u"de", u"del", u"of", u"for"};
+        static const QStringView kVerbs[] = {u"is", u"was", u"are", u"were", u"es", u"era", u"fue", u"sigue"};
+        static const QStringView kFillers[] = {u"now", u"still", u"set", u"to", u"changed", u"currently", u"not",
+                                               u"ahora", u"todavía", u"aún", u"siendo"};
+        if (wordIsOneOf(j, kQualifiers)) {
+            const qsizetype qualified = skipBlanks(m_s, skipWord(m_s, j));
+            const qsizetype after = skipWord(m_s, qualified);
+            if (after == qualified)
+                return {};
+            j = skipBlanks(m_s, after);
         }
-        return {};
+        if (!wordIsOneOf(j, kVerbs))
+            return {};
+        for (j = skipBlanks(m_s, skipWord(m_s, j)); wordIsOneOf(j, kFillers);)
+            j = skipBlanks(m_s, skipWord(m_s, j));
+        return shapedValueAt(j, always);
+    }
+
+    // Whether the word at `j` is one of `words` (ASCII, lower case), in any
+    // letter case.
+    template <std::size_t N> bool wordIsOneOf(qsizetype j, const QStringView (&words)[N]) const
+    {
+        const qsizetype end = skipWord(m_s, j);
+        if (end == j || isWordBefore(m_s, j))
+            return false;
+        const QStringView word = m_s.sliced(j, end - j);
+        return std::any_of(std::begin(words), std::end(words), [&](QStringView w) { return equalsAnyCase(word, w); });
+    }
+
+    // A value at `start` when it has a value's shape: quoted, or a word with a
+    // digit, a mark or a capital inside ("hunter2", "Tortuga#88"), or, after a
+    // name that is always a secret's, any word that is not one of the app's
+    // own ("dragon"; "there", "only" and "incorrect" stay).
+    std::optional<Match> shapedValueAt(qsizetype start, bool always) const
+    {
+        const QStringView s = m_s;
+        const qsizetype n = s.size();
+        if (start >= n)
+            return {};
+        if (isOneOf(s[start], u"\"'`"))
+            return valueAt(start, u"\"',;&");
+        qsizetype end = start;
+        while (end < n && !s[end].isSpace() && !isOneOf(s[end], u"\"',;&"))
+            ++end;
+        while (end > start && isOneOf(s[end - 1], u".,:;!?)"))
+            --end; // a sentence's marks judge nothing
+        if (end == start)
+            return {};
+        const QStringView word = s.sliced(start, end - start);
+        bool shaped = false;
+        for (qsizetype k = 0; k < word.size() && !shaped; ++k)
+            shaped = !word[k].isLetter() || (k > 0 && word[k].isUpper());
+        if (!shaped && !(always && !isAppWord(word)))
+            return {};
+        return valueAt(start, u"\"',;&");
+    }
+
+    // Whether the secret's name at `i` follows "login <name>", "machine
+    // <host>" or "account <name>" on its line, as a .netrc file writes them:
+    // its value follows a blank.
+    bool netrcBefore(qsizetype i) const
+    {
+        const QStringView s = m_s;
+        const auto blanksBack = [&](qsizetype j) {
+            while (j > m_done && isOneOf(s[j - 1], u" \t"))
+                --j;
+            return j;
+        };
+        const qsizetype tokenEnd = blanksBack(i);
+        qsizetype token = tokenEnd;
+        while (token > m_done && !s[token - 1].isSpace())
+            --token;
+        const qsizetype labelEnd = blanksBack(token);
+        if (tokenEnd == i || token == tokenEnd || labelEnd == token)
+            return false;
+        const qsizetype label = skipWordBack(s, labelEnd, m_done);
+        const QStringView word = s.sliced(label, labelEnd - label);
+        return !isNameCharBefore(s, label)
+               && (equalsAnyCase(word, u"login") || equalsAnyCase(word, u"machine") || equalsAnyCase(word, u"account"));
     }
 
     // A value from `start`: a quoted one up to its closing quote on its line
@@ -1163,7 +1415,8 @@ private:
     qsizetype m_stringStart = -1, m_stringEnd = -1; // the JSON string read last, from its opening quote to its closing one
     PathRule m_paths;
     const MachineNames &m_names;
-    QString m_firstLetters; // of m_names, in lower case: most places ask no further
+    QString m_firstLetters; // of m_names, in both cases: most places ask no further
+    QSet<QString> m_appWordNames; // those of m_names that are words of the app's own texts too
     qsizetype m_runStart = 0, m_runEnd = 0; // see webToken
     struct Decoded {
         bool done = false;
@@ -1171,6 +1424,7 @@ private:
         QByteArray bytes;
     };
     std::array<Decoded, 4> m_decoded; // see decodesToObject
+    bool m_decodedFresh = true; // m_decoded belongs to the run read last
 };
 
 const Scanner::Rule Scanner::kRules[] = {
@@ -1186,6 +1440,13 @@ QString Scanner::run()
     QString out;
     qsizetype copied = 0;
     for (qsizetype i = 0; i < n;) {
+        // No rule's match begins at a blank or between two letters or digits
+        // (a drive's letter before its colon aside): most places ask none.
+        if (isOneOf(m_s[i], u" \t\n\r")
+            || (i > 0 && isAsciiAlnum(m_s[i]) && isAsciiAlnum(m_s[i - 1]) && !(i + 1 < n && m_s[i + 1] == u':'))) {
+            ++i;
+            continue;
+        }
         if (m_s[i] == u'"' && i >= m_stringEnd && opensJsonString(i)) {
             m_stringStart = i;
             m_stringEnd = jsonStringEnd(m_s, i);

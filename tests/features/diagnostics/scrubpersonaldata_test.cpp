@@ -1,6 +1,10 @@
 #include "features/diagnostics/scrubpersonaldata.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSysInfo>
 
 #include <gtest/gtest.h>
@@ -427,6 +431,186 @@ TEST(ScrubPersonalData, RemovesThisMachinesNames)
     if (!MachineNames::ofThisMachine().host.isEmpty()) {
         EXPECT_EQ(scrubPersonalData("from " + host + " now"), QString("from <host> now"));
     }
+}
+
+// Every text of the app's message sets, both languages and every plural form.
+QStringList catalogueTexts()
+{
+    QFile file(QStringLiteral(ZUVO_MESSAGES_JSON));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList texts;
+    for (const QJsonValue &message : QJsonDocument::fromJson(file.readAll()).array()) {
+        for (const char *language : {"en", "es"}) {
+            const QJsonValue text = message.toObject().value(QLatin1String(language));
+            if (text.isObject())
+                for (const QJsonValue &form : text.toObject())
+                    texts << form.toString();
+            else
+                texts << text.toString();
+        }
+    }
+    return texts;
+}
+
+// Texts the app, its engine and its script engine write into an error report
+// or the log.
+const QStringList kAppErrorTexts{
+    "MuPDF error: cannot find page 5 in page tree",
+    "MuPDF error: cannot recognize version marker",
+    "MuPDF error: object out of range (12 0 R); xref size 10",
+    "MuPDF warning: trying to repair broken xref",
+    "MuPDF error: syntax error in content stream",
+    "renderPage(page=5)",
+    "renderPage: bad target",
+    "TypeError: Cannot read property 'page' of null",
+    "TypeError: Cannot read property 'name' of undefined",
+    "Uncaught: TypeError: Cannot read property 'page' of null",
+    "Error: password is empty",
+    "RC4 needs a key",
+    "Page 7 outside 1..5",
+    "bad token \"3-\"",
+    "ReferenceError: page is not defined",
+    "Page 3 of 12",
+    "page outside the document",
+    "the document has no pages",
+    "Could not open the PDF",
+    "Could not decode the image: unsupported format",
+    "image is not a usable JPEG: premature end of data",
+    "GIF encoding failed: colour map",
+    "the output could not be written: No space left on device",
+    "a worker waited for work of its own pool or one above it",
+    "sign-in reply without a user id",
+    "account reply is not a JSON object",
+    "no secure random bytes for the document ID",
+    "Account: the keyring is not available; the sign-in lasts until the app closes",
+    "at src/features/home/qml/HomeScreen.qml:88:5",
+};
+
+// Logins, hosts and real names that are also words of the app's texts or
+// of everyday English.
+const QStringList kCommonWordNames{"page",  "error", "file",  "pdf",      "will", "mark",  "max",
+                                   "password", "key", "token", "user",     "name", "open",  "save",
+                                   "image", "document", "text", "home",   "print", "object", "account"};
+
+// Whatever this machine's names are, the app's own words come out as they
+// went in; the names go only where they stand as names.
+TEST(ScrubPersonalData, KeepsTheAppsTextsWhateverTheMachinesNames)
+{
+    const QStringList texts = catalogueTexts() + kAppErrorTexts;
+    ASSERT_GT(texts.size(), 1000) << "the message sets were not read";
+    for (const QString &word : kCommonWordNames) {
+        QString capitalised = word;
+        capitalised[0] = capitalised[0].toUpper();
+        const MachineNames names{word, {word}, {capitalised}};
+        QStringList changed;
+        for (const QString &text : texts)
+            if (const QString out = scrubPersonalData(text, names); out != text)
+                changed << text + " -> " + out;
+        EXPECT_TRUE(changed.isEmpty()) << "as " << word.toStdString() << ":\n"
+                                       << changed.mid(0, 5).join('\n').toStdString();
+    }
+
+    const MachineNames common{"pdf", {"page"}, {"Mark"}};
+    const QList<ScrubCase> asNames{
+        {"a profile folder", "open /home/page", "open /home/<user>"},
+        {"an account at a host", "ssh page@pdf failed", "ssh <email> failed"},
+        {"a URL's host", "GET http://pdf:8080/status", "GET http://<host>:8080/status"},
+        {"assignments", "HOST=pdf USER=page", "HOST=<host> USER=<user>"},
+        {"labels of a machine and an account", "machine pdf login page", "machine <host> login <user>"},
+        {"a label with a colon", "hostname: pdf, owner: Mark", "hostname: <host>, owner: <name>"},
+    };
+    for (const ScrubCase &c : asNames)
+        EXPECT_EQ(scrubPersonalData(c.in, common), c.out) << c.why;
+
+    // A name that is no word of the app's goes wherever it stands apart.
+    const MachineNames own{"myhost", {"ana"}, {}};
+    const QList<ScrubCase> ownNames{
+        {"the host in a file's name", "restore myhost_backup.tar", "restore <host>_backup.tar"},
+        {"the host between hyphens", "logs-myhost-2024", "logs-<host>-2024"},
+        {"a login name alone", "ana's session", "<user>'s session"},
+        {"inside a word it stays", "myhosts anagram 2ana ana2", "myhosts anagram 2ana ana2"},
+    };
+    for (const ScrubCase &c : ownNames)
+        EXPECT_EQ(scrubPersonalData(c.in, own), c.out) << c.why;
+}
+
+// Every way of writing a secret's name and its value: the name stays, the
+// value goes.
+TEST(ScrubPersonalData, RemovesSecretsBySyntax)
+{
+    const QList<ScrubCase> cases{
+        // Assignments, files of settings and the shell.
+        {"a compound name spaced", "smtp_pass = MailPa55w0rd", "smtp_pass = <secret>"},
+        {"an INI section's line", "[smtp]\nPass=MailPa55word\nHost=mail", "[smtp]\nPass=<secret>\nHost=mail"},
+        {"spaced", "[smtp]\npass = MailPa55word\nclave = 'x y'", "[smtp]\npass = <secret>\nclave = '<secret>'"},
+        {"YAML", "smtp:\n  password: Sup3rS3cret\n  port: 25", "smtp:\n  password: <secret>\n  port: 25"},
+        {"TOML", "[database]\npassword = \"toml secret\"", "[database]\npassword = \"<secret>\""},
+        {"a shell export", "export API_TOKEN=abc123def; make", "export API_TOKEN=<secret>; make"},
+        {"a Spanish name", "clave=xyz123 contraseña=Gato2024", "clave=<secret> contraseña=<secret>"},
+        {"a one-time code in a URL's fragment", "https://app.example.com/cb#otp=481516",
+         "https://app.example.com/cb#otp=<secret>"},
+        {"a URL's query", "?access_token=abc&user=u1&x=2", "?access_token=<secret>&user=<user>&x=2"},
+        {"an HTTP header", "X-Auth-Token: Tk3nValue", "X-Auth-Token: <secret>"},
+        // JSON, its names escaped too.
+        {"a short name in JSON", R"({"user":"u1","pass":"Qwerty!23"})", R"({"user":"<user>","pass":"<secret>"})"},
+        {"an escaped name", R"({"pass\u0077ord": "esc4pedValue"})", R"({"password": "<secret>"})"},
+        {"a Spanish name in JSON", R"({"contraseña": "Gato2024!"})", R"({"contraseña": "<secret>"})"},
+        // A .netrc line.
+        {"a .netrc line", "machine api.example.com login u1 password n3trcPass",
+         "machine api.example.com login u1 password <secret>"},
+        // Prose, in English and Spanish.
+        {"is now", "my password is now hunter2x", "my password is now <secret>"},
+        {"is set to", "the password is set to hunter2x", "the password is set to <secret>"},
+        {"is still, after a two-word name", "the api key is still Zq8wLk2mN4", "the api key is still <secret>"},
+        {"was", "my password was hunter22", "my password was <secret>"},
+        {"a plain word no text of the app holds", "the password is dragon", "the password is <secret>"},
+        {"es", "la contraseña es Gato2024!", "la contraseña es <secret>"},
+        {"es, quoted", R"(Mi clave es "perro azul 7")", R"(Mi clave es "<secret>")"},
+        {"a Spanish label", "contraseña: Tortuga#88", "contraseña: <secret>"},
+        {"a qualified name", "El token de acceso es abcd1234efgh", "El token de acceso es <secret>"},
+        // Token shapes of package, mail and chat services.
+        {"a package registry's token", "npm_u8jzPde0IgxLd6GncfBAepfJBd0Kh8oOOL8d rejected", "<secret> rejected"},
+        {"a mail service's key", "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.",
+         "<secret>."},
+        {"a chat bot's token", "bot 123456789:AAH-hBKqFYY-kv5ZJr3J1TWDtkwtDDb_xHK failed", "bot <secret> failed"},
+        // Hardware addresses however they are written.
+        {"colons", "3c:22:fb:9a:1e:07", "<mac>"},
+        {"hyphens", "3C-22-FB-9A-1E-07", "<mac>"},
+        {"a switch's dotted groups", "port 3c22.fb9a.1e07 up", "port <mac> up"},
+        {"a PIN", "the pin is 1234", "the pin is <secret>"},
+    };
+    for (const ScrubCase &c : cases)
+        EXPECT_EQ(scrubPersonalData(c.in, kNoNames), c.out) << c.why;
+
+    // What only looks like them stays.
+    const QList<ScrubCase> kept{
+        {"a bare name as a label", "Tests pass: 3 of 4; key: Escape", "Tests pass: 3 of 4; key: Escape"},
+        {"a bare name as a setting", "key = F5; pass = true; code = 5", "key = F5; pass = true; code = 5"},
+        {"a bare name before a plain word", "the key is Escape", "the key is Escape"},
+        {"a state after is now", "the password is now incorrect", "the password is now incorrect"},
+        {"a sentence after a label", "This PDF has no password: there is nothing to remove.",
+         "This PDF has no password: there is nothing to remove."},
+        {"a prose without a value", "the password was set.", "the password was set."},
+        {"a label's next line", "password:\n  - one", "password:\n  - one"},
+        {"no token's length", "npm_short SG.a.b 12345:abc", "npm_short SG.a.b 12345:abc"},
+        {"a version and a date", "v2024.1218.1 2024-12-16", "v2024.1218.1 2024-12-16"},
+    };
+    for (const ScrubCase &c : kept)
+        EXPECT_EQ(scrubPersonalData(c.in, kNoNames), c.out) << c.why;
+}
+
+// The words that tell a secret's state, not its value, stay after its name.
+TEST(ScrubPersonalData, KeepsTheStateOfASecret)
+{
+    const QStringList states{"not", "no", "now", "still", "too", "being", "set", "unset", "empty", "blank",
+                             "missing", "required", "needed", "wrong", "incorrect", "correct", "invalid", "valid",
+                             "expired", "revoked", "null", "none", "nil", "undefined", "ok", "okay", "weak",
+                             "strong", "short", "long", "changed", "locked", "unknown", "stored", "saved", "shown",
+                             "hidden", "incomplete", "accepted", "rejected", "used"};
+    for (const QString &state : states)
+        for (const QString &text : {"the password is " + state, "the access token was " + state + "."})
+            EXPECT_EQ(scrubPersonalData(text, kNoNames), text) << text.toStdString();
 }
 
 } // namespace
