@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace zuvo;
 
 namespace {
@@ -162,15 +164,17 @@ TEST(Router, GoPushReplaceAndPop)
 // allocator gives it back, once for a burst of moves.
 TEST(RouterMemory, GivesFreeMemoryBackOnceAfterMoves)
 {
-    int trims = 0;
+    std::atomic<int> trims = 0;
     auto before = setFreeMemoryReleaser([&trims] { ++trims; });
     {
         AppRouter router(nullptr);
         router.go("/convert");
         router.go("/");
         router.push("/merge");
+        waitForFreeMemoryReleased();
         EXPECT_EQ(trims, 0) << "not while the screen may still be going";
         waitPastTimer(int(AppRouter::kReleaseMemoryDelay.count()) + 200);
+        waitForFreeMemoryReleased();
         EXPECT_EQ(trims, 1);
     }
     setFreeMemoryReleaser(std::move(before));
