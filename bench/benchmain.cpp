@@ -1,4 +1,5 @@
 #include "benchsupport.h"
+#include "concurrency/freememory.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -57,6 +58,7 @@ void report(const char *what, double oursMs, const char *peer, double peerMs)
 // one of the parts (all without arguments).
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList filters = app.arguments().mid(1);

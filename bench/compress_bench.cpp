@@ -5,6 +5,7 @@
 #include "benchphotos.h"
 #include "benchutil.h"
 
+#include "concurrency/freememory.h"
 #include "features/pdf_tools/domain/compression.h"
 #include "concurrency/workerpool.h"
 #include "core/deviceprofile.h"
@@ -147,6 +148,7 @@ void compareCompression(zuvo::pdf::EngineContext &context, const char *label, co
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc == 6 && qstrcmp(argv[1], "--peak") == 0)

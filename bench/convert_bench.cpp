@@ -5,6 +5,7 @@
 // (which only renders).
 #include "benchutil.h"
 
+#include "concurrency/freememory.h"
 #include "features/pdf_tools/dedicated/convertpdfcontroller.h"
 #include "features/pdf_tools/domain/officeexport.h"
 #include "features/pdf_tools/domain/pagecomparison.h"
@@ -24,6 +25,7 @@ void ignore(int, int) {}
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     auto &context = zuvo::pdf::EngineContext::forThisThread();

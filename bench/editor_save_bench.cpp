@@ -6,6 +6,7 @@
 // the same pages.
 #include "benchutil.h"
 
+#include "concurrency/freememory.h"
 #include "features/editor/domain/editorsaving.h"
 #include "features/pdf_tools/domain/documentaccess.h"
 #include "features/pdf_tools/domain/pageassembly.h"
@@ -53,6 +54,7 @@ zuvo::OverlayList sampleMarks()
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 // quality=88`, which only renders and encodes the same pages.
 #include "benchutil.h"
 
+#include "concurrency/freememory.h"
 #include "features/pdf_tools/domain/compression.h"
 #include "features/pdf_tools/domain/documentaccess.h"
 #include "concurrency/workerpool.h"
@@ -13,6 +14,7 @@
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QString path = bench::defaultPdf(argc, argv);

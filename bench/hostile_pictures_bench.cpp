@@ -22,6 +22,7 @@
 
 #include "benchutil.h"
 
+#include "concurrency/freememory.h"
 #include "support/hostilepictures.h"
 
 #include <QCoreApplication>
@@ -165,6 +166,7 @@ void print(const char *who, const char *path, const Cost &cost, int budgetMb, bo
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication app(argc, argv);
     const QString ours = QStringLiteral(ZUVO_PICTURE_OPEN);

@@ -12,6 +12,7 @@
 #include "benchphotos.h"
 #include "benchutil.h"
 
+#include "concurrency/freememory.h"
 #include "pictures/imagecodec.h"
 #include "features/converter/domain/imageconversion.h"
 
@@ -164,6 +165,7 @@ void largePhotoToWebp(const QString &folder)
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     zuvo::useImageAllocationLimit();

@@ -16,6 +16,7 @@
 // detail).
 #include "benchutil.h"
 
+#include "concurrency/freememory.h"
 #include "pictures/imagecodec.h"
 #include "features/image_tools/domain/imageoperations.h"
 #include "features/image_tools/domain/photoadjust.h"
@@ -129,6 +130,7 @@ QByteArray writeJpeg(const QImage &picture, const QString &path)
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

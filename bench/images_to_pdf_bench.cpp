@@ -9,6 +9,7 @@
 #include "benchphotos.h"
 #include "benchutil.h"
 
+#include "concurrency/freememory.h"
 #include "pictures/imagecodec.h"
 #include "features/converter/domain/imageconversion.h"
 #include "features/pdf_tools/domain/pagerendering.h"
@@ -83,6 +84,7 @@ void runAll(const QString &program, const QList<QStringList> &commands, int para
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

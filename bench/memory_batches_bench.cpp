@@ -1,8 +1,10 @@
-// The app's resident memory idle on Home at start and after each of five
+// The app's resident memory idle on Home at start and after each of eight
 // batches of 40 photos (3000 x 2000 JPEGs) through the image converter, then
-// after a 100-page document opened in the viewer and closed. The whole app
-// runs as it starts for a user (a fresh profile); only the file dialogs
-// answer by themselves. The goal: back on Home, within 150 MB of the start.
+// after each of three views of a 100-page document opened in the viewer,
+// read to the end and closed. The whole app runs as it starts for a user (a
+// fresh profile); only the file dialogs answer by themselves. The goals:
+// back on Home within 150 MB of the start, and levelled off: after the last
+// batch within 20 MB of the second.
 //   zuvo_bench_memory_batches [--batches n] [--photos n]
 // Without a display it draws offscreen; under xvfb-run as the user sees it.
 #include "benchmemory.h"
@@ -34,6 +36,7 @@
 
 #include <malloc.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,6 +49,8 @@ namespace {
 
 constexpr QSize kPhotoSize(3000, 2000);
 constexpr double kGoalMb = 150;
+constexpr double kLevelGoalMb = 20;
+constexpr int kViews = 3;
 
 // A photo-like picture: soft light, shapes and grain, so that its JPEG has
 // a photo's size (about 2 MB at quality 90) and no flat areas.
@@ -179,9 +184,8 @@ void runBatch(QQuickWindow &window, int photos)
     zuvo::AppRouter::instance().go(QStringLiteral("/"));
 }
 
-// A 100-page document of text pages, opened in the viewer, scrolled through
-// page by page as a reader would, and closed.
-void viewDocument(QQuickWindow &window, const QString &folder)
+// A 100-page document of text pages, made once.
+QString hundredPages(const QString &folder)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("hundred.pdf"));
     QProcess qpdf;
@@ -193,6 +197,13 @@ void viewDocument(QQuickWindow &window, const QString &folder)
     qpdf.start(QStringLiteral("qpdf"), args);
     if (!qpdf.waitForFinished(60000) || !QFile::exists(path))
         throw std::runtime_error("qpdf could not make the document");
+    return path;
+}
+
+// The document opened in the viewer, scrolled through page by page as a
+// reader would, and closed.
+void viewDocument(QQuickWindow &window, const QString &path)
+{
     zuvo::AppRouter::instance().push(QStringLiteral("/viewer"),
                                      QVariant::fromValue(zuvo::ViewerArgs::fromPath(QStringLiteral("hundred.pdf"), path)));
     QTest::qWait(4000);
@@ -229,7 +240,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(zuvo::UiKit::version());
 
     QCommandLineParser parser;
-    const QCommandLineOption batchesOption("batches", "converter batches", "n", "5");
+    const QCommandLineOption batchesOption("batches", "converter batches", "n", "8");
     const QCommandLineOption photosOption("photos", "photos a batch", "n", "40");
     const QCommandLineOption noViewer("no-viewer", "leave out the viewer's document");
     // Under a heap profiler (heaptrack): what is held then reads as leaked.
@@ -268,18 +279,31 @@ int main(int argc, char *argv[])
             const double start = idleRssMb();
             std::printf("idle on Home at start: %.0f MB, heap in use %.0f MB\n", start, heapInUseMb());
             double last = start;
+            double second = start;
             for (int batch = 1; batch <= batches; ++batch) {
                 runBatch(*window, photos);
                 last = idleRssMb();
+                if (batch == 2)
+                    second = last;
                 std::printf("after batch %d of %d photos: %.0f MB (%+.0f MB, %.2fx the start), heap in use %.0f MB\n",
                             batch, photos, last, last - start, last / start, heapInUseMb());
                 std::fflush(stdout);
             }
+            if (batches >= 2)
+                std::printf("%s: after batch %d %+.0f MB against batch 2 (goal: within %.0f MB)\n",
+                            std::abs(last - second) <= kLevelGoalMb ? "levelled off" : "still growing", batches,
+                            last - second, kLevelGoalMb);
             if (!parser.isSet(noViewer)) {
-                viewDocument(*window, work.path());
-                const double viewed = idleRssMb();
-                std::printf("after a 100-page document viewed and closed: %.0f MB (%+.0f MB)\n", viewed, viewed - last);
-                last = viewed;
+                const QString document = hundredPages(work.path());
+                for (int view = 1; view <= kViews; ++view) {
+                    viewDocument(*window, document);
+                    const double viewed = idleRssMb();
+                    std::printf("after the 100-page document viewed and closed (%d): %.0f MB (%+.0f MB), heap in "
+                                "use %.0f MB\n",
+                                view, viewed, viewed - last, heapInUseMb());
+                    std::fflush(stdout);
+                    last = viewed;
+                }
             }
             if (parser.isSet(endAtHome)) {
                 std::fflush(stdout);

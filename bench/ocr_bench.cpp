@@ -8,6 +8,7 @@
 #include "benchtextpdf.h"
 #include "benchutil.h"
 
+#include "concurrency/freememory.h"
 #include "host/ocrbackend.h"
 #include "host/ocrchannel.h"
 #include "features/pdf_tools/domain/pagerendering.h"
@@ -82,6 +83,7 @@ double throughProgram(const QStringList &files, int parallel, bool limitThreads)
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const zuvo::PdfSource source{QStringLiteral("ocr-bench.pdf"), bench::textPdf(kPages)};

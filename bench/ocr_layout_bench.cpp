@@ -8,6 +8,7 @@
 // Without arguments: ten pages of Debian's TeX Live manuals, those installed.
 #include "benchutil.h"
 
+#include "concurrency/freememory.h"
 #include "host/ocrbackend.h"
 #include "host/ocrchannel.h"
 
@@ -110,6 +111,7 @@ QString program(const QString &file, double *ms)
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QStringList pages;

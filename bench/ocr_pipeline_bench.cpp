@@ -8,6 +8,7 @@
 #include "benchtextpdf.h"
 #include "benchutil.h"
 
+#include "concurrency/freememory.h"
 #include "features/ocr/ocrrun.h"
 #include "host/ocrbackend.h"
 #include "host/ocrchannel.h"
@@ -99,6 +100,7 @@ double peer(const QString &input, const QString &dir, int parallel)
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const zuvo::PdfSource source{QStringLiteral("ocr-pipeline-bench.pdf"), bench::textPdf(kPages)};

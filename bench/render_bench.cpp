@@ -9,6 +9,7 @@
 #include "benchphotos.h"
 #include "benchutil.h"
 
+#include "concurrency/freememory.h"
 #include "features/pdf_tools/domain/documentaccess.h"
 #include "features/pdf_tools/domain/pagerendering.h"
 #include "concurrency/workerpool.h"
@@ -79,6 +80,7 @@ void exportToFolder(zuvo::pdf::EngineContext &context, const zuvo::PdfSource &so
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;

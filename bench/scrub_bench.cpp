@@ -16,6 +16,7 @@
 // Arguments: [megabytes] (1 by default) [part of a shape's name: that shape alone].
 #include "benchutil.h"
 
+#include "concurrency/freememory.h"
 #include "features/diagnostics/scrubpersonaldata.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,7 @@ const char *const kSedRules = R"(s#/home/[^/[:space:]"]+#/home/<user>#g;)"
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     QCoreApplication app(argc, argv);
     const qsizetype size = qsizetype((argc > 1 ? std::atof(argv[1]) : 1.0) * 1024 * 1024);
     const QList<Shape> shapes{

@@ -8,6 +8,7 @@
 // has it, else the Valgrind manual grown to 615 pages, and "memory".
 #include "benchutil.h"
 
+#include "concurrency/freememory.h"
 #include "ui/uimetrics.h"
 #include "features/pdf_tools/domain/pagetext.h"
 #include "pdf/enginethreadguard.h"
@@ -70,6 +71,7 @@ double msUntil(const QElapsedTimer &since, Done done)
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;

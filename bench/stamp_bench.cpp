@@ -6,6 +6,7 @@
 // against `pdftoppm -gray` at the same resolution and quality.
 #include "benchutil.h"
 
+#include "concurrency/freememory.h"
 #include "features/pdf_tools/domain/documentaccess.h"
 #include "features/pdf_tools/singlefile/stamppainters.h"
 #include "concurrency/workerpool.h"
@@ -18,6 +19,7 @@
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QString path = bench::defaultPdf(argc, argv);

@@ -7,6 +7,7 @@
 // installs (397 pages, gzip-compressed under /usr/share/doc).
 
 #include "benchutil.h"
+#include "concurrency/freememory.h"
 #include "features/pdf_tools/domain/pagetext.h"
 #include "pdf/enginecontext.h"
 
@@ -57,6 +58,7 @@ double medianMs(int rounds, const std::function<void()> &run)
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString input = args.size() > 1 ? args[1] : QString::fromLatin1(kDefaultInput);

@@ -3,6 +3,7 @@
 // same file. The goal is a copy within 5 % of qpdf's size.
 #include "benchutil.h"
 
+#include "concurrency/freememory.h"
 #include "features/pdf_tools/domain/unlocking.h"
 #include "pdf/enginecontext.h"
 
@@ -11,6 +12,7 @@
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     QStringList inputs;

@@ -4,6 +4,7 @@
 // same resolution. The goal for the first page is at most 0.8 x pdftoppm.
 #include "benchutil.h"
 
+#include "concurrency/freememory.h"
 #include "ui/uimetrics.h"
 #include "pdf/enginethreadguard.h"
 #include "pdf/pdfworker.h"
@@ -103,6 +104,7 @@ void runOn(QQuickWindow &window, const QString &input, const QString &dir, int p
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QString input = bench::defaultPdf(argc, argv);

@@ -165,6 +165,11 @@ bool loadMainWindow(QQmlApplicationEngine &engine)
         window, &QQuickWindow::frameSwapped, window,
         [window] { QTimer::singleShot(0, window, [window] { window->setProperty("firstFrameDrawn", true); }); },
         Qt::SingleShotConnection);
+    // The scene graph keeps the vertex buffers, pipelines and glyph caches
+    // of screens that went until it is asked to let them go (measured under
+    // OpenGL: a few MB more after each converter batch); what the screen on
+    // show needs is made again for its next frame.
+    QObject::connect(&AppRouter::instance(), &AppRouter::settled, window, &QQuickWindow::releaseResources);
     return true;
 }
 

@@ -1,7 +1,10 @@
 #include "freememory.h"
 
+#include "workerpool.h"
+
 #include <malloc.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -16,11 +19,44 @@ constexpr int kOwnMappingBytes = 1024 * 1024;
 constexpr int kArenas = 2;
 
 std::mutex g_mutex;
+std::condition_variable g_idle;
+bool g_queued = false;  // a release waits for the trimmer's thread
+bool g_running = false; // one runs there now
 
 std::function<void()> &releaser()
 {
     static std::function<void()> current = [] { malloc_trim(0); };
     return current;
+}
+
+// A thread of its own, a leaf that waits for nothing: a trim walks every
+// arena (115 ms for 52 MB of holes), which neither the interface thread nor
+// the pools' work should wait for.
+WorkerPool &trimmer()
+{
+    static auto *pool = new WorkerPool(1); // lives for the process
+    return *pool;
+}
+
+void releaseQueued()
+{
+    std::function<void()> release;
+    {
+        std::lock_guard lock(g_mutex);
+        g_queued = false; // what is freed from now on needs a trim of its own
+        g_running = true;
+        release = releaser();
+    }
+    try {
+        if (release)
+            release();
+    } catch (...) {
+    }
+    {
+        std::lock_guard lock(g_mutex);
+        g_running = false;
+    }
+    g_idle.notify_all();
 }
 
 } // namespace
@@ -37,13 +73,19 @@ void configureAllocator()
 
 void releaseFreeMemory()
 {
-    std::function<void()> release;
     {
         std::lock_guard lock(g_mutex);
-        release = releaser();
+        if (g_queued)
+            return; // the one waiting gives back this memory too
+        g_queued = true;
     }
-    if (release)
-        release();
+    trimmer().start(releaseQueued);
+}
+
+void waitForFreeMemoryReleased()
+{
+    std::unique_lock lock(g_mutex);
+    g_idle.wait(lock, [] { return !g_queued && !g_running; });
 }
 
 std::function<void()> setFreeMemoryReleaser(std::function<void()> replacement)

@@ -14,11 +14,16 @@ namespace zuvo {
 // freed, instead of glibc's growing threshold moving them into the arenas.
 void configureAllocator();
 
-// Gives the free memory the allocator holds back to the system
-// (malloc_trim). Never throws.
+// Asks for the free memory the allocator holds to go back to the system
+// (malloc_trim) and returns at once: the trim runs on a thread of its own,
+// one for all the requests made before it starts. Never throws.
 void releaseFreeMemory();
 
-// Tests: what releaseFreeMemory does from now on; answers the one before.
+// Tests: blocks until no release is waiting or running.
+void waitForFreeMemoryReleased();
+
+// Tests: what a release does from now on (on the trimmer's thread);
+// answers the one before.
 std::function<void()> setFreeMemoryReleaser(std::function<void()> releaser);
 
 } // namespace zuvo

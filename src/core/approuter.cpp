@@ -131,7 +131,10 @@ AppRouter::AppRouter(QObject *parent) : QObject(parent)
     // what they held. Once for a burst of moves.
     m_releaseMemory.setSingleShot(true);
     m_releaseMemory.setInterval(kReleaseMemoryDelay);
-    connect(&m_releaseMemory, &QTimer::timeout, this, [] { releaseFreeMemory(); });
+    connect(&m_releaseMemory, &QTimer::timeout, this, [this] {
+        emit settled();
+        releaseFreeMemory();
+    });
     connect(this, &AppRouter::locationChanged, &m_releaseMemory, qOverload<>(&QTimer::start));
 }
 

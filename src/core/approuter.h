@@ -60,6 +60,9 @@ public:
 
 signals:
     void locationChanged();
+    // A while after a move, once for a burst of moves: the screen that went
+    // has freed what it held, and caches of what it showed may go too.
+    void settled();
 
 private:
     RoutePage page(const QString &location, const QVariant &argument, bool animate = true);

@@ -205,30 +205,36 @@ PdfWriterPage &PdfWriterDocument::addPage(const PdfPageFormat &format)
 
 int PdfWriterDocument::pageCount() const { return int(m_impl->pages.size()); }
 
-QByteArray PdfWriterDocument::save() const
+QByteArray PdfWriterDocument::save()
 {
-    const Impl &d = *m_impl;
+    Impl &d = *m_impl;
     if (d.pages.empty())
         throw std::logic_error("the document has no pages");
+    if (d.saved)
+        throw std::logic_error("the document was saved already");
+    d.saved = true;
 
-    Serializer s(d.encryption.get());
-    QByteArray &out = s.out();
+    // A PDF of photos is mostly their JPEGs. Each stream leaves the document
+    // as it goes into the file, and the file grows by what each object adds
+    // (with a little room for the small ones): the photos' bytes are held
+    // once, not once in the document and again in a file made its full
+    // size beside it.
+    QByteArray out;
+    const auto makeRoom = [&out](qsizetype bytes) {
+        constexpr qsizetype kRoom = 64 * 1024;
+        if (out.capacity() - out.size() < bytes)
+            out.reserve(out.size() + bytes + kRoom);
+    };
+    makeRoom(64);
     out += "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
     std::vector<qsizetype> offsets;
     offsets.reserve(d.objects.size());
-    // A PDF of photos is mostly their JPEGs: the output is made its full
-    // size at once, not copied each time it grows, and each stream is
-    // appended as it is, with no joined copy of it first.
-    qsizetype streams = 0;
-    for (const Impl::Object &object : d.objects)
-        streams += object.stream.size();
-    out.reserve(out.size() + streams + qsizetype(d.objects.size()) * 256 + 4096);
 
     for (size_t i = 0; i < d.objects.size(); ++i) {
-        const Impl::Object &object = d.objects[i];
+        Impl::Object &object = d.objects[i];
         const PdfRef ref{int(i) + 1, 0};
-        PdfDict dict = object.dict;
-        QByteArray stream = object.stream;
+        PdfDict dict = std::move(object.dict);
+        QByteArray stream = std::move(object.stream);
         const PdfRef *owner = &ref;
         switch (object.kind) {
         case Impl::Kind::catalog:
@@ -261,12 +267,17 @@ QByteArray PdfWriterDocument::save() const
             dict.set("Length", static_cast<long long>(stream.size()));
         }
 
+        Serializer head(d.encryption.get());
+        head.out() += QByteArray::number(ref.number) + " 0 obj\n";
+        head.write(dict, owner);
+        if (object.hasStream)
+            head.out() += "\nstream\n";
+        makeRoom(head.out().size() + stream.size() + 32);
         offsets.push_back(out.size());
-        out += QByteArray::number(ref.number) + " 0 obj\n";
-        s.write(dict, owner);
+        out += head.out();
         if (object.hasStream) {
-            out += "\nstream\n";
             out += stream;
+            stream = QByteArray();
             out += "\nendstream";
         }
         out += "\nendobj\n";
@@ -274,20 +285,23 @@ QByteArray PdfWriterDocument::save() const
 
     const qsizetype xref = out.size();
     const qsizetype size = qsizetype(d.objects.size()) + 1;
-    out += "xref\n0 " + QByteArray::number(size) + "\n0000000000 65535 f \n";
+    Serializer tail(nullptr);
+    tail.out() += "xref\n0 " + QByteArray::number(size) + "\n0000000000 65535 f \n";
     char line[21];
     for (const qsizetype offset : offsets) {
         std::snprintf(line, sizeof line, "%010lld 00000 n \n", static_cast<long long>(offset));
-        out += QByteArray(line, 20);
+        tail.out() += QByteArray(line, 20);
     }
     PdfDict trailer;
     trailer.set("Size", static_cast<long long>(size)).set("Root", PdfRef{1});
     if (d.encryption)
         trailer.set("Encrypt", PdfRef{d.encryptionObject});
     trailer.set("ID", PdfArray{PdfString::unencrypted(d.id), PdfString::unencrypted(d.id)});
-    out += "trailer\n";
-    s.write(trailer, nullptr);
-    out += "\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    tail.out() += "trailer\n";
+    tail.write(trailer, nullptr);
+    tail.out() += "\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    makeRoom(tail.out().size());
+    out += tail.out();
     return out;
 }
 

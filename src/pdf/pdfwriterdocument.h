@@ -69,9 +69,10 @@ public:
     PdfWriterPage &addPage(const PdfPageFormat &format);
     int pageCount() const;
 
-    // The whole file. Throws std::logic_error for a document without pages.
-    // May run on any thread, one at a time.
-    QByteArray save() const;
+    // The whole file. Each stream leaves the document as it is written, so
+    // a document is saved once: throws std::logic_error for a second save
+    // and for a document without pages. May run on any thread, one at a time.
+    QByteArray save();
 
     // Serialises on the global thread pool; the document (and its encryption
     // object) moves there with the job.

@@ -190,7 +190,7 @@ void ImageMemoryBudget::release(qint64 bytes)
             workEnded = true;
         }
     }
-    // Outside the lock: trimming walks every arena and takes a while.
+    // Outside the lock; the trim itself runs on a thread of its own.
     if (workEnded)
         releaseFreeMemory();
 }

@@ -6,7 +6,11 @@
 #include "support/qtprinters.h"
 #include "support/testing.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace zuvo;
 
@@ -159,19 +163,25 @@ TEST(Router, GoPushReplaceAndPop)
 }
 
 // A move lets the screen that went free what it held: a while later the
+// router says it settled (the window lets that screen's caches go) and the
 // allocator gives it back, once for a burst of moves.
 TEST(RouterMemory, GivesFreeMemoryBackOnceAfterMoves)
 {
-    int trims = 0;
+    std::atomic<int> trims = 0;
     auto before = setFreeMemoryReleaser([&trims] { ++trims; });
     {
         AppRouter router(nullptr);
+        QSignalSpy settled(&router, &AppRouter::settled);
         router.go("/convert");
         router.go("/");
         router.push("/merge");
+        waitForFreeMemoryReleased();
         EXPECT_EQ(trims, 0) << "not while the screen may still be going";
+        EXPECT_EQ(settled.count(), 0);
         waitPastTimer(int(AppRouter::kReleaseMemoryDelay.count()) + 200);
+        waitForFreeMemoryReleased();
         EXPECT_EQ(trims, 1);
+        EXPECT_EQ(settled.count(), 1);
     }
     setFreeMemoryReleaser(std::move(before));
 }

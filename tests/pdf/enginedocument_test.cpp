@@ -3,6 +3,8 @@
 #include "pdf/engineerror.h"
 #include "pdf/enginenavigation.h"
 #include "pdf/outputdocument.h"
+#include "pdf/pdfwriterdocument.h"
+#include "pdf/pdfwriterpage.h"
 #include "support/fixtures.h"
 #include "support/hostilefixtures.h"
 #include "support/testing.h"
@@ -10,6 +12,7 @@
 #include "support/pdfbuilder.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -305,4 +308,38 @@ TEST(EngineDocument, AStatedPageCountIsCheckedAtOpenOrWhenAsked)
         EXPECT_EQ(doc.pageCount(), c.checked);
         EXPECT_FALSE(doc.checkPageCount()) << "once";
     }
+}
+
+// A context's caches serve its open documents: while one is open they keep
+// what its pages drew, and once the last goes, all the engine kept for
+// drawing goes too (the glyphs, which hold their documents' fonts, and the
+// store's pictures and resources).
+TEST(EngineDocument, WhatDocumentsDrewGoesWhenTheLastOfThemCloses)
+{
+    PdfWriterDocument writer;
+    const PdfImage picture = writer.addJpeg(fixtures::jpeg({640, 480}, Qt::red, Qt::blue));
+    PdfWriterPage &page = writer.addPage({595, 842, {}});
+    page.drawImage(picture, QRectF(50, 400, 400, 300));
+    for (int line = 0; line < 20; ++line)
+        page.drawText(QStringLiteral("The quick brown fox jumps over the lazy dog %1").arg(line),
+                      QPointF(50, 360 - 16 * line), line % 2 ? PdfFont::helvetica : PdfFont::helveticaBold, 12);
+    const QByteArray pdf = writer.save();
+    const auto draw = [](const EngineDocument &doc) {
+        QImage image(595, 842, QImage::Format_ARGB32);
+        doc.renderPage(0, image.width(), image.height(), image.bits(), image.bytesPerLine());
+    };
+
+    EngineContext context;
+    const std::size_t before = context.allocatedBytes();
+    {
+        const EngineDocument open = EngineDocument::openBytes(context, pdf, "open.pdf");
+        draw(open);
+        const std::size_t drawn = context.allocatedBytes();
+        {
+            const EngineDocument closed = EngineDocument::openBytes(context, pdf, "closed.pdf");
+            draw(closed);
+        }
+        EXPECT_GE(context.allocatedBytes(), drawn) << "the open document's caches were emptied";
+    }
+    EXPECT_EQ(context.allocatedBytes(), before);
 }

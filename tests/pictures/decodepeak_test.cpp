@@ -7,11 +7,14 @@
 #include "support/imagefixtures.h"
 
 #include "features/converter/domain/imageconversion.h"
+#include "pdf/pdfwriterdocument.h"
+#include "pdf/pdfwriterpage.h"
 #include "pictures/imagecodec.h"
 #include "pictures/imagememorybudget.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -150,4 +153,38 @@ TEST(DecodePeak, APageJpegBesideItsPictureStaysWithinTheBudget)
     EXPECT_FALSE(heldWithinReservation(reserved + made, reserved, fixedState))
         << "the JPEG is too small to show it: " << made << " bytes";
     EXPECT_EQ(budget.inUse(), 0);
+}
+
+// A PDF of photos holds their JPEGs once while it is saved: each stream
+// leaves the document as it goes into the file, which grows by what each
+// object adds. A file made its full size beside the document's copies held
+// them twice.
+TEST(DecodePeak, APdfOfPhotosHoldsTheirJpegsOnceWhileItIsSaved)
+{
+    constexpr qint64 kFixed = 1024 * 1024; // the pages, the file's room, the allocator's rounding
+    QList<QByteArray> jpegs;
+    qint64 total = 0;
+    qint64 largest = 0;
+    for (int i = 0; i < 8; ++i) {
+        jpegs << photoJpeg({1024 + 64 * i, 768}, PhotoJpegCoding{.quality = 95, .noise = true});
+        total += jpegs.last().size();
+        largest = std::max<qint64>(largest, jpegs.last().size());
+    }
+    qint64 saved = -1;
+    const qint64 peak = heapPeakOf([&] {
+        pdf::PdfWriterDocument document;
+        for (const QByteArray &jpeg : jpegs) {
+            // The document's own copy, as a page's encoder hands it over.
+            const pdf::PdfImage image = document.addJpeg(QByteArray(jpeg.constData(), jpeg.size()));
+            const QRectF box(0, 0, image.width, image.height);
+            document.addPage({box.width(), box.height(), {}}).drawImage(image, box);
+        }
+        saved = document.save().size();
+        EXPECT_THROW(document.save(), std::logic_error) << "its streams are in the file already";
+    });
+    std::printf("  JPEGs %9lld (largest %8lld), held %9lld, PDF %9lld\n", static_cast<long long>(total),
+                static_cast<long long>(largest), static_cast<long long>(peak), static_cast<long long>(saved));
+    ASSERT_GT(saved, total);
+    EXPECT_LE(peak, total + largest + kFixed) << "the JPEGs held twice";
+    EXPECT_GT(2 * total, total + largest + kFixed) << "the JPEGs are too few to show it";
 }

@@ -278,7 +278,7 @@ TEST(ImageMemoryBudget, TheVariableOnlyLowersTheBudgetAndAnythingElseIsToldAndIg
 TEST(ImageMemoryBudgetRelease, TrimsOnceWhenLargeWorkEnds)
 {
     constexpr qint64 kMiB = 1024 * 1024;
-    int trims = 0;
+    std::atomic<int> trims = 0;
     auto before = setFreeMemoryReleaser([&trims] { ++trims; });
     struct Restore {
         std::function<void()> releaser;
@@ -293,6 +293,7 @@ TEST(ImageMemoryBudgetRelease, TrimsOnceWhenLargeWorkEnds)
         ASSERT_TRUE(take(kMiB));
         budget.release(kMiB);
     }
+    waitForFreeMemoryReleased();
     EXPECT_EQ(trims, 0);
 
     // A batch: two photos at once, then a third; the trim waits for the last.
@@ -301,14 +302,17 @@ TEST(ImageMemoryBudgetRelease, TrimsOnceWhenLargeWorkEnds)
     budget.release(24 * kMiB);
     ASSERT_TRUE(take(24 * kMiB));
     budget.release(24 * kMiB);
+    waitForFreeMemoryReleased();
     EXPECT_EQ(trims, 0) << "a picture is still held";
     budget.release(24 * kMiB);
+    waitForFreeMemoryReleased();
     EXPECT_EQ(trims, 1);
     EXPECT_EQ(budget.inUse(), 0);
 
     // The count starts over: the next small work does not trim again.
     ASSERT_TRUE(take(kMiB));
     budget.release(kMiB);
+    waitForFreeMemoryReleased();
     EXPECT_EQ(trims, 1);
 }
 

@@ -23,6 +23,7 @@
 // (notAPicture, damaged, tooLarge, busy), or none.
 #include "benchmemory.h"
 
+#include "concurrency/freememory.h"
 #include "pictures/imagecodec.h"
 #include "features/converter/domain/imageconversion.h"
 #include "features/image_tools/domain/imageoperations.h"
@@ -92,6 +93,7 @@ const char *kindName(zuvo::ImageRefusal::Kind kind)
 
 int main(int argc, char **argv)
 {
+    zuvo::configureAllocator(); // as the app's main does
     QCoreApplication app(argc, argv);
     if (argc != 3)
         return 2;

@@ -93,13 +93,23 @@ private:
     {
         if (!m_context)
             return;
+        bool none;
         bool last;
         {
             std::lock_guard lock(m_context->impl().lifeMutex);
-            last = --m_context->impl().documents == 0 && m_context->impl().released;
+            none = --m_context->impl().documents == 0;
+            last = none && m_context->impl().released;
         }
-        if (last)
+        if (last) {
             delete m_context;
+        } else if (none) {
+            // The context's caches serve open documents only: the glyphs it
+            // keeps hold their documents' fonts, and its store their pages'
+            // pictures and resources, until they are pushed out.
+            fz_context *ctx = m_context->impl().ctx;
+            fz_purge_glyph_cache(ctx);
+            fz_empty_store(ctx);
+        }
         m_context = nullptr;
     }
 

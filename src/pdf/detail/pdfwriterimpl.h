@@ -29,6 +29,7 @@ struct PdfWriterDocument::Impl {
     std::vector<std::unique_ptr<PdfWriterPage>> pages;
     std::array<int, 4> fontObjects{}; // 0 until the font is first used
     std::set<int> images;             // object numbers of addJpeg()
+    bool saved = false;               // its streams went into the file
 
     int add(Object object)
     {
