@@ -1007,7 +1007,9 @@ TEST(ImageCodec, EachReasonHasOneKindOnEveryPath)
         bool previewToo; // a preview is refused for the same reason
         const char *why;
     } cases[] = {
-        {fixtures::jpegManyScans({2048, 2048}, 100'000), ImageRefusal::Kind::damaged, {2048, 2048}, true,
+        // Its preview is drawn from its DC scan alone: the scans past it are
+        // never read.
+        {fixtures::jpegManyScans({2048, 2048}, 100'000), ImageRefusal::Kind::damaged, {2048, 2048}, false,
          "JPEG: 100,000 scans"},
         {twelveBit, ImageRefusal::Kind::notAPicture, {}, true, "JPEG: 12-bit samples"},
         {tiffFile({cmykAlpha}), ImageRefusal::Kind::notAPicture, {300, 200}, true, "TIFF: 16-bit CMYK and alpha"},
