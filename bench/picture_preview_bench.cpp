@@ -97,7 +97,7 @@ int main(int argc, char **argv)
         {"8000² JPEG TIFF, one strip", fixtures::tiffJpegSharedPieces({8000, 8000}, {8000, 8000}, false, 1), false},
         {"TIFF of 65,535 one-row JPEG strips", fixtures::tiffJpegSharedPieces({3000, 65535}, {3000, 1}, false, 1),
          false},
-        {"its plain twin, a 3000 x 65535 JPEG", zuvo::test::photoJpeg({3000, 65535}), false},
+        {"its plain twin, a 3000 x 65500 JPEG (its tallest)", zuvo::test::photoJpeg({3000, 65500}), false},
     };
     std::printf("picture budget %lld MB\n", static_cast<long long>(zuvo::ImageMemoryBudget::process().capacity() >> 20));
     for (const auto &picture : pictures) {

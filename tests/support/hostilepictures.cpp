@@ -480,8 +480,9 @@ QList<PictureCase> pictureCases()
          [] { return tiffJpegSharedPieces({3000, 65535}, {3000, 1}, false, 1); }},
         {"tiff-jpeg-65535-strips-progressive", "TIFF", K::forged, "the same, its one JPEG progressive in 6 scans",
          [] { return tiffJpegSharedPieces({3000, 65535}, {3000, 1}, false, 6); }},
-        {"jpeg-photo-3000x65535", "JPEG", K::legal, "the 65,535 strips' plain twin: one 3000x65535 photo",
-         [] { return photoJpeg({3000, 65535}); }, true},
+        {"jpeg-photo-3000x65500", "JPEG", K::legal,
+         "the 65,535 strips' plain twin: one 3000x65500 photo (JPEG's tallest)",
+         [] { return photoJpeg({3000, 65500}); }, true},
         {"gif-4096", "GIF", K::legal, "a real 4096^2 still by giflib",
          [] { return gifAnimation({4096, 4096}, 1); }, true},
         // What a decoder's time or its library's own buffers make of a file
