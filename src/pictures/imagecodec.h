@@ -137,7 +137,9 @@ qint64 imagePreviewMemoryBytes();
 // cannot code its rectangle, a Huffman JPEG whose bytes from its first scan
 // on hold under a bit a block of it, a PNG chunk past the end or a critical
 // chunk not matching its CRC or no IEND, a JPEG cut short (not one only
-// lacking its end marker) or over kMaxJpegPasses, a BMP cut short, a WebP
+// lacking its end marker) or over kMaxJpegPasses, a JPEG TIFF whose strips
+// or tiles would take libjpeg over kMaxJpegSetUpPasses times the work of its
+// blocks (judged from its tags), a BMP cut short, a WebP
 // whose code asks for more than its size needs, a page past the last
 // (damaged); a picture over kMaxImagePixels or kMaxImageSide, or whose cost is over the whole budget,
 // or a preview over imagePreviewMemoryBytes() by its reader's every read
