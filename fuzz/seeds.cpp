@@ -296,8 +296,8 @@ int main(int argc, char **argv)
     oracle.append({"preview-jpeg-progressive-24mp",
                    zuvo::test::photoJpeg({6000, 4000}, zuvo::test::PhotoJpegCoding{.quality = 10, .progressive = true})});
     oracle.append({"preview-tiff-jpeg-one-strip-12mp", fixtures::tiffJpegSharedPieces({4000, 3000}, {4000, 3000}, false, 1)});
-    oracle.append({"preview-tiff-jpeg-strips-64mp", fixtures::tiffJpegSharedPieces({8000, 8000}, {8000, 16}, false, 1)});
-    oracle.append({"preview-tiff-jpeg-tiles-64mp", fixtures::tiffJpegSharedPieces({8000, 8000}, {256, 256}, true, 6)});
+    oracle.append({"preview-tiff-jpeg-strips-12mp", fixtures::tiffJpegSharedPieces({4000, 3000}, {4000, 16}, false, 1)});
+    oracle.append({"preview-tiff-jpeg-tiles-4mp", fixtures::tiffJpegSharedPieces({2048, 2048}, {256, 256}, true, 6)});
     oracle.append({"preview-tiff-jpeg-strips-of-a-row", fixtures::tiffJpegSharedPieces({3000, 8192}, {3000, 1}, false, 1)});
     for (const auto &[name, bytes] : oracle)
         ok = write(root + "/image_oracle", name, bytes) && ok;
