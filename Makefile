@@ -47,9 +47,9 @@ bench: build
 # $(FUZZ_BUILD_DIR), then each target for FUZZ_SECONDS, at most 4 at a time.
 # The picture targets run under a picture budget of FUZZ_IMAGE_MEMORY_LIMIT_MB,
 # with libFuzzer's malloc and RSS limits set from it; the oracle target holds
-# each decode of up to a megapixel (inputs up to 4.5 MB, an uncompressed BMP's
-# size) to what the gate reserved for it, and ends its log with its runs,
-# inputs a second and the decode nearest its limit.
+# each decode of up to a megapixel, and each preview of up to 64 MP (inputs up
+# to 4.5 MB, an uncompressed BMP's size), to what the gate reserved for it, and
+# ends its log with its runs, inputs a second and the decode nearest its limit.
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_IMAGE_MEMORY_LIMIT_MB ?= 256

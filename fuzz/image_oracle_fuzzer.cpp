@@ -12,8 +12,12 @@
 // Inputs run to the size a megapixel picture really has (an uncompressed
 // 32-bit BMP is 4 MB), so a reader that counts half of what it holds is
 // found whatever the format, whatever the budget: the limit is the gate's
-// own count. At exit it prints its closing line: runs, inputs a second and
-// the decode that came nearest its limit.
+// own count. Pictures above a megapixel, up to kMaxPreviewPixels, are
+// previewed only (the row's preview and the thumbnail): the reads a large
+// picture takes for a look (a progressive JPEG's DC scans, a JPEG TIFF's
+// strips and tiles at libjpeg's scale) are held to their count too. At exit
+// it prints its closing line: runs, inputs a second and the decode that came
+// nearest its limit.
 
 #include "fuzzsupport.h"
 
@@ -41,9 +45,11 @@ using namespace zuvo;
 
 namespace {
 
-// The pictures decoded: a megapixel at most (a 1024 x 1024 lossless WebP is
-// one), by the header's own size.
+// The pictures decoded at every target: a megapixel at most (a 1024 x 1024
+// lossless WebP is one), by the header's own size; previewed only: 64 MP at
+// most (an 8000² JPEG TIFF).
 constexpr qint64 kMaxPixels = 1024 * 1024;
+constexpr qint64 kMaxPreviewPixels = 8192 * 8192;
 
 std::atomic<bool> armed{false};
 std::atomic<qint64> live{0};
@@ -192,11 +198,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ++runs;
     const QByteArray bytes = fuzz::bytesOf(data, size);
     const QSize upright = readImageSize(bytes);
-    if (!upright.isValid() || qint64(upright.width()) * upright.height() > kMaxPixels)
+    const qint64 pixels = qint64(upright.width()) * upright.height();
+    if (!upright.isValid() || pixels > kMaxPreviewPixels)
         return 0;
     currentFormat = test::pictureFormat(bytes);
     currentFixed = fixedStates.value(currentFormat);
-    for (const test::PeakTarget &target : test::peakTargets())
-        decodeCounted(bytes, target, upright);
+    for (const test::PeakTarget &target : test::peakTargets()) {
+        if (pixels <= kMaxPixels || target.target.preview)
+            decodeCounted(bytes, target, upright);
+    }
     return 0;
 }

@@ -290,6 +290,15 @@ int main(int argc, char **argv)
         qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(chunk.constData()), uInt(chunk.size()))), crc.data());
         return png.insert(33, length + chunk + crc); // after the signature and IHDR
     }()});
+    // Previewed only, above a megapixel: a progressive JPEG's DC scans, and
+    // JPEG TIFFs read at libjpeg's scale (one strip, strips, tiles) or
+    // refused for their strips' set-up.
+    oracle.append({"preview-jpeg-progressive-24mp",
+                   zuvo::test::photoJpeg({6000, 4000}, zuvo::test::PhotoJpegCoding{.quality = 10, .progressive = true})});
+    oracle.append({"preview-tiff-jpeg-one-strip-12mp", fixtures::tiffJpegSharedPieces({4000, 3000}, {4000, 3000}, false, 1)});
+    oracle.append({"preview-tiff-jpeg-strips-12mp", fixtures::tiffJpegSharedPieces({4000, 3000}, {4000, 16}, false, 1)});
+    oracle.append({"preview-tiff-jpeg-tiles-4mp", fixtures::tiffJpegSharedPieces({2048, 2048}, {256, 256}, true, 6)});
+    oracle.append({"preview-tiff-jpeg-strips-of-a-row", fixtures::tiffJpegSharedPieces({3000, 8192}, {3000, 1}, false, 1)});
     for (const auto &[name, bytes] : oracle)
         ok = write(root + "/image_oracle", name, bytes) && ok;
 

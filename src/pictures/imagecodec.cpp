@@ -100,12 +100,14 @@ DecodePlan planDecode(const PictureReader &reader, ImageTarget target)
         plan.decodedWhole = read.decodedWhole;
     };
     take(reader.plan(plan.wantedAsStored));
-    // Exact where it fits the share; close enough for a look where not.
-    if (target.preview && overPreviewShare(plan)) {
-        if (const std::optional<PicturePlan> cheaper = reader.previewPlan(plan.wantedAsStored)) {
-            take(*cheaper);
-            plan.previewRead = true;
-        }
+    if (!target.preview)
+        return plan;
+    // The cheaper read wherever it gives the preview's size, whatever the
+    // budget; one drawn larger only where the exact read is over the share.
+    if (const std::optional<PicturePlan> cheaper = reader.previewPlan(plan.wantedAsStored);
+        cheaper && (!cheaper->drawnLarger || overPreviewShare(plan))) {
+        take(*cheaper);
+        plan.previewRead = true;
     }
     return plan;
 }

@@ -30,7 +30,10 @@ inline constexpr int kQtDefaultAllocationLimitMb = 128;
 // bound nor more than the second (a row of the converter stays near 150 MB
 // however large the machine); over it, a reader's cheaper read close to the
 // picture where it has one (a progressive JPEG's DC scans at a pixel a
-// block, 2 bytes a block), else the placeholder.
+// block, 2 bytes a block), drawn larger, else the placeholder. Where that
+// cheaper read gives the preview's own size (a preview of at most an eighth
+// of the picture a side) it is taken whatever the budget: the exact read
+// would decode every scan for the same look.
 inline constexpr qint64 kMinPreviewMemoryBytes = 96LL * 1024 * 1024;
 inline constexpr qint64 kMaxPreviewMemoryBytes = 144LL * 1024 * 1024;
 
@@ -109,7 +112,9 @@ qint64 imagePreviewMemoryBytes();
 // for a target other than full, read at targetSize (libjpeg scales by its
 // DCT while it decodes, libpng and giflib hand over a row at a time (an
 // interlaced PNG is held decoded while its passes come), libtiff reads a
-// row, a strip or a row of tiles at a time, each averaged as it comes,
+// row, a strip or a row of tiles at a time, each averaged as it comes (a
+// JPEG TIFF's strips and tiles scaled by libjpeg's DCT, strips a row at a
+// time),
 // libwebp scales a still WebP as it decodes (a lossless one holds its
 // palette-packed pixels meanwhile); BMP is box-averaged from its decoded
 // form without widening it to 32 bits first). The answer is Format_ARGB32_Premultiplied, 8 bits a channel, and
@@ -132,7 +137,9 @@ qint64 imagePreviewMemoryBytes();
 // cannot code its rectangle, a Huffman JPEG whose bytes from its first scan
 // on hold under a bit a block of it, a PNG chunk past the end or a critical
 // chunk not matching its CRC or no IEND, a JPEG cut short (not one only
-// lacking its end marker) or over kMaxJpegPasses, a BMP cut short, a WebP
+// lacking its end marker) or over kMaxJpegPasses, a JPEG TIFF whose strips
+// or tiles would take libjpeg over kMaxJpegSetUpPasses times the work of its
+// blocks (judged from its tags), a BMP cut short, a WebP
 // whose code asks for more than its size needs, a page past the last
 // (damaged); a picture over kMaxImagePixels or kMaxImageSide, or whose cost is over the whole budget,
 // or a preview over imagePreviewMemoryBytes() by its reader's every read

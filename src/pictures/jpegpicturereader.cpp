@@ -500,15 +500,13 @@ std::optional<PicturePlan> JpegPictureReader::previewPlan(QSize to) const
     // libjpeg's own but its coefficient arrays, which the DC arrays replace.
     const qint64 decode = libjpegDecodeBytes(m_info, read.width()) - coefficientBytes(m_info) + jpegDcArrayBytes(m_info)
                           + m_savedMarkerBytes;
-    qint64 cost = 0;
     if (read.width() >= to.width() && read.height() >= to.height()) {
         const qint64 averaging = read == to ? 0 : qint64(read.width()) * 4 + BoxAverager::workingBytes(read, to);
-        cost = out + decode + averaging;
-    } else {
-        // Held whole, then drawn larger once libjpeg is done.
-        cost = qint64(read.width()) * read.height() * 4 + std::max(decode, out);
+        return PicturePlan{out + decode + averaging, jpegDcWholeBytes(m_info)};
     }
-    return PicturePlan{cost, jpegDcWholeBytes(m_info)};
+    // Held whole, then drawn larger once libjpeg is done.
+    return PicturePlan{qint64(read.width()) * read.height() * 4 + std::max(decode, out), jpegDcWholeBytes(m_info),
+                       true};
 }
 
 std::optional<QImage> JpegPictureReader::readPreview(QSize to, PictureFailure *failure)

@@ -27,6 +27,37 @@ qint64 jpegFrameBlocks(QSize segment, int components, QSize sampling)
     return blocks;
 }
 
+qint64 jpegSetUpBlocks(const JpegStripFrame &frame)
+{
+    const qint64 h = std::max(1, frame.sampling.width());
+    const qint64 v = std::max(1, frame.sampling.height());
+    const qint64 perMcu = h * v + frame.components - 1;
+    const qint64 mcuRows = upDiv(std::max(1, frame.segment.height()), 8 * v);
+    return upDiv(frame.segment.width(), 8 * h) * perMcu * mcuRows + kJpegSetUpFixedBlocks;
+}
+
+bool jpegSetUpWithinBound(qint64 count, const JpegStripFrame &frame)
+{
+    const qint64 h = std::max(1, frame.sampling.width());
+    const qint64 v = std::max(1, frame.sampling.height());
+    const qint64 w = frame.segment.width();
+    const qint64 rows = frame.segment.height();
+    const qint64 others = frame.components - 1;
+    // Luma's samples and every other component's at its sampling, in blocks.
+    const qint64 area = upDiv(w * rows + others * upDiv(w, h) * upDiv(rows, v), 64);
+    const qint64 anyPicture = upDiv(kPixelsAlwaysAllowed * (1 + others), 64) * kMaxJpegSetUpPasses;
+    const qint64 each = jpegSetUpBlocks(frame);
+    // Both sides over the piece count, so nothing overflows.
+    return each <= area * kMaxJpegSetUpPasses + anyPicture / std::max<qint64>(1, count);
+}
+
+QString jpegSetUpOverBound()
+{
+    return QStringLiteral("damaged JPEG: its strips or tiles would take libjpeg more than %1 times "
+                          "the work of its blocks")
+        .arg(kMaxJpegSetUpPasses);
+}
+
 JpegStripDecoder::JpegStripDecoder(QByteArrayView tables, qint64 pictureBlocks)
     : m_limit(std::min(pictureBlocks, std::numeric_limits<qint64>::max() / kMaxJpegPasses) * kMaxJpegPasses)
 {
@@ -50,8 +81,8 @@ JpegStripDecoder::~JpegStripDecoder()
         jpeg_destroy_decompress(&m_info);
 }
 
-bool JpegStripDecoder::decode(QByteArrayView stream, const JpegStripFrame &frame, int rows, uchar *out,
-                              qsizetype rowBytes, QString *why)
+bool JpegStripDecoder::decode(QByteArrayView stream, const JpegStripFrame &frame, int rows, uchar *line,
+                              qsizetype rowBytes, const std::function<void(int, const uchar *)> &take, QString *why)
 {
     if (!m_tablesError.isEmpty() || !m_created) {
         *why = m_tablesError;
@@ -97,17 +128,21 @@ bool JpegStripDecoder::decode(QByteArrayView stream, const JpegStripFrame &frame
     // As libtiff's codec sets it: converted from YCbCr, or left as stored.
     m_info.jpeg_color_space = frame.toRgb ? JCS_YCbCr : JCS_UNKNOWN;
     m_info.out_color_space = frame.toRgb ? JCS_RGB : JCS_UNKNOWN;
+    m_info.scale_num = unsigned(frame.eighths);
+    m_info.scale_denom = 8;
     m_errors.watchDecode(m_info);
     m_errors.blockWorkLimit = std::min(m_errors.blockWorkLimit, m_limit - m_done);
     jpeg_start_decompress(&m_info);
     const size_t decoded = size_t(m_info.output_width) * size_t(m_info.output_components);
-    for (int r = 0; r < rows; ++r) {
-        uchar *line = out + r * rowBytes;
-        if (decoded < size_t(rowBytes))
-            std::memset(line + decoded, 0, size_t(rowBytes) - decoded);
+    if (decoded > size_t(rowBytes))
+        ERREXIT(&m_info, JERR_BAD_DCTSIZE);
+    const int scaledRows = int((qint64(rows) * frame.eighths + 7) / 8);
+    std::memset(line + decoded, 0, size_t(rowBytes) - decoded);
+    for (int r = 0; r < scaledRows; ++r) {
         JSAMPROW into[1] = {line};
         if (jpeg_read_scanlines(&m_info, into, 1) != 1)
             ERREXIT(&m_info, JERR_INPUT_EOF);
+        take(r, line);
     }
     // The rows read may all be there while the scans stopped short.
     if (m_errors.ranOut && !m_errors.codedWhole(m_info)) {

@@ -44,6 +44,7 @@ struct PictureHeader {
 struct PicturePlan {
     qint64 cost = 0;         // bytes at the peak, the answer included
     qint64 decodedWhole = 0; // of those, what is held at the picture's full size whatever the size asked (0 when nothing is)
+    bool drawnLarger = false; // a preview's cheaper read, smaller than asked and drawn up to it
 };
 
 class PictureReader {
@@ -66,9 +67,10 @@ public:
     // when a buffer cannot be allocated.
     virtual std::optional<QImage> read(QSize to, PictureFailure *failure) = 0;
 
-    // For a preview whose read(`to`) holds more than its share: what a
-    // cheaper read of a picture close to it holds (a progressive JPEG's DC
-    // coefficients alone), or nothing where the reader has none.
+    // For a preview: what a cheaper read of a picture close to `to` holds
+    // (a progressive JPEG's DC coefficients alone), or nothing where the
+    // reader has none. The gate takes it wherever it gives `to` itself, and
+    // where it is drawn larger only for a read(`to`) over the preview share.
     virtual std::optional<PicturePlan> previewPlan(QSize) const { return std::nullopt; }
     // That read, as read() answers; only where previewPlan gave a plan.
     virtual std::optional<QImage> readPreview(QSize to, PictureFailure *failure) { return read(to, failure); }

@@ -108,6 +108,51 @@ struct FloatSamples {
     int bits = 32;
 };
 
+// A JPEG-compressed page's strips or tiles, as its tags lay them out.
+struct JpegPieces {
+    bool tiled = false;
+    bool contig = true;
+    int colours = 3;     // the planes the RGBA reader puts together, alpha apart
+    int planes = 1;      // stored
+    qint64 count = 0;    // strips or tiles, every plane's
+    JpegStripFrame frame; // a piece's: its components, sampling and size
+    // Every piece's edges fall on whole blocks of the picture, so libjpeg's
+    // DCT scaling of each piece adds up to the page scaled.
+    bool scalable = false;
+
+    // The eighths libjpeg decodes at for an answer of `to`. A tile past the
+    // page's edge is coded whole with whatever its writer put there (often
+    // black, where libjpeg itself repeats the last pixel of a strip): tiles
+    // are scaled only where no scaled pixel reaches past the page.
+    int eighthsFor(QSize stored, QSize to) const
+    {
+        for (int eighths = 1; scalable && eighths < 8; ++eighths) {
+            const bool edgesWhole = !tiled || (stored.width() * eighths % 8 == 0 && stored.height() * eighths % 8 == 0);
+            if (edgesWhole && scaled(stored.width(), eighths) >= to.width()
+                && scaled(stored.height(), eighths) >= to.height())
+                return eighths;
+        }
+        return 8;
+    }
+    static int scaled(qint64 side, int eighths) { return int((side * eighths + 7) / 8); }
+    // What the read at `eighths` holds beside libjpeg: a piece's decoded
+    // row and, where rows are put together from tiles or planes, a band of
+    // pieces' samples and its 32-bit pixels; else one 32-bit row.
+    qint64 readingBytes(QSize stored, int eighths) const
+    {
+        const qint64 width = scaled(stored.width(), eighths);
+        const qint64 pieceWidth = scaled(frame.segment.width(), eighths);
+        const qint64 pieceRows = scaled(frame.segment.height(), eighths);
+        const qint64 line = pieceWidth * frame.components;
+        if (rowByRow())
+            return line + width * 4;
+        return line + line * pieceRows * planes + width * pieceRows * 4;
+    }
+    // Strips of every sample at once: each row goes to the averager as it
+    // is decoded.
+    bool rowByRow() const { return !tiled && contig; }
+};
+
 struct Layout {
     std::optional<FloatSamples> floats;
     bool scanlines = false; // else bands through the RGBA reader
@@ -116,7 +161,7 @@ struct Layout {
     bool mono = false;    // a bilevel row, averaged as its bits
     bool rawCopy = false; // libtiff copies each strip to reverse its bits
     qint64 jpegCoefficients = 0; // the most a strip's or tile's JPEG data holds in libjpeg
-    bool jpeg = false; // strips or tiles of JPEG data, decoded under the JPEG watch
+    std::optional<JpegPieces> jpeg; // strips or tiles of JPEG data, decoded under the JPEG watch
 };
 
 // libtiff's RGBA reader premultiplies, but for grey with an unassociated
@@ -277,41 +322,83 @@ qint64 jpegCoefficients(TIFF *tif, const QByteArray &bytes, qint64 worstPerStrip
 }
 
 // A JPEG-compressed page's strips or tiles, each decoded here under the
-// JPEG watch into the samples libtiff's codec would give (converted from
-// YCbCr where the RGBA reader asks it to), which the RGBA reader's own
-// routines then turn into pixels. Old-style JPEG stays with libtiff: its
-// codec writes the one scan header itself, so a strip costs one pass.
+// JPEG watch at the scale the answer needs, into the samples libtiff's codec
+// would give (converted from YCbCr where the RGBA reader asks it to), which
+// the RGBA reader's own routines then turn into pixels. Strips of every
+// sample go to the averager a row at a time; tiles and separate planes a
+// band of pieces at a time. Old-style JPEG stays with libtiff: its codec
+// writes the one scan header itself, so a strip costs one pass.
 class JpegStrips {
 public:
-    JpegStrips(TiffPictureReader::Handle &open, const QByteArray &bytes)
-        : m_tif(open.tif), m_rgba(open.rgba), m_bytes(bytes), m_decoder(tables(open.tif), pictureBlocks(open))
+    JpegStrips(TiffPictureReader::Handle &open, const QByteArray &bytes, int eighths)
+        : m_tif(open.tif), m_rgba(open.rgba), m_bytes(bytes), m_pieces(*open.layout.jpeg),
+          m_decoder(tables(open.tif), pictureBlocks(m_pieces))
     {
+        m_pieces.frame.eighths = eighths;
+        m_width = JpegPieces::scaled(m_rgba.width, eighths);
+        m_height = JpegPieces::scaled(m_rgba.height, eighths);
+        m_pieceSize = QSize(JpegPieces::scaled(m_pieces.frame.segment.width(), eighths),
+                            JpegPieces::scaled(m_pieces.frame.segment.height(), eighths));
+        m_rowBytes = qsizetype(m_pieceSize.width()) * m_pieces.frame.components;
+        m_line.assign(size_t(m_rowBytes), 0);
+        if (!m_pieces.rowByRow()) {
+            m_planeBytes = m_rowBytes * m_pieceSize.height();
+            m_buffer.assign(size_t(m_planeBytes) * size_t(m_pieces.planes), 0);
+        }
+        m_band.assign(size_t(m_width) * size_t(m_pieces.rowByRow() ? 1 : m_pieceSize.height()), 0);
     }
 
-    // The band of `rows` rows from row `y` (a strip's or a row of tiles').
-    bool readBand(int y, int rows, quint32 *band, QString *why)
+    // The size the rows come at.
+    QSize size() const { return {m_width, m_height}; }
+
+    // Every row of the page at its scale into `take`, in order.
+    bool read(const std::function<void(quint32 *)> &take, QString *why)
     {
         if (m_rgba.bitspersample != 8) {
             *why = QStringLiteral("damaged TIFF: JPEG data of %1-bit samples").arg(m_rgba.bitspersample);
             return false;
         }
+        const int eighths = m_pieces.frame.eighths;
         const int width = int(m_rgba.width);
-        if (!m_tiled) {
-            if (!decodePlanes(y, 0, rows, QSize(width, rows), y + rows >= int(m_rgba.height), why))
-                return false;
-            put(band, 0, y, width, rows, 0, 0);
-            return true;
-        }
-        for (int x = 0; x < width; x += m_segment.width()) {
-            if (!decodePlanes(y, x, rows, m_segment, false, why))
-                return false;
-            const int w = std::min(m_segment.width(), width - x);
-            put(band + x, x, y, w, rows, m_segment.width() - w, width - w);
+        const int height = int(m_rgba.height);
+        const int pieceRows = m_pieces.frame.segment.height();
+        for (int y = 0; y < height; y += pieceRows) {
+            const int rows = std::min(pieceRows, height - y);
+            const int top = JpegPieces::scaled(y, eighths);
+            const int bandRows = JpegPieces::scaled(y + rows, eighths) - top;
+            if (m_pieces.rowByRow()) {
+                const auto put = [&](int, const uchar *line) {
+                    m_rgba.put.contig(&m_rgba, m_band.data(), 0, uint32_t(top), uint32_t(m_width), 1, 0, 0,
+                                      const_cast<uchar *>(line));
+                    take(m_band.data());
+                };
+                if (!decodePiece(0, y, 0, rows, y + rows >= height, put, why))
+                    return false;
+                continue;
+            }
+            const int across = m_pieces.tiled ? m_pieces.frame.segment.width() : width;
+            for (int x = 0; x < width; x += across) {
+                if (!decodePlanes(x, y, rows, why))
+                    return false;
+                const int left = JpegPieces::scaled(x, eighths);
+                const int w = std::min(m_pieceSize.width(), m_width - left);
+                put(m_band.data() + left, left, top, w, bandRows, m_pieceSize.width() - w, m_width - w);
+            }
+            for (int r = 0; r < bandRows; ++r)
+                take(m_band.data() + size_t(r) * size_t(m_width));
         }
         return true;
     }
 
 private:
+    // The blocks of all the page's strips or tiles.
+    static qint64 pictureBlocks(const JpegPieces &pieces)
+    {
+        const JpegStripFrame &frame = pieces.frame;
+        const qint64 each = std::max<qint64>(1, jpegFrameBlocks(frame.segment, frame.components, frame.sampling));
+        return std::min(pieces.count, std::numeric_limits<qint64>::max() / each) * each;
+    }
+
     static QByteArrayView tables(TIFF *tif)
     {
         uint32_t length = 0;
@@ -321,66 +408,41 @@ private:
         return QByteArrayView(static_cast<const char *>(tables), qsizetype(length));
     }
 
-    // Sets the page's shape; the blocks of all its strips or tiles.
-    qint64 pictureBlocks(const TiffPictureReader::Handle &open)
+    // The piece at (x, y) of plane `plane`, its rows into `take`.
+    bool decodePiece(int plane, int y, int x, int rows, bool last, const std::function<void(int, const uchar *)> &take,
+                     QString *why)
     {
-        m_tiled = TIFFIsTiled(m_tif);
-        m_contig = open.rgba.isContig;
-        m_samples = m_contig ? open.rgba.samplesperpixel : 1;
-        uint16_t photometric = PHOTOMETRIC_MINISBLACK;
-        TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &photometric);
-        m_toRgb = m_contig && photometric == PHOTOMETRIC_YCBCR;
-        if (m_toRgb) {
-            uint16_t h = 1;
-            uint16_t v = 1;
-            TIFFGetFieldDefaulted(m_tif, TIFFTAG_YCBCRSUBSAMPLING, &h, &v);
-            m_sampling = QSize(h, v);
+        const uint32_t strile = m_pieces.tiled ? TIFFComputeTile(m_tif, uint32_t(x), uint32_t(y), 0, uint16_t(plane))
+                                               : TIFFComputeStrip(m_tif, uint32_t(y), uint16_t(plane));
+        int error = 0;
+        const quint64 offset = TIFFGetStrileOffsetWithErr(m_tif, strile, &error);
+        const quint64 length = TIFFGetStrileByteCountWithErr(m_tif, strile, &error);
+        const quint64 size = quint64(m_bytes.size());
+        if (error || length == 0 || offset > size || length > size - offset) {
+            *why = QStringLiteral("damaged TIFF: its strip %1 lies outside the file").arg(strile + 1);
+            return false;
         }
-        if (m_tiled) {
-            uint32_t w = 0;
-            uint32_t h = 0;
-            TIFFGetField(m_tif, TIFFTAG_TILEWIDTH, &w);
-            TIFFGetField(m_tif, TIFFTAG_TILELENGTH, &h);
-            m_segment = QSize(int(std::min<uint32_t>(w, INT_MAX / 4)), int(std::min<uint32_t>(h, INT_MAX / 4)));
-        } else {
-            m_segment = QSize(int(open.rgba.width), open.layout.bandRows);
-        }
-        m_colours = open.rgba.photometric == PHOTOMETRIC_MINISWHITE || open.rgba.photometric == PHOTOMETRIC_MINISBLACK
-                            || open.rgba.photometric == PHOTOMETRIC_PALETTE
-                        ? 1
-                        : 3;
-        m_rowBytes = qsizetype(m_segment.width()) * m_samples;
-        m_planeBytes = m_rowBytes * m_segment.height();
-        const int planes = m_contig ? 1 : open.rgba.samplesperpixel;
-        m_buffer.assign(size_t(m_planeBytes) * size_t(planes), 0);
-        m_planes = planes;
-        const qint64 count = m_tiled ? qint64(TIFFNumberOfTiles(m_tif)) : qint64(TIFFNumberOfStrips(m_tif));
-        const qint64 each = std::max<qint64>(1, jpegFrameBlocks(m_segment, m_samples, m_sampling));
-        return std::min(count, std::numeric_limits<qint64>::max() / each) * each;
+        JpegStripFrame frame = m_pieces.frame;
+        frame.mayBeTaller = last && !m_pieces.tiled;
+        return m_decoder.decode(QByteArrayView(m_bytes).sliced(qsizetype(offset), qsizetype(length)), frame, rows,
+                                m_line.data(), m_rowBytes, take, why);
     }
 
-    // The strip or tile at (x, y) of each plane the RGBA reader takes.
-    bool decodePlanes(int y, int x, int rows, QSize segment, bool last, QString *why)
+    // The strip or tile at (x, y) of each plane the RGBA reader takes, into
+    // the band of pieces.
+    bool decodePlanes(int x, int y, int rows, QString *why)
     {
-        const int planes = m_contig ? 1 : m_colours + (m_rgba.alpha ? 1 : 0);
-        if (planes > m_planes) {
+        const int planes = m_pieces.contig ? 1 : m_pieces.colours + (m_rgba.alpha ? 1 : 0);
+        if (planes > m_pieces.planes) {
             *why = QStringLiteral("damaged TIFF: its planes do not match its samples");
             return false;
         }
         for (int p = 0; p < planes; ++p) {
-            const uint32_t strile = m_tiled ? TIFFComputeTile(m_tif, uint32_t(x), uint32_t(y), 0, uint16_t(p))
-                                            : TIFFComputeStrip(m_tif, uint32_t(y), uint16_t(p));
-            int error = 0;
-            const quint64 offset = TIFFGetStrileOffsetWithErr(m_tif, strile, &error);
-            const quint64 length = TIFFGetStrileByteCountWithErr(m_tif, strile, &error);
-            const quint64 size = quint64(m_bytes.size());
-            if (error || length == 0 || offset > size || length > size - offset) {
-                *why = QStringLiteral("damaged TIFF: its strip %1 lies outside the file").arg(strile + 1);
-                return false;
-            }
-            const JpegStripFrame frame{m_samples, m_sampling, segment, last, m_toRgb};
-            if (!m_decoder.decode(QByteArrayView(m_bytes).sliced(qsizetype(offset), qsizetype(length)), frame, rows,
-                                  m_buffer.data() + size_t(p) * size_t(m_planeBytes), m_rowBytes, why))
+            uchar *plane = m_buffer.data() + size_t(p) * size_t(m_planeBytes);
+            const auto keep = [&](int r, const uchar *line) {
+                std::memcpy(plane + size_t(r) * size_t(m_rowBytes), line, size_t(m_rowBytes));
+            };
+            if (!decodePiece(p, y, x, rows, y + rows >= int(m_rgba.height), keep, why))
                 return false;
         }
         return true;
@@ -389,14 +451,14 @@ private:
     void put(quint32 *to, int x, int y, int w, int rows, int fromSkew, int toSkew)
     {
         uchar *p0 = m_buffer.data();
-        if (m_contig) {
+        if (m_pieces.contig) {
             m_rgba.put.contig(&m_rgba, to, uint32_t(x), uint32_t(y), uint32_t(w), uint32_t(rows), fromSkew, toSkew, p0);
             return;
         }
         // As the RGBA reader hands planes over: grey as all three.
-        uchar *p1 = m_colours == 1 ? p0 : p0 + m_planeBytes;
-        uchar *p2 = m_colours == 1 ? p0 : p0 + 2 * m_planeBytes;
-        uchar *alpha = m_rgba.alpha ? p0 + m_colours * m_planeBytes : nullptr;
+        uchar *p1 = m_pieces.colours == 1 ? p0 : p0 + m_planeBytes;
+        uchar *p2 = m_pieces.colours == 1 ? p0 : p0 + 2 * m_planeBytes;
+        uchar *alpha = m_rgba.alpha ? p0 + m_pieces.colours * m_planeBytes : nullptr;
         m_rgba.put.separate(&m_rgba, to, uint32_t(x), uint32_t(y), uint32_t(w), uint32_t(rows), fromSkew, toSkew, p0,
                             p1, p2, alpha);
     }
@@ -404,19 +466,55 @@ private:
     TIFF *m_tif;
     TIFFRGBAImage &m_rgba;
     const QByteArray &m_bytes;
-    bool m_tiled = false;
-    bool m_contig = true;
-    bool m_toRgb = false;
-    int m_samples = 1; // a plane's
-    int m_colours = 3;
-    int m_planes = 1;
-    QSize m_sampling{1, 1};
-    QSize m_segment;
+    JpegPieces m_pieces;
+    JpegStripDecoder m_decoder;
+    int m_width = 0; // scaled
+    int m_height = 0;
+    QSize m_pieceSize; // scaled
     qsizetype m_rowBytes = 0;
     qsizetype m_planeBytes = 0;
+    std::vector<uchar> m_line;
     std::vector<uchar> m_buffer;
-    JpegStripDecoder m_decoder;
+    std::vector<quint32> m_band;
 };
+
+// The shape of a JPEG-compressed page's strips or tiles, from its tags and
+// what the RGBA reader makes of them.
+JpegPieces jpegPieces(TIFF *tif, const TIFFRGBAImage &rgba, int stripRows)
+{
+    JpegPieces pieces;
+    pieces.tiled = TIFFIsTiled(tif);
+    pieces.contig = rgba.isContig;
+    pieces.planes = rgba.isContig ? 1 : rgba.samplesperpixel;
+    JpegStripFrame &frame = pieces.frame;
+    frame.components = rgba.isContig ? rgba.samplesperpixel : 1;
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    frame.toRgb = rgba.isContig && photometric == PHOTOMETRIC_YCBCR;
+    if (frame.toRgb) {
+        uint16_t h = 1;
+        uint16_t v = 1;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &h, &v);
+        frame.sampling = QSize(h, v);
+    }
+    if (pieces.tiled) {
+        uint32_t w = 0;
+        uint32_t h = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &w);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &h);
+        frame.segment = QSize(int(std::min<uint32_t>(w, INT_MAX / 4)), int(std::min<uint32_t>(h, INT_MAX / 4)));
+        pieces.scalable = frame.segment.width() % 8 == 0 && frame.segment.height() % 8 == 0;
+    } else {
+        frame.segment = QSize(int(rgba.width), stripRows);
+        pieces.scalable = stripRows % 8 == 0 || stripRows >= int(rgba.height);
+    }
+    pieces.colours = rgba.photometric == PHOTOMETRIC_MINISWHITE || rgba.photometric == PHOTOMETRIC_MINISBLACK
+                             || rgba.photometric == PHOTOMETRIC_PALETTE
+                         ? 1
+                         : 3;
+    pieces.count = pieces.tiled ? qint64(TIFFNumberOfTiles(tif)) : qint64(TIFFNumberOfStrips(tif));
+    return pieces;
+}
 
 // Rows read one at a time where libtiff can (strips of packed samples), or
 // else in bands of a strip's or a tile's height, so each strip or tile is
@@ -461,7 +559,7 @@ bool layOut(TiffPictureReader::Handle &open, const QByteArray &bytes)
     TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
     layout.rawCopy = fillOrder != FILLORDER_MSB2LSB;
     if (compression == COMPRESSION_JPEG) {
-        layout.jpeg = true;
+        layout.jpeg = jpegPieces(tif, rgba, layout.bandRows);
         const qint64 strip = TIFFIsTiled(tif) ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
         // Coefficients take two bytes a sample.
         layout.jpegCoefficients = jpegCoefficients(tif, bytes, strip * 2 * planes);
@@ -509,6 +607,11 @@ bool TiffPictureReader::open(const QByteArray &bytes, int page, PictureFailure *
         m_tiff->rgba.req_orientation = ORIENTATION_TOPLEFT;
         if (m_tiff->rgba.width != width || m_tiff->rgba.height != height || !layOut(*m_tiff, bytes))
             return damaged(QStringLiteral("its strips do not match its size"));
+        // Judged from the tags before any strip is decoded, as a plain
+        // JPEG's scans are from its header.
+        const std::optional<JpegPieces> &jpeg = m_tiff->layout.jpeg;
+        if (jpeg && !jpegSetUpWithinBound(jpeg->count, jpeg->frame))
+            return failWith(failure, ImageRefusal::Kind::damaged, jpegSetUpOverBound(), size);
         return true;
     }
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;
@@ -547,8 +650,15 @@ PicturePlan TiffPictureReader::plan(QSize to) const
 {
     const Layout &layout = m_tiff->layout;
     const qint64 out = qint64(to.width()) * to.height() * 4;
-    const qint64 reading = layout.bandBytes + codecBytes(m_tiff->tif, m_header.stored.width()) + layout.jpegCoefficients
-                           + BoxAverager::workingBytes(m_header.stored, to) + (layout.rawCopy ? m_bytes->size() : 0);
+    QSize read = m_header.stored;
+    qint64 band = layout.bandBytes;
+    if (layout.jpeg) {
+        const int eighths = layout.jpeg->eighthsFor(read, to);
+        band = layout.jpeg->readingBytes(read, eighths);
+        read = QSize(JpegPieces::scaled(read.width(), eighths), JpegPieces::scaled(read.height(), eighths));
+    }
+    const qint64 reading = band + codecBytes(m_tiff->tif, m_header.stored.width()) + layout.jpegCoefficients
+                           + BoxAverager::workingBytes(read, to) + (layout.rawCopy ? m_bytes->size() : 0);
     return {reading + out, layout.jpegCoefficients};
 }
 
@@ -570,15 +680,29 @@ std::optional<QImage> TiffPictureReader::readBands(QSize to, PictureFailure *fai
     const Layout &layout = m_tiff->layout;
     const int width = m_header.stored.width();
     const int height = m_header.stored.height();
-    BoxAverager averager(m_header.stored, to, BoxAverager::Order::abgr);
-    if (!averager.isValid())
-        throw std::bad_alloc();
     TIFFRGBAImage &rgba = m_tiff->rgba;
     TIFF *tif = m_tiff->tif;
     const bool unassociated = rgba.alpha == EXTRASAMPLE_UNASSALPHA
                              && (rgba.photometric == PHOTOMETRIC_MINISBLACK || rgba.photometric == PHOTOMETRIC_MINISWHITE);
-    std::vector<quint32> band(size_t(width) * size_t(layout.bandRows));
-    if (layout.scanlines) {
+    std::optional<JpegStrips> jpeg;
+    if (layout.jpeg)
+        jpeg.emplace(*m_tiff, *m_bytes, layout.jpeg->eighthsFor(m_header.stored, to));
+    BoxAverager averager(jpeg ? jpeg->size() : m_header.stored, to, BoxAverager::Order::abgr);
+    if (!averager.isValid())
+        throw std::bad_alloc();
+    std::vector<quint32> band(jpeg ? 0 : size_t(width) * size_t(layout.bandRows));
+    if (jpeg) {
+        QString why;
+        const auto take = [&](quint32 *row) {
+            if (unassociated)
+                premultiply(row, jpeg->size().width());
+            averager.addRow(row);
+        };
+        if (!jpeg->read(take, &why)) {
+            failWith(failure, ImageRefusal::Kind::damaged, why, m_header.stored);
+            return std::nullopt;
+        }
+    } else if (layout.scanlines) {
         std::vector<uchar> row(size_t(TIFFScanlineSize64(tif)));
         const bool whiteIsZero = rgba.photometric == PHOTOMETRIC_MINISWHITE;
         const quint32 ink[2] = {whiteIsZero ? 0xFFFFFFFFu : 0xFF000000u, whiteIsZero ? 0xFF000000u : 0xFFFFFFFFu};
@@ -603,18 +727,10 @@ std::optional<QImage> TiffPictureReader::readBands(QSize to, PictureFailure *fai
             averager.addRow(band.data());
         }
     } else {
-        std::optional<JpegStrips> jpeg;
-        if (layout.jpeg)
-            jpeg.emplace(*m_tiff, *m_bytes);
         for (int y = 0; y < height; y += layout.bandRows) {
             const int rows = std::min(layout.bandRows, height - y);
-            QString why;
-            if (jpeg && !jpeg->readBand(y, rows, band.data(), &why)) {
-                failWith(failure, ImageRefusal::Kind::damaged, why, m_header.stored);
-                return std::nullopt;
-            }
             rgba.row_offset = y;
-            if (!jpeg && !TIFFRGBAImageGet(&rgba, band.data(), uint32_t(width), uint32_t(rows)))
+            if (!TIFFRGBAImageGet(&rgba, band.data(), uint32_t(width), uint32_t(rows)))
                 return fail({});
             for (int r = 0; r < rows; ++r) {
                 quint32 *line = band.data() + size_t(r) * size_t(width);

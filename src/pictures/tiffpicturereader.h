@@ -11,7 +11,9 @@
 // odd type) costs what libtiff will do. Pages are read a row, a strip or a
 // row of tiles at a time and averaged into the answer as they come.
 // JPEG strips and tiles are decoded by the app's own JPEG watch, one bound
-// for the page's scans together (jpegstripdecoder.h), not by libtiff's codec.
+// for the page's scans and each piece's set-up together (jpegstripdecoder.h),
+// not by libtiff's codec: at libjpeg's scale for a smaller answer, strips of
+// every sample a row at a time, no strip held.
 // Floating point grey or RGB samples, which libtiff's RGBA reader does not
 // handle, are read a row at a time here; other layouts it does not handle
 // are refused as a picture the app does not read.

@@ -4,6 +4,7 @@
 // fuzzing oracle's own comparison (support/decodepeak.h).
 #include "support/countingallocator.h"
 #include "support/decodepeak.h"
+#include "support/hostilepictures.h"
 #include "support/imagefixtures.h"
 
 #include "features/converter/domain/imageconversion.h"
@@ -108,6 +109,62 @@ TEST(DecodePeak, APreviewFromTheDcScansHoldsWithinItsReservation)
     }
     ImageMemoryBudget::process().setCapacity(oldCapacity);
     EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}
+
+// Previews take their cheapest read whatever the budget, and hold within
+// what it reserves: a progressive JPEG previewed at an eighth or less a side
+// from its DC scans (at the default budget too, where its exact read fits
+// the share); a JPEG TIFF of one strip, or of the whole 8000² page, read at
+// libjpeg's scale a row at a time, no strip held (refused at both budgets,
+// or reserving a whole strip, when it was read at full size); its full
+// decode a row at a time too. A view drawn larger than the DC scans give is
+// read exactly where that fits the share, from the DC scans where not.
+TEST(DecodePeak, PreviewsTakeTheirCheapestReadAtEveryBudgetAndHoldWithinIt)
+{
+    const QHash<QByteArray, qint64> fixedStates = measureFixedStates(peakOfDecode);
+    ImageMemoryBudget &budget = ImageMemoryBudget::process();
+    const qint64 oldCapacity = budget.capacity();
+    // 120 MB of coefficients: over the share at 256 MB, within it at 2 GB.
+    const QByteArray progressive =
+        photoJpeg({5000, 4000}, PhotoJpegCoding{.quality = 50, .progressive = true, .fullChroma = true});
+    const QByteArray oneStrip = fixtures::tiffJpegSharedPieces({4000, 3000}, {4000, 3000}, false, 1);
+    const QByteArray wholePage = fixtures::tiffJpegSharedPieces({8000, 8000}, {8000, 8000}, false, 1);
+    const ImageTarget row = ImageTarget::width(220).asPreview();
+    const ImageTarget view = ImageTarget::longestSide(1200).asPreview();
+    const struct {
+        const char *name;
+        const QByteArray &bytes;
+        qint64 budgetMb;
+        ImageTarget target;
+        qint64 leastReservedMb;
+        qint64 mostReservedMb; // the cheapest read's
+    } cases[] = {
+        {"progressive 20 MP, the row's preview at 512 MB", progressive, 512, row, 0, 6},
+        {"progressive 20 MP, the row's preview at 256 MB", progressive, 256, row, 0, 6},
+        {"progressive 20 MP, a 1200-pixel view at 256 MB", progressive, 256, view, 0, 12},
+        {"progressive 20 MP, a 1200-pixel view at 2 GB", progressive, 2048, view, 100, 140},
+        {"12 MP JPEG TIFF in one strip, the row's preview", oneStrip, 512, row, 0, 4},
+        {"12 MP JPEG TIFF in one strip, the full picture", oneStrip, 512, ImageTarget::full(), 45, 52},
+        {"8000² JPEG TIFF in one strip, the row's preview at 256 MB", wholePage, 256, row, 0, 4},
+        {"8000² JPEG TIFF in one strip, the row's preview at 512 MB", wholePage, 512, row, 0, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        budget.setCapacity(c.budgetMb << 20);
+        const qint64 cost = imageDecodeCost(c.bytes, c.target);
+        EXPECT_GE(cost, c.leastReservedMb << 20);
+        EXPECT_LE(cost, c.mostReservedMb << 20);
+        checkDecodePeak(c.name, c.bytes, {"", c.target}, fixedStates.value(pictureFormat(c.bytes)),
+                        c.target == ImageTarget::full());
+    }
+    // The preview's own read, not the exact one: the exact read of the same
+    // size holds every coefficient.
+    budget.setCapacity(512LL << 20);
+    ImageTarget exactRow = row;
+    exactRow.preview = false;
+    EXPECT_GT(imageDecodeCost(progressive, exactRow), 20 * imageDecodeCost(progressive, row));
+    budget.setCapacity(oldCapacity);
+    EXPECT_EQ(budget.inUse(), 0);
 }
 
 // A PDF page's JPEG is encoded beside its picture. With the budget no

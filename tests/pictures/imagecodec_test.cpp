@@ -1007,7 +1007,9 @@ TEST(ImageCodec, EachReasonHasOneKindOnEveryPath)
         bool previewToo; // a preview is refused for the same reason
         const char *why;
     } cases[] = {
-        {fixtures::jpegManyScans({2048, 2048}, 100'000), ImageRefusal::Kind::damaged, {2048, 2048}, true,
+        // Its preview is drawn from its DC scan alone: the scans past it are
+        // never read.
+        {fixtures::jpegManyScans({2048, 2048}, 100'000), ImageRefusal::Kind::damaged, {2048, 2048}, false,
          "JPEG: 100,000 scans"},
         {twelveBit, ImageRefusal::Kind::notAPicture, {}, true, "JPEG: 12-bit samples"},
         {tiffFile({cmykAlpha}), ImageRefusal::Kind::notAPicture, {300, 200}, true, "TIFF: 16-bit CMYK and alpha"},
@@ -1101,9 +1103,9 @@ TEST(ImageCodec, EachPageOfATiffIsReadOnItsOwn)
 
 // A preview may hold what a quarter of the budget holds: a real 24 MP photo
 // saved progressive at 4:4:4 (139 MB of coefficients) previews at the
-// default budget of a 4 GB machine, and at a lowered budget is drawn from its
-// DC scans. A 4096 x 4096 GIF, plain or interlaced, is averaged as its rows
-// are decoded and previews at either.
+// default budget of a 4 GB machine and at a lowered budget, drawn from its
+// DC scans at both. A 4096 x 4096 GIF, plain or interlaced, is averaged as
+// its rows are decoded and previews at either.
 TEST(ImageCodec, PreviewsOfRealPhotosAndGifsDrawOnTheBudget)
 {
     const QByteArray photo = photoJpeg({6000, 4000}, PhotoJpegCoding{.progressive = true, .fullChroma = true});
@@ -1157,10 +1159,10 @@ double meanDifference(const QImage &a, const QImage &b)
 } // namespace
 
 // libjpeg holds a progressive JPEG's coefficients whole whatever size it
-// outputs (184 MB at 64 MP and 4:2:0, 139 MB at 24 MP and 4:4:4). Over the
-// preview share, its preview is drawn from its DC scans alone at a pixel a
-// block, for 2 bytes a block: at either share, within a level or so of its
-// baseline twin's preview (libjpeg's full decode at 1/8), for a few MB.
+// outputs (184 MB at 64 MP and 4:2:0, 139 MB at 24 MP and 4:4:4). Its
+// preview is drawn from its DC scans alone at a pixel a block, for 2 bytes a
+// block: at either share, within a level or so of its baseline twin's
+// preview (libjpeg's full decode at 1/8), for a few MB.
 TEST(ImageCodec, LargeProgressiveJpegsPreviewFromTheirDcScans)
 {
     const QSize large(8000, 8000);

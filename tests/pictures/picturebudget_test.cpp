@@ -98,3 +98,20 @@ TEST(PictureBudget, EveryFormatAtItsWorstIsDecodedWithinTheBudgetOrRefusedWithIt
         }
     }
 }
+
+// The child's hang guard grows with the machine's load a processor, from
+// one guard on an idle machine to eight on one eight times over its
+// processors, and never shrinks below one guard.
+TEST(PictureBudget, TheChildsHangGuardGrowsWithTheLoadUpToEightTimes)
+{
+    const std::function<double()> machine = hangGuardLoadShare;
+    const struct {
+        double share;
+        int guards;
+    } cases[] = {{0.0, 1}, {0.5, 1}, {1.0, 1}, {3.0, 3}, {8.0, 8}, {40.0, 8}};
+    for (const auto &c : cases) {
+        hangGuardLoadShare = [&c] { return c.share; };
+        EXPECT_EQ(childHangGuardMs(), kHangGuardMs * c.guards) << "at " << c.share << " of the load a processor";
+    }
+    hangGuardLoadShare = machine;
+}

@@ -1,5 +1,6 @@
 #include "pictures/imagecodec.h"
 #include "pictures/imagememorybudget.h"
+#include "pictures/picturereader.h"
 
 #include "support/hostilepictures.h"
 #include "support/imagefixtures.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio> // jpeglib.h needs FILE
+#include <cstdlib>
 #include <vector>
 
 #include <jpeglib.h>
@@ -186,6 +189,101 @@ TEST(TiffJpegData, ScansPastSixteenPassesOverThePageAreRefusedAsAPlainJpegIs)
                 EXPECT_EQ(refusal.kind, ImageRefusal::Kind::damaged);
                 EXPECT_EQ(whyNot, QStringLiteral("damaged JPEG: its scans would go over its blocks more than 16 times"));
             }
+        }
+    }
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}
+
+// Each strip's or tile's set-up is work too: libjpeg makes its tables and
+// decodes a whole row of MCUs however few rows the strip holds. A page whose
+// pieces would take more than 3 times the work of its area that way is
+// refused from its tags, before a strip is decoded, with the words for it;
+// strips and tiles as encoders cut them (a row of MCUs, half of one, tiles of
+// 16² on a small page) open.
+TEST(TiffJpegData, EachPiecesSetUpIsCountedSoAPageOfTinyStripsIsRefusedFromItsTags)
+{
+    const struct {
+        QByteArray tiff;
+        bool opens;
+        const char *why;
+    } cases[] = {
+        {fixtures::tiffJpegSharedPieces({3000, 65535}, {3000, 1}, false, 1), false, "65,535 strips of one row"},
+        {fixtures::tiffJpegSharedPieces({3000, 8192}, {3000, 1}, false, 6), false,
+         "8,192 progressive strips of one row"},
+        {fixtures::tiffJpegSharedPieces({3000, 16384}, {3000, 4}, false, 1), false, "strips of a quarter row of MCUs"},
+        {fixtures::tiffJpegSharedPieces({8000, 8000}, {16, 16}, true, 1), false, "250,000 tiles of 16²"},
+        {fixtures::tiffJpegSharedPieces({3000, 4096}, {3000, 16}, false, 1), true, "strips of a row of MCUs"},
+        {fixtures::tiffJpegSharedPieces({3000, 4096}, {3000, 8}, false, 6), true, "progressive strips of half a row"},
+        {fixtures::tiffJpegSharedPieces({2048, 2048}, {16, 16}, true, 1), true, "16,384 tiles of 16²"},
+        {fixtures::tiffJpegSharedPieces({16, 8}, {16, 8}, false, 1), true, "a 16 x 8 page"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(readImageSize(c.tiff).isValid(), c.opens);
+        QString whyNot;
+        ImageRefusal refusal;
+        const std::optional<QImage> image = decodeImage(c.tiff, ImageTarget::width(220).asPreview(), &whyNot, &refusal);
+        EXPECT_EQ(image.has_value(), c.opens) << whyNot.toStdString();
+        if (!c.opens) {
+            EXPECT_EQ(refusal.kind, ImageRefusal::Kind::damaged);
+            EXPECT_EQ(whyNot, QStringLiteral("damaged JPEG: its strips or tiles would take libjpeg more than 3 times "
+                                             "the work of its blocks"));
+        }
+    }
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
+}
+
+// A JPEG TIFF read smaller is decoded at libjpeg's scale, a strip or a band
+// of tiles at a time: each layout's preview is its full picture averaged
+// down, within the scaled DCT's rounding (a plain JPEG of the same picture
+// shows it), never with what lies past the page's edge in its tiles; and a
+// page whose strips do not fall on whole blocks is read at full size.
+TEST(TiffJpegData, EveryLayoutReadSmallerIsItsFullPictureAveraged)
+{
+    const QImage picture = photoPicture({203, 141});
+    const struct {
+        QByteArray tiff;
+        const char *why;
+    } cases[] = {
+        {encodedImage(picture.scaled(811, 563), "JPEG", 75), "a plain JPEG of the same picture"},
+        {tiffPicture(picture, {811, 563}, {8, 3, 7, 32, {}, 1, true}), "YCbCr 4:2:0 strips, last one short"},
+        {tiffPicture(picture, {811, 563}, {8, 3, 7, 563, {}, 1, true}), "YCbCr 4:2:0, one strip"},
+        {tiffPicture(picture, {811, 563}, {8, 3, 7, 0, {64, 48}, 1, true}), "YCbCr tiles cut at both edges"},
+        {tiffPicture(picture, {800, 560}, {8, 3, 7, 0, {64, 48}, 1, true}), "YCbCr tiles, the last ones cut"},
+        {tiffPicture(picture, {600, 280}, {8, 3, 7, 24}), "RGB strips"},
+        {tiffPicture(picture, {600, 280}, {8, 1, 7, 0, {32, 32}}), "grey tiles"},
+        {separatePlanes({480, 160}), "RGB in three planes, a grey JPEG each"},
+        {sharedJpegPage({512, 60}, kGrey, 1, 12, {},
+                        {libjpegCoded({512, 12}, 1, [](jpeg_compress_struct &) {},
+                                      [](int y) { return photoRow(y, 512, 1); })}),
+         "strips of 12 rows: read whole"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::optional<QImage> full = decodeImage(c.tiff);
+        ASSERT_TRUE(full);
+        for (const int width : {220, 100, 37}) {
+            SCOPED_TRACE(width);
+            const ImageTarget target = ImageTarget::width(width).asPreview();
+            QString whyNot;
+            const std::optional<QImage> small = decodeImage(c.tiff, target, &whyNot);
+            ASSERT_TRUE(small) << whyNot.toStdString();
+            const QImage expected = boxScaled(*full, small->size());
+            qint64 total = 0;
+            int most = 0;
+            for (int y = 0; y < expected.height(); ++y) {
+                for (int x = 0; x < expected.width(); ++x) {
+                    const QRgb a = small->pixel(x, y);
+                    const QRgb b = expected.pixel(x, y);
+                    for (const int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)}) {
+                        total += std::abs(d);
+                        most = std::max(most, std::abs(d));
+                    }
+                }
+            }
+            const double mean = double(total) / (3.0 * expected.width() * expected.height());
+            EXPECT_LT(mean, 3.5) << "at most " << most;
+            EXPECT_LT(most, 24);
         }
     }
     EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);

@@ -231,6 +231,10 @@ QList<LayoutPicture> layoutPictures(QSize size)
             page.replaced = {{262, 3, 1, 6}}; // YCbCr at 4:2:0, as the JPEG stores it
             return page;
         }()}));
+    // libtiff's own JPEG TIFFs: strips of a row of MCUs, and tiles, whose
+    // tables the page shares.
+    add("tiff-jpeg-strips", tiffPicture(picture, size, {.compression = 7, .rowsPerStrip = 16, .ycbcr = true}));
+    add("tiff-jpeg-tiles", tiffPicture(picture, size, {.compression = 7, .tile = {tile, tile}, .ycbcr = true}));
     add("tiff-jpeg-progressive", tiffFile({[&] {
             TiffPage page{size, 3, 8, TiffCompression::jpeg};
             page.blocks = {tightJpeg(size, 3, true, 6)};

@@ -53,7 +53,7 @@ struct LayoutPicture {
 // nothing reads; GIF; BMP of each depth and run-length; WebP lossy,
 // lossless (a palette, many groups of prefix codes), animated, a first
 // frame short of the canvas, many chunks; TIFF in strips, tiles, separate
-// planes, JPEG inside (progressive too), Group 4, 16 bits, wide rows of
+// planes, JPEG inside (one strip, strips, tiles, progressive), Group 4, 16 bits, wide rows of
 // floats. Each extra a reader counts beside the pixels grows with `size`'s
 // height. The fuzzing oracle's seeds at a megapixel, and a few rows high
 // what measures each decoder's fixed state.

@@ -47,16 +47,24 @@ inline void ignoreProgress(int, int) {}
 // bench/).
 inline constexpr int kHangGuardMs = 60'000;
 
+// The last minute's load a processor; 1 where it cannot be read.
+inline double machineLoadShare()
+{
+    double load[1] = {0};
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    return getloadavg(load, 1) == 1 && processors > 0 ? load[0] / double(processors) : 1.0;
+}
+
+// Where childHangGuardMs reads the load: a test of the guard sets its own.
+inline std::function<double()> hangGuardLoadShare = machineLoadShare;
+
 // The hang guard for a child process that decodes: as long as kHangGuardMs
 // on an idle machine, longer in proportion as the machine's load passes its
 // processors (a decode beside eight busy loops gets a share of one), up to
 // eight times. Read when the child starts.
 inline int childHangGuardMs()
 {
-    double load[1] = {0};
-    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-    const double share = getloadavg(load, 1) == 1 && processors > 0 ? load[0] / double(processors) : 1.0;
-    return int(kHangGuardMs * std::clamp(share, 1.0, 8.0));
+    return int(kHangGuardMs * std::clamp(hangGuardLoadShare(), 1.0, 8.0));
 }
 
 // Runs the event loop until `condition` holds; false only when it never did.
