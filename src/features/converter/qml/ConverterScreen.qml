@@ -22,6 +22,13 @@ Item {
 
     function openTool(route) { controller.openTool(route) }
 
+    WorkAnnouncement {
+        objectName: "workAnnouncement"
+        busy: controller.busy
+        progressText: controller.busy ? controller.runLabel : ""
+        stopped: controller.stopped
+    }
+
     ToolScreenLayout {
         anchors.fill: parent
         anchors.bottomMargin: screen.wide ? 0 : runBar.height + screen.bottomInset

@@ -27,6 +27,11 @@ FocusScope {
         editor.args = screen.route.argument
     }
     Announcement { text: editor.told; afterTyping: true }
+    WorkAnnouncement {
+        objectName: "workAnnouncement"
+        busy: editor.saving
+        startText: editor.saveLabel
+    }
     // A focused text field has had the key first.
     Keys.onPressed: (event) => { event.accepted = editor.handleKey(event.key, event.modifiers) }
 

@@ -120,6 +120,7 @@ Item {
                 actionIcon: "document_scanner"
                 onAction: ocr.ready ? function() { ocr.run() } : null
                 busy: screen.working
+                stopped: ocr.stopped
             }
             ZButton {
                 objectName: "ocrCancel"

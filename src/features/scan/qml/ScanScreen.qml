@@ -16,6 +16,12 @@ Item {
 
     Component.onCompleted: scan.start()
 
+    WorkAnnouncement {
+        objectName: "workAnnouncement"
+        busy: scan.busy
+        startText: L10n.toolConverting
+    }
+
     Flickable {
         id: page
         anchors.fill: parent

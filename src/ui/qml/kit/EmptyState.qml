@@ -2,7 +2,8 @@ import QtQuick
 import Zuvo
 
 // A centred "nothing here" message, with a button only when both its label
-// and its action are given.
+// and its action are given. A screen reader reads its words in place and is
+// told them as it appears.
 Item {
     id: empty
     property string icon
@@ -13,6 +14,7 @@ Item {
 
     implicitWidth: Math.min(360, column.implicitWidth + 48)
     implicitHeight: column.implicitHeight + 64
+    Announcement { text: [empty.title, empty.message].filter(t => t !== "").join(". ") }
     Column {
         id: column
         width: Math.min(360, empty.width) - 48
@@ -28,6 +30,8 @@ Item {
         Text {
             width: parent.width
             text: empty.title
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.colors.text
             font.pixelSize: AppTheme.titleMediumSize
             font.weight: Font.DemiBold
@@ -38,6 +42,8 @@ Item {
         Text {
             width: parent.width
             text: empty.message
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.colors.textMuted
             font.pixelSize: AppTheme.bodySmallSize
             wrapMode: Text.Wrap
