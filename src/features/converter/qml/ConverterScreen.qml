@@ -68,6 +68,8 @@ Item {
                 Text {
                     width: parent.width - lockIcon.width - 8
                     text: L10n.homePrivacyText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: AppTheme.colors.textMuted
                     font.pixelSize: AppTheme.bodySmallSize
                     wrapMode: Text.Wrap

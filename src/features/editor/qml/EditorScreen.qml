@@ -129,6 +129,8 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.max(0, parent.width - title.width - parent.spacing)
                 text: editor.displayName
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: AppTheme.colors.textMuted
@@ -255,6 +257,8 @@ FocusScope {
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: L10n.editorThickness
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 color: AppTheme.colors.textMuted
                                 font.pixelSize: AppTheme.bodySmallSize
                             }
@@ -430,11 +434,13 @@ FocusScope {
                 objectName: "editorLoadingText"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: L10n.editorOpening
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.colors.textMuted
                 font.pixelSize: AppTheme.bodySize
             }
         }
-        Text {
+        MessageText {
             objectName: "editorLoadError"
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 520)
@@ -477,6 +483,8 @@ FocusScope {
                     Text {
                         objectName: "editorPageLabel"
                         text: editor.pageLabel
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: AppTheme.colors.text
                         font.pixelSize: AppTheme.bodySmallSize
                     }

@@ -2,8 +2,8 @@ import QtQuick
 import Zuvo
 
 // A centred "nothing here" message, with a button only when both its label
-// and its action are given. A screen reader reads its words in place and is
-// told them as it appears.
+// and its action are given. A screen reader reads its words in place, with
+// the screen it arrives on.
 Item {
     id: empty
     property string icon
@@ -14,7 +14,6 @@ Item {
 
     implicitWidth: Math.min(360, column.implicitWidth + 48)
     implicitHeight: column.implicitHeight + 64
-    Announcement { text: [empty.title, empty.message].filter(t => t !== "").join(". ") }
     Column {
         id: column
         width: Math.min(360, empty.width) - 48
