@@ -305,3 +305,28 @@ TEST_F(MessagesHeardTest, WarningsErrorsAndEmptyResultsAreToldAsTheyAppear)
     showViewer(ViewerArgs::fromBytes("bad.pdf", "not a pdf at all"));
     EXPECT_TRUE(told(t.viewerOpenFailed()));
 }
+
+// A screen's run is told by the frame every tool shares, in the words its
+// panel shows, and its end leaves the telling to what follows.
+TEST_F(MessagesHeardTest, AToolsRunIsToldInThePanelsWords)
+{
+    ToolInputNotifier::instance().set({"a.pdf", fixtures::simple(2)});
+    open("/compress");
+    ASSERT_TRUE(waitFor([&] { return find("pdfFileCardDetail") != nullptr; }));
+    QQuickItem *work = find("toolActionPanel")->findChild<QQuickItem *>("workAnnouncement");
+    ASSERT_NE(work, nullptr);
+    QStringList told;
+    QObject::connect(work, &QQuickItem::visibleChanged, work, [&] {
+        if (work->isVisible())
+            told << QAccessible::queryAccessibleInterface(work)->text(QAccessible::Name);
+    });
+    QQuickItem *action = find("toolActionButton");
+    action->forceActiveFocus(Qt::TabFocusReason);
+    waitPastTimer(2500); // the arrival's focus moves have settled: what is new is told at once
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !told.isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !find("toolActionPanel")->property("busy").toBool(); }));
+    settleView();
+    EXPECT_EQ(told, QStringList{"Processing 0 of 2\u2026"});
+    EXPECT_EQ(work->property("text").toString(), "") << "the end is the result's to tell";
+}
