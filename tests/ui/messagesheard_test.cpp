@@ -16,6 +16,8 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
+#include <algorithm>
+
 using namespace zuvo;
 
 // Named: the test files are compiled together in batches.
