@@ -41,6 +41,8 @@ Rectangle {
             width: Math.min(implicitWidth, bar.parent.width - 220)
             wrapMode: Text.Wrap
             text: Notices.text
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.dark ? "#171719" : "white"
             font.pixelSize: AppTheme.bodySize
         }

@@ -475,6 +475,13 @@ void ConverterController::endBusy()
     emit changed();
 }
 
+void ConverterController::reportStopped()
+{
+    snack(L10n::instance().current().converterCancelled());
+    m_stopped = true;
+    emit changed();
+}
+
 WorkerFuture<ConversionResult> ConverterController::convert(const ConversionRequest &request)
 {
     return convertImageInBackground(request);
@@ -504,6 +511,7 @@ void ConverterController::convertAndSave(OutputFormat format)
     m_run = run;
     m_busy = true;
     m_cancelled = false;
+    m_stopped = false;
     m_done = 0;
     m_total = int(run->items.size());
     emit changed();
@@ -601,14 +609,13 @@ void ConverterController::endJob(const std::shared_ptr<Run> &run)
 void ConverterController::finishRun(const std::shared_ptr<Run> &run)
 {
     m_run.reset();
-    const AppLocalizations &t = L10n::instance().current();
     if (run->broken) { // already reported
         endBusy();
         return;
     }
     if (m_cancelled) { // finished outputs are dropped too
         endBusy();
-        snack(t.converterCancelled());
+        reportStopped();
         return;
     }
     QList<NamedFile> files;
@@ -683,6 +690,7 @@ void ConverterController::mergeToPdf()
     request.progress = ProgressRelay::callback(m_mergeProgress);
     m_busy = true;
     m_cancelled = false;
+    m_stopped = false;
     m_done = 0;
     m_total = 0;
     emit changed();
@@ -705,7 +713,7 @@ void ConverterController::mergeToPdf()
                      if (done.isCanceled()) { // by Cancel
                          if (self) {
                              self->endBusy();
-                             self->snack(L10n::instance().current().converterCancelled());
+                             self->reportStopped();
                          }
                          return;
                      }

@@ -59,6 +59,8 @@ class ConverterController : public QObject {
     Q_PROPERTY(int done READ done NOTIFY changed)
     Q_PROPERTY(int total READ total NOTIFY changed)
     Q_PROPERTY(bool cancelled READ cancelled NOTIFY changed)
+    // The last run ended by Cancel, having saved nothing.
+    Q_PROPERTY(bool stopped READ stopped NOTIFY changed)
     Q_PROPERTY(QString runLabel READ runLabel NOTIFY changed)
     Q_PROPERTY(bool canRun READ canRun NOTIFY changed)
     // The four mode tiles: {title, sub, icon, color, active, route}.
@@ -113,6 +115,7 @@ public:
     int done() const { return m_done; }
     int total() const { return m_total; }
     bool cancelled() const { return m_cancelled; }
+    bool stopped() const { return m_stopped; }
     QString runLabel() const;
     bool canRun() const { return !m_busy && selectedCount() > 0; }
     QVariantList modeTiles() const;
@@ -197,6 +200,8 @@ private:
     static void saveMerged(QPointer<ConverterController> controller, const std::shared_ptr<ToolServices> &services,
                            const NamedBytes &pdf);
     void endBusy();
+    // After a cancelled run: the notice, and the run marked stopped.
+    void reportStopped();
 
     std::shared_ptr<ToolServices> m_services;
     std::shared_ptr<Run> m_run; // the conversion run, while it runs
@@ -214,6 +219,7 @@ private:
     int m_done = 0;
     int m_total = 0;
     bool m_cancelled = false;
+    bool m_stopped = false;
     bool m_started = false;
     std::optional<int> m_sheetEntry;
     bool m_sheetCrop = false;

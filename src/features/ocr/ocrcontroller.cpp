@@ -244,7 +244,7 @@ void OcrController::endRun(const RunInput &input, QFuture<QList<OcrPageResult>> 
         done.waitForFinished();
         if (done.isCanceled() || done.resultCount() == 0) {
             if (cancelled)
-                snack(t.ocrCancelled());
+                reportStopped(t.ocrCancelled());
             return; // else recognition stopped because the app is closing
         }
         const QList<OcrPageResult> pages = done.result();

@@ -118,11 +118,19 @@ void DedicatedToolController::drop(const QList<QUrl> &urls)
 
 void DedicatedToolController::snack(const QString &message) { m_services->showNotice(message); }
 
+void DedicatedToolController::reportStopped(const QString &notice)
+{
+    snack(notice);
+    m_stopped = true;
+    emit changed();
+}
+
 void DedicatedToolController::run()
 {
     if (!hasInput() || m_busy || !isReady())
         return;
     m_busy = true;
+    m_stopped = false;
     m_progress = 0;
     m_runPageCount = m_pageCount;
     onRunStarted();

@@ -71,6 +71,8 @@ class DedicatedToolController : public QObject {
     // "Processing 3 of 12…" while busy, of the run's own file, for screens
     // that show progress; else empty.
     Q_PROPERTY(QString progressText READ progressText NOTIFY changed)
+    // The last run ended by the user's stop, having saved nothing.
+    Q_PROPERTY(bool stopped READ stopped NOTIFY changed)
     // Loaded and the screen's readiness test passes: the action has an action.
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     // The screen: the Done dialog shows over it, the hand-off waits for its first frame.
@@ -88,6 +90,7 @@ public:
     virtual QString fileDetail() const;
     QString status() const;
     bool busy() const { return m_busy; }
+    bool stopped() const { return m_stopped; }
     bool dragging() const { return m_loader.dragging(); }
     int progress() const { return m_progress; }
     QString progressText() const;
@@ -118,6 +121,9 @@ public:
     void loadFile(const PickedFile &file) { m_loader.loadFiles({file}); }
     // Shows a notice, replacing the one shown.
     void snack(const QString &message);
+    // The user's stop ended the run and nothing was saved: shows `notice`
+    // and marks the run stopped.
+    void reportStopped(const QString &notice);
 
     // The progress of a run: keeps `done` while busy.
     void reportProgress(int done, int total);
@@ -199,6 +205,7 @@ private:
     int m_pageCount = 0;
     bool m_loaded = false;
     bool m_busy = false;
+    bool m_stopped = false;
     int m_progress = 0;
     int m_runPageCount = 0;
     int m_loadedNumber = 0; // the load whose file is shown

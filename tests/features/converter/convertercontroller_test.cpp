@@ -303,6 +303,7 @@ TEST_F(ConverterTest, CancelLetsRunningConversionsFinishStartsNoMoreAndSavesNoth
     ASSERT_TRUE(waitFor([&] { return converter->converts.size() == 4; })); // one more starts in its place
     EXPECT_EQ(converter->done(), 1);
     converter->cancel();
+    EXPECT_FALSE(converter->stopped()) << "stopped once the run has ended";
     for (int i = 1; i < 4; ++i)
         converter->heldConverts[i].finish(made(10));
     ASSERT_TRUE(waitFor([&] { return !converter->busy(); }));
@@ -310,6 +311,7 @@ TEST_F(ConverterTest, CancelLetsRunningConversionsFinishStartsNoMoreAndSavesNoth
     EXPECT_EQ(converter->done(), 4);
     EXPECT_TRUE(services->saves.isEmpty());
     EXPECT_EQ(services->notices, QStringList({"Operation cancelled."}));
+    EXPECT_TRUE(converter->stopped());
 }
 
 TEST_F(ConverterTest, FailuresAreNamedOnceAfterTheRun)
@@ -747,6 +749,7 @@ TEST_F(ConverterTest, AMergeShowsItsPagesAndCancelStopsIt)
     ASSERT_TRUE(waitFor([&] { return !converter->busy(); }));
     EXPECT_TRUE(services->saves.isEmpty());
     EXPECT_EQ(services->notices, QStringList({"Operation cancelled."}));
+    EXPECT_TRUE(converter->stopped());
     EXPECT_EQ(converter->total(), 0);
 }
 

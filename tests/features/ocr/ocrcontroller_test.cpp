@@ -167,12 +167,14 @@ TEST_F(OcrControllerTest, CancelStartsNoPageAndDropsEverythingOnceThePagesInFlig
         for (int page = 3; page < workers + 3; ++page) {
             EXPECT_TRUE(tool->busy()) << "still waiting for a page in flight";
             EXPECT_TRUE(services->notices.isEmpty());
+            EXPECT_FALSE(tool->stopped());
             ocr.answerPage(page, "late");
             runQueuedWork();
         }
         ASSERT_TRUE(waitFor([&] { return !tool->busy(); }));
         EXPECT_EQ(ocr.count(), workers + 2) << "no page started after the cancel";
         EXPECT_EQ(services->notices, QStringList{"Operation cancelled."});
+        EXPECT_TRUE(tool->stopped());
         EXPECT_FALSE(tool->hasResults());
         EXPECT_FALSE(tool->hasText()) << "no output buttons";
         EXPECT_TRUE(tool->preview().isEmpty());

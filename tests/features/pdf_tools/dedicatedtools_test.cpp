@@ -393,11 +393,13 @@ TEST(CompressScreen, CancelDropsTheResultAndSaveNamesItFromItsOwnFile)
     compress.step.finish(sized(1000, 400, 1, 2)); // pages done before the cancel
     ASSERT_TRUE(waitFor([&] { return !compress.busy(); }));
     EXPECT_EQ(services->notices, QStringList{"Operation cancelled."});
+    EXPECT_TRUE(compress.stopped());
     EXPECT_FALSE(compress.hasResult());
 
     // A new run starts uncancelled; a file dropped meanwhile does not lend its name.
     compress.run();
     EXPECT_FALSE(compress.calls.last().isCancelled());
+    EXPECT_FALSE(compress.stopped());
     compress.step.finish(sized(1000, 400, 1, 2));
     ASSERT_TRUE(waitFor([&] { return compress.hasResult(); }));
     services->dialogs.saveAnswer = QUrl::fromLocalFile(dir.filePath("saved.pdf"));

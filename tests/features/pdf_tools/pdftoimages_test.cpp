@@ -230,6 +230,7 @@ TEST_F(PdfToImagesTest, ACancelAfterTheLastPageStillSavesNothing)
     images->release();
     ASSERT_TRUE(waitFor([&] { return !images->busy(); }));
     EXPECT_EQ(services->notices, QStringList{"Operation cancelled."});
+    EXPECT_TRUE(images->stopped());
     EXPECT_TRUE(services->storedSaves.isEmpty());
     EXPECT_TRUE(services->dialogs.folderTitles.isEmpty());
     EXPECT_TRUE(savedFiles().isEmpty());

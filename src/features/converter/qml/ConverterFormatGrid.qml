@@ -50,6 +50,8 @@ Grid {
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: tile.modelData.label
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: AppTheme.colors.text
                     font.pixelSize: AppTheme.bodySmallSize
                     font.weight: Font.Bold

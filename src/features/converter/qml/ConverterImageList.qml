@@ -47,6 +47,8 @@ Rectangle {
                 objectName: "converterSelectedLine"
                 Layout.fillWidth: true
                 text: list.converter.selectedLine
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.colors.text
                 font.pixelSize: AppTheme.titleMediumSize
                 font.weight: Font.Bold

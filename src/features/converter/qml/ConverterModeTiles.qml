@@ -59,6 +59,8 @@ Item {
                             width: tile.width - 16
                             x: 8
                             text: tile.modelData.title
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             color: AppTheme.colors.text
                             font.pixelSize: AppTheme.bodySize
                             font.weight: Font.Bold
@@ -69,6 +71,8 @@ Item {
                             width: tile.width - 16
                             x: 8
                             text: tile.modelData.sub
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             color: AppTheme.colors.textMuted
                             font.pixelSize: AppTheme.bodySmallSize
                             horizontalAlignment: Text.AlignHCenter

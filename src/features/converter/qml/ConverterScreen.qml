@@ -22,6 +22,13 @@ Item {
 
     function openTool(route) { controller.openTool(route) }
 
+    WorkAnnouncement {
+        objectName: "workAnnouncement"
+        busy: controller.busy
+        progressText: controller.busy ? controller.runLabel : ""
+        stopped: controller.stopped
+    }
+
     ToolScreenLayout {
         anchors.fill: parent
         anchors.bottomMargin: screen.wide ? 0 : runBar.height + screen.bottomInset
@@ -62,6 +69,8 @@ Item {
                 Text {
                     width: parent.width - lockIcon.width - 8
                     text: L10n.homePrivacyText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: AppTheme.colors.textMuted
                     font.pixelSize: AppTheme.bodySmallSize
                     wrapMode: Text.Wrap

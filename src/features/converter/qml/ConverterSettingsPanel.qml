@@ -66,6 +66,7 @@ OptionCard {
         Layout.fillWidth: true
         enabled: panel.idle
         Accessible.name: L10n.converterOutputSize
+        Accessible.description: sizeChoice.text
         onClicked: sizeMenu.open()
         leftPadding: 14
         rightPadding: 10
@@ -79,6 +80,7 @@ OptionCard {
         }
         contentItem: RowLayout {
             Text {
+                id: sizeChoice
                 Layout.fillWidth: true
                 text: {
                     const choices = panel.converter.sizeChoices
@@ -131,6 +133,8 @@ OptionCard {
 
     component SectionLabel: Text {
         Layout.fillWidth: true
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.topMargin: 4
         color: AppTheme.colors.text
         font.pixelSize: AppTheme.bodySize
@@ -146,6 +150,8 @@ OptionCard {
         Text {
             id: noteText
             Layout.fillWidth: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.colors.textMuted
             font.pixelSize: AppTheme.bodySmallSize
             wrapMode: Text.Wrap

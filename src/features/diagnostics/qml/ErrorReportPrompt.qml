@@ -131,7 +131,7 @@ Rectangle {
             text: L10n.errorReportNeverAsk
             onClicked: ErrorReports.neverAsk()
         }
-        Text {
+        MessageText {
             objectName: "errorReportFailed"
             visible: ErrorReports.sentOk === false
             Layout.fillWidth: true

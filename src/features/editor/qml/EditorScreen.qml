@@ -27,6 +27,11 @@ FocusScope {
         editor.args = screen.route.argument
     }
     Announcement { text: editor.told; afterTyping: true }
+    WorkAnnouncement {
+        objectName: "workAnnouncement"
+        busy: editor.saving
+        startText: editor.saveLabel
+    }
     // A focused text field has had the key first.
     Keys.onPressed: (event) => { event.accepted = editor.handleKey(event.key, event.modifiers) }
 
@@ -125,6 +130,8 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.max(0, parent.width - title.width - parent.spacing)
                 text: editor.displayName
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: AppTheme.colors.textMuted
@@ -251,6 +258,8 @@ FocusScope {
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: L10n.editorThickness
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 color: AppTheme.colors.textMuted
                                 font.pixelSize: AppTheme.bodySmallSize
                             }
@@ -426,11 +435,13 @@ FocusScope {
                 objectName: "editorLoadingText"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: L10n.editorOpening
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.colors.textMuted
                 font.pixelSize: AppTheme.bodySize
             }
         }
-        Text {
+        MessageText {
             objectName: "editorLoadError"
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 520)
@@ -473,6 +484,8 @@ FocusScope {
                     Text {
                         objectName: "editorPageLabel"
                         text: editor.pageLabel
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: AppTheme.colors.text
                         font.pixelSize: AppTheme.bodySmallSize
                     }

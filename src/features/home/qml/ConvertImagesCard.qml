@@ -32,6 +32,8 @@ ColumnLayout {
             Text {
                 Layout.fillWidth: true
                 text: L10n.homeConvertImagesText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.colors.text
                 font.pixelSize: AppTheme.bodySize
                 wrapMode: Text.Wrap
@@ -51,6 +53,8 @@ ColumnLayout {
                             id: chipText
                             anchors.centerIn: parent
                             text: parent.modelData
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             color: AppTheme.colors.accent
                             font.pixelSize: 12
                             font.weight: Font.Bold
@@ -84,6 +88,8 @@ ColumnLayout {
                     Text {
                         width: parent.width
                         text: L10n.homeConvertImagesPick
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: AppTheme.colors.textMuted
                         font.pixelSize: AppTheme.bodySmallSize
                         horizontalAlignment: Text.AlignHCenter

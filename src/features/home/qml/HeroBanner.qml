@@ -64,6 +64,8 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.topMargin: 10
                 text: L10n.homeHeroText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: Qt.rgba(1, 1, 1, 0.82)
                 font.pixelSize: hero.wide ? 16 : 13
                 wrapMode: Text.Wrap

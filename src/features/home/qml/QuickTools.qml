@@ -22,7 +22,7 @@ ColumnLayout {
             onClicked: AppRouter.go("/tools")
         }
     }
-    Text {
+    MessageText {
         objectName: "quickToolsNoMatch"
         visible: section.tools.length === 0
         Layout.fillWidth: true

@@ -82,6 +82,8 @@ Column {
             objectName: "imageFileName"
             Layout.fillWidth: true
             text: area.tool.fileName
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.colors.text
             font.pixelSize: AppTheme.bodySize
             font.weight: Font.Medium

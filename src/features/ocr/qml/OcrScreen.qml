@@ -66,6 +66,8 @@ Item {
                 Text {
                     Layout.fillWidth: true
                     text: L10n.ocrOnDevice
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: AppTheme.colors.textMuted
                     font.pixelSize: AppTheme.bodySmallSize
                     wrapMode: Text.Wrap
@@ -103,6 +105,8 @@ Item {
                     Layout.fillWidth: true
                     visible: ocr.fullText === ""
                     text: L10n.ocrNoText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: AppTheme.colors.textMuted
                     font.pixelSize: AppTheme.bodySize
                     wrapMode: Text.Wrap
@@ -120,6 +124,7 @@ Item {
                 actionIcon: "document_scanner"
                 onAction: ocr.ready ? function() { ocr.run() } : null
                 busy: screen.working
+                stopped: ocr.stopped
             }
             ZButton {
                 objectName: "ocrCancel"
@@ -191,6 +196,8 @@ Item {
                 Text {
                     Layout.fillWidth: true
                     text: ocr.previewTitle
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: AppTheme.colors.text
                     font.pixelSize: AppTheme.titleMediumSize
                     font.weight: Font.Medium

@@ -119,7 +119,7 @@ QFuture<QList<NamedBytes>> CompressController::operate(const RunInput &input)
     // Runs only while this screen exists: a result nobody sees is dropped.
     return onContext(this, compressing).then(this, [this, cancel, input](const CompressResult &compressed) {
         if (cancel->load()) {
-            snack(L10n::instance().current().compressCancelled());
+            reportStopped(L10n::instance().current().compressCancelled());
         } else if (input.loadNumber == loadedNumber()) { // else it belongs to a file no longer shown
             m_result = Result{compressed, input.source.name};
             emit changed();

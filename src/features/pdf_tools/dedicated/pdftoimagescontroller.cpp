@@ -237,7 +237,7 @@ QFuture<RunOutputs> PdfToImagesController::produce(const RunInput &input)
                   done.waitForFinished(); // rethrows the export's failure
                   if (cancel->load() || folder->files.size() != count) {
                       if (self)
-                          self->snack(L10n::instance().current().compressCancelled());
+                          self->reportStopped(L10n::instance().current().compressCancelled());
                       return RunOutputs{}; // the folder goes with its last holder
                   }
                   if (self)

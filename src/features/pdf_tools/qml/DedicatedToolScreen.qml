@@ -78,6 +78,7 @@ Item {
                 actionIcon: frame.actionIcon
                 onAction: frame.controller.ready ? frame.action : null
                 busy: frame.controller.busy
+                stopped: frame.controller.stopped
             }
             Loader {
                 width: parent.width

@@ -40,6 +40,8 @@ AbstractButton {
             Text {
                 width: parent.width
                 text: tile.title
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.colors.text
                 font.pixelSize: AppTheme.titleMediumSize
                 font.weight: Font.Medium
@@ -49,6 +51,8 @@ AbstractButton {
                 objectName: "documentTileName"
                 width: parent.width
                 text: tile.chosen ? tile.fileName : L10n.compareTapToChoose
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: tile.chosen ? AppTheme.colors.text : AppTheme.colors.textMuted
                 font.pixelSize: AppTheme.bodySmallSize
                 horizontalAlignment: Text.AlignHCenter
@@ -60,6 +64,8 @@ AbstractButton {
                 visible: tile.chosen
                 width: parent.width
                 text: tile.detail
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.colors.textMuted
                 font.pixelSize: AppTheme.labelSmallSize
                 horizontalAlignment: Text.AlignHCenter

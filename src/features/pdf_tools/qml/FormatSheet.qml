@@ -60,6 +60,8 @@ ZPopup {
                 width: parent.width
                 bottomPadding: 10
                 text: L10n.convertSheetLine
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.colors.textMuted
                 font.pixelSize: AppTheme.bodySize
                 wrapMode: Text.Wrap
@@ -106,6 +108,8 @@ ZPopup {
                                 Text {
                                     Layout.fillWidth: true
                                     text: row.modelData.label
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     color: AppTheme.colors.text
                                     font.pixelSize: AppTheme.bodySize
                                     font.weight: Font.Medium
@@ -114,6 +118,8 @@ ZPopup {
                                 Text {
                                     Layout.fillWidth: true
                                     text: row.modelData.description
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     color: AppTheme.colors.textMuted
                                     font.pixelSize: AppTheme.bodySmallSize
                                     wrapMode: Text.Wrap

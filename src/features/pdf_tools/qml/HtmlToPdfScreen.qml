@@ -66,11 +66,12 @@ Item {
                                     : field.activeFocus ? AppTheme.colors.primary : AppTheme.colors.border
                     }
                 }
-                Text {
+                MessageText {
                     objectName: "htmlAddressError"
                     Layout.fillWidth: true
                     visible: html.addressError !== ""
                     text: html.addressError
+                    afterTyping: true
                     color: AppTheme.colors.error
                     font.pixelSize: AppTheme.bodySmallSize
                     wrapMode: Text.Wrap
@@ -98,6 +99,8 @@ Item {
                 Text {
                     Layout.fillWidth: true
                     text: L10n.htmlInfo
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: AppTheme.colors.textMuted
                     font.pixelSize: AppTheme.bodySmallSize
                     wrapMode: Text.Wrap

@@ -27,6 +27,8 @@ ColumnLayout {
         Text {
             Layout.fillWidth: true
             text: control.label
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.colors.text
             font.pixelSize: AppTheme.bodySize
             font.weight: Font.Medium
@@ -35,6 +37,8 @@ ColumnLayout {
         Text {
             objectName: "labeledSliderValue"
             text: control.format(control.value)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.colors.text
             font.pixelSize: AppTheme.bodySize
             font.weight: Font.DemiBold

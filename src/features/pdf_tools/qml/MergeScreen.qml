@@ -167,6 +167,8 @@ Item {
                     Text {
                         anchors.centerIn: parent
                         text: row.position
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: "white"
                         font.pixelSize: AppTheme.bodySmallSize
                         font.weight: Font.Bold
@@ -179,6 +181,8 @@ Item {
                     Text {
                         Layout.fillWidth: true
                         text: row.name
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: AppTheme.colors.text
                         font.pixelSize: AppTheme.bodySize
                         font.weight: Font.Medium
@@ -188,6 +192,8 @@ Item {
                     Text {
                         Layout.fillWidth: true
                         text: row.detail
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: AppTheme.colors.textMuted
                         font.pixelSize: AppTheme.bodySmallSize
                         elide: Text.ElideRight

@@ -66,6 +66,8 @@ Item {
                             objectName: "officePickTitle"
                             width: parent.width
                             text: office.loaded ? office.fileName : L10n.officeTapToChoose
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             color: AppTheme.colors.text
                             font.pixelSize: AppTheme.titleMediumSize
                             font.weight: Font.Medium
@@ -76,6 +78,8 @@ Item {
                             objectName: "officePickDetail"
                             width: parent.width
                             text: office.loaded ? office.fileDetail : L10n.officeExtensions
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             color: AppTheme.colors.textMuted
                             font.pixelSize: AppTheme.bodySmallSize
                             horizontalAlignment: Text.AlignHCenter
@@ -104,6 +108,8 @@ Item {
                     objectName: "officeInfo"
                     Layout.fillWidth: true
                     text: office.info
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: AppTheme.colors.text
                     font.pixelSize: AppTheme.bodySmallSize
                     wrapMode: Text.Wrap

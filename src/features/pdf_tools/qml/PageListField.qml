@@ -43,11 +43,12 @@ ColumnLayout {
                         : field.activeFocus ? AppTheme.colors.primary : AppTheme.colors.border
         }
     }
-    Text {
+    MessageText {
         objectName: "pageListError"
         Layout.fillWidth: true
         visible: pageList.error !== ""
         text: pageList.error
+        afterTyping: true
         color: AppTheme.colors.error
         font.pixelSize: AppTheme.bodySmallSize
         wrapMode: Text.Wrap

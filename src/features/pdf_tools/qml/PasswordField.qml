@@ -85,6 +85,8 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: field.error !== ""
         text: field.error
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         color: AppTheme.colors.error
         font.pixelSize: AppTheme.bodySmallSize
         wrapMode: Text.Wrap

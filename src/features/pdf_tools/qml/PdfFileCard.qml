@@ -85,6 +85,8 @@ Rectangle {
                 objectName: "pdfFileCardName"
                 Layout.fillWidth: true
                 text: card.fileName
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.colors.text
                 font.pixelSize: AppTheme.titleMediumSize
                 font.weight: Font.Medium
@@ -96,6 +98,8 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: card.detail !== ""
                 text: card.detail
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.colors.textMuted
                 font.pixelSize: AppTheme.bodySmallSize
                 elide: Text.ElideRight

@@ -60,7 +60,8 @@ Item {
                     size: 18
                     color: AppTheme.colors.warning
                 }
-                Text {
+                MessageText {
+                    objectName: "protectImagesNote"
                     Layout.fillWidth: true
                     text: L10n.protectImagesNote
                     color: AppTheme.colors.text
@@ -68,7 +69,7 @@ Item {
                     wrapMode: Text.Wrap
                 }
             }
-            Text {
+            MessageText {
                 Layout.fillWidth: true
                 text: L10n.protectForgetNote
                 color: AppTheme.colors.textMuted

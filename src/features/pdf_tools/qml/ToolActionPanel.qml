@@ -5,6 +5,8 @@ import Zuvo
 // The card with the tool's status, its one action and the privacy note.
 // While busy the button reads `busyLabel` ("Converting..." unless the screen
 // says what it does) and does nothing; without an action it is disabled.
+// A screen reader is told the work in those words and the `detail` line,
+// and a stop once the screen says its run was `stopped`.
 Rectangle {
     id: panel
     property string status
@@ -15,12 +17,20 @@ Rectangle {
     property string busyLabel: L10n.toolConverting
     property Component extra: null
     property string actionIcon: "check"
+    property bool stopped: false
 
     implicitHeight: column.implicitHeight + 40
     radius: 16
     color: AppTheme.colors.surface
     border.color: AppTheme.colors.border
 
+    WorkAnnouncement {
+        objectName: "workAnnouncement"
+        busy: panel.busy
+        startText: panel.busyLabel
+        progressText: panel.detail
+        stopped: panel.stopped
+    }
     ColumnLayout {
         id: column
         x: 20

@@ -34,7 +34,7 @@ Column {
         actionLabel: L10n.openPdf
         action: function() { OpenActions.pickAndOpenPdf(list) }
     }
-    Text {
+    MessageText {
         objectName: "recentEmptyText"
         visible: list.rows.length === 0 && list.emptyText !== ""
         width: list.width

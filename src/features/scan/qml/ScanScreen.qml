@@ -16,6 +16,12 @@ Item {
 
     Component.onCompleted: scan.start()
 
+    WorkAnnouncement {
+        objectName: "workAnnouncement"
+        busy: scan.busy
+        startText: L10n.toolConverting
+    }
+
     Flickable {
         id: page
         anchors.fill: parent
@@ -110,6 +116,8 @@ Item {
                     objectName: "scanOnDevice"
                     Layout.fillWidth: true
                     text: L10n.scanOnDevice
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: AppTheme.colors.textMuted
                     font.pixelSize: AppTheme.bodySmallSize
                     wrapMode: Text.Wrap
@@ -162,6 +170,8 @@ Item {
                 objectName: "scanPageNumber"
                 anchors.centerIn: parent
                 text: tile.position
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: "white"
                 font.pixelSize: 12
                 font.weight: Font.DemiBold

@@ -15,6 +15,8 @@ RowLayout {
     Text {
         Layout.fillWidth: true
         text: row.text
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         color: AppTheme.colors.textMuted
         font.pixelSize: AppTheme.bodySmallSize
         wrapMode: Text.Wrap

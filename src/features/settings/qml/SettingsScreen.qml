@@ -124,6 +124,8 @@ Item {
                     Text {
                         Layout.fillWidth: true
                         text: L10n.settingsPrivacyText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: AppTheme.colors.text
                         font.pixelSize: AppTheme.bodySize
                         wrapMode: Text.Wrap
@@ -155,12 +157,16 @@ Item {
                         spacing: 2
                         Text {
                             text: "Zuvo PDF Desk"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             color: AppTheme.colors.text
                             font.pixelSize: AppTheme.titleMediumSize
                             font.weight: Font.DemiBold
                         }
                         Text {
                             text: L10n.settingsVersion(UiKit.version)
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             color: AppTheme.colors.textMuted
                             font.pixelSize: AppTheme.bodySmallSize
                         }

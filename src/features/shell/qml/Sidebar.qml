@@ -59,6 +59,8 @@ Rectangle {
                     Text {
                         Layout.fillWidth: true
                         text: L10n.shellTagline
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: AppTheme.colors.textFaint
                         font.pixelSize: 11
                         wrapMode: Text.Wrap
@@ -100,6 +102,8 @@ Rectangle {
                     Layout.bottomMargin: 6
                     Layout.leftMargin: 12
                     text: L10n.navPdfTools
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: AppTheme.colors.textFaint
                     font.pixelSize: AppTheme.labelSmallSize
                     font.weight: Font.DemiBold

@@ -46,6 +46,8 @@ Item {
                 Layout.topMargin: 4
                 Layout.fillWidth: true
                 text: L10n.toolsIntro
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.colors.text
                 font.pixelSize: AppTheme.bodySize
                 wrapMode: Text.Wrap
@@ -103,6 +105,8 @@ Item {
                                     Text {
                                         Layout.fillWidth: true
                                         text: section.modelData.subtitle
+                                        Accessible.role: Accessible.StaticText
+                                        Accessible.name: text
                                         color: AppTheme.colors.textMuted
                                         font.pixelSize: AppTheme.bodySmallSize
                                         wrapMode: Text.Wrap
@@ -138,6 +142,8 @@ Item {
                 Layout.topMargin: 32
                 Layout.bottomMargin: 32
                 text: L10n.toolsNoMatch
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.colors.textMuted
                 font.pixelSize: AppTheme.bodySmallSize
                 horizontalAlignment: Text.AlignHCenter

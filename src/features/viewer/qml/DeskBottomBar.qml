@@ -70,6 +70,8 @@ Rectangle {
         Text {
             objectName: "deskPageTotal"
             text: "/ " + (bar.viewer.pageCount > 0 ? bar.viewer.pageCount : "–")
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.colors.textMuted
             font.pixelSize: 13
         }
@@ -161,6 +163,8 @@ Rectangle {
             Layout.preferredWidth: 48
             horizontalAlignment: Text.AlignHCenter
             text: Math.round(zoom.value) + "%"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.colors.text
             font.pixelSize: 13
             font.weight: Font.Medium

@@ -24,6 +24,8 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: L10n.panelPdfTools
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.colors.text
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
@@ -96,6 +98,8 @@ Rectangle {
                                     width: tile.width - 4
                                     horizontalAlignment: Text.AlignHCenter
                                     text: tile.modelData.label
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     color: AppTheme.colors.text
                                     font.pixelSize: 12
                                     elide: Text.ElideRight
@@ -120,6 +124,8 @@ Rectangle {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: L10n.ribbonDocumentProperties
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: AppTheme.colors.text
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
@@ -151,6 +157,8 @@ Rectangle {
                             objectName: "deskPropLabel-" + modelData.key
                             Layout.minimumWidth: implicitWidth
                             text: modelData.label
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             color: AppTheme.colors.textMuted
                             font.pixelSize: 12
                         }
@@ -163,6 +171,8 @@ Rectangle {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 0
                             text: modelData.value
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             color: AppTheme.colors.text
                             font.pixelSize: 13
                             elide: Text.ElideRight
@@ -181,6 +191,8 @@ Rectangle {
             spacing: 8
             Text {
                 text: L10n.panelQuickActions
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.colors.text
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
@@ -213,6 +225,8 @@ Rectangle {
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: quick.modelData.label
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     color: AppTheme.colors.text
                                     font.pixelSize: 13
                                 }
@@ -236,6 +250,8 @@ Rectangle {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: L10n.viewerShareFile
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             color: "white"
                             font.pixelSize: 13
                             font.weight: Font.DemiBold

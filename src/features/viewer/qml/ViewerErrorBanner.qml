@@ -13,7 +13,8 @@ Rectangle {
         width: Math.min(parent.width - 48, 420)
         spacing: 16
 
-        Text {
+        MessageText {
+            objectName: "viewerOpenFailed"
             width: parent.width
             text: L10n.viewerOpenFailed
             color: AppTheme.colors.text

@@ -2,7 +2,8 @@ import QtQuick
 import Zuvo
 
 // A centred "nothing here" message, with a button only when both its label
-// and its action are given.
+// and its action are given. A screen reader reads its words in place, with
+// the screen it arrives on.
 Item {
     id: empty
     property string icon
@@ -28,6 +29,8 @@ Item {
         Text {
             width: parent.width
             text: empty.title
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.colors.text
             font.pixelSize: AppTheme.titleMediumSize
             font.weight: Font.DemiBold
@@ -38,6 +41,8 @@ Item {
         Text {
             width: parent.width
             text: empty.message
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.colors.textMuted
             font.pixelSize: AppTheme.bodySmallSize
             wrapMode: Text.Wrap

@@ -12,6 +12,8 @@ Rectangle {
         id: text
         anchors.centerIn: parent
         text: parent.label
+        Accessible.role: Accessible.StaticText
+        Accessible.name: parent.label
         color: AppTheme.colors.success
         font.pixelSize: 11 // 10.5 asked; pixel sizes are whole
         font.weight: Font.Bold

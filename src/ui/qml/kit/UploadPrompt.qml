@@ -41,6 +41,8 @@ Rectangle {
         Text {
             width: parent.width
             text: prompt.title
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.colors.text
             font.pixelSize: AppTheme.titleLargeSize
             font.weight: Font.Bold
@@ -51,6 +53,8 @@ Rectangle {
         Text {
             width: parent.width
             text: prompt.subtitle
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.colors.textMuted
             font.pixelSize: AppTheme.bodySize
             horizontalAlignment: Text.AlignHCenter

@@ -10,6 +10,8 @@ Item {
         objectName: "versionTagText"
         anchors.centerIn: parent
         text: "v" + UiKit.version
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         color: AppTheme.colors.textMuted
         font.pixelSize: AppTheme.labelSmallSize
         font.weight: Font.DemiBold
