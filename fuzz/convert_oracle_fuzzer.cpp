@@ -6,7 +6,8 @@
 // was weighed at before its work (conversionNeeds: the decode, the scaled
 // copy and the encoder, for the transparency the header states; then
 // heldWithinReservation in support/decodepeak.h: a sixteenth more and the
-// coders' fixed state, measured here at the start on tiny pictures) is a
+// fixed state of the picture's decoder and of the output's encoder,
+// measured here at the start on tiny pictures) is a
 // finding, reported at the very allocation that crossed the line.
 //
 // At exit it prints its closing line: runs, inputs a second and the
@@ -19,11 +20,9 @@
 #include "pictures/imagememorybudget.h"
 #include "support/decodepeak.h"
 
-#include <QBuffer>
-#include <QColor>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
-#include <QImageWriter>
 #include <QList>
 #include <QTemporaryDir>
 
@@ -61,7 +60,8 @@ int currentScale = 100;
 qint64 currentNeeds = 0;
 qint64 currentFixed = 0;
 
-std::map<OutputFormat, qint64> fixedStates;
+QHash<QByteArray, qint64> decoderStates; // by the picture's format
+std::map<OutputFormat, qint64> encoderStates;
 QTemporaryDir *outputs = nullptr;
 
 [[noreturn]] void overrun(qint64 now, size_t size)
@@ -71,7 +71,7 @@ QTemporaryDir *outputs = nullptr;
     const int n = std::snprintf(line, sizeof line,
                                 "==oracle== a conversion held more than it was weighed at: a %d x %d picture to %s "
                                 "at %d %% held %lld bytes on its heap at an allocation of %zu bytes; weighed %lld, "
-                                "allowed %lld (a sixteenth more and the coders' fixed state of %lld)\n",
+                                "allowed %lld (a sixteenth more and the decoder's and encoder's fixed state of %lld)\n",
                                 currentSize.width(), currentSize.height(), currentFormat, currentScale,
                                 static_cast<long long>(now), size, static_cast<long long>(currentNeeds),
                                 static_cast<long long>(test::allowedPeak(currentNeeds, currentFixed)),
@@ -127,16 +127,22 @@ ConversionRequest requestFor(const QByteArray &bytes, OutputFormat format, int s
     return request;
 }
 
-// The live heap's peak over one conversion, held to `limit`.
-qint64 conversionPeak(const ConversionRequest &request, qint64 limit, ConversionResult *result)
+// The live heap's peak over `work`, held to `limit`.
+template <typename Work>
+qint64 peakOf(Work work, qint64 limit)
 {
     live.store(0);
     peak.store(0);
     allowed.store(limit);
     armed.store(true);
-    *result = convertImage(request);
+    work();
     armed.store(false);
     return peak.load();
+}
+
+qint64 conversionPeak(const ConversionRequest &request, qint64 limit, ConversionResult *result)
+{
+    return peakOf([&] { *result = convertImage(request); }, limit);
 }
 
 // For the closing line.
@@ -154,7 +160,7 @@ void convertCounted(const QByteArray &bytes, OutputFormat format, QSize size, in
         return; // refused from its header
     currentFormat = labelOf(format);
     currentNeeds = needs;
-    currentFixed = fixedStates[format];
+    currentFixed = decoderStates.value(test::pictureFormat(bytes)) + encoderStates[format];
     const qint64 limit = test::allowedPeak(needs, currentFixed);
     ConversionResult result;
     const qint64 held = conversionPeak(request, limit, &result);
@@ -174,23 +180,20 @@ int scaleFor(QSize upright)
 }
 
 // Loads what the first conversion of each format loads once, then measures
-// each output format's fixed state: the most any tiny picture, opaque or
-// not, held over its weight.
+// each decoder's fixed state on tiny pictures of every layout (as the
+// decode oracle does) and each encoder's: the most a conversion of those
+// pictures held over its weight and its decoder's.
 void warmUp()
 {
-    QImage clear(kOutputWidth, 8, QImage::Format_ARGB32);
-    clear.fill(QColor(30, 60, 90, 120));
-    QImage opaque(kOutputWidth, 8, QImage::Format_RGB32);
-    opaque.fill(QColor(200, 60, 30));
+    const auto decodePeakOf = [](const QByteArray &bytes, ImageTarget target) {
+        return peakOf([&] { decodeImage(bytes, target); }, LLONG_MAX);
+    };
+    test::measureFixedStates(decodePeakOf); // the first decodes load what they load once
+    decoderStates = test::measureFixedStates(decodePeakOf);
     QList<QByteArray> tiny;
-    for (const QImage &image : {clear, opaque}) {
-        for (const char *format : {"png", "jpeg", "bmp", "webp", "tiff"}) {
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            if (QImageWriter(&buffer, format).write(image))
-                tiny.append(bytes);
-        }
+    for (const QSize size : {QSize(1024, 16), QSize(48, 32)}) { // wide rows, and a picture of a few rows' bytes
+        for (const test::LayoutPicture &picture : test::layoutPictures(size))
+            tiny.append(picture.bytes);
     }
     for (int pass = 0; pass < 2; ++pass) { // the first loads what it loads once
         for (const QByteArray &bytes : tiny) {
@@ -198,14 +201,15 @@ void warmUp()
                 const ConversionRequest request = requestFor(bytes, format, 100);
                 ConversionResult result;
                 const qint64 held = conversionPeak(request, LLONG_MAX, &result);
+                const qint64 over = held - conversionNeeds(request) - decoderStates.value(test::pictureFormat(bytes));
                 if (pass == 1)
-                    fixedStates[format] = std::max(fixedStates[format], held - conversionNeeds(request));
+                    encoderStates[format] = std::max(encoderStates[format], over);
             }
         }
     }
     for (const OutputFormat format : kFormats)
-        std::fprintf(stderr, "==oracle== fixed state of conversions to %s: %lld bytes\n",
-                     labelOf(format), static_cast<long long>(fixedStates[format]));
+        std::fprintf(stderr, "==oracle== fixed state of the encoder of %s: %lld bytes\n", labelOf(format),
+                     static_cast<long long>(encoderStates[format]));
 }
 
 struct ClosingLine {
