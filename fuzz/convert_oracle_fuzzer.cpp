@@ -19,6 +19,7 @@
 #include "pictures/imagecodec.h"
 #include "pictures/imagememorybudget.h"
 #include "support/decodepeak.h"
+#include "support/imagefixtures.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -191,9 +192,21 @@ void warmUp()
     test::measureFixedStates(decodePeakOf); // the first decodes load what they load once
     decoderStates = test::measureFixedStates(decodePeakOf);
     QList<QByteArray> tiny;
-    for (const QSize size : {QSize(1024, 16), QSize(48, 32)}) { // wide rows, and a picture of a few rows' bytes
+    for (const QSize size : {QSize(1024, 16), QSize(48, 32), QSize(24, 14)}) { // wide rows, and pictures of a few rows' bytes
         for (const test::LayoutPicture &picture : test::layoutPictures(size))
             tiny.append(picture.bytes);
+        // Noise, opaque and not: what a coder's own buffers hold at their
+        // largest (LZW's strip grows past its rows).
+        for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+            QImage noise(size, format);
+            quint32 state = 1;
+            for (int y = 0; y < size.height(); ++y) {
+                auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+                for (int x = 0; x < size.width(); ++x)
+                    line[x] = state = state * 1664525u + 1013904223u;
+            }
+            tiny.append(test::encodedImage(noise, "png"));
+        }
     }
     for (int pass = 0; pass < 2; ++pass) { // the first loads what it loads once
         for (const QByteArray &bytes : tiny) {

@@ -103,13 +103,14 @@ bool importPixels(WebPPicture &picture, const QImage &image, bool transparent)
 qint64 webpEncoderBytes(QSize size, bool transparent)
 {
     // Peaks measured over the pixels (9-16 MP, quality 50-100, smooth and
-    // noise pictures): 2.0-3.2 bytes a pixel opaque. With an alpha plane,
+    // noise pictures): 2.0-3.2 bytes a pixel opaque, and 23-30 KB of the
+    // encoder's own however small the picture. With an alpha plane,
     // coded before the rest on one thread, 15.5 bytes a pixel for a plane of
     // two levels to 33.1 for a plane of noise (its coder's ARGB copies and
     // hash chain, and a backward reference a pixel, two sets of them), and
     // a megabyte of tables and histograms however small the picture.
     const qint64 pixels = qint64(size.width()) * size.height();
-    return transparent ? pixels * 40 + (4LL << 20) : pixels * 4;
+    return transparent ? pixels * 40 + (4LL << 20) : pixels * 4 + (64LL << 10);
 }
 
 qint64 webpEncoderLeastBytes(QSize size)

@@ -2,6 +2,7 @@
 #include "core/uncaughterror.h"
 #include "pictures/imagecodec.h"
 #include "pictures/imagememorybudget.h"
+#include "pictures/webpencoder.h"
 #include "features/converter/convertercontroller.h"
 #include "features/pdf_tools/faketoolservices.h"
 #include "concurrency/workerpool.h"
@@ -422,7 +423,8 @@ TEST_F(ConverterTest, AConversionTooLargeForItsFormatSaysWhatItNeeds)
     ImageMemoryBudget &budget = ImageMemoryBudget::process();
     const qint64 capacity = budget.capacity();
     const qint64 small = 4 << 20; // the picture alone fits
-    const QString needed = QString::number((imageDecodeCost(photo) + 4 * 1000 * 800 + (1 << 20) - 1) >> 20);
+    const QString needed =
+        QString::number((imageDecodeCost(photo) + webpEncoderBytes({1000, 800}, false) + (1 << 20) - 1) >> 20);
     for (const char *language : {"en", "es"}) {
         SCOPED_TRACE(language);
         L10n::instance().setLanguage(language);

@@ -87,10 +87,10 @@ qint64 tiffWriterBytes(QSize size, bool alpha)
 // once: GIF's colour planes and tables, WebP's planes, bitstream and alpha
 // coder (both write their bytes to the output as they come), TIFF's
 // converted chunk. The others write a few rows at a time straight to their
-// output. WebP's alpha coder,
-// which holds more the less the plane repeats, takes of `room` (what the
-// budget has beside the rest of the conversion) up to all it could need,
-// never less than its least; the encoder is held to that.
+// output. WebP's alpha coder, which holds more the less the plane repeats,
+// takes of `room` (what the budget has beside the rest of the conversion)
+// up to all it could need, never less than its least; the encoder is held
+// to that.
 qint64 encoderBytes(OutputFormat format, QSize size, bool alpha, qint64 room)
 {
     switch (format) {
