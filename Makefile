@@ -54,7 +54,7 @@ FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_IMAGE_MEMORY_LIMIT_MB ?= 256
 FUZZ_TARGETS = zuvo_fuzz_pdf zuvo_fuzz_office zuvo_fuzz_operations zuvo_fuzz_image zuvo_fuzz_image_oracle \
-	zuvo_fuzz_exif zuvo_fuzz_jpeg zuvo_fuzz_update
+	zuvo_fuzz_convert_oracle zuvo_fuzz_exif zuvo_fuzz_jpeg zuvo_fuzz_update
 
 fuzz: deps
 	@command -v clang++ >/dev/null && ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || \

@@ -73,6 +73,9 @@ bool BmpPictureReader::open(const QByteArray &bytes, int, PictureFailure *failur
     m_holdsItsRows = bmpHoldsItsRows(*header, bytes.size());
     m_decodedBits = header->bitsPerPixel == 1 ? 1 : header->bitsPerPixel <= 8 ? 8 : 32;
     m_header.stored = QSize(int(header->width), int(header->height));
+    // Qt's reading of the header: 32 bits with an alpha mask.
+    m_header.alpha = QImage::toPixelFormat(m_decoder.reader().imageFormat()).alphaUsage()
+                     == QPixelFormat::UsesAlpha;
     return true;
 }
 

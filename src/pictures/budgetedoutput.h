@@ -26,6 +26,9 @@ public:
 
     // Whether the bytes went to the file.
     bool spilled() const { return m_file >= 0; }
+    // Whether a write failed (no temporary file, or no room in its folder):
+    // errorString() says why.
+    bool failed() const { return m_failed; }
     // Everything written, read back from the file when they went there;
     // closes this output and gives back what it held. Throws
     // std::runtime_error after a failed write or when the file cannot be

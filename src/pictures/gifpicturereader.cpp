@@ -226,6 +226,8 @@ bool GifPictureReader::open(const QByteArray &bytes, int, PictureFailure *failur
     m_bytes = &bytes;
     m_canvas = *canvas;
     m_header.stored = canvas->painted;
+    // Without a transparent colour in its graphic control every pixel is opaque.
+    m_header.alpha = canvas->transparentIndex >= 0;
     return true;
 }
 

@@ -288,7 +288,7 @@ ImageDecodeWeight weighImageDecode(const QByteArray &bytes, ImageTarget target)
     if (!opened.open(bytes, target.page))
         return {opened.refusal(), {}, 0};
     const DecodePlan plan = planDecode(*opened.reader, target);
-    ImageDecodeWeight weight{{}, plan.wanted, plan.cost};
+    ImageDecodeWeight weight{{}, plan.wanted, plan.cost, opened.header().alpha};
     const bool overPreview = target.preview && overPreviewShare(plan);
     if (overPreview || plan.cost > ImageMemoryBudget::process().capacity())
         weight.refusal = {ImageRefusal::Kind::tooLarge, opened.header().stored};

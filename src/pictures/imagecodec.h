@@ -174,13 +174,16 @@ qint64 imageDecodeCost(const QByteArray &bytes, ImageTarget target = {});
 
 // What a decode of `bytes` at `target` comes to, from one read of the
 // header: the refusal imageRefusalFromHeader gives, the upright size it
-// answers and the memory it reserves (0 when refused for other than its
-// cost). For work that weighs a decode with what it holds after it. Never
-// throws.
+// answers, the memory it reserves (0 when refused for other than its
+// cost) and whether its header states transparency (an alpha channel, a
+// transparent colour: the answer may then have pixels that are not opaque;
+// without it never). For work that weighs a decode with what it holds after
+// it. Never throws.
 struct ImageDecodeWeight {
     ImageRefusal refusal;
     QSize size;
     qint64 cost = 0;
+    bool alpha = false;
 };
 ImageDecodeWeight weighImageDecode(const QByteArray &bytes, ImageTarget target = {});
 

@@ -3,6 +3,8 @@
 #include "l10n/applocalizations.h"
 #include "pictures/imagecodec.h"
 
+#include <QDir>
+
 namespace zuvo {
 
 QString pictureRefusalNotice(const ImageRefusal &why, const QString &name, const QByteArray &bytes,
@@ -26,6 +28,11 @@ QString pictureRefusalNotice(const ImageRefusal &why, const QString &name, const
         break;
     }
     return t.pictureDamaged(name);
+}
+
+QString pictureUnwrittenNotice(const QString &name)
+{
+    return L10n::instance().current().pictureNoRoomToFinish(name, QDir::toNativeSeparators(QDir::tempPath()));
 }
 
 QString pictureNotice(const QByteArray &bytes, const QString &name, const QString &unreadable, ImageTarget target)

@@ -22,4 +22,9 @@ QString pictureNotice(const QByteArray &bytes, const QString &name, const QStrin
 QString pictureRefusalNotice(const ImageRefusal &why, const QString &name, const QByteArray &bytes = {},
                              const QString &otherwise = {});
 
+// That the picture `name` could not be finished because its output could
+// not be written to the temporary folder (named), where work in progress
+// waits: what the user can free.
+QString pictureUnwrittenNotice(const QString &name);
+
 } // namespace zuvo

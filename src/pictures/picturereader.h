@@ -36,6 +36,10 @@ struct PictureHeader {
     // The EXIF block the header read gave (from its TIFF header on, at most
     // kMaxExifBytes), for the converter to carry without reading it again.
     QByteArray exif;
+    // Whether the picture may have transparency, as its header states it
+    // through its library: what an encoder that keeps alpha is weighed for
+    // before the decode.
+    bool alpha = false;
     bool quarterTurned() const { return turn.testFlag(QImageIOHandler::TransformationRotate90); }
     QSize upright() const { return quarterTurned() ? stored.transposed() : stored; }
 };

@@ -170,6 +170,7 @@ bool PngPictureReader::open(const QByteArray &bytes, int, PictureFailure *failur
         return failTooLarge(failure, width, height);
     m_header.stored = QSize(int(width), int(height));
     m_header.turn = transformationOf(exifOrientation(m_header.exif));
+    m_header.alpha = (colourType & PNG_COLOR_MASK_ALPHA) || m_transparentColour;
     return true;
 }
 

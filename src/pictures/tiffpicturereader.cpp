@@ -602,6 +602,7 @@ bool TiffPictureReader::open(const QByteArray &bytes, int page, PictureFailure *
     char message[1024] = {};
     if (TIFFRGBAImageOK(tif, message) && TIFFRGBAImageBegin(&m_tiff->rgba, tif, 1, message)) {
         m_tiff->begun = true;
+        m_header.alpha = m_tiff->rgba.alpha != 0; // libtiff's reading of the extra samples
         // Rows come as stored; the gate turns the answer by the orientation.
         m_tiff->rgba.orientation = ORIENTATION_TOPLEFT;
         m_tiff->rgba.req_orientation = ORIENTATION_TOPLEFT;
@@ -626,6 +627,7 @@ bool TiffPictureReader::open(const QByteArray &bytes, int page, PictureFailure *
         const qint64 scanline = TIFFScanlineSize64(tif);
         if (scanline < qint64(width) * layout.floats->samples * (layout.floats->bits / 8))
             return damaged(QStringLiteral("its rows do not match its size"));
+        m_header.alpha = layout.floats->alpha;
         layout.scanlines = true;
         layout.bandBytes = scanline + qint64(width) * 4;
         uint16_t predictor = PREDICTOR_NONE;

@@ -1,12 +1,25 @@
 #include "webpencoder.h"
 
+#include "webppicturereader.h"
+
 #include <QBuffer>
 #include <QtEndian>
 
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 
+// libwebp's names in its renamed archive (cmake/LimitedWebp.cmake), whose
+// allocations WebpAllocationLimit counts.
+#define WebPConfigInitInternal zuvo_WebPConfigInitInternal
+#define WebPPictureInitInternal zuvo_WebPPictureInitInternal
+#define WebPPictureFree zuvo_WebPPictureFree
+#define WebPPictureImportBGRX zuvo_WebPPictureImportBGRX
+#define WebPPictureImportBGRA zuvo_WebPPictureImportBGRA
+#define WebPPictureImportRGBX zuvo_WebPPictureImportRGBX
+#define WebPPictureImportRGBA zuvo_WebPPictureImportRGBA
+#define WebPEncode zuvo_WebPEncode
 #include <webp/encode.h>
 
 namespace zuvo {
@@ -25,11 +38,19 @@ bool hasTransparency(const QImage &image)
     return false;
 }
 
+struct Writing {
+    QIODevice *out;
+    qint64 written = 0;
+};
+
 int writeTo(const uint8_t *data, size_t size, const WebPPicture *picture)
 {
-    auto *out = static_cast<QIODevice *>(picture->custom_ptr);
+    auto *writing = static_cast<Writing *>(picture->custom_ptr);
     try { // nothing may unwind through libwebp
-        return out->write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size) ? 1 : 0;
+        if (writing->out->write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
+            return 0;
+        writing->written += qint64(size);
+        return 1;
     } catch (const std::bad_alloc &) {
         return 0;
     }
@@ -59,9 +80,8 @@ struct PictureFree {
 // reads them. An opaque 32-bit picture is read where it lies (its bytes are
 // B, G, R, X on a little-endian machine); one with transparency is
 // unpremultiplied first, as WebP stores straight alpha.
-bool importPixels(WebPPicture &picture, const QImage &image)
+bool importPixels(WebPPicture &picture, const QImage &image, bool transparent)
 {
-    const bool transparent = hasTransparency(image);
     if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
         const QImage::Format f = image.format();
         const bool wide = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32
@@ -82,15 +102,26 @@ bool importPixels(WebPPicture &picture, const QImage &image)
 
 qint64 webpEncoderBytes(QSize size, bool transparent)
 {
-    // Peaks measured over the pixels (VmHWM, 9-16 MP, quality 50-100, smooth
-    // and noise pictures): 2.0-3.2 bytes a pixel opaque; 16.5-30.5 with an
-    // alpha plane, whose lossless coder holds its own ARGB copy, hash chain
-    // and backward references while the lossy part codes beside it.
+    // Peaks measured over the pixels (9-16 MP, quality 50-100, smooth and
+    // noise pictures): 2.0-3.2 bytes a pixel opaque, and 23-30 KB of the
+    // encoder's own however small the picture. With an alpha plane,
+    // coded before the rest on one thread, 15.5 bytes a pixel for a plane of
+    // two levels to 33.1 for a plane of noise (its coder's ARGB copies and
+    // hash chain, and a backward reference a pixel, two sets of them), and
+    // a megabyte of tables and histograms however small the picture.
     const qint64 pixels = qint64(size.width()) * size.height();
-    return pixels * (transparent ? 32 : 4);
+    return transparent ? pixels * 40 + (4LL << 20) : pixels * 4 + (64LL << 10);
 }
 
-bool encodeWebp(const QImage &image, int quality, QIODevice *out, const std::function<bool()> &stopped)
+qint64 webpEncoderLeastBytes(QSize size)
+{
+    // Measured: 15.5 bytes a pixel for a plane of two levels, 17.7 for a
+    // gradient; stored uncompressed, 4.6-5.9.
+    const qint64 pixels = qint64(size.width()) * size.height();
+    return std::min(pixels * 20 + (2LL << 20), webpEncoderBytes(size, true));
+}
+
+bool encodeWebp(const QImage &image, int quality, QIODevice *out, const std::function<bool()> &stopped, qint64 holding)
 {
     if (image.isNull() || image.width() > WEBP_MAX_DIMENSION || image.height() > WEBP_MAX_DIMENSION)
         return false;
@@ -100,9 +131,15 @@ bool encodeWebp(const QImage &image, int quality, QIODevice *out, const std::fun
         if (!WebPConfigInit(&config) || !WebPPictureInit(picture.get()))
             return false;
         config.quality = float(std::clamp(quality, 0, 100));
-        // Analysis and alpha coding on a second thread, as `cwebp -mt` does;
-        // the output is the same.
-        config.thread_level = 1;
+        const bool transparent = hasTransparency(image);
+        // Analysis on a second thread, as `cwebp -mt` does (the output is
+        // the same); with transparency all on this one, where libwebp's
+        // allocations are counted, the alpha plane coded first and its
+        // coder gone before the rest is.
+        config.thread_level = transparent ? 0 : 1;
+        std::optional<WebpAllocationLimit> limit;
+        if (transparent)
+            limit.emplace(holding > 0 ? holding : webpEncoderBytes(image.size(), true));
         // Without it libwebp keeps every token of the picture for its second
         // look (measured 14 bytes a pixel at quality 90, 20 at 100, against
         // 2.4 and 3.2), for a file 0.1 % smaller and no faster.
@@ -110,18 +147,26 @@ bool encodeWebp(const QImage &image, int quality, QIODevice *out, const std::fun
         picture->width = image.width();
         picture->height = image.height();
         picture->use_argb = 0; // lossy: straight into YUV, no ARGB copy
-        if (!importPixels(*picture, image)) {
+        if (!importPixels(*picture, image, transparent)) {
             qInfo("WebP encoding failed: the pixels could not be imported");
             return false;
         }
+        Writing writing{out};
         picture->writer = &writeTo;
-        picture->custom_ptr = out;
+        picture->custom_ptr = &writing;
         Stopping stopping{stopped};
         if (stopped) {
             picture->progress_hook = &goOnUnlessStopped;
             picture->user_data = &stopping;
         }
-        if (!WebPEncode(&config, picture.get())) {
+        bool encoded = WebPEncode(&config, picture.get());
+        if (!encoded && limit && limit->refused() && !stopping.told && writing.written == 0) {
+            // The alpha coder, which runs first, found no room: nothing is
+            // written yet and its memory is back.
+            config.alpha_compression = 0;
+            encoded = WebPEncode(&config, picture.get());
+        }
+        if (!encoded) {
             if (picture->error_code != VP8_ENC_ERROR_USER_ABORT)
                 qInfo("WebP encoding failed: libwebp error %d", int(picture->error_code));
             return false;

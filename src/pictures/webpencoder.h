@@ -20,12 +20,21 @@ namespace zuvo {
 QByteArray encodeWebp(const QImage &image, int quality, const std::function<bool()> &stopped = {});
 // The same written to `out` as libwebp hands its bytes over; false when
 // stopped, when the encoder fails or `out` refuses a write (what was written
-// stays: write to a file that is dropped on failure).
-bool encodeWebp(const QImage &image, int quality, QIODevice *out, const std::function<bool()> &stopped = {});
+// stays: write to a file that is dropped on failure). For a picture with
+// transparency libwebp holds at most `holding` bytes (0: webpEncoderBytes),
+// on this thread: where its lossless coder of the alpha plane would need
+// more, the plane is stored uncompressed (still lossless, a larger file).
+bool encodeWebp(const QImage &image, int quality, QIODevice *out, const std::function<bool()> &stopped = {},
+                qint64 holding = 0);
 
-// What encodeWebp holds beside the picture it reads, its coded bytes
-// included: libwebp's YUV planes and bitstream, and for a picture with
-// transparency its lossless coder of the alpha plane too.
+// The most encodeWebp holds beside the picture it reads, its coded bytes
+// included, whatever the picture: libwebp's YUV planes and bitstream, and
+// for a picture with transparency its lossless coder of the alpha plane,
+// which holds more the less the plane repeats itself.
 qint64 webpEncoderBytes(QSize size, bool transparent);
+// The least a picture with transparency may be encoded within: the alpha
+// coder's own planes and the references of a plane that repeats itself (a
+// cut-out, a gradient), so only planes of little repetition go uncompressed.
+qint64 webpEncoderLeastBytes(QSize size);
 
 } // namespace zuvo

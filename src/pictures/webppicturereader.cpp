@@ -290,6 +290,9 @@ bool WebpPictureReader::open(const QByteArray &bytes, int, PictureFailure *failu
     if (!m_canvas.accept(failure))
         return false;
     m_header.stored = m_canvas.painted;
+    // libwebp's reading of the VP8X flag, the ALPH chunk or the VP8L hint;
+    // a canvas the first frame leaves uncovered is transparent there.
+    m_header.alpha = m_hasAlpha || !m_canvas.firstCoversCanvas();
     // The orientation is read of the EXIF block where it lies; a block of a
     // camera's size is kept for the converter.
     const QByteArrayView exif = exifOf(demux);

@@ -7,16 +7,25 @@
 #include "support/hostilepictures.h"
 #include "support/imagefixtures.h"
 
+#include "features/converter/domain/gifencoder.h"
 #include "features/converter/domain/imageconversion.h"
 #include "pdf/pdfwriterdocument.h"
 #include "pdf/pdfwriterpage.h"
 #include "pictures/imagecodec.h"
 #include "pictures/imagememorybudget.h"
+#include "pictures/webpencoder.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <webp/encode.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <random>
 
@@ -244,4 +253,141 @@ TEST(DecodePeak, APdfOfPhotosHoldsTheirJpegsOnceWhileItIsSaved)
     ASSERT_GT(saved, total);
     EXPECT_LE(peak, total + largest + kFixed) << "the JPEGs held twice";
     EXPECT_GT(2 * total, total + largest + kFixed) << "the JPEGs are too few to show it";
+}
+
+namespace {
+
+// A cut-out: opaque within an ellipse, a soft edge, clear outside; colours
+// of a photo.
+QImage cutOut(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        const QByteArray rgb = photoRow(y, size.width(), 3);
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const double dx = (x - size.width() / 2.0) / (size.width() * 0.4);
+            const double dy = (y - size.height() / 2.0) / (size.height() * 0.4);
+            const double edge = (std::sqrt(dx * dx + dy * dy) - 1) * 40;
+            const int alpha = std::clamp(int(255 - edge * 255), 0, 255);
+            line[x] = qRgba(uchar(rgb[3 * x]), uchar(rgb[3 * x + 1]), uchar(rgb[3 * x + 2]), alpha);
+        }
+    }
+    return image;
+}
+
+bool hasTransparency(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return true;
+    }
+    return false;
+}
+
+QByteArray losslessWebp(const QImage &image)
+{
+    const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+    uint8_t *out = nullptr;
+    const size_t size = WebPEncodeLosslessBGRA(straight.constBits(), straight.width(), straight.height(),
+                                               int(straight.bytesPerLine()), &out);
+    const QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(size));
+    WebPFree(out);
+    return bytes;
+}
+
+struct AlphaPicture {
+    const char *name;
+    QByteArray bytes;
+    bool transparent;   // what its header states
+    bool shows = transparent; // what its pixels show
+};
+
+// Each format's ways of stating transparency, and of stating none.
+QList<AlphaPicture> alphaPictures(QSize size)
+{
+    const QImage cut = cutOut(size);
+    const QImage opaque = cut.convertToFormat(QImage::Format_RGB32);
+    QImage palette = cut.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdAlphaDither);
+    QImage grey = opaque.convertToFormat(QImage::Format_Grayscale8);
+    QByteArray lossyAlpha;
+    {
+        QBuffer buffer(&lossyAlpha);
+        buffer.open(QIODevice::WriteOnly);
+        encodeWebp(cut.convertToFormat(QImage::Format_ARGB32), 80, &buffer);
+    }
+    return {
+        {"PNG RGBA", encodedImage(cut, "png"), true},
+        {"PNG palette with tRNS", encodedImage(palette, "png"), true},
+        {"PNG grey", encodedImage(grey, "png"), false},
+        {"WebP lossy with ALPH", lossyAlpha, true},
+        {"WebP lossless with alpha", losslessWebp(cut), true},
+        {"WebP lossless opaque", losslessWebp(opaque), false},
+        {"TIFF with an alpha sample", encodedImage(cut, "tiff"), true},
+        {"TIFF of float RGBA, all opaque", floatTiff(size, 4, 1), true, false},
+        {"GIF with a transparent colour", encodeGif(cut), true},
+        {"GIF opaque", encodeGif(opaque), false},
+        {"JPEG", photoJpeg(size), false},
+        {"BMP", encodedImage(opaque, "bmp"), false},
+    };
+}
+
+} // namespace
+
+// A conversion is weighed once, from the header: the one part of its
+// weight the decoded pixels could change, the transparency the WebP and
+// TIFF encoders are weighed for, is what the pixels show for every format's
+// way of stating it (first answer, last answer; a header may state alpha
+// no pixel uses, never the reverse), and no conversion holds more
+// than it was weighed at, beyond the comparison's slack and the coders'
+// fixed state (measured on the same pictures a few rows high).
+TEST(DecodePeak, AConversionIsWeighedOnceAndHoldsWithinItsWeight)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QList<OutputFormat> formats = {OutputFormat::jpg,  OutputFormat::png, OutputFormat::bmp,
+                                         OutputFormat::webp, OutputFormat::gif, OutputFormat::tiff};
+    const auto requestFor = [&](const QByteArray &bytes, OutputFormat format) {
+        ConversionRequest request{bytes, format, 90, 100, false};
+        request.outputPath = dir.filePath(QStringLiteral("out"));
+        return request;
+    };
+    const auto peakOf = [](const ConversionRequest &request) {
+        bool failed = true;
+        const qint64 peak = heapPeakOf([&] { failed = convertImage(request).failed; });
+        EXPECT_FALSE(failed);
+        return peak;
+    };
+    // Each output format's fixed state, the most over its weight of any
+    // picture a few rows high.
+    std::map<OutputFormat, qint64> fixedStates;
+    for (const AlphaPicture &few : alphaPictures({640, 8})) {
+        for (const OutputFormat format : formats) {
+            const ConversionRequest request = requestFor(few.bytes, format);
+            fixedStates[format] = std::max(fixedStates[format], peakOf(request) - conversionNeeds(request));
+        }
+    }
+    for (const AlphaPicture &picture : alphaPictures({640, 480})) {
+        SCOPED_TRACE(picture.name);
+        const ImageDecodeWeight weight = weighImageDecode(picture.bytes);
+        const std::optional<QImage> decoded = decodeImage(picture.bytes);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(weight.alpha, picture.transparent);
+        EXPECT_EQ(hasTransparency(*decoded), picture.shows);
+        for (const OutputFormat format : formats) {
+            SCOPED_TRACE(formatInfo(format).label.toStdString());
+            const ConversionRequest request = requestFor(picture.bytes, format);
+            const qint64 needs = conversionNeeds(request);
+            const qint64 peak = peakOf(request);
+            std::printf("  %-30s to %-4s weighed %9lld held %9lld (%3lld%%)\n", picture.name,
+                        qPrintable(formatInfo(format).label), static_cast<long long>(needs),
+                        static_cast<long long>(peak), static_cast<long long>(peak * 100 / needs));
+            EXPECT_TRUE(heldWithinReservation(peak, needs, fixedStates[format]))
+                << peak << " bytes held, " << needs << " weighed, " << allowedPeak(needs, fixedStates[format])
+                << " allowed";
+        }
+    }
+    EXPECT_EQ(ImageMemoryBudget::process().inUse(), 0);
 }

@@ -565,7 +565,8 @@ void ConverterController::finishJob(const std::shared_ptr<Run> &run, int i, QFut
             run->firstFailed = result.needs > 0
                                    ? t.pictureTooLargeToConvert(name, formatInfo(run->format).label, mb(result.needs),
                                                                 QString::number(result.budget >> 20))
-                                   : pictureRefusalNotice(result.refusal, name, {}, t.imgUnreadable(name));
+                               : result.unwritten ? pictureUnwrittenNotice(name)
+                                                  : pictureRefusalNotice(result.refusal, name, {}, t.imgUnreadable(name));
         }
         endJob(run);
         return;
@@ -720,11 +721,13 @@ void ConverterController::mergeToPdf()
                      std::optional<QByteArray> pdf;
                      int unreadable = -1;
                      ImageRefusal refusal;
+                     bool unwritten = false;
                      try {
                          if (auto got = resultOf(done)) {
                              pdf = std::move(got->pdf);
                              unreadable = got->unreadable;
                              refusal = got->refusal;
+                             unwritten = got->unwritten;
                          }
                      } catch (...) {
                          if (self)
@@ -737,7 +740,9 @@ void ConverterController::mergeToPdf()
                              self->endBusy();
                              // The image that stopped the PDF, not the first one.
                              const QString name = names.value(unreadable, names.first());
-                             self->snack(pictureRefusalNotice(refusal, name, {}, L10n::instance().current().imgUnreadable(name)));
+                             self->snack(unwritten ? pictureUnwrittenNotice(name)
+                                                   : pictureRefusalNotice(refusal, name, {},
+                                                                          L10n::instance().current().imgUnreadable(name)));
                          }
                          return;
                      }

@@ -2,6 +2,7 @@
 #include "core/uncaughterror.h"
 #include "pictures/imagecodec.h"
 #include "pictures/imagememorybudget.h"
+#include "pictures/webpencoder.h"
 #include "features/converter/convertercontroller.h"
 #include "features/pdf_tools/faketoolservices.h"
 #include "concurrency/workerpool.h"
@@ -9,6 +10,7 @@
 #include "support/testing.h"
 #include "support/tools.h"
 
+#include <QDir>
 #include <QPromise>
 #include <QTemporaryDir>
 #include <QTest>
@@ -417,11 +419,14 @@ TEST_F(ConverterTest, FailuresNameThePictureAndItsReason)
 // names what it needs and what there is, and what the user can do.
 TEST_F(ConverterTest, AConversionTooLargeForItsFormatSaysWhatItNeeds)
 {
-    const QByteArray photo = picture(QSize(1000, 800));
+    QImage opaque(1000, 800, QImage::Format_RGB32); // no alpha in its header: WebP's opaque encoder
+    opaque.fill(QColor(40, 120, 200));
+    const QByteArray photo = encodedImage(opaque, "png");
     ImageMemoryBudget &budget = ImageMemoryBudget::process();
     const qint64 capacity = budget.capacity();
     const qint64 small = 4 << 20; // the picture alone fits
-    const QString needed = QString::number((imageDecodeCost(photo) + 4 * 1000 * 800 + (1 << 20) - 1) >> 20);
+    const QString needed =
+        QString::number((imageDecodeCost(photo) + webpEncoderBytes({1000, 800}, false) + (1 << 20) - 1) >> 20);
     for (const char *language : {"en", "es"}) {
         SCOPED_TRACE(language);
         L10n::instance().setLanguage(language);
@@ -442,6 +447,57 @@ TEST_F(ConverterTest, AConversionTooLargeForItsFormatSaysWhatItNeeds)
                       .arg(needed);
         EXPECT_TRUE(services->savedMessages.value(0).split('\n').contains(reason))
             << services->savedMessages.value(0).toStdString();
+    }
+    L10n::instance().setLanguage("en");
+}
+
+// An output that could not be written is told as the temporary folder's
+// want of space, in the user's language, for a picture and for a PDF page;
+// a failure of the picture itself keeps its own words.
+TEST_F(ConverterTest, AnOutputThatCouldNotBeWrittenNamesTheTemporaryFolder)
+{
+    const QString folder = QDir::toNativeSeparators(QDir::tempPath());
+    ConversionResult unwritten = ConversionResult::failure();
+    unwritten.unwritten = true;
+    ImagesToPdfResult unwrittenPdf;
+    unwrittenPdf.unwritten = true;
+    struct Case {
+        const char *tile;
+        const char *language;
+        bool unwritten;
+        QString told;
+    } cases[] = {
+        {"PNG", "en", true,
+         QStringLiteral("There isn't enough space in the temporary folder (%1) to finish \"a.png\". Free some space and "
+                        "try again.")
+             .arg(folder)},
+        {"PDF", "es", true,
+         QStringLiteral("No hay espacio suficiente en la carpeta temporal (%1) para terminar \"a.png\". Libera espacio "
+                        "e inténtalo de nuevo.")
+             .arg(folder)},
+        {"PNG", "en", false, QStringLiteral("Could not read \"a.png\"")},
+        {"PDF", "en", false, QStringLiteral("Could not read \"a.png\"")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.tile) + " " + c.language + (c.unwritten ? " unwritten" : " failed"));
+        L10n::instance().setLanguage(c.language);
+        services->notices.clear();
+        converter = std::make_unique<ProbeConverter>(services);
+        converter->holdConverts = true;
+        converter->holdMerges = true;
+        seedPictures({"a.png"});
+        converter->chooseTile(tileIndex(c.tile));
+        converter->run();
+        if (std::string(c.tile) == "PDF") {
+            ASSERT_EQ(converter->heldMerges.size(), 1);
+            converter->heldMerges[0].finish(c.unwritten ? unwrittenPdf : ImagesToPdfResult{});
+        } else {
+            ASSERT_EQ(converter->heldConverts.size(), 1);
+            converter->heldConverts[0].finish(c.unwritten ? unwritten : ConversionResult::failure());
+        }
+        ASSERT_TRUE(waitFor([&] { return !converter->busy(); }));
+        ASSERT_EQ(services->notices.size(), 1);
+        EXPECT_TRUE(services->notices[0].startsWith(c.told)) << services->notices[0].toStdString();
     }
     L10n::instance().setLanguage("en");
 }

@@ -72,17 +72,36 @@ void readyForEncoder(QImage &image, OutputFormat format)
     }
 }
 
+// What Qt's TIFF writer holds beside the picture: it copies it in chunks
+// of at most 16 MB of its bytes and converts each chunk (to 24-bit RGB, or
+// RGBA with alpha) before handing its rows to libtiff.
+qint64 tiffWriterBytes(QSize size, bool alpha)
+{
+    const qint64 bytes = qint64(size.width()) * size.height() * 4;
+    const qint64 chunks = bytes / (16LL << 20) + 1;
+    const qint64 chunkPixels = qint64(size.width()) * std::max<qint64>(size.height() / chunks, 1);
+    return chunkPixels * (4 + (alpha ? 4 : 3));
+}
+
 // What an encoder holds beside the picture it encodes, as it holds it at
 // once: GIF's colour planes and tables, WebP's planes, bitstream and alpha
-// coder; both write their bytes to the output as they come. The others
-// write a few rows at a time straight to their output.
-qint64 encoderBytes(OutputFormat format, QSize size, bool transparent)
+// coder (both write their bytes to the output as they come), TIFF's
+// converted chunk. The others write a few rows at a time straight to their
+// output. WebP's alpha coder, which holds more the less the plane repeats,
+// takes of `room` (what the budget has beside the rest of the conversion)
+// up to all it could need, never less than its least; the encoder is held
+// to that.
+qint64 encoderBytes(OutputFormat format, QSize size, bool alpha, qint64 room)
 {
     switch (format) {
     case OutputFormat::gif:
         return gifEncoderBytes(size);
+    case OutputFormat::tiff:
+        return tiffWriterBytes(size, alpha);
     case OutputFormat::webp:
-        return webpEncoderBytes(size, transparent);
+        if (!alpha)
+            return webpEncoderBytes(size, false);
+        return std::clamp(room, webpEncoderLeastBytes(size), webpEncoderBytes(size, true));
     default:
         return 0;
     }
@@ -110,13 +129,14 @@ struct ConversionWeight {
     qint64 decode = 0;     // what the decode reserves for itself
     QSize output;          // upright, as encoded
     qint64 scaled = 0;     // the scaled copy, 0 at 100 %
-    qint64 encoder = 0;    // the encoder's, for an opaque picture
+    qint64 encoder = 0;    // the encoder's, for the transparency the header states
     qint64 whole() const { return decode + scaled + encoder; }
 };
 
 // The one reckoning of what a conversion holds: the decode's cost as its
-// reader plans it, the scaled copy and the encoder's memory. They are
-// weighed together, as the decoder's buffers and the source's pixels go
+// reader plans it, the scaled copy and the encoder's memory for the
+// transparency the header states, so the first answer is the last. They
+// are weighed together, as the decoder's buffers and the source's pixels go
 // back to the budget (to anyone) while the later steps still need theirs.
 ConversionWeight weighConversion(const ConversionRequest &request)
 {
@@ -134,8 +154,9 @@ ConversionWeight weighConversion(const ConversionRequest &request)
     weight.output = *output;
     if (request.scalePercent != 100)
         weight.scaled = imageBytes(*output, QImage::Format_ARGB32_Premultiplied);
-    weight.encoder = encoderBytes(request.format, *output, false);
-    if (weight.whole() > ImageMemoryBudget::process().capacity())
+    const qint64 capacity = ImageMemoryBudget::process().capacity();
+    weight.encoder = encoderBytes(request.format, *output, decode.alpha, capacity - weight.decode - weight.scaled);
+    if (weight.whole() > capacity)
         weight.refusal = {ImageRefusal::Kind::tooLarge, decode.size};
     return weight;
 }
@@ -147,6 +168,50 @@ ConversionResult tooLargeToConvert(ImageRefusal why, qint64 needs)
     result.needs = needs;
     result.budget = ImageMemoryBudget::process().capacity();
     return result;
+}
+
+// An output its device refused to write (its folder full or not
+// writable): the folder's failure, not the picture's.
+struct OutputUnwritten : std::runtime_error {
+    explicit OutputUnwritten(const QString &why) : std::runtime_error("the output could not be written: " + why.toStdString()) {}
+};
+
+// A file as the encoders see it: writes and seeks go through to it, and a
+// write it refused is remembered (the file's own error is cleared by the
+// next seek, which TIFF's writer makes).
+class WriteWatch : public QIODevice {
+public:
+    explicit WriteWatch(QFileDevice *file) : m_file(file) { open(QIODevice::WriteOnly); }
+    bool refused() const { return m_refused; }
+    bool seek(qint64 pos) override { return m_file->seek(pos) && QIODevice::seek(pos); }
+    qint64 size() const override { return m_file->size(); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        const qint64 written = m_file->write(data, length);
+        if (written != length) {
+            m_refused = true;
+            setErrorString(m_file->errorString());
+        }
+        return written;
+    }
+
+private:
+    QFileDevice *m_file;
+    bool m_refused = false;
+};
+
+// Whether `device` refused a write: a file whose folder is full or cannot
+// be written, a BudgetedOutput whose spill found no room.
+bool refusedAWrite(const QIODevice *device)
+{
+    if (const auto *file = dynamic_cast<const WriteWatch *>(device))
+        return file->refused();
+    if (const auto *budgeted = dynamic_cast<const BudgetedOutput *>(device))
+        return budgeted->failed();
+    return false;
 }
 
 // Passes what is written on to `target`, but holds its first `headBytes`
@@ -203,21 +268,22 @@ public:
         }
         m_file.emplace(path);
         if (!m_file->open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write " + path.toStdString() + ": " + m_file->errorString().toStdString());
+            throw OutputUnwritten(path + QStringLiteral(": ") + m_file->errorString());
+        m_watch.emplace(&*m_file);
     }
-    QIODevice *device() { return m_file ? static_cast<QIODevice *>(&*m_file) : &m_buffer; }
+    QIODevice *device() { return m_watch ? static_cast<QIODevice *>(&*m_watch) : &m_buffer; }
     bool inMemory() const { return !m_file; }
     void write(const QByteArray &bytes)
     {
         if (device()->write(bytes) != bytes.size())
-            throw std::runtime_error("the output could not be written: " + device()->errorString().toStdString());
+            throw OutputUnwritten(device()->errorString());
     }
     // The output's size once it is whole (the file in its place).
     qint64 commit()
     {
         const qint64 size = device()->size(); // TIFF's writer goes back to its header last
         if (m_file && !m_file->commit())
-            throw std::runtime_error("the output could not be written: " + m_file->errorString().toStdString());
+            throw OutputUnwritten(m_file->errorString());
         return size;
     }
     QByteArray takeBytes()
@@ -228,6 +294,7 @@ public:
 
 private:
     std::optional<QSaveFile> m_file;
+    std::optional<WriteWatch> m_watch; // over m_file
     QByteArray m_bytes;
     QBuffer m_buffer;
 };
@@ -343,7 +410,13 @@ QByteArray pageJpeg(const QByteArray &file, int page)
     // The JPEG grows beside the picture within what the budget spares; the
     // rest waits in a file until the picture is freed.
     BudgetedOutput jpeg;
-    writeImage(&jpeg, flat, "jpeg", kPdfJpegQuality);
+    try {
+        writeImage(&jpeg, flat, "jpeg", kPdfJpegQuality);
+    } catch (const std::runtime_error &) {
+        if (refusedAWrite(&jpeg))
+            throw OutputUnwritten(jpeg.errorString());
+        throw;
+    }
     flat = QImage();
     return jpeg.take();
 }
@@ -399,6 +472,13 @@ ConversionResult convertImage(const ConversionRequest &request, const std::funct
 {
     bool told = false; // once stopped, stopped for good
     const auto stop = [&] { return told = told || (stopped && stopped()); };
+    std::optional<Output> output;
+    const auto unwritten = [](const char *why) {
+        qInfo("Image conversion failed: %s", why);
+        ConversionResult result = ConversionResult::failure();
+        result.unwritten = true;
+        return result;
+    };
     try {
         if (stop())
             return ConversionResult::failure();
@@ -440,21 +520,8 @@ ConversionResult convertImage(const ConversionRequest &request, const std::funct
         readyForEncoder(image, request.format);
         if (image.isNull() || stop())
             return ConversionResult::failure();
-        // Whether the picture has transparency is known only once decoded;
-        // WebP's alpha coder needs its own memory then, before the encoding.
-        std::optional<ImageReservation> alphaCoding;
-        if (request.format == OutputFormat::webp && image.hasAlphaChannel()) {
-            const qint64 more = encoderBytes(request.format, image.size(), true) - weight.encoder;
-            alphaCoding = reserveImageMemory(more, image.sizeInBytes() + encoding->bytes(), &held);
-            if (!alphaCoding) {
-                if (held.kind == ImageRefusal::Kind::tooLarge)
-                    return tooLargeToConvert({held.kind, weight.output}, weight.whole() + more);
-                return ConversionResult::refused({held.kind, weight.output});
-            }
-        }
-
         QString extension = info.extension;
-        Output output(request.outputPath);
+        output.emplace(request.outputPath);
         // The pixels are upright now, so a carried block must say so too,
         // or viewers would turn the picture a second time. It goes in after
         // the JPEG's JFIF segment or the PNG's header chunk, both within the
@@ -464,9 +531,9 @@ ConversionResult convertImage(const ConversionRequest &request, const std::funct
             exif = withUprightOrientation(readExif);
         const auto writeWithExif = [&](const char *format, int quality) {
             if (exif.isEmpty())
-                return writeImage(output.device(), image, format, quality);
+                return writeImage(output->device(), image, format, quality);
             const bool jpeg = request.format == OutputFormat::jpg;
-            HeadEditing head(output.device(), 4096, [&](const QByteArray &first) {
+            HeadEditing head(output->device(), 4096, [&](const QByteArray &first) {
                 return jpeg ? insertExifIntoJpeg(first, exif) : insertExifIntoPng(first, exif);
             });
             writeImage(&head, image, format, quality);
@@ -487,45 +554,59 @@ ConversionResult convertImage(const ConversionRequest &request, const std::funct
                 if (request.webp) {
                     const QByteArray bytes = request.webp(image, quality);
                     if (!bytes.isEmpty()) {
-                        output.write(bytes);
+                        output->write(bytes);
                         encoded = true;
                     }
                 } else {
-                    encoded = encodeWebp(image, quality, output.device(), stop);
+                    encoded = encodeWebp(image, quality, output->device(), stop, weight.encoder);
                 }
             } catch (const std::exception &e) {
                 qInfo("WebP encoder failed: %s", e.what());
             }
             if (stop())
                 return ConversionResult::failure();
+            if (!encoded && refusedAWrite(output->device()))
+                throw OutputUnwritten(output->device()->errorString());
             if (!encoded) { // kept as PNG, unless the encoder had begun its output
-                if (output.device()->pos() != 0)
+                if (output->device()->pos() != 0)
                     return ConversionResult::failure();
-                writeImage(output.device(), image, "png");
+                writeImage(output->device(), image, "png");
                 extension = QStringLiteral("png");
             }
             break;
         }
         case OutputFormat::bmp:
-            writeImage(output.device(), image, "bmp");
+            writeImage(output->device(), image, "bmp");
             break;
         case OutputFormat::gif:
-            encodeGif(image, output.device());
+            encodeGif(image, output->device());
             break;
         case OutputFormat::tiff:
-            writeImage(output.device(), image, "tiff", -1, 1); // LZW: Qt writes TIFF uncompressed by default
+            writeImage(output->device(), image, "tiff", -1, 1); // LZW: Qt writes TIFF uncompressed by default
             break;
         }
-        const qint64 size = output.commit();
+        const qint64 size = output->commit();
         std::optional<QByteArray> bytes;
-        if (output.inMemory())
-            bytes = output.takeBytes();
+        if (output->inMemory())
+            bytes = output->takeBytes();
         return {bytes, image.width(), image.height(), false, extension, {}, size};
+    } catch (const OutputUnwritten &e) {
+        return unwritten(e.what());
     } catch (const std::exception &e) {
+        // Each encoder tells a refused write its own way ("Unknown error",
+        // "disk full?"): the device says whether it refused one.
+        if (output && refusedAWrite(output->device()))
+            return unwritten(e.what());
         // The encoder refuses some sizes (JPEG above 65,500 pixels a side).
         qInfo("Image conversion failed: %s", e.what());
         return ConversionResult::failure();
     }
+}
+
+qint64 conversionNeeds(const ConversionRequest &request)
+{
+    const ConversionWeight weight = weighConversion(request);
+    return weight.unmakeable ? 0 : weight.whole();
 }
 
 std::optional<EditResult> editImage(const EditRequest &request)
@@ -570,12 +651,15 @@ std::optional<EditResult> editImage(const EditRequest &request)
     }
 }
 
-std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *unreadable, ImageRefusal *refusal)
+std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *unreadable, ImageRefusal *refusal,
+                                      bool *unwritten)
 {
     if (unreadable)
         *unreadable = -1;
     if (refusal)
         *refusal = {};
+    if (unwritten)
+        *unwritten = false;
     if (request.images.isEmpty())
         throw std::invalid_argument("imagesToPdf: no images");
     pdf::PdfWriterDocument document;
@@ -653,6 +737,8 @@ std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *un
     } catch (const std::exception &e) {
         if (const auto *refused = dynamic_cast<const PictureRefused *>(&e); refused && refusal)
             *refusal = refused->refusal;
+        if (unwritten && dynamic_cast<const OutputUnwritten *>(&e))
+            *unwritten = true;
         // All or nothing.
         giveUp();
         if (stop.stop_requested()) { // a page that stopped with the job is no failure of its picture
@@ -689,7 +775,7 @@ WorkerFuture<ImagesToPdfResult> imagesToPdfInBackground(ImagesToPdfRequest reque
     // The job pool: imagesToPdf waits for jobs of the codec pool.
     return runInBackground(WorkerPool::jobs(), [request = std::move(request)] {
         ImagesToPdfResult result;
-        result.pdf = imagesToPdf(request, &result.unreadable, &result.refusal);
+        result.pdf = imagesToPdf(request, &result.unreadable, &result.refusal, &result.unwritten);
         return result;
     });
 }

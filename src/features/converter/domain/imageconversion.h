@@ -55,6 +55,9 @@ struct ConversionResult {
     // was weighed against (bytes).
     qint64 needs = 0;
     qint64 budget = 0;
+    // The output could not be written where it goes (its folder full or not
+    // writable): the failure is the folder's, not the picture's.
+    bool unwritten = false;
 
     static ConversionResult failure() { return {std::nullopt, 0, 0, true, {}, {}, 0}; }
     static ConversionResult refused(ImageRefusal why) { return {std::nullopt, 0, 0, true, {}, why, 0}; }
@@ -87,6 +90,7 @@ struct ImagesToPdfResult {
     std::optional<QByteArray> pdf;
     int unreadable = -1;
     ImageRefusal refusal;
+    bool unwritten = false; // a page's JPEG could not be written to the temporary folder
 };
 
 // The picture upright, scaled, flattened on white for formats without alpha
@@ -100,10 +104,18 @@ struct ImagesToPdfResult {
 // keepMetadata, a JPEG or PNG output carries the source's EXIF block with
 // its orientation set to 1 (the pixels are upright already). Answers
 // ConversionResult::failure() for an output too large to make or encode,
-// refused() with the gate's reason for a source it does not decode, and
+// refused() with the gate's reason for a source it does not decode, a
+// failure marked `unwritten` for an output that could not be written, and
 // failure() once `stopped` (asked between the steps and while WebP encodes)
 // says so. Never throws.
 ConversionResult convertImage(const ConversionRequest &request, const std::function<bool()> &stopped = {});
+
+// What convertImage weighs `request` at before its work, from the
+// picture's header (its transparency too): the decode, a scaled copy and the
+// encoder together, which it reserves, or refuses as `needs` where they do
+// not fit the picture budget; 0 for a source refused for other than its
+// size. Never throws.
+qint64 conversionNeeds(const ConversionRequest &request);
 
 // The upright picture turned, mirrored or cropped to a centred ratio; a JPEG
 // source answers JPEG (quality 95, on white), any other PNG. Nothing when the
@@ -122,9 +134,10 @@ std::optional<EditResult> editImage(const EditRequest &request);
 // no partial PDF. Throws
 // std::invalid_argument for an empty list. `unreadable`, when given, gets the
 // index of the image that stopped it, else -1; `refusal` the gate's reason
-// when that image's picture was refused.
+// when that image's picture was refused, `unwritten` whether a page's JPEG
+// could not be written where it waited (the temporary folder).
 std::optional<QByteArray> imagesToPdf(const ImagesToPdfRequest &request, int *unreadable = nullptr,
-                                      ImageRefusal *refusal = nullptr);
+                                      ImageRefusal *refusal = nullptr, bool *unwritten = nullptr);
 
 WorkerFuture<ConversionResult> convertImageInBackground(ConversionRequest request);
 WorkerFuture<std::optional<EditResult>> editImageInBackground(EditRequest request);

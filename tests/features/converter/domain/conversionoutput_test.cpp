@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <future>
 #include <mutex>
+
+#include <sys/resource.h>
 
 using namespace zuvo;
 using namespace zuvo::test;
@@ -29,7 +32,121 @@ QByteArray writtenBytes(const QString &path)
 // Stored 40 x 20, red left, blue right, its EXIF turning it a quarter.
 QByteArray quarterTurnedJpeg() { return withExifOrientation(encodedImage(halvesImage({40, 20}, Qt::red, Qt::blue), "jpeg", 95), 6); }
 
+// A picture of noise: every encoder's output is many kilobytes.
+QImage noise(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = state | 0xff000000u;
+        }
+    }
+    return image;
+}
+
+// While one lives, a file of this process cannot grow past `bytes`: a
+// write beyond fails as on a full disk (EFBIG), whoever runs the test.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        rlimit lowered = m_before;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = nullptr;
+};
+
 } // namespace
+
+// An output that cannot be written is the folder's failure on every format
+// and on a PDF's pages, whatever each encoder says of it ("Unknown error",
+// "disk full?"): a file that stops growing midway, a folder that cannot be
+// one, a page's JPEG whose spill finds no temporary folder. A picture that
+// is no picture, or an output written whole, is left as it was.
+TEST(ConversionOutput, AnOutputThatCannotBeWrittenIsTheFoldersOnEveryFormat)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString notAFolder = dir.filePath(QStringLiteral("file"));
+    {
+        QFile file(notAFolder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a file, not a folder");
+    }
+    const QByteArray picture = encodedImage(noise({200, 150}), "png");
+    for (const OutputFormat format :
+         {OutputFormat::jpg, OutputFormat::png, OutputFormat::bmp, OutputFormat::webp, OutputFormat::gif,
+          OutputFormat::tiff}) {
+        SCOPED_TRACE(formatInfo(format).label.toStdString());
+        ConversionRequest request{picture, format, 90, 100, false};
+        request.outputPath = dir.filePath(QStringLiteral("out"));
+        ConversionResult result;
+        {
+            const FileSizeLimit full(4096);
+            result = convertImage(request);
+        }
+        EXPECT_TRUE(result.failed);
+        EXPECT_TRUE(result.unwritten);
+        EXPECT_FALSE(QFile::exists(request.outputPath));
+
+        request.outputPath = notAFolder + QStringLiteral("/out");
+        result = convertImage(request);
+        EXPECT_TRUE(result.failed);
+        EXPECT_TRUE(result.unwritten);
+
+        request.outputPath = dir.filePath(QStringLiteral("out"));
+        EXPECT_FALSE(convertImage(request).failed);
+        EXPECT_TRUE(QFile::remove(request.outputPath));
+        ConversionRequest junk{QByteArray("not a picture"), format};
+        junk.outputPath = request.outputPath;
+        result = convertImage(junk);
+        EXPECT_TRUE(result.failed);
+        EXPECT_FALSE(result.unwritten);
+    }
+
+    // A PDF page's JPEG spills at once where the budget holds only its
+    // picture, into a temporary folder that cannot be one.
+    const QByteArray page = encodedImage(noise({1024, 768}), "png");
+    ImageMemoryBudget &budget = ImageMemoryBudget::process();
+    const qint64 capacity = budget.capacity();
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    const bool hadTmpdir = qEnvironmentVariableIsSet("TMPDIR");
+    budget.setCapacity(imageDecodeCost(page));
+    ImagesToPdfResult spilled;
+    spilled.pdf = imagesToPdf({{page}}, &spilled.unreadable, &spilled.refusal, &spilled.unwritten);
+    EXPECT_TRUE(spilled.pdf.has_value()); // with a folder to spill to
+    EXPECT_FALSE(spilled.unwritten);
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    ImagesToPdfResult nowhere;
+    nowhere.pdf = imagesToPdf({{page}}, &nowhere.unreadable, &nowhere.refusal, &nowhere.unwritten);
+    ImagesToPdfResult junk;
+    junk.pdf = imagesToPdf({{QByteArray("not a picture")}}, &junk.unreadable, &junk.refusal, &junk.unwritten);
+    if (hadTmpdir)
+        qputenv("TMPDIR", tmpdir);
+    else
+        qunsetenv("TMPDIR");
+    budget.setCapacity(capacity);
+    EXPECT_FALSE(nowhere.pdf.has_value());
+    EXPECT_TRUE(nowhere.unwritten);
+    EXPECT_EQ(nowhere.unreadable, 0);
+    EXPECT_FALSE(junk.pdf.has_value());
+    EXPECT_FALSE(junk.unwritten);
+    EXPECT_EQ(budget.inUse(), 0);
+}
 
 // A conversion with a file to write goes straight into it as it is encoded:
 // nothing comes back in memory, the file holds what the bytes would have
@@ -150,7 +267,7 @@ TEST(ConversionOutput, AConversionThatCannotFitIsRefusedBeforeItsWork)
         {"GIF's colour planes beside the picture", photo, OutputFormat::gif, 100, false, true},
         {"weighed from the header alone", rowless, OutputFormat::webp, 100, false, true},
         {"a scaled copy beside the picture", photo, OutputFormat::png, 150, false, true},
-        {"WebP's alpha coder, once the picture shows transparency", see, OutputFormat::webp, 100, false, true},
+        {"WebP's alpha coder, as the header states transparency", see, OutputFormat::webp, 100, false, true},
         {"PNG streams: the picture alone", photo, OutputFormat::png, 100, true, false},
         {"WebP at half the size", photo, OutputFormat::webp, 50, true, false},
         {"GIF at half the size", photo, OutputFormat::gif, 50, true, false},
