@@ -61,7 +61,7 @@ bool actsAsControl(QAccessible::Role role)
     }
 }
 
-// The shown controls of the window that share their name with another.
+// The shown controls of the window that share their name and role with another.
 QStringList sharedNames(QQuickWindow *window)
 {
     QMultiHash<QString, QString> byName;
@@ -72,8 +72,10 @@ QStringList sharedNames(QQuickWindow *window)
             if (child && child->isValid() && !child->state().invisible)
                 nodes << child;
         }
+        // A reader says the role with the name: a tab and a button of one
+        // name are told apart.
         if (actsAsControl(nodes[i]->role()) && !nodes[i]->text(QAccessible::Name).trimmed().isEmpty())
-            byName.insert(nodes[i]->text(QAccessible::Name).trimmed(),
+            byName.insert(nodes[i]->text(QAccessible::Name).trimmed() + " (role " + QString::number(nodes[i]->role()) + ")",
                           itemLine(qobject_cast<QQuickItem *>(nodes[i]->object())));
     }
     QStringList shared;
@@ -103,6 +105,8 @@ QStringList labelStops(QQuickWindow *window)
     }
     return stops;
 }
+
+QString nameOfTab(QQuickItem *tab) { return readName(tab); }
 
 // Whether the reader was told that `item` took the focus.
 bool wasToldFocus(QQuickItem *item)
@@ -354,11 +358,20 @@ TEST_F(ListsAndNamesTest, NoTwoShownControlsOfAScreenShareANameAndNoTextIsATabSt
             ToolInputNotifier::instance().setSeeds({});
         }
     }
+    // The viewer with each tab of its ribbon open: the ribbon's commands
+    // beside the bottom bar's and the panels'.
     ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(2)));
     ASSERT_TRUE(waitForPages(viewer, 2));
     settleView();
-    EXPECT_EQ(sharedNames(window).join("\n").toStdString(), "") << "viewer";
     EXPECT_EQ(labelStops(window).join("\n").toStdString(), "") << "viewer";
+    int tabs = 0;
+    for (; find(QStringLiteral("ribbonTab-%1").arg(tabs)); ++tabs) {
+        SCOPED_TRACE(nameOfTab(find(QStringLiteral("ribbonTab-%1").arg(tabs))).toStdString());
+        click(find(QStringLiteral("ribbonTab-%1").arg(tabs)));
+        settleView();
+        EXPECT_EQ(sharedNames(window).join("\n").toStdString(), "");
+    }
+    EXPECT_GT(tabs, 3);
 }
 
 // When the tour ends the keys land on something in the window, though the

@@ -42,7 +42,8 @@ Item {
                     focusPolicy: Qt.StrongFocus
                     readonly property int readerRole: Accessible.RadioButton
                     checked: modelData.active
-                    Accessible.name: modelData.title
+                    // As the tile reads: the sidebar has a "Compress" of its own.
+                    Accessible.name: modelData.title + ". " + modelData.sub
                     onClicked: if (modelData.route !== "" && typeof modes.onOpen === "function") modes.onOpen(modelData.route)
                     background: Rectangle {
                         radius: 14
