@@ -397,6 +397,10 @@ TEST_F(ListsAndNamesTest, TheToursEndLandsInsideTheWindow)
             scroller->setProperty("contentY", most);
             settleView();
             ASSERT_FALSE(KeyboardFocus::isInView(heading));
+            // The rule every landing goes by: the first heading in view.
+            QQuickItem *landing = KeyboardFocus::landingOf(home);
+            ASSERT_NE(landing, nullptr);
+            EXPECT_TRUE(KeyboardFocus::isInView(landing)) << itemLine(landing).toStdString();
         }
         const qreal at = scroller->property("contentY").toReal();
         AppState::instance().tourDone()->set(false);
