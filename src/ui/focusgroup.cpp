@@ -60,6 +60,14 @@ void FocusGroup::setSelects(bool selects)
     emit selectsChanged();
 }
 
+void FocusGroup::setFirst(int index)
+{
+    if (m_first == index)
+        return;
+    m_first = index;
+    emit firstChanged();
+}
+
 bool FocusGroup::isView() const
 {
     return m_container && m_container->inherits("QQuickItemView");
@@ -115,6 +123,11 @@ int FocusGroup::indexOf(const QQuickItem *member) const
     const QQuickItem *delegate = member;
     while (delegate && delegate->parentItem() != content)
         delegate = delegate->parentItem();
+    return delegateIndex(delegate);
+}
+
+int FocusGroup::delegateIndex(const QQuickItem *delegate)
+{
     if (!delegate)
         return -1;
     QVariant index = delegate->property("index"); // a required property
@@ -157,6 +170,7 @@ QQuickItem *FocusGroup::memberFor(const QQuickItem *member, int key)
         from = at + 1;
         break;
     case Qt::Key_Home:
+        from = qBound(0, m_first, n - 1);
         break;
     case Qt::Key_End:
         from = n - 1;

@@ -28,6 +28,9 @@ class FocusGroup : public QObject {
     // Whether the arrows choose the member they reach (a row of choices, a
     // tab bar), or only move the focus, Enter and Space acting (a list).
     Q_PROPERTY(bool selects READ selects WRITE setSelects NOTIFY selectsChanged)
+    // The member Home goes to: past a header that leads the entries (the
+    // sidebar's logo), which the arrows still reach. 0, the first, by default.
+    Q_PROPERTY(int first READ first WRITE setFirst NOTIFY firstChanged)
 public:
     explicit FocusGroup(QObject *container = nullptr);
     static FocusGroup *qmlAttachedProperties(QObject *object);
@@ -41,6 +44,8 @@ public:
     void setCurrent(int index);
     bool selects() const { return m_selects; }
     void setSelects(bool selects);
+    int first() const { return m_first; }
+    void setFirst(int index);
 
     // The member Tab comes in on: the one the arrows left the focus on
     // until `current` changes, else `current`, else the first; null in an
@@ -55,9 +60,14 @@ public:
     // The arrows left the focus on the member at `index`: Tab comes back there.
     void setRoamed(int index) { m_roamed = index; }
 
+    // The model index of a view's or a Repeater's `delegate` (its `index`
+    // property, required or from its context), -1 when it has none.
+    static int delegateIndex(const QQuickItem *delegate);
+
 signals:
     void currentChanged();
     void selectsChanged();
+    void firstChanged();
 
 private:
     bool isView() const;
@@ -72,6 +82,7 @@ private:
     int m_current = -1;
     int m_roamed = -1;
     bool m_selects = false;
+    int m_first = 0;
 };
 
 } // namespace zuvo

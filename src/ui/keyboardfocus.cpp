@@ -2,6 +2,7 @@
 
 #include "focusgroup.h"
 
+#include <QAbstractItemModel>
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -58,6 +59,97 @@ QQuickItem *nextRest(QQuickItem *from, QQuickItem *fence)
         next = KeyboardFocus::nextStop(next, true, fence);
     }
     return nullptr;
+}
+
+// The control a pop-up's item stands for: the one its menu opened from
+// (the popup's parent item), else `item` itself.
+QQuickItem *ownerOf(QQuickItem *item)
+{
+    for (QQuickItem *above = item; above; above = above->parentItem())
+        if (above->inherits("QQuickPopupItem")) {
+            QObject *popup = above->parent();
+            auto *opener = popup ? popup->property("parent").value<QQuickItem *>() : nullptr;
+            return opener ? ownerOf(opener) : item;
+        }
+    return item;
+}
+
+// The rows a list shows: a Repeater's or a view's model, when it is an item
+// model (rows of a script array are no list a user edits).
+QAbstractItemModel *rowModelOf(const QQuickItem *list)
+{
+    return qobject_cast<QAbstractItemModel *>(list->property("model").value<QObject *>());
+}
+
+bool isView(const QQuickItem *item) { return item->inherits("QQuickItemView"); }
+
+int rowCountOf(const QQuickItem *list) { return list->property("count").toInt(); }
+
+// The delegate at `index` of a Repeater or a view (a view lays its pending
+// changes out and makes it first), or null.
+QQuickItem *rowAt(QQuickItem *list, int index)
+{
+    if (index < 0 || index >= rowCountOf(list))
+        return nullptr;
+    QQuickItem *row = nullptr;
+    if (isView(list)) {
+        QMetaObject::invokeMethod(list, "forceLayout");
+        constexpr int contain = 4; // ItemView.Contain
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, contain));
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+    } else {
+        QMetaObject::invokeMethod(list, "itemAt", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+    }
+    return row;
+}
+
+// The innermost list row that holds `item`: its delegate and the list
+// (a Repeater beside it, or the view whose content item holds it).
+std::pair<QQuickItem *, QQuickItem *> rowOf(QQuickItem *item)
+{
+    for (QQuickItem *row = item; row && row->parentItem(); row = row->parentItem()) {
+        QQuickItem *parent = row->parentItem();
+        QQuickItem *view = parent->parentItem();
+        if (view && isView(view) && view->property("contentItem").value<QQuickItem *>() == parent) {
+            if (rowModelOf(view))
+                return {view, row};
+            continue;
+        }
+        const int index = FocusGroup::delegateIndex(row);
+        for (QQuickItem *sibling : parent->childItems())
+            if (sibling->inherits("QQuickRepeater") && rowModelOf(sibling) && rowAt(sibling, index) == row)
+                return {sibling, row};
+    }
+    return {nullptr, nullptr};
+}
+
+// The child positions from `row` down to `item`.
+QList<int> pathTo(const QQuickItem *row, const QQuickItem *item)
+{
+    QList<int> path;
+    for (; item && item != row; item = item->parentItem())
+        path.prepend(int(item->parentItem()->childItems().indexOf(item)));
+    return path;
+}
+
+QQuickItem *followPath(QQuickItem *row, const QList<int> &path)
+{
+    for (int at : path) {
+        const QList<QQuickItem *> children = row ? row->childItems() : QList<QQuickItem *>{};
+        row = children.value(at);
+    }
+    return row;
+}
+
+// The scope that holds a control's keys as one (see rehomeFrom).
+QQuickItem *scopeOf(QQuickItem *item)
+{
+    if (QQuickItem *dialog = dialogItemOf(item))
+        return dialog;
+    for (QQuickItem *above = item->parentItem(); above; above = above->parentItem())
+        if (isScope(above))
+            return above;
+    return item->window() ? item->window()->contentItem() : nullptr;
 }
 
 } // namespace
@@ -186,6 +278,26 @@ QQuickItem *KeyboardFocus::rehomeFrom(QQuickItem *lost, QQuickItem *fence)
     return landing != lost && !discards(landing) ? landing : nullptr;
 }
 
+QQuickItem *KeyboardFocus::rowNeighbour(QQuickItem *list, int index, const QList<int> &path, const QByteArray &kind)
+{
+    if (!list || !list->window())
+        return nullptr;
+    const int count = rowCountOf(list);
+    if (QQuickItem *row = rowAt(list, qMin(index, count - 1))) {
+        QQuickItem *same = followPath(row, path);
+        if (same && same->metaObject()->className() == kind && isShown(same) && same->isEnabled())
+            return same;
+        if (QQuickItem *first = nextStop(row, true, row))
+            return first;
+    }
+    if (QQuickItem *named = namedLanding(list); named && isShown(named) && named->isEnabled())
+        return named;
+    QQuickItem *scope = scopeOf(list);
+    if (QQuickItem *next = nextRest(list, scope))
+        return next;
+    return landingOf(scope);
+}
+
 bool KeyboardFocus::actsOnEnter(const QQuickItem *item)
 {
     return item && item->inherits("QQuickAbstractButton") && item->isEnabled();
@@ -205,6 +317,9 @@ QQuickItem *KeyboardFocus::landingOf(QQuickItem *page)
     if (QQuickItem *named = namedLanding(page))
         return named;
     // Depth first in the order of the item tree, which is the order of reading.
+    // A heading scrolled out of the window is passed over for the first one
+    // in it (land scrolls a landing outside it in).
+    QQuickItem *outside = nullptr;
     QList<QQuickItem *> stack = page->childItems();
     std::reverse(stack.begin(), stack.end());
     while (!stack.isEmpty()) {
@@ -214,13 +329,32 @@ QQuickItem *KeyboardFocus::landingOf(QQuickItem *page)
         if (QQuickItem *named = namedLanding(item))
             return named;
         QAccessibleInterface *node = QAccessible::queryAccessibleInterface(item);
-        if (node && node->role() == QAccessible::Heading)
-            return item;
+        if (node && node->role() == QAccessible::Heading) {
+            if (isInView(item, page))
+                return item;
+            outside = outside ? outside : item;
+            continue;
+        }
         const QList<QQuickItem *> children = item->childItems();
         for (auto child = children.rbegin(); child != children.rend(); ++child)
             stack << *child;
     }
-    return nextRest(page, page);
+    QQuickItem *control = nextRest(page, page);
+    return control && (isInView(control, page) || !outside) ? control : outside;
+}
+
+bool KeyboardFocus::isInView(const QQuickItem *item, const QQuickItem *within)
+{
+    if (!item || !item->window())
+        return false;
+    const auto sceneBox = [](const QQuickItem *of) { return of->mapRectToScene(QRectF(0, 0, of->width(), of->height())); };
+    const QQuickWindow *window = item->window();
+    QRectF box = sceneBox(item) & (within ? sceneBox(within) : QRectF(0, 0, window->width(), window->height()));
+    for (const QQuickItem *above = item->parentItem(); above && above != within && !box.isEmpty();
+         above = above->parentItem())
+        if (above->clip())
+            box &= sceneBox(above);
+    return !box.isEmpty();
 }
 
 namespace {
@@ -257,7 +391,11 @@ private:
         if (!m_waiting || m_waiting->window() != parent() || !m_waiting->window()->isActive() || !m_waiting->isVisible())
             return;
         disconnectAll();
-        std::exchange(m_waiting, nullptr)->forceActiveFocus(Qt::OtherFocusReason);
+        QQuickItem *item = std::exchange(m_waiting, nullptr);
+        item->forceActiveFocus(Qt::OtherFocusReason);
+        // A reader reads where the user is only when it is in the window.
+        if (!KeyboardFocus::isInView(item))
+            KeyboardFocus::scrollIntoView(item);
     }
     void disconnectAll()
     {
@@ -430,6 +568,7 @@ void KeyboardFocus::watchFocused()
     QQuickItem *item = m_window ? m_window->activeFocusItem() : nullptr;
     if (item && item->activeFocusOnTab())
         m_lastControl = item;
+    followRow(item);
     const auto queue = [this] {
         m_checkQueued = true;
         if (m_window)
@@ -447,8 +586,65 @@ void KeyboardFocus::watchFocused()
         m_watches << connect(above, &QQuickItem::opacityChanged, this, queue);
 }
 
+void KeyboardFocus::followRow(QQuickItem *item)
+{
+    // The list that holds a removed row's keys meanwhile is no row of its own.
+    if (item && item == m_holder)
+        return;
+    const auto [list, row] = item ? rowOf(ownerOf(item)) : std::pair<QQuickItem *, QQuickItem *>{};
+    if (list == m_rowList && row == m_row && row)
+        return;
+    disconnect(m_rowWatch);
+    m_rowList = list;
+    m_row = row;
+    m_rowPath = row ? pathTo(row, ownerOf(item)) : QList<int>{};
+    m_rowKind = row ? QByteArray(ownerOf(item)->metaObject()->className()) : QByteArray();
+    if (row)
+        m_rowWatch = connect(rowModelOf(list), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                             [this](const QModelIndex &parent, int first, int last) {
+                                 if (!parent.isValid())
+                                     rowsLeaving(first, last);
+                             });
+}
+
+void KeyboardFocus::rowsLeaving(int first, int last)
+{
+    const int index = FocusGroup::delegateIndex(m_row);
+    if (!m_rowList || !m_window || index < first || index > last)
+        return;
+    // The keys step onto the list before the row goes: a reader whose last
+    // focus was destroyed says nothing of the next one (Orca 43).
+    m_removedFrom = m_rowList;
+    m_removedAt = first;
+    m_removedPath = m_rowPath;
+    m_removedKind = m_rowKind;
+    m_holder = isView(m_rowList) ? m_rowList.data() : m_rowList->parentItem();
+    // A view is a focus scope: it takes the keys itself only once its row
+    // has let them go.
+    if (QQuickItem *focused = m_window->activeFocusItem())
+        focused->setFocus(false);
+    if (m_window->activeFocusItem() != m_holder)
+        m_holder->forceActiveFocus(Qt::OtherFocusReason);
+    m_window->update(); // landed with the next frame, once the list has settled
+}
+
+void KeyboardFocus::landAfterRemoval()
+{
+    QPointer<QQuickItem> list = std::exchange(m_removedFrom, nullptr);
+    QPointer<QQuickItem> holder = std::exchange(m_holder, nullptr);
+    // Unless the keys went elsewhere meanwhile (a dialog, a page that opened).
+    if (!list || !holder || !m_window || m_window->activeFocusItem() != holder)
+        return;
+    if (QQuickItem *to = rowNeighbour(list, m_removedAt, m_removedPath, m_removedKind))
+        to->forceActiveFocus(m_fromKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+}
+
 void KeyboardFocus::checkFocused()
 {
+    if (m_removedFrom) {
+        landAfterRemoval();
+        return;
+    }
     if (!m_checkQueued || !m_window)
         return;
     m_checkQueued = false;

@@ -26,7 +26,12 @@ namespace zuvo {
 // passing over the controls that discard the user's work
 // (`KeyboardFocus.discards: true` on Back, Cancel, Remove, Delete). A
 // screen's action that starts work stays enabled and busy (PrimaryButton),
-// so the keys stay with the work. Interface thread.
+// so the keys stay with the work.
+// A row of a list (a Repeater's or a view's delegate over an item model)
+// that is removed while it holds the keys hands them to its neighbour: the
+// same control of the row now in its place, else of the one before, else
+// the list's `landing` (its pick prompt), else the next control after it.
+// Interface thread.
 class KeyboardFocus : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -74,15 +79,31 @@ public:
     // closing popup, moves the focus) or nothing there can take the keys.
     static QQuickItem *rehomeFrom(QQuickItem *lost, QQuickItem *fence = nullptr);
 
+    // Where the keys go once the row at `index` of `list` (a Repeater or a
+    // ListView/GridView) is removed, from the control at `path` (child
+    // positions under the row) of class `kind`: that control of the row now
+    // at `index`, else of the one before (its first control when it has no
+    // such one), else the list's named `landing`, else the next control
+    // after the list in its screen, else the screen's landing; null when
+    // nothing can take the keys.
+    static QQuickItem *rowNeighbour(QQuickItem *list, int index, const QList<int> &path, const QByteArray &kind);
+
     // Whether `item` takes Enter as a click: a button of the controls.
     static bool actsOnEnter(const QQuickItem *item);
 
     // Where the keyboard lands on a page that opens, so a reader says where
     // the user is: the landing its screen names (a `landing` item property:
-    // the viewer's document, the editor's heading), else its first shown
-    // heading, else its first control that does not discard; null when it
-    // has none.
+    // the viewer's document, the editor's heading), else its first visible
+    // heading in view (not scrolled away), else its first control in view
+    // that does not discard, else the first heading or control out of view;
+    // null when it has none.
     static QQuickItem *landingOf(QQuickItem *page);
+    // Whether some of `item` is in view: inside `within` (its window when
+    // null) and not cut off by a view between them that clips it (scrolled
+    // away). A page's own place (sliding in) does not count.
+    static bool isInView(const QQuickItem *item, const QQuickItem *within = nullptr);
+    // Scrolls the views that hold `item` until it is in them.
+    static void scrollIntoView(QQuickItem *item);
     // The shown item `screen` names as its landing, or null.
     static QQuickItem *namedLanding(const QQuickItem *screen);
     // Gives `item` the focus at once when its window is active and it is
@@ -121,7 +142,13 @@ private:
     // control it shows may come after in the same change.
     void checkFocused();
     void updateRing();
-    void scrollIntoView(QQuickItem *item);
+    // Follows the list row that holds `item` (or the control its menu
+    // opened from), if any: its removal moves the keys to its neighbour.
+    void followRow(QQuickItem *item);
+    // The followed row's model is removing rows `first` to `last`.
+    void rowsLeaving(int first, int last);
+    // Once the list has settled after a removal: the keys to the neighbour.
+    void landAfterRemoval();
     static void scrollAxis(QQuickItem *view, const char *position, const char *origin, const char *extent, qreal size,
                            qreal from, qreal to);
 
@@ -137,6 +164,18 @@ private:
     QPointer<QQuickItem> m_lastControl;
     QList<QMetaObject::Connection> m_watches;
     bool m_checkQueued = false;
+    // The followed row: its list, its delegate, the focused control's place in it.
+    QPointer<QQuickItem> m_rowList;
+    QPointer<QQuickItem> m_row;
+    QList<int> m_rowPath;
+    QByteArray m_rowKind;
+    QMetaObject::Connection m_rowWatch;
+    // A removed row's keys, held by its list until it has settled.
+    QPointer<QQuickItem> m_removedFrom;
+    QPointer<QQuickItem> m_holder;
+    int m_removedAt = -1;
+    QList<int> m_removedPath;
+    QByteArray m_removedKind;
 };
 
 } // namespace zuvo

@@ -496,8 +496,9 @@ TEST_F(KeyboardTest, OrganizeHandsTheKeysToThePagesOnceAFileIsChosen)
     EXPECT_EQ(accessibleName(find("organizeGrid")), "Pages") << "the list of pages is named";
 }
 
-// The sidebar is one Tab stop, the entry of the page shown; the arrows,
-// Home and End walk it, and Enter opens the entry the keys are on.
+// The sidebar is one Tab stop, the entry of the page shown; the arrows walk
+// it (Up on to the header), Home and End go to its first and last entries,
+// and Enter opens the entry the keys are on.
 TEST_F(KeyboardTest, TheSidebarIsOneTabStopWalkedWithTheArrows)
 {
     open("/files");
@@ -520,9 +521,9 @@ TEST_F(KeyboardTest, TheSidebarIsOneTabStopWalkedWithTheArrows)
     const struct {
         Qt::Key key;
         const char *name; // of the entry the key lands on
-    } walk[] = {{Qt::Key_Down, "sidebar_PDF viewer"}, {Qt::Key_Up, "sidebar_Files"}, {Qt::Key_Home, "sidebarHeader"},
-                {Qt::Key_Up, "sidebarHeader"},        {Qt::Key_End, "sidebarSettings"}, {Qt::Key_Home, "sidebarHeader"},
-                {Qt::Key_Down, "sidebar_Home"},       {Qt::Key_Down, "sidebar_Files"}, {Qt::Key_Down, "sidebar_PDF viewer"},
+    } walk[] = {{Qt::Key_Down, "sidebar_PDF viewer"}, {Qt::Key_Up, "sidebar_Files"},     {Qt::Key_Home, "sidebar_Home"},
+                {Qt::Key_Up, "sidebarHeader"},        {Qt::Key_Up, "sidebarHeader"},     {Qt::Key_End, "sidebarSettings"},
+                {Qt::Key_Home, "sidebar_Home"},       {Qt::Key_Down, "sidebar_Files"},   {Qt::Key_Down, "sidebar_PDF viewer"},
                 {Qt::Key_Down, "sidebar_Images"},     {Qt::Key_Down, "sidebar_Tools"}};
     for (const auto &w : walk) {
         QTest::keyClick(window, w.key);

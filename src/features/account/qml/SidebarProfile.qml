@@ -17,7 +17,8 @@ ItemDelegate {
     rightPadding: 12
     topPadding: 8
     bottomPadding: 8
-    Accessible.name: Account.signedIn ? (firstLine !== "" ? firstLine : L10n.accountMyAccount) : L10n.accountSignIn
+    // Signed out, the top bar has a "Sign in" too: this one says where it is.
+    Accessible.name: Account.signedIn ? (firstLine !== "" ? firstLine : L10n.accountMyAccount) : L10n.sidebarPlace(L10n.accountSignIn)
     onClicked: Account.signedIn ? Account.openProfile() : Account.promptSignIn()
     background: Rectangle {
         radius: 12

@@ -68,18 +68,20 @@ Rectangle {
                 text: L10n.converterClearAll
                 enabled: !list.converter.busy
                 onClicked: {
-                    list.removal = { index: 0, control: "" }
                     list.converter.clearAll()
+                    UiKit.landFocus(prompt.button)
                 }
             }
         }
         Repeater {
             id: rows
             model: list.converter.images
+            // A removed row's keys go to its neighbour (KeyboardFocus), and
+            // to the pick button that takes an emptied list's place.
+            property Item landing: prompt.button
             delegate: ConverterImageRow {
                 Layout.fillWidth: true
                 converter: list.converter
-                onRemoving: (control) => list.removal = { index: index, control: control }
             }
         }
         ZButton {
@@ -103,28 +105,12 @@ Rectangle {
         landOnAdded = true
         converter.pick()
     }
-    // A removed row takes the keys with it: they go to the same control
-    // of the row that takes its place, else of the one before, else to
-    // the pick button that takes the emptied list's place, so a reader
-    // hears where the user is and Tab goes on from there, not from the top.
-    property var removal: null
-    function landAfterRemoval(removal) {
-        const index = Math.min(removal.index, rows.count - 1)
-        const row = index >= 0 ? rows.itemAt(index) : null
-        UiKit.landFocus(row ? row.controlFor(removal.control) : prompt.button)
-    }
     property int knownCount: 0
     Component.onCompleted: knownCount = converter.count
     readonly property int count: converter.count
     onCountChanged: {
         const first = knownCount
         knownCount = count
-        if (count < first && removal) {
-            const removed = removal
-            removal = null
-            Qt.callLater(() => list.landAfterRemoval(removed))
-            return
-        }
         if (count <= first || !landOnAdded)
             return
         landOnAdded = false

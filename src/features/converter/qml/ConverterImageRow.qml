@@ -21,16 +21,6 @@ Rectangle {
     // Where the keyboard lands when the row is new: its check box, named
     // with the file.
     readonly property Item firstControl: check
-    // Told before the row goes, with the control that removed it: the row
-    // taking its place gives the same one the focus (controlFor).
-    signal removing(string control)
-    // The row's "remove" button, its "menu" button, else its check box.
-    function controlFor(control) {
-        if (control === "remove" && roomy && actions.itemAt(2))
-            return actions.itemAt(2)
-        return control === "menu" && !roomy ? menuButton : check
-    }
-
     objectName: "converterRow_" + index
     implicitHeight: 76
     radius: 12
@@ -161,10 +151,8 @@ Rectangle {
     }
 
     function act(value) {
-        if (value === "remove") {
-            removing(row.roomy ? "remove" : "menu")
+        if (value === "remove")
             converter.remove(entryId)
-        }
         else
             converter.showEditSheet(entryId, value === "crop")
     }

@@ -23,9 +23,13 @@ Item {
         interactive: modes.scrolls
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        // One Tab stop, the mode in use, read as the chosen one of four; the
+        // arrows only move, since choosing another mode opens its tool:
+        // Enter or Space does that.
         Row {
             id: strip
             spacing: modes.spacing
+            FocusGroup.current: modes.tiles.findIndex(tile => tile.active)
             Repeater {
                 model: modes.tiles
                 delegate: AbstractButton {
@@ -36,7 +40,10 @@ Item {
                     width: modes.tileWidth
                     height: modes.tileHeight
                     focusPolicy: Qt.StrongFocus
-                    Accessible.name: modelData.title
+                    readonly property int readerRole: Accessible.RadioButton
+                    checked: modelData.active
+                    // As the tile reads: the sidebar has a "Compress" of its own.
+                    Accessible.name: modelData.title + ". " + modelData.sub
                     onClicked: if (modelData.route !== "" && typeof modes.onOpen === "function") modes.onOpen(modelData.route)
                     background: Rectangle {
                         radius: 14

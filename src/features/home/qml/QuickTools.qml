@@ -19,6 +19,7 @@ ColumnLayout {
         trailing: ZButton {
             variant: "text"
             text: L10n.homeSeeAll
+            Accessible.name: L10n.homeSeeAllOf(L10n.homeQuickTools)
             onClicked: AppRouter.go("/tools")
         }
     }

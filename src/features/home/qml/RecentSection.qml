@@ -17,6 +17,7 @@ ColumnLayout {
             objectName: "homeRecentSeeAll"
             variant: "text"
             text: L10n.homeSeeAll
+            Accessible.name: L10n.homeSeeAllOf(L10n.homeRecentFiles)
             onClicked: AppRouter.go("/files")
         }
     }

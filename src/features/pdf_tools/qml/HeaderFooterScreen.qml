@@ -21,6 +21,7 @@ Item {
                 title: L10n.headerFooterHeader
                 OptionTextField {
                     objectName: "headerField"
+                    Accessible.name: L10n.headerFooterHeader + ": " + placeholderText
                     Layout.fillWidth: true
                     text: lines.header
                     placeholderText: L10n.headerFooterHint
@@ -32,6 +33,7 @@ Item {
                 title: L10n.headerFooterFooter
                 OptionTextField {
                     objectName: "footerField"
+                    Accessible.name: L10n.headerFooterFooter + ": " + placeholderText
                     Layout.fillWidth: true
                     text: lines.footer
                     placeholderText: L10n.headerFooterHint

@@ -22,7 +22,8 @@ Item {
         controller: merge
         titleA: L10n.mergeTitleA
         titleB: L10n.mergeTitleB
-        subtitle: L10n.mergeSubtitle
+        // The keys that move a row, beside the drag.
+        subtitle: L10n.mergeSubtitle + " " + L10n.mergeMoveKeys
         actionLabel: merge.actionLabel
         actionDetail: merge.hint
         actionIcon: "call_merge"
@@ -61,6 +62,9 @@ Item {
                 Repeater {
                     id: rowRepeater
                     model: merge.entries
+                    // A removed row's keys go to its neighbour (KeyboardFocus),
+                    // and to the pick button that takes an emptied list's place.
+                    property Item landing: upload.button
                     delegate: MergeRow { controller: merge }
                 }
             }
@@ -81,6 +85,9 @@ Item {
             }
         }
     }
+
+    // A row moved from the keyboard says where it is now.
+    Announcement { id: moveTold; objectName: "mergeMoveAnnouncement" }
 
     // One entry: handle, position, badge, name and pages, remove. Dragging
     // the handle moves the row with the pointer and reports one finished move.
@@ -111,8 +118,10 @@ Item {
                 return
             event.accepted = true
             const to = row.index + step
-            if (to >= 0 && to < row.controller.count)
-                row.controller.move(row.index, to)
+            if (to < 0 || to >= row.controller.count)
+                return
+            row.controller.move(row.index, to)
+            moveTold.text = L10n.listRowMoved(row.name, to + 1, row.controller.count)
         }
 
         // Where the dragged row would land, counted without it.

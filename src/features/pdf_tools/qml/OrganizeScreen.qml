@@ -40,17 +40,12 @@ Item {
         case Qt.Key_End: focusTile(grid.count - 1, 0); break
         }
     }
-    // A deleted page takes the keys with it: the same part of the page now
-    // in its place, else of the one before, else the next control, so a
-    // reader hears where the user is.
-    function landAfterDelete(index, part) {
-        if (!focusTile(Math.min(index, grid.count - 1), part))
-            UiKit.landOn(screen.wide ? side : screen)
-    }
     // The shell's floating bar covers the bottom of a narrow window.
     readonly property real bottomInset: wide ? 0 : 66 + 12
 
     OrganizeController { id: organize; objectName: "toolState"; view: screen }
+    // A page moved from the keyboard says where it is now.
+    Announcement { id: moveTold; objectName: "organizeMoveAnnouncement" }
     Component.onCompleted: organize.start()
 
     // Files dropped from outside; pages dragged inside carry their own key.
@@ -70,7 +65,8 @@ Item {
         width: parent.width - 2 * screen.inset
         titleA: L10n.organizeTitleA
         titleB: L10n.organizeTitleB
-        subtitle: organize.loaded ? L10n.organizeSubtitleLoaded : L10n.organizeSubtitle
+        // Once the pages are in, the keys that move one too, beside the drag.
+        subtitle: organize.loaded ? L10n.organizeSubtitleLoaded + " " + L10n.organizeMoveKeys : L10n.organizeSubtitle
     }
 
     // No file yet: the card fills the area below the header and scrolls there.
@@ -173,18 +169,8 @@ Item {
                     dragged: screen.dragIndex === cell.index
                     dragProxy: proxy
                     onRotate: function(turns) { turns === 3 ? organize.rotateLeft(cell.index) : organize.rotateRight(cell.index) }
-                    onDelete: function() {
-                        const index = cell.index
-                        const hadKeys = pageTile.holdsKeys()
-                        // The keys step onto the grid before the page goes: a
-                        // reader whose last focus was destroyed says nothing
-                        // of the next one (Orca 43).
-                        if (hadKeys)
-                            grid.forceActiveFocus()
-                        organize.remove(index)
-                        if (hadKeys)
-                            Qt.callLater(() => screen.landAfterDelete(index, 3))
-                    }
+                    // Its keys go to the same button of the page in its place (KeyboardFocus).
+                    onDelete: function() { organize.remove(cell.index) }
                     onDragStart: function(point, fraction, active) {
                         if (active) {
                             screen.dragIndex = cell.index
@@ -210,7 +196,9 @@ Item {
                         const to = cell.index + step
                         if (to < 0 || to >= grid.count)
                             return
+                        const page = cell.page
                         organize.move(cell.index, to)
+                        moveTold.text = L10n.listRowMoved(L10n.ocrPage(page), to + 1, grid.count)
                         // The grid applies the move on its next layout pass; until then the
                         // tile at `to` is the one moved aside. Lay out now, then refocus.
                         Qt.callLater(function() {

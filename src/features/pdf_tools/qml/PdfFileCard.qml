@@ -78,7 +78,8 @@ Rectangle {
             objectName: "pdfFileCardSummary"
             Layout.fillWidth: true
             spacing: 2
-            activeFocusOnTab: true
+            // Where the keys land after a pick, so a reader reads the file;
+            // a text, so never a Tab stop.
             Accessible.role: Accessible.StaticText
             Accessible.name: card.detail !== "" ? card.fileName + ", " + card.detail : card.fileName
             Text {

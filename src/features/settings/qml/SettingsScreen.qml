@@ -17,6 +17,16 @@ Item {
         onWhatsNewRequested: WhatsNew.show()
     }
 
+    // A language chosen here is said in that language: the segments the
+    // reader was on are rebuilt under it and say nothing themselves.
+    property string languageChosen
+    Announcement {
+        objectName: "languageAnnouncement"
+        text: screen.languageChosen === "" ? ""
+            : L10n.settingsLanguageChanged(screen.languageChosen === "auto" ? L10n.settingsAutomatic
+                                           : screen.languageChosen === "es" ? "Español" : "English")
+    }
+
     Flickable {
         id: scroller
         anchors.fill: parent
@@ -80,7 +90,10 @@ Item {
                     value: settings.language
                     options: [{ value: "auto", label: L10n.settingsAutomatic }, { value: "es", label: "Español" },
                               { value: "en", label: "English" }]
-                    onChosen: value => settings.chooseLanguage(value)
+                    onChosen: value => {
+                        settings.chooseLanguage(value)
+                        screen.languageChosen = value
+                    }
                 }
             }
             SettingsCard {

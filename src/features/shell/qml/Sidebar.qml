@@ -27,6 +27,8 @@ Rectangle {
         anchors.fill: parent
         anchors.rightMargin: 1
         spacing: 0
+        // Home goes to the first entry; the header above it is reached by Up.
+        FocusGroup.first: 1
         FocusGroup.current: {
             const entries = ShellNav.mainItems.concat(ShellNav.toolItems)
             for (let i = 0; i < entries.length; ++i)

@@ -43,6 +43,8 @@ Flickable {
                             required property var modelData
                             required property int index
                             command: modelData
+                            // The bottom bar and the panels have some of the same commands.
+                            Accessible.name: L10n.deskRibbonCommand(modelData.label, row.ribbonModel.tabs[row.tab].label)
                             onTriggered: row.ribbonModel.run(row.tab, group.index, index)
                         }
                     }

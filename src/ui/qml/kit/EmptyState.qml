@@ -55,6 +55,8 @@ Item {
             visible: empty.actionLabel !== "" && typeof empty.action === "function"
             anchors.horizontalCenter: parent.horizontalCenter
             text: empty.actionLabel
+            // Read with what is empty: the screen may have the same command elsewhere.
+            Accessible.name: empty.title !== "" ? empty.actionLabel + ": " + empty.title : empty.actionLabel
             onClicked: empty.action()
         }
     }
