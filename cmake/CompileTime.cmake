@@ -126,10 +126,17 @@ function(zuvo_compile_in_batches target)
 endfunction()
 
 # zuvo_link_after(target programs...): the target's link waits for these
-# programs, which its tests or benches run. add_dependencies would hold
-# back every compile of the target until they were linked.
+# programs, which its tests or benches run. With Ninja a link dependency on
+# their files does it: add_dependencies would hold back every compile of the
+# target until they were linked. Make knows no rule for another target's
+# file, so there the target waits for the programs as a whole (Make builds
+# targets one after another anyway).
 function(zuvo_link_after target)
-    foreach(program IN LISTS ARGN)
-        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:${program}>")
-    endforeach()
+    if(CMAKE_GENERATOR MATCHES "Ninja")
+        foreach(program IN LISTS ARGN)
+            set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:${program}>")
+        endforeach()
+    else()
+        add_dependencies(${target} ${ARGN})
+    endif()
 endfunction()

@@ -9,9 +9,11 @@
 #include "core/deviceprofile.h"
 #include "features/diagnostics/errorreporter.h"
 #include "features/shell/openactions.h"
+#include "features/update/updateservice.h"
 #include "features/viewer/desktopshare.h"
 #include "features/viewer/documentopener.h"
 #include "features/viewer/incomingfiles.h"
+#include "features/viewer/recentcache.h"
 #include "core/opendocumentsnotifier.h"
 #include "host/chromiumpdfconverter.h"
 #include "host/zuvoocr.h"
@@ -37,6 +39,18 @@
 #include <cstdio>
 
 namespace zuvo {
+
+void removeUnfinishedKeptWrites(const QString &dataFolder, const QString &cacheFolder)
+{
+    if (!dataFolder.isEmpty()) {
+        removeUnfinishedWrites(dataFolder, [](const QString &name) { return name == PreferenceStore::kFileName; });
+        removeUnfinishedWrites(QDir(dataFolder).filePath(QLatin1String(RecentCache::kFolderName)),
+                               RecentCache::isCacheFileName);
+    }
+    if (!cacheFolder.isEmpty())
+        removeUnfinishedWrites(QDir(cacheFolder).filePath(QLatin1String(UpdateService::kFolderName)),
+                               UpdateService::isPackageName);
+}
 
 void configureEngine(QQmlEngine &engine)
 {
@@ -76,19 +90,15 @@ namespace {
 // What earlier runs left in the temporary folder: share copies (an hour's
 // grace spares those another running instance may still be handing over)
 // and browser profiles (a conversion never lasts a quarter of an hour). In
-// the app's own folders, every file a killed write left half-written (the
-// locks tell those of a running instance).
+// the app's own folders, what killed writes of its kept files left.
 void removeLeftovers()
 {
     (void)runInBackground(WorkerPool::jobs(), [] {
         const QDateTime now = QDateTime::currentDateTime();
         desktopshare::removeStaleShareCopies(QDir::tempPath(), now.addSecs(-3600));
         ChromiumPdfConverter::removeStaleProfiles(QDir::tempPath(), now.addSecs(-15 * 60));
-        if (const std::optional<QString> data = appDataFolder())
-            removeUnfinishedWritesBelow(*data);
-        // The update downloads' folder is below it.
-        if (const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation); !cache.isEmpty())
-            removeUnfinishedWritesBelow(cache);
+        removeUnfinishedKeptWrites(appDataFolder().value_or(QString()),
+                                   QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 class QQmlApplicationEngine;
@@ -12,6 +13,12 @@ namespace zuvo {
 // false when the root view could not be created. `arguments` are the command
 // line after the program name. Interface thread.
 bool startApplication(QQmlApplicationEngine &engine, const QStringList &arguments);
+
+// Removes what writes of the app's kept files that never finished (a killed
+// run) left in its data folder (the preference file, the recent copies) and
+// its cache folder (the update downloads): by the names each kind of file is
+// given, nothing else. An empty folder is skipped. Any thread; never throws.
+void removeUnfinishedKeptWrites(const QString &dataFolder, const QString &cacheFolder);
 
 // Lets views outside the module's folder import it: its qmldir lives under
 // qrc:/Zuvo, which Qt 6.4 does not search by itself.

@@ -16,7 +16,11 @@ AppState::AppState(std::unique_ptr<PreferenceStore> store) : m_store(std::move(s
 {
     // Changes the next start would not have are never lost without a word.
     if (m_store)
-        m_store->setOnUnsaved([] { Notices::instance().show(L10n::instance().current().settingsNotSaved()); });
+        m_store->setOnUnsaved([folder = m_store->unwritableFolder()] {
+            const AppLocalizations &words = L10n::instance().current();
+            Notices::instance().show(folder.isEmpty() ? words.settingsNotSaved()
+                                                      : words.settingsFolderNotWritable(folder));
+        });
 }
 
 AppState &AppState::install(std::unique_ptr<PreferenceStore> store)

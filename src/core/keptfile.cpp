@@ -5,8 +5,12 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -37,30 +41,55 @@ const char *otherAt(const QByteArray &name)
 
 std::atomic<FolderSync> g_folderSync{::fsync};
 
-// "." + a name + "-" + the six letters or digits mkostemp puts for XXXXXX.
-bool isTemporaryName(const char *name)
+// What mkostemp puts for XXXXXX: six letters or digits.
+constexpr char kTemporaryTail[] = "-XXXXXX";
+constexpr size_t kTemporaryTailSize = sizeof kTemporaryTail - 1;
+
+// The one place the new file of a kept file is named: "." + the file's name
+// + "-XXXXXX" (filled in by mkostemp).
+QString temporaryTemplate(const QString &fileName)
+{
+    return QLatin1Char('.') + fileName + QLatin1String(kTemporaryTail);
+}
+
+// The kept file's name a temporary named so stands for, or none when `name`
+// is not named as temporaryTemplate names one.
+std::optional<QString> keptNameOf(const char *name)
 {
     const size_t size = std::strlen(name);
-    if (size < 9 || name[0] != '.' || name[size - 7] != '-')
-        return false;
-    for (size_t i = size - 6; i < size; ++i) {
+    if (size < kTemporaryTailSize + 2 || name[0] != '.' || name[size - kTemporaryTailSize] != '-')
+        return std::nullopt;
+    for (size_t i = size - kTemporaryTailSize + 1; i < size; ++i) {
         const char c = name[i];
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
+            return std::nullopt;
     }
-    return true;
+    return QFile::decodeName(QByteArray(name + 1, qsizetype(size - kTemporaryTailSize - 1)));
+}
+
+// A file only this app could have written (see KeptNames).
+bool isOwn(const struct stat &info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
+}
+
+bool isOwnFile(int dir, const char *name)
+{
+    struct stat info {};
+    return ::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && isOwn(info);
 }
 
 bool sameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Removes `name` in `dir` when it is a temporary no running write holds. The
-// lock is taken before the name is checked again and held until it is gone,
-// so a write that locks its file after this finds it unlinked and starts anew.
-bool removeIfUnfinished(int dir, const char *name)
+// Removes `name` in `dir` when it is a temporary of a kept name that no
+// running write holds. The lock is taken before the name is checked again
+// and held until it is gone, so a write that locks its file after this finds
+// it unlinked and starts anew.
+bool removeIfUnfinished(int dir, const char *name, const KeptNames &kept)
 {
+    const std::optional<QString> keptName = keptNameOf(name);
     struct stat seen {};
-    if (!isTemporaryName(name) || ::fstatat(dir, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)
-        || seen.st_uid != ::geteuid())
+    if (!keptName || !kept(*keptName) || ::fstatat(dir, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !isOwn(seen))
         return false;
     const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -68,57 +97,71 @@ bool removeIfUnfinished(int dir, const char *name)
     bool removed = false;
     struct stat opened {}, now {};
     if (::fstat(fd, &opened) == 0 && sameFile(opened, seen) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-        && ::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, opened))
+        && ::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, opened) && isOwn(now))
         removed = ::unlinkat(dir, name, 0) == 0;
     ::close(fd);
     return removed;
 }
 
-// `dir` is closed here. Below: folders of this user, `depth` levels down.
-int removeUnfinishedIn(int dir, int depth)
+// Runs `each` on every entry of `folder` (a link there is not followed),
+// with the folder's descriptor.
+template<typename Each>
+void forEachEntry(const QString &folder, Each each)
 {
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return;
     DIR *listing = ::fdopendir(dir);
     if (!listing) {
         ::close(dir);
-        return 0;
+        return;
     }
-    int removed = 0;
-    while (const dirent *entry = ::readdir(listing)) {
-        const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        if (removeIfUnfinished(::dirfd(listing), name)) {
-            ++removed;
-            continue;
-        }
-        if (depth <= 0 || (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN))
-            continue;
-        const int below = ::openat(::dirfd(listing), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat info {};
-        if (below < 0)
-            continue;
-        if (::fstat(below, &info) == 0 && info.st_uid == ::geteuid())
-            removed += removeUnfinishedIn(below, depth - 1);
-        else
-            ::close(below);
-    }
+    while (const dirent *entry = ::readdir(listing))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            each(::dirfd(listing), entry->d_name);
     ::closedir(listing);
-    return removed;
-}
-
-int removeUnfinished(const QString &folder, int depth)
-{
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return dir < 0 ? 0 : removeUnfinishedIn(dir, depth);
 }
 
 } // namespace
 
-int removeUnfinishedWrites(const QString &folder) { return removeUnfinished(folder, 0); }
+int removeUnfinishedWrites(const QString &folder, const KeptNames &kept)
+{
+    int removed = 0;
+    forEachEntry(folder, [&](int dir, const char *name) { removed += removeIfUnfinished(dir, name, kept); });
+    return removed;
+}
 
-// The app's folders are a few levels deep; the bound keeps a link loop or a
-// deep tree planted there from holding the start.
-int removeUnfinishedWritesBelow(const QString &root) { return removeUnfinished(root, 8); }
+void pruneKeptFiles(const QString &folder, const KeptNames &kept, int keep, NewestBy newest)
+{
+    struct Kept {
+        QByteArray name;
+        timespec modified;
+    };
+    std::vector<Kept> files;
+    forEachEntry(folder, [&](int dir, const char *name) {
+        struct stat info {};
+        if (kept(QFile::decodeName(name)) && ::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && isOwn(info))
+            files.push_back({name, info.st_mtim});
+    });
+    const size_t staying = size_t(std::max(keep, 0));
+    if (files.size() <= staying)
+        return;
+    std::sort(files.begin(), files.end(), [newest](const Kept &a, const Kept &b) {
+        if (newest == NewestBy::name)
+            return a.name > b.name;
+        return std::tie(a.modified.tv_sec, a.modified.tv_nsec, a.name)
+               > std::tie(b.modified.tv_sec, b.modified.tv_nsec, b.name);
+    });
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    // Looked at again just before: what replaced a file since the listing
+    // is not taken with it.
+    for (size_t i = staying; i < files.size(); ++i)
+        if (isOwnFile(dir, files[i].name.constData()))
+            ::unlinkat(dir, files[i].name.constData(), 0);
+    ::close(dir);
+}
 
 FolderSync setFolderSync(FolderSync sync) { return g_folderSync.exchange(sync ? sync : ::fsync); }
 
@@ -151,7 +194,8 @@ bool KeptFile::open()
     m_leftAlone = false;
     if (!checkName())
         return false;
-    removeUnfinishedWrites(QFileInfo(m_path).absolutePath());
+    const QFileInfo name(m_path);
+    removeUnfinishedWrites(name.absolutePath(), [own = name.fileName()](const QString &kept) { return kept == own; });
     // Unlinked by a sweep before the lock was ours: once more, with a new name.
     for (int attempt = 0; attempt < 3; ++attempt)
         if (!makeTemporary() || !m_temporary.isEmpty())
@@ -163,8 +207,7 @@ bool KeptFile::open()
 bool KeptFile::makeTemporary()
 {
     const QFileInfo name(m_path);
-    m_temporary = QFile::encodeName(QDir(name.absolutePath()).filePath(QLatin1Char('.') + name.fileName()
-                                                                       + QStringLiteral("-XXXXXX")));
+    m_temporary = QFile::encodeName(QDir(name.absolutePath()).filePath(temporaryTemplate(name.fileName())));
     m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
     if (m_fd < 0) {
         m_temporary.clear();

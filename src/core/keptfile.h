@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 namespace zuvo {
 
@@ -26,8 +27,8 @@ enum class KeptFileOutcome {
 // folder cannot be synced after the rename: the file may then not outlive a
 // crash. The new file is locked while the write runs, so what a write that
 // never finished left ("." + name + "-" + six letters or digits, unlocked)
-// can be told from one still running; opening a write removes those of its
-// folder (removeUnfinishedWrites). The folder must exist. Never throws; any
+// can be told from one still running; opening a write removes those its
+// name left (removeUnfinishedWrites). The folder must exist. Never throws; any
 // thread; one object per thread.
 class KeptFile {
 public:
@@ -68,16 +69,28 @@ private:
 // The whole file at once, as KeptFile writes it.
 KeptFileOutcome writeKeptFile(const QString &path, const QByteArray &bytes, std::atomic_bool *told = nullptr);
 
+// Answers whether `name` is one the app gives a file it keeps in a folder;
+// the owner of each kind of kept file answers for its own names. The
+// clean-up and the prunes below take only files named so, and of those only
+// the app's own: seen without following a link, a regular file of this user
+// with no other name. A link, a pipe, a folder, another user's file or a hard
+// link to a file elsewhere is never removed, whatever its name.
+using KeptNames = std::function<bool(const QString &name)>;
+
 // Removes from `folder` what writes that never finished left (a killed
-// process): files named as KeptFile names its new files, regular, this
-// user's and locked by no running write. A link, folder, pipe or another
-// user's file of that name, and every other name, is left alone; so is a
-// folder that is a link. Returns how many were removed. Never throws; any
-// thread.
-int removeUnfinishedWrites(const QString &folder);
-// removeUnfinishedWrites in `root` and every folder of this user below it
-// (links not followed): at start, for the app's data and cache folders.
-int removeUnfinishedWritesBelow(const QString &root);
+// process): own files named as KeptFile names the new file of a name `kept`
+// accepts, locked by no running write. A folder that is a link is left
+// alone. Returns how many were removed. Never throws; any thread.
+int removeUnfinishedWrites(const QString &folder, const KeptNames &kept);
+
+// How a prune tells the newest files: by modification time, or by name
+// where the name holds the time (higher is newer).
+enum class NewestBy { time, name };
+
+// Removes all but the `keep` newest of the own files in `folder` named as
+// `kept` accepts; nothing else there is removed or counted. Never throws;
+// any thread.
+void pruneKeptFiles(const QString &folder, const KeptNames &kept, int keep, NewestBy newest = NewestBy::time);
 
 // The folder sync that ends a commit (fsync on a descriptor of the folder);
 // tests put a failing one in its place. Returns the one it replaces.

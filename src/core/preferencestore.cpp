@@ -70,23 +70,14 @@ const QString kAsideMark = QStringLiteral(".damaged-");
 const QString kAsideTime = QStringLiteral("yyyyMMdd-HHmmss-zzz");
 
 // Removes all but the newest kSetAsideKept files set aside for `path`: by
-// name, which holds the time; only this user's files named exactly so.
+// name, which holds the time; only the store's own files named exactly so.
 void pruneSetAside(const QString &path)
 {
     const QFileInfo name(path);
     const QRegularExpression ours(QStringLiteral("^") + QRegularExpression::escape(name.fileName() + kAsideMark)
                                   + QStringLiteral("\\d{8}-\\d{6}-\\d{3}$"));
-    QStringList aside;
-    for (const QString &entry : QDir(name.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        struct stat info {};
-        if (ours.match(entry).hasMatch()
-            && ::lstat(QFile::encodeName(name.dir().filePath(entry)).constData(), &info) == 0
-            && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
-            aside.append(entry);
-    }
-    std::sort(aside.begin(), aside.end(), std::greater<>());
-    for (qsizetype i = PreferenceStore::kSetAsideKept; i < aside.size(); ++i)
-        ::unlink(QFile::encodeName(name.dir().filePath(aside[i])).constData());
+    pruneKeptFiles(name.absolutePath(), [&ours](const QString &entry) { return ours.match(entry).hasMatch(); },
+                   PreferenceStore::kSetAsideKept, NewestBy::name);
 }
 
 // Moves a damaged or oversized file aside, beside itself and named with the
@@ -117,13 +108,20 @@ bool setAside(const QString &path, const struct stat &read, const char *why)
 
 // The values in the file at `path`: none when it is missing, or not a file of
 // this user (one planted while its folder was open to others); none too when
-// it is damaged or larger than any real one, after it is set aside. Nullopt
-// when a link, pipe, device or socket stands at the name, or a damaged file
-// cannot be set aside: opened without following a link and without waiting
-// for a writer, and its type and size read from the open descriptor, so
-// nothing can be swapped in between.
-std::optional<QJsonObject> readFile(const QString &path)
+// it is damaged or larger than any real one, after it is set aside (when
+// `folderIsOurs`: nothing is moved in a folder the store may not write).
+// Nullopt when a link, pipe, device or socket stands at the name, or a
+// damaged file cannot be set aside: opened without following a link and
+// without waiting for a writer, and its type and size read from the open
+// descriptor, so nothing can be swapped in between.
+std::optional<QJsonObject> readFile(const QString &path, bool folderIsOurs = true)
 {
+    const auto putAside = [&](const struct stat &info, const char *why) -> std::optional<QJsonObject> {
+        if (folderIsOurs)
+            return setAside(path, info, why) ? std::optional(QJsonObject()) : std::nullopt;
+        qCWarning(lcPreferences).noquote() << "Preferences:" << path << why << "- this run starts from the defaults";
+        return QJsonObject();
+    };
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT)
@@ -153,7 +151,7 @@ std::optional<QJsonObject> readFile(const QString &path)
     // Never read whole: a huge file would hold the window back.
     if (info.st_size > PreferenceStore::kMaxFileBytes) {
         ::close(fd);
-        return setAside(path, info, "is larger than 1 MB") ? std::optional(QJsonObject()) : std::nullopt;
+        return putAside(info, "is larger than 1 MB");
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -167,7 +165,7 @@ std::optional<QJsonObject> readFile(const QString &path)
     }
     file.close();
     if (bytes.size() > PreferenceStore::kMaxFileBytes)
-        return setAside(path, info, "is larger than 1 MB") ? std::optional(QJsonObject()) : std::nullopt;
+        return putAside(info, "is larger than 1 MB");
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
@@ -176,7 +174,7 @@ std::optional<QJsonObject> readFile(const QString &path)
                                       ? error.errorString().toUtf8() + " at byte " + QByteArray::number(error.offset)
                                       : QByteArray("not a JSON object"))
                                + ")";
-        return setAside(path, info, why.constData()) ? std::optional(QJsonObject()) : std::nullopt;
+        return putAside(info, why.constData());
     }
     return document.object();
 }
@@ -207,9 +205,10 @@ struct PreferenceStore::Unsaved {
 
 void PreferenceStore::waitForWrites() { writerPool().waitForDone(); }
 
-PreferenceStore::PreferenceStore(QString filePath, Folders folders, bool usesFile, QJsonObject values)
+PreferenceStore::PreferenceStore(QString filePath, Folders folders, bool usesFile, QJsonObject values,
+                                 QString unwritableFolder)
     : m_filePath(std::move(filePath)), m_folders(folders), m_usesFile(usesFile), m_values(std::move(values)),
-      m_warned(std::make_shared<std::atomic_bool>(false)), m_unsaved(std::make_shared<Unsaved>())
+      m_unwritableFolder(std::move(unwritableFolder)), m_warned(std::make_shared<std::atomic_bool>(false)), m_unsaved(std::make_shared<Unsaved>())
 {
 }
 
@@ -240,14 +239,21 @@ std::unique_ptr<PreferenceStore> PreferenceStore::opened(const QString &filePath
 
 std::unique_ptr<PreferenceStore> PreferenceStore::openInDataFolder(const QString &dataFolder)
 {
-    const QString path = QDir(dataFolder).filePath(QStringLiteral("preferences.json"));
+    const QString path = QDir(dataFolder).filePath(QLatin1String(kFileName));
     QString refusedFolder;
-    if (!makeDataFolder(dataFolder, &refusedFolder))
-        return refused(path, refusedFolder
-                                 + (QFileInfo(refusedFolder).isSymLink()
-                                        ? QStringLiteral(" is a link")
-                                        : QStringLiteral(" cannot be made a private folder of this user")));
-    return opened(path, Folders::dataFolder);
+    if (makeDataFolder(dataFolder, &refusedFolder))
+        return opened(path, Folders::dataFolder);
+    // A link at either folder may lead anywhere: nothing is read through it.
+    const QFileInfo data(QDir::cleanPath(QDir(dataFolder).absolutePath()));
+    if (data.isSymLink() || QFileInfo(data.absolutePath()).isSymLink())
+        return refused(path, refusedFolder + QStringLiteral(" is a link"));
+    // Any other folder that cannot be made ours (another user's, one that
+    // takes no files): the user's own file there still gives the choices
+    // saved before, and nothing is written.
+    qCWarning(lcPreferences).noquote() << "Preferences: changes last for this run only:" << refusedFolder
+                                       << "cannot be made a private folder of this user";
+    return std::unique_ptr<PreferenceStore>(new PreferenceStore(
+        path, Folders::dataFolder, false, readFile(path, false).value_or(QJsonObject()), refusedFolder));
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::openDefault()
@@ -325,8 +331,12 @@ WorkerFuture<bool> PreferenceStore::remove(const QString &key)
 
 WorkerFuture<bool> PreferenceStore::write(const QString &changed)
 {
-    if (!m_usesFile)
-        return runInBackground(writerPool(), [] { return false; }); // in order with the writes before
+    if (!m_usesFile) // in order with the writes before; told once where the folder takes no writes
+        return runInBackground(writerPool(), [unsaved = m_unwritableFolder.isEmpty() ? nullptr : m_unsaved] {
+            if (unsaved)
+                Unsaved::report(unsaved);
+            return false;
+        });
     m_runOnly.remove(changed);
     QJsonObject saved = m_values;
     for (const QString &key : std::as_const(m_runOnly))

@@ -33,6 +33,8 @@ namespace zuvo {
 class PreferenceStore {
 public:
     static constexpr const char *kKeyPrefix = "zuvo.";
+    // The file's name in the data folder (openInDataFolder).
+    static constexpr char kFileName[] = "preferences.json";
     // Far above any real file (the stored signature is the largest value).
     static constexpr qint64 kMaxFileBytes = 1024 * 1024;
     // Set-aside damaged files kept: enough to get the choices of the last
@@ -47,9 +49,13 @@ public:
 
     // The store in `dataFolder` (the application's data folder; the folder
     // above it is the organisation's), both made private (makeDataFolder)
-    // before the file is read and before each write. When that is refused, a
-    // link at either folder say, this run keeps the defaults: nothing is read
-    // or written, and the log says why. Never fails.
+    // before the file is read and before each write. When a link stands at
+    // either folder, this run keeps the defaults: nothing is read or written,
+    // and the log says why. When a folder cannot be made private otherwise
+    // (another user's, one that takes no files), the user's own file there
+    // is still read (never moved) and nothing is written: the first change is
+    // told through onUnsaved, and unwritableFolder() names the folder.
+    // Never fails.
     static std::unique_ptr<PreferenceStore> openInDataFolder(const QString &dataFolder);
 
     // openInDataFolder on the user's data folder (named after the maker and
@@ -62,8 +68,9 @@ public:
     ~PreferenceStore();
 
     // Called on the interface thread when changes could not be saved: a
-    // write failed (a full disk, a folder that takes no file), or a value was
-    // too large for the file. Once, until a write saves everything again.
+    // write failed (a full disk, a folder that takes no file), a value was
+    // too large for the file, or the data folder cannot be written at all
+    // (unwritableFolder). Once, until a write saves everything again.
     void setOnUnsaved(std::function<void()> tell);
 
     bool contains(const QString &key) const;
@@ -81,13 +88,17 @@ public:
     WorkerFuture<bool> remove(const QString &key);
 
     const QString &filePath() const { return m_filePath; }
-    // False when the store's folders were refused, or something other than a
-    // file stands at its name: it reads and writes nothing.
+    // False when the store writes nothing: its folders were refused, or
+    // something other than a file stands at its name.
     bool usesFile() const { return m_usesFile; }
+    // The folder that kept the store from writing (see openInDataFolder), or
+    // empty.
+    const QString &unwritableFolder() const { return m_unwritableFolder; }
 
 private:
     enum class Folders { callers, dataFolder };
-    PreferenceStore(QString filePath, Folders folders, bool usesFile, QJsonObject values);
+    PreferenceStore(QString filePath, Folders folders, bool usesFile, QJsonObject values,
+                    QString unwritableFolder = {});
     static std::unique_ptr<PreferenceStore> opened(const QString &filePath, Folders folders);
     static std::unique_ptr<PreferenceStore> refused(const QString &filePath, const QString &why);
     WorkerFuture<bool> write(const QString &changed);
@@ -97,6 +108,7 @@ private:
     Folders m_folders;
     bool m_usesFile;
     QJsonObject m_values; // keys with the prefix, as in the file
+    QString m_unwritableFolder;
     QSet<QString> m_runOnly; // stored keys too large for the file: this run only
     std::shared_ptr<std::atomic_bool> m_warned; // a link planted since the start was told
     std::shared_ptr<Unsaved> m_unsaved;

@@ -238,6 +238,7 @@ pdf_obj *remapDest(AnnotCopy *c, pdf_obj *dest, int landing)
 {
     fz_context *ctx = c->ctx;
     pdf_obj *array = explicitDest(ctx, c->tables->source, dest);
+    fz_var(array); // read in the block: in memory, or the jump may clobber it
     const int n = pdf_array_len(ctx, array);
     pdf_obj *fresh = pdf_new_array(ctx, c->output, n);
     fz_try(ctx)

@@ -344,7 +344,7 @@ std::optional<qint64> jpegStreamCoefficientBytes(QByteArrayView tables, QByteArr
     std::jmp_buf jump;
     errors.attach(*reinterpret_cast<j_common_ptr>(&info), jump);
     volatile bool created = false;
-    std::optional<qint64> bytes;
+    volatile qint64 bytes = -1; // none; volatile, as it is set after the setjmp
     if (setjmp(jump) == 0) {
         jpeg_create_decompress(&info);
         created = true;
@@ -358,7 +358,7 @@ std::optional<qint64> jpegStreamCoefficientBytes(QByteArrayView tables, QByteArr
     }
     if (created)
         jpeg_destroy_decompress(&info);
-    return bytes;
+    return bytes < 0 ? std::nullopt : std::optional<qint64>(bytes);
 }
 
 JpegPictureReader::JpegPictureReader() = default;

@@ -1,3 +1,4 @@
+#include "app/startup.h"
 #include "core/keptfile.h"
 #include "core/preferencestore.h"
 #include "features/diagnostics/errorreporter.h"
@@ -11,6 +12,7 @@
 #include "support/testing.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +73,8 @@ struct Kind {
     const char *what;
     std::function<QString(const QString &root)> name;
     std::function<Started(const QString &root)> start;
+    QString otherKept = {}; // another name the app keeps in that folder, if any
+    bool sweptAtStart = true; // false: its folder goes whole instead
 };
 
 std::vector<Kind> keptKinds()
@@ -120,7 +125,8 @@ std::vector<Kind> keptKinds()
                                 return cache->read(root + "/a.pdf") == pdf;
                             },
                             pdf, cache};
-         }},
+         },
+         RecentCache::cacheFileName("/b.pdf")},
         {"a share copy", [](const QString &root) { return root + "/zuvo-share-abcdef/Report.pdf"; },
          [=](const QString &root) {
              EXPECT_TRUE(QDir().mkpath(root + "/zuvo-share-abcdef"));
@@ -133,7 +139,8 @@ std::vector<Kind> keptKinds()
                                 }
                             },
                             pdf, nullptr};
-         }},
+         },
+         "Other.pdf", false},
         {"the downloaded update",
          [](const QString &root) { return root + "/cache/update/" + UpdateService::fileName("1.8.0"); },
          [=](const QString &root) {
@@ -163,7 +170,8 @@ std::vector<Kind> keptKinds()
                             },
                             pdf, std::make_shared<std::tuple<decltype(server), decltype(services), decltype(service)>>(
                                      server, services, service)};
-         }},
+         },
+         UpdateService::fileName("1.7.9")},
     };
 
 }
@@ -231,10 +239,13 @@ TEST(KeptFiles, NoneIsWrittenThroughALinkOrPipeAtItsName)
 }
 
 // What a killed write leaves (".<name>-" and six letters or digits, 0600,
-// half its bytes) goes the next time its folder is written, or at the next
-// start, in every folder the app keeps files in; one left by a write of
-// another file of that folder too. Files a user may have made there with a
-// like name stay, and so does the file of a write still running.
+// half its bytes) goes the next time that name is written, or at the next
+// start, in every folder the app keeps files in; at the start, what a write of
+// another name the app keeps there left goes too. Nothing else goes: a
+// user's file of a like name (".notes-backup" is "." + a name + "-" + six
+// letters), a temporary's name for a file the app does not keep there, a
+// link, folder, pipe, another user's file or a hard link named as a
+// temporary, and the file of a write still running.
 TEST(KeptFiles, WhatAKilledWriteLeftGoesAtTheNextWriteOrStart)
 {
     QTemporaryDir home;
@@ -243,29 +254,36 @@ TEST(KeptFiles, WhatAKilledWriteLeftGoesAtTheNextWriteOrStart)
     enum class Next { write, start };
     for (const Kind &kind : keptKinds()) {
         for (const Next next : {Next::write, Next::start}) {
+            if (next == Next::start && !kind.sweptAtStart)
+                continue;
             SCOPED_TRACE(std::string(kind.what) + (next == Next::write ? ", next write" : ", next start"));
             QTemporaryDir root;
             const QString name = kind.name(root.path());
             const QDir folder = QFileInfo(name).absolutePath();
             ASSERT_TRUE(QDir().mkpath(folder.path()));
             const QString file = QFileInfo(name).fileName();
-            // A write of the folder under way (opened first: an open sweeps
-            // the folder): its new file is spared.
-            KeptFile running(folder.filePath("running.bin"));
+            // A write of the name under way (opened first: an open sweeps
+            // its name's leftovers): its new file is spared.
+            KeptFile running(name);
             ASSERT_TRUE(running.open());
             ASSERT_TRUE(running.write("still being written"));
-            const QStringList leftovers = {"." + file + "-Ab3dE9", ".other.json-zZ09aB"};
-            for (const QString &leftover : leftovers) {
+            QStringList leftovers = {"." + file + "-Ab3dE9"}, leftAtWrite;
+            if (!kind.otherKept.isEmpty())
+                (next == Next::start ? leftovers : leftAtWrite).append("." + kind.otherKept + "-zZ09aB");
+            for (const QString &leftover : leftovers + leftAtWrite) {
                 writeBytes(folder.filePath(leftover), "{\"zuvo.theme_mo");
                 ASSERT_TRUE(QFile::setPermissions(folder.filePath(leftover), QFile::ReadOwner | QFile::WriteOwner));
             }
-            // Like names that are not what a write leaves, and one that is but
-            // is not a file.
-            const QStringList userFiles = {"." + file + "-old", file + "-Ab3dE9", "." + file + "-Ab3dE9x",
-                                           "." + file + ".Ab3dE9", ".-Ab3dE9", "." + file + "-Ab3d_9"};
+            // Like names that are not what a write of a kept file leaves.
+            const QStringList userFiles = {".notes-backup", ".notes.txt-Ab3dE9", "." + file + "-old",
+                                           file + "-Ab3dE9", "." + file + "-Ab3dE9x", "." + file + ".Ab3dE9",
+                                           ".-Ab3dE9", "." + file + "-Ab3d_9"};
             for (const QString &user : userFiles)
                 writeBytes(folder.filePath(user), "mine");
+            // Named as a leftover, but not a file the app wrote.
             ASSERT_TRUE(QFile::link(mine, folder.filePath("." + file + "-Lk12Mn")));
+            ASSERT_EQ(::link(QFile::encodeName(mine).constData(),
+                             QFile::encodeName(folder.filePath("." + file + "-Hl12Mn")).constData()), 0);
             ASSERT_TRUE(folder.mkdir("." + file + "-Dr12Mn"));
             ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath("." + file + "-Pp12Qq")).constData(), 0600), 0);
             const bool asRoot = ::geteuid() == 0;
@@ -279,21 +297,129 @@ TEST(KeptFiles, WhatAKilledWriteLeftGoesAtTheNextWriteOrStart)
                 EXPECT_TRUE(started.write());
                 PreferenceStore::waitForWrites();
             } else {
-                EXPECT_EQ(removeUnfinishedWritesBelow(root.path()), 2);
+                removeUnfinishedKeptWrites(root.path() + "/Brontell Labs/Zuvo PDF Desk", root.path() + "/cache");
             }
 
             for (const QString &leftover : leftovers)
                 EXPECT_FALSE(QFileInfo::exists(folder.filePath(leftover))) << leftover.toStdString();
+            for (const QString &leftover : leftAtWrite)
+                EXPECT_TRUE(QFileInfo::exists(folder.filePath(leftover))) << leftover.toStdString();
             for (const QString &user : userFiles)
                 EXPECT_EQ(contents(folder.filePath(user)), "mine") << user.toStdString();
             EXPECT_EQ(QFile::symLinkTarget(folder.filePath("." + file + "-Lk12Mn")), mine);
+            EXPECT_EQ(contents(folder.filePath("." + file + "-Hl12Mn")), "the user's own notes\n");
             EXPECT_EQ(statOf(folder.filePath("." + file + "-Dr12Mn")).type, mode_t(S_IFDIR));
             EXPECT_EQ(statOf(folder.filePath("." + file + "-Pp12Qq")).type, mode_t(S_IFIFO));
             if (asRoot) {
                 EXPECT_EQ(contents(folder.filePath("." + file + "-Ou12Vw")), "theirs");
             }
             EXPECT_EQ(running.commit(), KeptFileOutcome::written);
-            EXPECT_EQ(contents(folder.filePath("running.bin")), "still being written");
+            EXPECT_EQ(contents(name), "still being written");
+        }
+    }
+}
+
+// Each prune of the app's kept files (the recent copies, the downloaded
+// packages, the damaged preference files set aside) keeps its newest few
+// copies and removes the older ones it wrote; what stands there under the
+// same naming but was not written by it (another user's file, a pipe, a link,
+// a hard link to a file elsewhere), and files of other names, stay and are not
+// counted, though older than every copy.
+TEST(KeptFiles, APruneTakesOnlyTheFilesItWrote)
+{
+    struct Prune {
+        const char *what;
+        QString folder; // below the root
+        std::function<QString(int i)> named; // the prune's own naming; a higher i is newer
+        int kept;
+        // Runs the prune, on a folder that holds `kept` + 2 of its files; the
+        // names that stay: the newest, and any file the run wrote.
+        std::function<QStringList(const QString &root)> run;
+    };
+    const QString data = "Brontell Labs/Zuvo PDF Desk";
+    const auto recentName = [](int i) { return RecentCache::cacheFileName(QString("/old/%1.pdf").arg(i)); };
+    const auto packageName = [](int i) { return UpdateService::fileName(QString("1.%1.0").arg(i)); };
+    const auto asideName = [](int i) { return QString("preferences.json.damaged-%1-120000-000").arg(20200101 + i); };
+    const Prune prunes[] = {
+        {"the recent copies", data + "/recent_cache", recentName, RecentCache::kKeptFiles,
+         [&](const QString &root) {
+             writeBytes(root + "/new.pdf", "%PDF new");
+             RecentCache([root, data] { return std::optional<QString>(root + "/" + data); }).storeNow(root + "/new.pdf");
+             QStringList stay{RecentCache::cacheFileName(root + "/new.pdf")};
+             for (int i = 3; i < RecentCache::kKeptFiles + 2; ++i)
+                 stay.append(recentName(i));
+             return stay;
+         }},
+        {"the downloaded packages", "cache/update", packageName, 1,
+         [&](const QString &root) {
+             UpdateService(UpdateService::Options{.folder = root + "/cache/update"}).removeOlderPackages();
+             return QStringList{packageName(2)};
+         }},
+        {"the damaged preference files set aside", data, asideName, PreferenceStore::kSetAsideKept,
+         [&](const QString &root) {
+             writeBytes(root + "/" + data + "/preferences.json", "{damaged");
+             loggedWarnings([&] { PreferenceStore::openInDataFolder(root + "/" + data); });
+             QStringList stay = QDir(root + "/" + data).entryList({"preferences.json.damaged-*"}, QDir::Files);
+             stay.removeIf([](const QString &name) { return name.startsWith("preferences.json.damaged-2020"); });
+             EXPECT_EQ(stay.size(), 1) << "the one set aside now";
+             return stay + QStringList{asideName(PreferenceStore::kSetAsideKept), asideName(PreferenceStore::kSetAsideKept + 1)};
+         }},
+    };
+    QTemporaryDir home;
+    const QString mine = home.filePath("mine.txt");
+    writeBytes(mine, "the user's own notes\n");
+    const bool asRoot = ::geteuid() == 0;
+    for (const Prune &prune : prunes) {
+        SCOPED_TRACE(prune.what);
+        QTemporaryDir root;
+        const QDir folder(root.filePath(prune.folder));
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        const auto age = [&](const QString &name, int daysAgo) {
+            const qint64 when = QDateTime::currentSecsSinceEpoch() - qint64(daysAgo) * 86400;
+            const timespec times[2] = {{when, 0}, {when, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder.filePath(name)).constData(), times,
+                                  AT_SYMLINK_NOFOLLOW), 0) << name.toStdString();
+        };
+        QStringList own;
+        for (int i = 0; i < prune.kept + 2; ++i) {
+            own.append(prune.named(i));
+            writeBytes(folder.filePath(own.last()), "a copy");
+            ASSERT_TRUE(QFile::setPermissions(folder.filePath(own.last()), QFile::ReadOwner | QFile::WriteOwner));
+            age(own.last(), prune.kept + 2 - i);
+        }
+        // Named as the prune names its files (older and lower than every one
+        // of them), but not written by it.
+        const QString theirs = prune.named(-1), pipe = prune.named(-2), link = prune.named(-3),
+                      hardLink = prune.named(-4);
+        ASSERT_TRUE(QFile::link(mine, folder.filePath(link)));
+        ASSERT_EQ(::link(QFile::encodeName(mine).constData(), QFile::encodeName(folder.filePath(hardLink)).constData()), 0);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(pipe)).constData(), 0600), 0);
+        if (asRoot) { // only root can give a file away
+            writeBytes(folder.filePath(theirs), "theirs");
+            ASSERT_EQ(::chown(QFile::encodeName(folder.filePath(theirs)).constData(), 65534, 65534), 0);
+        }
+        const QStringList userFiles = {".notes-backup", "notes.txt"};
+        for (const QString &user : userFiles)
+            writeBytes(folder.filePath(user), "mine");
+        for (const QString &planted : userFiles + QStringList{link, hardLink, pipe} + (asRoot ? QStringList{theirs} : QStringList{}))
+            age(planted, 400);
+
+        QStringList stay = prune.run(root.path());
+        stay.sort();
+        QStringList left;
+        for (const QString &name : folder.entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            if (own.contains(name) || stay.contains(name))
+                left.append(name);
+        left.sort();
+        EXPECT_EQ(left, stay);
+        EXPECT_EQ(left.size(), prune.kept);
+        for (const QString &user : userFiles)
+            EXPECT_EQ(contents(folder.filePath(user)), "mine") << user.toStdString();
+        EXPECT_EQ(QFile::symLinkTarget(folder.filePath(link)), mine);
+        EXPECT_EQ(contents(folder.filePath(hardLink)), "the user's own notes\n");
+        EXPECT_EQ(statOf(folder.filePath(pipe)).type, mode_t(S_IFIFO));
+        if (asRoot) {
+            EXPECT_EQ(contents(folder.filePath(theirs)), "theirs");
         }
     }
 }

@@ -260,6 +260,105 @@ TEST(PreferenceStore, ChangesThatCannotBeSavedAreToldOnce)
     AppState::uninstall();
 }
 
+// A data folder the app cannot make its own and write (another user's, or
+// a shared one that takes no files) still gives the choices the user saved
+// there: the language, the theme and the finished first run. Nothing in it is
+// written, moved or added, a damaged file included; every change lasts for
+// this run, and the first one is told once, naming the folder. The store
+// writes nothing because it cannot make the folder its own, not because a
+// write fails: so it holds as root too, whom no mode stops.
+TEST(PreferenceStore, AFolderThatCannotBeWrittenStillGivesTheSavedChoices)
+{
+    const auto contents = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto entriesOf = [](const QString &folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    };
+    const QString prefix = PreferenceStore::kKeyPrefix;
+    const QByteArray saved = QJsonDocument(QJsonObject{{prefix + "locale_v1", "es"},
+                                                       {prefix + "theme_mode_v1", "dark"},
+                                                       {prefix + "onboarding_done_v1", true},
+                                                       {prefix + "tour_done_v1", true}})
+                                 .toJson();
+    struct Case {
+        const char *what;
+        QByteArray file;
+        std::function<bool(const QByteArray &folder)> close; // false: cannot be made here
+    };
+    const Case cases[] = {
+        {"another user's folder, read-only", saved, [](const QByteArray &folder) {
+             // Only root can give a folder away: elsewhere the next cases stand for it.
+             return ::chown(folder.constData(), 65534, 65534) == 0 && ::chmod(folder.constData(), 0755) == 0;
+         }},
+        {"a shared (sticky) read-only folder of the user's", saved,
+         [](const QByteArray &folder) { return ::chmod(folder.constData(), 01555) == 0; }},
+        {"the same, its file damaged", "{\"zuvo.locale_v1\": \"es\"",
+         [](const QByteArray &folder) { return ::chmod(folder.constData(), 01555) == 0; }},
+    };
+    int made = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        const QString data = root.filePath("Brontell Labs/Zuvo PDF Desk"), name = data + "/preferences.json";
+        ASSERT_TRUE(QDir().mkpath(data));
+        {
+            QFile file(name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.file);
+        }
+        const QByteArray folder = QFile::encodeName(data);
+        if (!c.close(folder)) {
+            EXPECT_EQ(std::string(c.what), "another user's folder, read-only") << "cannot make " << c.what;
+            continue;
+        }
+        ++made;
+        struct stat before {};
+        ASSERT_EQ(::lstat(folder.constData(), &before), 0);
+        const QStringList entries = entriesOf(data);
+
+        std::unique_ptr<PreferenceStore> store;
+        const QStringList log = loggedWarnings([&] { store = PreferenceStore::openInDataFolder(data); });
+        EXPECT_TRUE(log.value(0).contains(data)) << log.join('\n').toStdString();
+        EXPECT_FALSE(store->usesFile());
+        EXPECT_EQ(store->unwritableFolder(), data);
+        AppState &state = AppState::install(std::move(store));
+        const bool intact = c.file == saved;
+        EXPECT_EQ(state.localeOverride()->languageOverride(), intact ? std::optional<QString>("es") : std::nullopt);
+        EXPECT_EQ(state.themeMode()->mode(), intact ? ThemeModeNotifier::Dark : ThemeModeNotifier::Light);
+        EXPECT_EQ(state.onboardingDone()->value(), intact);
+        EXPECT_EQ(state.tourDone()->value(), intact);
+
+        const QString words = L10n::instance().current().settingsFolderNotWritable(data);
+        int told = 0;
+        const QMetaObject::Connection counting = QObject::connect(&Notices::instance(), &Notices::changed, [&] {
+            if (Notices::instance().shown() && Notices::instance().text() == words)
+                ++told;
+        });
+        state.themeMode()->set(ThemeModeNotifier::System);
+        EXPECT_FALSE(written(state.sharedPrefs().setBool("tour_done_v1", false)));
+        EXPECT_FALSE(written(state.sharedPrefs().setString("whatsnew_seen_v1", "1.7.0")));
+        PreferenceStore::waitForWrites();
+        runQueuedWork();
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(state.themeMode()->mode(), ThemeModeNotifier::System); // for this run
+        EXPECT_EQ(state.sharedPrefs().getString("whatsnew_seen_v1"), "1.7.0");
+        QObject::disconnect(counting);
+        Notices::instance().dismiss();
+        AppState::uninstall();
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(folder.constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(entriesOf(data), entries);
+        EXPECT_EQ(contents(name), c.file);
+        ::chmod(folder.constData(), 0700); // for the temporary folder's removal
+    }
+    EXPECT_GE(made, 2);
+}
+
 TEST(PreferenceStore, DataFolderIsMadePrivateAndALinkAtItOrAboveIsRefused)
 {
     const auto modeOf = [](const QString &path) {

@@ -1,7 +1,11 @@
 #include "app/zuvoapplication.h"
+#include "concurrency/workerpool.h"
 #include "pdf/pdfworker.h"
+#include "core/preferencestore.h"
 
 #include "support/owntempfolders.h"
+
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +23,15 @@ int main(int argc, char **argv)
     int result = RUN_ALL_TESTS();
     if (folders->changedShared())
         result = 1;
-    delete listeners.Release(folders);
+    // What the tests started ends before their folders go: a job still
+    // writing into one would make it again, and it would outlive the run.
     zuvo::pdf::PdfWorker::shutdown();
+    zuvo::WorkerPool::waitForIdle();
+    zuvo::PreferenceStore::waitForWrites();
+    QThreadPool::globalInstance()->waitForDone();
+    listeners.Release(folders);
+    if (!folders->leaveNothing())
+        result = 1;
+    delete folders;
     return result;
 }

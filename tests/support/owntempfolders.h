@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <cstdio>
@@ -20,7 +21,8 @@ namespace zuvo::test {
 // folder, and nothing a test makes private or removes is shared with other
 // programs. After each test the shared temporary folder's mode is checked: a
 // test that changed it is named, and the program fails. The run's folder goes
-// when the program ends.
+// when the program ends (leaveNothing, once the work the tests started is
+// done: a job still writing there would make it again).
 class OwnTempFolders : public ::testing::EmptyTestEventListener {
 public:
     OwnTempFolders() : m_shared(QDir::tempPath())
@@ -31,9 +33,17 @@ public:
     }
     ~OwnTempFolders() override
     {
-        if (!m_run.isEmpty())
-            QDir(m_run).removeRecursively();
+        leaveNothing();
         qputenv("TMPDIR", QFile::encodeName(m_shared));
+    }
+
+    // Removes the run's folder; false, told on stderr, when it stays.
+    bool leaveNothing()
+    {
+        if (m_run.isEmpty() || (QDir(m_run).removeRecursively() && !QFileInfo::exists(m_run)))
+            return true;
+        std::fprintf(stderr, "the tests' temporary folder %s could not be removed\n", qPrintable(m_run));
+        return false;
     }
 
     // Whether a test changed the shared temporary folder's mode.

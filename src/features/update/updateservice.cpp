@@ -211,7 +211,7 @@ QString UpdateService::folder() const
     if (!m_options.folder.isEmpty())
         return m_options.folder;
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    return cache.isEmpty() ? QString() : cache + QStringLiteral("/update");
+    return cache.isEmpty() ? QString() : cache + u'/' + QLatin1String(kFolderName);
 }
 
 QString UpdateService::fileName(const QString &version)
@@ -219,17 +219,22 @@ QString UpdateService::fileName(const QString &version)
     return QStringLiteral("ZuvoPDFDesk-Setup-") + version + QStringLiteral(".deb");
 }
 
+bool UpdateService::isPackageName(const QString &name)
+{
+    // What fileName puts around a version.
+    static const QString pattern = fileName(QStringLiteral("*"));
+    const qsizetype version = pattern.indexOf(u'*');
+    return name.size() > pattern.size() - 1 && name.startsWith(QStringView(pattern).left(version))
+           && name.endsWith(QStringView(pattern).mid(version + 1));
+}
+
 void UpdateService::removeOlderPackages() const
 {
     const QString dir = folder();
     if (dir.isEmpty() || QFileInfo(dir).isSymLink())
         return;
-    removeUnfinishedWrites(dir); // a download cut off mid-way
-    // Newest first; a link or a broken one is a file to remove like any other.
-    const QFileInfoList packages = QDir(dir).entryInfoList({fileName(QStringLiteral("*"))},
-                                                           QDir::Files | QDir::System | QDir::Hidden, QDir::Time);
-    for (qsizetype i = 1; i < packages.size(); ++i)
-        QFile::remove(packages[i].filePath());
+    removeUnfinishedWrites(dir, isPackageName); // a download cut off mid-way
+    pruneKeptFiles(dir, isPackageName, 1);
 }
 
 QFuture<std::optional<UpdateInfo>> UpdateService::fetchLatest(const QString &lang)

@@ -49,14 +49,18 @@ public:
 
     // Removes every downloaded package in folder() but the last one written
     // (the one just handed over may still be installing), and what downloads
-    // that never finished left (removeUnfinishedWrites). Other files stay.
-    // Never throws.
+    // that never finished left (removeUnfinishedWrites): only files the
+    // downloads wrote (pruneKeptFiles); other files stay. Never throws.
     void removeOlderPackages() const;
 
     // The folder downloads go to.
     QString folder() const;
     // The package's file name: "ZuvoPDFDesk-Setup-" + version + ".deb".
     static QString fileName(const QString &version);
+    // Whether `name` is one fileName gives.
+    static bool isPackageName(const QString &name);
+    // The folder's name in the application's cache folder.
+    static constexpr char kFolderName[] = "update";
 
 private:
     class Download;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include "core/keptfile.h"
 #include "core/privatefolder.h"
 #include "concurrency/workerpool.h"
@@ -30,12 +31,18 @@ QString RecentCache::cacheFileName(const QString &path)
            + QStringLiteral(".pdf");
 }
 
+bool RecentCache::isCacheFileName(const QString &name)
+{
+    static const QRegularExpression named(QStringLiteral("^[0-9a-f]{40}\\.pdf$"));
+    return named.match(name).hasMatch();
+}
+
 std::optional<QString> RecentCache::folder() const
 {
     const std::optional<QString> support = m_supportFolder ? m_supportFolder() : std::nullopt;
     if (!support)
         return std::nullopt;
-    const QString folder = QDir(*support).filePath(QStringLiteral("recent_cache"));
+    const QString folder = QDir(*support).filePath(QLatin1String(kFolderName));
     // The copies are the user's documents: only the user may list or read
     // them, whatever the originals' modes (set each time, for older folders).
     // A link already at the cache is removed, never followed.
@@ -70,10 +77,7 @@ void RecentCache::storeNow(const QString &path) const
     if (source.error() != QFileDevice::NoError || copy.commit() != KeptFileOutcome::written)
         return;
 
-    const QFileInfoList files = QDir(*dir).entryInfoList(
-        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Time);
-    for (qsizetype i = kKeptFiles; i < files.size(); ++i)
-        QFile::remove(files.at(i).filePath()); // a failed deletion is ignored
+    pruneKeptFiles(*dir, isCacheFileName, kKeptFiles);
 }
 
 std::optional<QByteArray> RecentCache::read(const QString &path) const
@@ -104,7 +108,7 @@ bool RecentCache::remove(const QString &path) const
     const std::optional<QString> support = m_supportFolder ? m_supportFolder() : std::nullopt;
     if (!support)
         return true;
-    const QString copy = QDir(*support).filePath(QStringLiteral("recent_cache/") + cacheFileName(path));
+    const QString copy = QDir(*support).filePath(QLatin1String(kFolderName) + u'/' + cacheFileName(path));
     return !QFileInfo::exists(copy) || QFile::remove(copy);
 }
 

@@ -14,7 +14,8 @@ namespace zuvo {
 // Byte copies of recently opened files, so an entry of the recent-files list
 // still opens when its path can no longer be read. One copy per path in the
 // folder "recent_cache" of the application-support folder (0700, copies
-// 0600); the 25 newest by modification time stay. Never throws.
+// 0600); the 25 newest by modification time stay. Only copies the cache wrote
+// count or are pruned: whatever else stands there stays. Never throws.
 class RecentCache {
 public:
     static constexpr qint64 kMaxFileBytes = 83'886'080; // 80 MiB; larger files are not copied
@@ -30,6 +31,10 @@ public:
     // SHA-1, in lower-case hex, of one byte per UTF-16 code unit of `path`
     // (its low 8 bits), then ".pdf". Other features find the copy by it.
     static QString cacheFileName(const QString &path);
+    // Whether `name` is one cacheFileName gives: what the prune may take.
+    static bool isCacheFileName(const QString &name);
+    // The cache folder's name in the application-support folder.
+    static constexpr char kFolderName[] = "recent_cache";
 
     // The cache folder, created with its parents; none when that fails.
     std::optional<QString> folder() const;
