@@ -14,7 +14,7 @@
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QtGui/private/qguiapplication_p.h>
-#include <QtTest/qtestaccessible.h>
+#include "support/accessibleevents.h"
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
@@ -111,7 +111,7 @@ QString nameOfTab(QQuickItem *tab) { return readName(tab); }
 // Whether the reader was told that `item` took the focus.
 bool wasToldFocus(QQuickItem *item)
 {
-    for (const QAccessibleEvent *event : QTestAccessibility::events())
+    for (const QAccessibleEvent *event : zuvo::test::recordedAccessibleEvents())
         if (event->type() == QAccessible::Focus && event->object() == item)
             return true;
     return false;
@@ -127,7 +127,7 @@ class ListsAndNamesTest : public test::AppWindowTest {
 protected:
     void SetUp() override
     {
-        QTestAccessibility::initialize();
+        zuvo::test::startRecordingAccessibleEvents();
         setReaderListening(true);
         startApp(1280, 820);
         auto fake = std::make_unique<FakeFileDialogs>();
@@ -140,7 +140,7 @@ protected:
         L10n::instance().setLanguage("en");
         test::AppWindowTest::TearDown();
         setReaderListening(false);
-        QTestAccessibility::cleanup();
+        zuvo::test::stopRecordingAccessibleEvents();
     }
     void open(const QString &route, const QString &screen) const
     {
@@ -252,7 +252,7 @@ TEST_F(ListsAndNamesTest, ARemovedRowHandsItsKeysToItsNeighbourInEveryList)
             QQuickItem *remove = findUnder(row(s.removed), l.remove);
             ASSERT_NE(remove, nullptr);
             remove->forceActiveFocus(Qt::TabFocusReason);
-            QTestAccessibility::clearEvents();
+            zuvo::test::clearRecordedAccessibleEvents();
             QTest::keyClick(window, Qt::Key_Return);
             if (s.landing >= 0) {
                 EXPECT_TRUE(waitFor([&] {
@@ -408,7 +408,7 @@ TEST_F(ListsAndNamesTest, TheToursEndLandsInsideTheWindow)
         ASSERT_TRUE(waitFor([&] { return find("tourNext") && find("tourNext")->hasActiveFocus(); }));
         scroller->setProperty("contentY", at); // the tour scrolls to its targets
         settleView();
-        QTestAccessibility::clearEvents();
+        zuvo::test::clearRecordedAccessibleEvents();
         QTest::keyClick(window, Qt::Key_Escape);
         ASSERT_TRUE(waitFor([&] { return find("tourOverlay") == nullptr; }));
         EXPECT_TRUE(waitFor([&] { return focused() && wasToldFocus(focused()); })) << itemLine(focused()).toStdString();

@@ -12,7 +12,7 @@
 #include <QFont>
 #include <QTextDocumentFragment>
 #include <QtGui/private/qguiapplication_p.h>
-#include <QtTest/qtestaccessible.h>
+#include "support/accessibleevents.h"
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
@@ -181,7 +181,7 @@ class MessagesHeardTest : public test::AppWindowTest {
 protected:
     void SetUp() override
     {
-        QTestAccessibility::initialize();
+        zuvo::test::startRecordingAccessibleEvents();
         readerOn(true);
         startApp(1280, 820);
     }
@@ -191,7 +191,7 @@ protected:
         AppState::instance().searchQuery()->set("");
         test::AppWindowTest::TearDown();
         readerOn(false);
-        QTestAccessibility::cleanup();
+        zuvo::test::stopRecordingAccessibleEvents();
     }
     // Opens a route the way the sidebar does and waits until its page has
     // come in and taken the focus.
@@ -285,7 +285,7 @@ TEST_F(MessagesHeardTest, WarningsErrorsAndEmptyResultsAreToldAsTheyAppear)
 {
     const auto told = [&](const QString &words) {
         return waitFor([&] {
-            for (const QAccessibleEvent *event : QTestAccessibility::events()) {
+            for (const QAccessibleEvent *event : zuvo::test::recordedAccessibleEvents()) {
                 QAccessibleInterface *node = event->accessibleInterface();
                 if (event->type() == QAccessible::ObjectShow && node && node->role() == QAccessible::Notification
                     && node->text(QAccessible::Name) == words)
@@ -303,7 +303,7 @@ TEST_F(MessagesHeardTest, WarningsErrorsAndEmptyResultsAreToldAsTheyAppear)
     open("/files");
     EXPECT_TRUE(told(t.noSearchResults()));
 
-    QTestAccessibility::clearEvents();
+    zuvo::test::clearRecordedAccessibleEvents();
     showViewer(ViewerArgs::fromBytes("bad.pdf", "not a pdf at all"));
     EXPECT_TRUE(told(t.viewerOpenFailed()));
 }

@@ -23,7 +23,7 @@
 #include <QScopeGuard>
 #include <functional>
 #include <QtGui/private/qguiapplication_p.h>
-#include <QtTest/qtestaccessible.h>
+#include "support/accessibleevents.h"
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
@@ -123,7 +123,7 @@ protected:
     {
         // As Qt's own tests do: an update handler records the events, and
         // the controls are told a reader is on before they are built.
-        QTestAccessibility::initialize();
+        zuvo::test::startRecordingAccessibleEvents();
         readerOn(true);
         startApp(1280, 820);
         auto fake = std::make_unique<FakeFileDialogs>();
@@ -135,7 +135,7 @@ protected:
         ToolInputNotifier::instance().setSeeds({});
         test::AppWindowTest::TearDown();
         readerOn(false);
-        QTestAccessibility::cleanup();
+        zuvo::test::stopRecordingAccessibleEvents();
     }
     void open(const QString &route, const QString &screen) const
     {
@@ -176,7 +176,7 @@ protected:
     bool focusShown(QQuickItem *item) const
     {
         bool told = false;
-        for (const QAccessibleEvent *event : QTestAccessibility::events())
+        for (const QAccessibleEvent *event : zuvo::test::recordedAccessibleEvents())
             told = told || (event->type() == QAccessible::Focus && event->object() == item);
         QQuickItem *ring = find("focusRing");
         if (!told || !ring || !ring->isVisible())
@@ -436,7 +436,7 @@ TEST_F(ScreenReaderTest, NoticesAndResultsAreAnnouncedAndDialogsNamedWithTheirMe
 {
     // A notice appears as a notification, which Orca speaks when it shows.
     const auto announced = [](const QString &text) {
-        for (const QAccessibleEvent *event : QTestAccessibility::events()) {
+        for (const QAccessibleEvent *event : zuvo::test::recordedAccessibleEvents()) {
             if (event->type() != QAccessible::ObjectShow)
                 continue;
             QAccessibleInterface *node = QAccessible::queryAccessibleInterface(event->object());
@@ -445,10 +445,10 @@ TEST_F(ScreenReaderTest, NoticesAndResultsAreAnnouncedAndDialogsNamedWithTheirMe
         }
         return false;
     };
-    QTestAccessibility::clearEvents();
+    zuvo::test::clearRecordedAccessibleEvents();
     Notices::instance().show(QStringLiteral("Could not read the file"));
     EXPECT_TRUE(waitFor([&] { return announced("Could not read the file"); }));
-    QTestAccessibility::clearEvents();
+    zuvo::test::clearRecordedAccessibleEvents();
     Notices::instance().dismiss();
     Notices::instance().show(QStringLiteral("Could not read the file"));
     EXPECT_TRUE(waitFor([&] { return announced("Could not read the file"); })) << "the same notice again";
@@ -458,7 +458,7 @@ TEST_F(ScreenReaderTest, NoticesAndResultsAreAnnouncedAndDialogsNamedWithTheirMe
     open("/compress", "compressScreen");
     ASSERT_TRUE(waitFor([&] { return find("toolActionButton") && find("toolActionButton")->isEnabled(); }));
     QObject *compress = find("compressScreen")->findChild<QObject *>("toolState");
-    QTestAccessibility::clearEvents();
+    zuvo::test::clearRecordedAccessibleEvents();
     press(find("toolActionButton"));
     ASSERT_TRUE(waitFor([&] { return compress->property("hasResult").toBool(); }));
     EXPECT_TRUE(waitFor([&] { return announced(compress->property("savingText").toString()); }));
@@ -526,7 +526,7 @@ TEST_F(ScreenReaderTest, TypingIsToldOnceItPausesAndNeverAsAnEmptyNotification)
     const auto notifications = [](const QString &text) {
         int count = 0;
         QHash<QObject *, QString> shown; // by the name each was shown with
-        for (const QAccessibleEvent *event : QTestAccessibility::events()) {
+        for (const QAccessibleEvent *event : zuvo::test::recordedAccessibleEvents()) {
             QAccessibleInterface *node = QAccessible::queryAccessibleInterface(event->object());
             if (!node || node->role() != QAccessible::Notification)
                 continue;
@@ -578,7 +578,7 @@ TEST_F(ScreenReaderTest, TypingIsToldOnceItPausesAndNeverAsAnEmptyNotification)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         c.show();
-        QTestAccessibility::clearEvents();
+        zuvo::test::clearRecordedAccessibleEvents();
         c.typing();
         EXPECT_EQ(notifications(c.told), 0) << "not while typing";
         EXPECT_TRUE(waitFor([&] { return notifications(c.told) > 0; }));
@@ -684,7 +684,7 @@ TEST_F(ScreenReaderTest, TabReachesTheViewersThumbnailsTheArrowsWalkThemAndEnter
 {
     ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(6)));
     ASSERT_TRUE(waitForPages(viewer, 6));
-    QTestAccessibility::clearEvents();
+    zuvo::test::clearRecordedAccessibleEvents();
     // The column is one stop, on the page shown; the arrows walk on to the fifth.
     QQuickItem *column = find("deskThumbnails");
     for (int i = 0; i < 80 && !(window->activeFocusItem() && column->isAncestorOf(window->activeFocusItem())); ++i)
@@ -725,7 +725,7 @@ TEST_F(ScreenReaderTest, TheEditorsPageTakesTheFocusForAPlacingToolAndSaysWhichP
 {
     ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(2)));
     ASSERT_TRUE(waitForPages(viewer, 2));
-    QTestAccessibility::clearEvents();
+    zuvo::test::clearRecordedAccessibleEvents();
     QTest::keyClick(window, Qt::Key_Tab); // from here on the keyboard moves the focus
     viewer->openEditor("text");
     QObject *editor = openedEditor();
@@ -757,7 +757,7 @@ public:
     QStringList told() const
     {
         QStringList told;
-        for (const QAccessibleEvent *event : QTestAccessibility::events()) {
+        for (const QAccessibleEvent *event : zuvo::test::recordedAccessibleEvents()) {
             const auto known = m_items.find(event->object());
             if (event->type() != QAccessible::ObjectShow || known == m_items.end())
                 continue;
@@ -781,7 +781,7 @@ private:
 // Whether the reader was told that `item` took the focus.
 bool focusTold(QQuickItem *item)
 {
-    for (const QAccessibleEvent *event : QTestAccessibility::events()) {
+    for (const QAccessibleEvent *event : zuvo::test::recordedAccessibleEvents()) {
         if (event->type() == QAccessible::Focus && event->object() == item)
             return true;
     }
@@ -801,13 +801,13 @@ QString roleAndName(QQuickItem *item)
 TEST_F(ScreenReaderTest, ANoticeIsToldOnceTheWindowIsActiveAndKeepsItsWordsForALateReader)
 {
     NotificationWatch watch(window);
-    QTestAccessibility::clearEvents();
+    zuvo::test::clearRecordedAccessibleEvents();
     Notices::instance().show(QStringLiteral("Could not read \"a.pdf\""));
     ASSERT_TRUE(waitFor([&] { return !watch.told().isEmpty(); }));
     Notices::instance().dismiss();
     QCoreApplication::processEvents();
     EXPECT_EQ(watch.told(), QStringList{"Could not read \"a.pdf\""}) << "still its words once it went";
-    QTestAccessibility::clearEvents();
+    zuvo::test::clearRecordedAccessibleEvents();
     Notices::instance().show(QString());
     QCoreApplication::processEvents();
     EXPECT_EQ(watch.told(), QStringList{}) << "an empty notice is not told";
@@ -829,7 +829,7 @@ TEST_F(ScreenReaderTest, ANoticeIsToldOnceTheWindowIsActiveAndKeepsItsWordsForAL
     });
     behindAnotherWindow(
         [&] {
-            QTestAccessibility::clearEvents();
+            zuvo::test::clearRecordedAccessibleEvents();
             Notices::instance().show(QStringLiteral("Could not read \"b.pdf\""));
             QCoreApplication::processEvents();
             EXPECT_EQ(watch.told(), QStringList{}) << "not while a file dialog has the keyboard";
@@ -910,7 +910,7 @@ TEST_F(ScreenReaderTest, LeavingAScreenTellsNoneOfItsNotices)
         // Whatever the screen had to tell has been told (past the pause
         // after typing).
         waitPastTimer(800);
-        QTestAccessibility::clearEvents();
+        zuvo::test::clearRecordedAccessibleEvents();
         c.leave();
         ASSERT_TRUE(waitFor([&] { return find(c.landed) != nullptr; }));
         waitPastTimer(800); // a notice waiting for the typing to pause
@@ -948,13 +948,13 @@ TEST_F(ScreenReaderTest, TheFocusLandsWhereTheUserArrives)
     for (int i = 0; i < 80 && !focusedName().startsWith("Compress PDF"); ++i)
         QTest::keyClick(window, tiles->isAncestorOf(window->activeFocusItem()) ? Qt::Key_Right : Qt::Key_Tab);
     ASSERT_TRUE(focusedName().startsWith("Compress PDF"));
-    QTestAccessibility::clearEvents();
+    zuvo::test::clearRecordedAccessibleEvents();
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return find("compressScreen") != nullptr; }));
     ASSERT_TRUE(landedOn("toolHeaderTitle")) << roleAndName(window->activeFocusItem()).toStdString();
     EXPECT_EQ(readerOf(window->activeFocusItem())->text(QAccessible::Name), "Compress PDF");
     // Back on the page behind: its heading.
-    QTestAccessibility::clearEvents();
+    zuvo::test::clearRecordedAccessibleEvents();
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return find("compressScreen") == nullptr; }));
     EXPECT_TRUE(landedOnHeading()) << roleAndName(window->activeFocusItem()).toStdString();
@@ -963,7 +963,7 @@ TEST_F(ScreenReaderTest, TheFocusLandsWhereTheUserArrives)
     open("/settings", "settingsScreen");
     press(find("tourButton"));
     ASSERT_TRUE(waitFor([&] { return find("tourNext") && find("tourNext")->hasActiveFocus(); }));
-    QTestAccessibility::clearEvents();
+    zuvo::test::clearRecordedAccessibleEvents();
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return find("tourOverlay") == nullptr; }));
     EXPECT_TRUE(landedOnHeading()) << roleAndName(window->activeFocusItem()).toStdString();
@@ -975,7 +975,7 @@ TEST_F(ScreenReaderTest, TheFocusLandsWhereTheUserArrives)
     QQuickItem *prompt = findUnder("pdfFileCardPrompt", "uploadPromptButton");
     ASSERT_NE(prompt, nullptr);
     prompt->forceActiveFocus(Qt::TabFocusReason);
-    QTestAccessibility::clearEvents();
+    zuvo::test::clearRecordedAccessibleEvents();
     behindAnotherWindow([&] {
         press(prompt);
         runQueuedWork();
@@ -986,7 +986,7 @@ TEST_F(ScreenReaderTest, TheFocusLandsWhereTheUserArrives)
     dialogs->openAnswer = {QUrl::fromLocalFile(tools::writeFile(dir, "b.pdf", fixtures::simple(3)))};
     ASSERT_TRUE(waitFor([&] { return find("pdfFileCardChange") != nullptr; }));
     find("pdfFileCardChange")->forceActiveFocus(Qt::TabFocusReason);
-    QTestAccessibility::clearEvents();
+    zuvo::test::clearRecordedAccessibleEvents();
     // As with the desktop's file dialog: the window is not active while
     // the file comes in.
     behindAnotherWindow([&] {
@@ -1003,7 +1003,7 @@ TEST_F(ScreenReaderTest, TheFocusLandsWhereTheUserArrives)
     QQuickItem *choose = findUnder("mergeList", "uploadPromptButton");
     ASSERT_NE(choose, nullptr);
     choose->forceActiveFocus(Qt::TabFocusReason);
-    QTestAccessibility::clearEvents();
+    zuvo::test::clearRecordedAccessibleEvents();
     behindAnotherWindow([&] {
         press(choose);
         runQueuedWork();
@@ -1018,7 +1018,7 @@ TEST_F(ScreenReaderTest, TheFocusLandsWhereTheUserArrives)
     QQuickItem *picture = findUnder("imageUploadPrompt", "uploadPromptButton");
     ASSERT_NE(picture, nullptr);
     picture->forceActiveFocus(Qt::TabFocusReason);
-    QTestAccessibility::clearEvents();
+    zuvo::test::clearRecordedAccessibleEvents();
     behindAnotherWindow([&] {
         press(picture);
         runQueuedWork();
@@ -1039,13 +1039,13 @@ TEST_F(ScreenReaderTest, TheEditorSaysWhatHappenedToAMark)
     ASSERT_TRUE(waitFor([&] { return (page = find("editorPage")) && page->hasActiveFocus(); }));
     NotificationWatch watch(window);
     const auto says = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &told) {
-        QTestAccessibility::clearEvents();
+        zuvo::test::clearRecordedAccessibleEvents();
         QTest::keyClick(window, key, modifiers);
         return waitFor([&] { return watch.told() == QStringList{told}; });
     };
     EXPECT_TRUE(says(Qt::Key_Return, {}, "Rectangle placed")) << watch.told().join(" | ").toStdString();
     // A run of moves is told once, when the keys pause.
-    QTestAccessibility::clearEvents();
+    zuvo::test::clearRecordedAccessibleEvents();
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(window, Qt::Key_Right);
     EXPECT_TRUE(waitFor([&] { return !watch.told().isEmpty(); }));
@@ -1171,7 +1171,7 @@ TEST_F(ScreenReaderTest, ANoticeIsToldAsTheBarShowsItEvenAtOpacityZeroOnceInItsL
         SCOPED_TRACE(c.why);
         Notices::instance().dismiss();
         ASSERT_TRUE(waitFor([&] { return !bar->isVisible(); })) << "the last notice faded out";
-        QTestAccessibility::clearEvents();
+        zuvo::test::clearRecordedAccessibleEvents();
         {
             HeldAnimations held;
             for (const QString &text : c.shown)
@@ -1221,7 +1221,7 @@ TEST_F(ScreenReaderTest, TheConverterLandsOnTheAddedFilesAndItsRowButtonsNameThe
         QQuickItem *button = findUnder(p.under, p.button);
         ASSERT_NE(button, nullptr);
         button->forceActiveFocus(Qt::TabFocusReason);
-        QTestAccessibility::clearEvents();
+        zuvo::test::clearRecordedAccessibleEvents();
         behindAnotherWindow([&] {
             press(button);
             runQueuedWork();
@@ -1253,7 +1253,7 @@ TEST_F(ScreenReaderTest, TheConverterLandsOnTheAddedFilesAndItsRowButtonsNameThe
         QQuickItem *remove = findUnder("converterRow_" + QString::number(r.row), "converterRow_remove");
         ASSERT_NE(remove, nullptr);
         remove->forceActiveFocus(Qt::TabFocusReason);
-        QTestAccessibility::clearEvents();
+        zuvo::test::clearRecordedAccessibleEvents();
         QTest::keyClick(window, Qt::Key_Return);
         EXPECT_TRUE(landedOn(r.landing)) << roleAndName(window->activeFocusItem()).toStdString();
     }
@@ -1273,7 +1273,7 @@ TEST_F(ScreenReaderTest, AFirstRunPageChangeLandsOnItsHeadingThatReadsItsText)
     for (int page = 1; page <= 2; ++page) {
         SCOPED_TRACE(page);
         find("onboardingNext")->forceActiveFocus(Qt::TabFocusReason);
-        QTestAccessibility::clearEvents();
+        zuvo::test::clearRecordedAccessibleEvents();
         QTest::keyClick(window, Qt::Key_Return);
         ASSERT_TRUE(waitFor([&] { return strip->property("currentIndex").toInt() == page; }));
         QQuickItem *title = heading();
@@ -1361,7 +1361,7 @@ class AccountReaderTest : public test::AppWindowTest {
 protected:
     void SetUp() override
     {
-        QTestAccessibility::initialize();
+        zuvo::test::startRecordingAccessibleEvents();
         readerOn(true);
         auto fake = std::make_unique<test::FakeAccountBackend>();
         backend = fake.get();
@@ -1373,7 +1373,7 @@ protected:
         test::AppWindowTest::TearDown();
         installAccountBackend(nullptr);
         readerOn(false);
-        QTestAccessibility::cleanup();
+        zuvo::test::stopRecordingAccessibleEvents();
     }
     bool click(const QString &name) const
     {
@@ -1414,7 +1414,7 @@ protected:
     static QStringList told()
     {
         QStringList names;
-        for (const QAccessibleEvent *event : QTestAccessibility::events()) {
+        for (const QAccessibleEvent *event : zuvo::test::recordedAccessibleEvents()) {
             QAccessibleInterface *node = event->type() == QAccessible::ObjectShow ? readerOf(event->object()) : nullptr;
             if (node && node->role() == QAccessible::Notification)
                 names << node->text(QAccessible::Name);
@@ -1439,7 +1439,7 @@ protected:
         QQuickItem *item = find(on);
         ASSERT_NE(item, nullptr) << on.toStdString();
         item->forceActiveFocus(Qt::TabFocusReason);
-        QTestAccessibility::clearEvents();
+        zuvo::test::clearRecordedAccessibleEvents();
         QTest::keyClick(window, key);
     }
 };
@@ -1502,7 +1502,7 @@ TEST_F(AccountReaderTest, EveryLinkStepAndErrorOfTheSignInDialogGoesByKeyboardAn
     };
     type("accountEmailField", "ana@example.com");
     type("accountPasswordField", "secret");
-    QTestAccessibility::clearEvents();
+    zuvo::test::clearRecordedAccessibleEvents();
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return backend->signInAnswer.waiting(); }));
     EXPECT_EQ(focusedName(), "accountPasswordField") << "the keys stay while the answer is awaited";
@@ -1515,7 +1515,7 @@ TEST_F(AccountReaderTest, EveryLinkStepAndErrorOfTheSignInDialogGoesByKeyboardAn
         << "the keys go on from where they were, not from nowhere: " << focusedName().toStdString();
     // The focus never moved: a reader reads the dialog, and the error in
     // it, no second time beside the notice.
-    for (const QAccessibleEvent *event : QTestAccessibility::events())
+    for (const QAccessibleEvent *event : zuvo::test::recordedAccessibleEvents())
         EXPECT_NE(event->type(), QAccessible::Focus) << roleAndName(qobject_cast<QQuickItem *>(event->object())).toStdString();
 
     // Terms and Privacy run on Enter and Space too: they open the browser.
