@@ -41,6 +41,9 @@ public:
     int maxThreadCount() const { return m_pool.maxThreadCount(); }
     // Tests squeeze every pool to one thread.
     void setMaxThreadCount(int count) { m_pool.setMaxThreadCount(count); }
+    // How long an idle thread waits for work before it ends (Qt's 30 s by
+    // default): a pool whose threads hold state of their own lets it go with them.
+    void setExpiryTimeout(int msecs) { m_pool.setExpiryTimeout(msecs); }
     bool contains(const QThread *thread) const { return m_pool.contains(thread); }
     WorkerRank rank() const { return m_rank; }
     // Blocks until the pool is idle: for tests and for shutdown.

@@ -1,5 +1,6 @@
 #include "ocrbackend.h"
 
+#include "concurrency/freememory.h"
 #include "concurrency/workerpool.h"
 #include "pictures/imagecodec.h"
 #include "pictures/reservedimage.h"
@@ -91,12 +92,33 @@ bool stopRequested(void *flag, int /*words*/)
     return static_cast<const std::atomic_bool *>(flag)->load();
 }
 
-// One engine per pool thread, kept for the languages it last loaded.
+std::atomic_int g_liveEngines = 0;
+std::atomic_int g_engineInits = 0;
+
+// One engine per pool thread, kept for the languages it last loaded, until
+// the thread ends: an engine holds some 25 MB, freed in small blocks that the
+// allocator keeps (none of it went back) unless asked to give them back.
 struct ThreadEngine {
     std::unique_ptr<tesseract::TessBaseAPI> api;
     std::string dataPath;
     std::string languages;
     bool ompChecked = false;
+
+    void drop()
+    {
+        if (!api)
+            return;
+        api.reset();
+        --g_liveEngines;
+    }
+    // The pool thread expired after its last page.
+    ~ThreadEngine()
+    {
+        if (!api)
+            return;
+        drop();
+        releaseFreeMemory();
+    }
 };
 thread_local ThreadEngine t_engine;
 
@@ -109,7 +131,7 @@ tesseract::TessBaseAPI *engineFor(const std::string &dataPath, const std::string
     }
     if (engine.api && engine.dataPath == dataPath && engine.languages == languages)
         return engine.api.get();
-    engine.api.reset();
+    engine.drop();
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     // The host logs nothing: Tesseract's messages (also those of Init) go nowhere.
     const std::vector<std::string> names = {"debug_file"};
@@ -122,6 +144,8 @@ tesseract::TessBaseAPI *engineFor(const std::string &dataPath, const std::string
     // them and keeps their reading order, as the tesseract program does.
     api->SetPageSegMode(tesseract::PSM_AUTO);
     engine.api = std::move(api);
+    ++g_liveEngines;
+    ++g_engineInits;
     engine.dataPath = dataPath;
     engine.languages = languages;
     return engine.api.get();
@@ -304,6 +328,11 @@ std::optional<QImage> ocrBitmap(const QByteArray &bytes, int maxSide, QString *w
     return packed;
 }
 
+OcrEngineCount ocrEngineCount()
+{
+    return {g_liveEngines.load(), g_engineInits.load()};
+}
+
 int ocrWorkerCount(bool lowEndDevice, int idealThreads)
 {
     if (lowEndDevice)
@@ -423,6 +452,10 @@ Outcome OcrBackend::Impl::recognize(const QByteArray &bytes, const QStringList &
 OcrBackend::OcrBackend(Options options) : d(std::make_unique<Impl>())
 {
     d->options = std::move(options);
+    // A thread idle this long takes its engine with it: the pages of a run
+    // follow each other closer (each waits for its render only), so they
+    // load their languages once.
+    d->pool.setExpiryTimeout(kOcrEngineIdleMsecs);
     if (!d->options.systemLanguages)
         d->options.systemLanguages = [] { return QLocale::system().uiLanguages(); };
     d->workers = d->options.workers > 0 ? d->options.workers

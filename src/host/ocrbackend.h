@@ -61,6 +61,18 @@ std::optional<QImage> ocrBitmap(const QByteArray &bytes, int maxSide = kOcrMaxSi
 qint64 ocrHandOverCost(QSize size);
 qint64 ocrRecognitionCost(QSize size);
 
+// How long a worker thread of OcrBackend waits for the next page before it
+// ends, and its Tesseract engine with it (its memory given back to the system).
+inline constexpr int kOcrEngineIdleMsecs = 5000;
+
+// Tests: the Tesseract engines alive in this process, and how many were
+// loaded (Init) since it started.
+struct OcrEngineCount {
+    int live = 0;
+    int inits = 0;
+};
+OcrEngineCount ocrEngineCount();
+
 // W, the number of pages recognised at once: 1 on a low-end device, else
 // min(4, idealThreads / 2), at least 1.
 int ocrWorkerCount(bool lowEndDevice, int idealThreads);
@@ -68,9 +80,10 @@ int ocrWorkerCount(bool lowEndDevice, int idealThreads);
 // Serves "recognize" calls: checks the arguments at once on the channel's
 // thread, then decodes and recognises on one of W pool threads and answers
 // from there (the channel brings the answer to its thread). Each pool
-// thread keeps one Tesseract engine for the languages it last loaded, and
-// runs one page on one thread (Tesseract's own OpenMP sections are turned
-// off per thread). Every call is answered exactly once.
+// thread keeps one Tesseract engine for the languages it last loaded until
+// it has been idle for kOcrEngineIdleMsecs, and runs one page on one thread
+// (Tesseract's own OpenMP sections are turned off per thread). Every call
+// is answered exactly once.
 class OcrBackend {
 public:
     struct Options {

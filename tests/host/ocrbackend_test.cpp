@@ -1,3 +1,4 @@
+#include "concurrency/freememory.h"
 #include "pictures/imagememorybudget.h"
 #include "pictures/imagecodec.h"
 #include "host/ocrbackend.h"
@@ -434,5 +435,50 @@ TEST(OcrRecognition, OnePageRunsOnOneThread)
     EXPECT_EQ(answer.reply.kind, OcrReply::Kind::success);
     EXPECT_LE(most.size() - before.size(), 0) << "during the page: " << qPrintable(most.join(", "))
                                               << "; before: " << qPrintable(before.join(", "));
+    channel.setHandler({});
+}
+
+// A worker's engine serves every page that follows while it works, loaded
+// once, and goes with the worker once it has had no page for a while, its
+// memory given back to the system; the next page loads it again.
+TEST(OcrRecognition, TheEngineServesARunAndGoesWhenIdle)
+{
+    if (!installedOcrLanguages(defaultTessdataDir()).contains(QStringLiteral("eng")))
+        GTEST_SKIP() << "needs tesseract-ocr-eng";
+    ASSERT_TRUE(waitFor([] { return ocrEngineCount().live == 0; })) << "the engines of earlier backends are gone";
+    // Trims asked for once no engine is left (the pages' own trims come while it lives).
+    struct Trims {
+        std::atomic_bool counting = false;
+        std::atomic_int withoutEngine = 0;
+    };
+    auto trims = std::make_shared<Trims>();
+    const auto releaser = setFreeMemoryReleaser([trims] {
+        if (trims->counting.load() && ocrEngineCount().live == 0)
+            ++trims->withoutEngine;
+    });
+    const auto restore = qScopeGuard([&] { setFreeMemoryReleaser(releaser); });
+
+    OcrChannel channel;
+    OcrBackend backend(OcrBackend::Options{.installed = QStringList{"eng"}, .workers = 1});
+    backend.install(channel);
+    const int initsBefore = ocrEngineCount().inits;
+    const QStringList texts = {"ALPHA LIMA", "BRAVO KILO", "CHARLIE MIKE"};
+    for (const QString &text : texts.first(2)) {
+        const Answer answer = callAndWait(channel, QStringLiteral("recognize"),
+                                          request(encodedImage(textPicture({text}, {700, 160})), {"en"}));
+        EXPECT_EQ(answer.reply.value.toMap().value("text"), text);
+        EXPECT_EQ(ocrEngineCount().live, 1) << qPrintable(text);
+    }
+    EXPECT_EQ(ocrEngineCount().inits - initsBefore, 1) << "the second page uses the first one's engine";
+
+    trims->counting.store(true);
+    EXPECT_TRUE(waitFor([&] { return ocrEngineCount().live == 0 && trims->withoutEngine.load() > 0; }))
+        << "live engines " << ocrEngineCount().live << ", trims " << trims->withoutEngine.load();
+    trims->counting.store(false);
+
+    const Answer again = callAndWait(channel, QStringLiteral("recognize"),
+                                     request(encodedImage(textPicture({texts[2]}, {700, 160})), {"en"}));
+    EXPECT_EQ(again.reply.value.toMap().value("text"), texts[2]);
+    EXPECT_EQ(ocrEngineCount().inits - initsBefore, 2) << "loaded again after the worker ended";
     channel.setHandler({});
 }
