@@ -111,6 +111,10 @@ QString plain(QQuickItem *text)
     QString words = text->property("text").toString();
     if (text->property("textFormat").toInt() != Qt::PlainText && Qt::mightBeRichText(words))
         words = QTextDocumentFragment::fromHtml(words).toPlainText();
+    // Arrows drawn beside a word ("See all ›") are signs, not words a
+    // control's name must repeat.
+    for (QChar sign : {QChar(0x2039), QChar(0x203A), QChar(0x2190), QChar(0x2192)})
+        words.remove(sign);
     return words.simplified();
 }
 

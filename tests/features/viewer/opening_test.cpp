@@ -154,26 +154,33 @@ TEST_F(RecentCacheTest, CopiesArePrivateWhateverTheOriginalsMode)
     EXPECT_EQ(cache.read(file("shared.pdf")), "%PDF-1.7 again");
 }
 
-TEST_F(RecentCacheTest, KeepsTheTwentyFiveNewestFilesWhateverTheirNames)
+// Only the copies count and go: a file of the user's there is neither
+// counted nor removed, however old.
+TEST_F(RecentCacheTest, KeepsTheTwentyFiveNewestCopiesAndLeavesOtherFilesAlone)
 {
     ASSERT_TRUE(QDir().mkpath(cacheFolder()));
     const QDateTime now = QDateTime::currentDateTime();
-    for (int i = 0; i < 25; ++i) {
-        const QString name = i == 0 ? "notes.txt" : QString("old-%1.pdf").arg(i, 2, 10, QChar('0'));
+    const auto age = [&](const QString &name, int hours) {
         QFile f(QDir(cacheFolder()).filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        // notes.txt is the newest old file, old-24.pdf the oldest.
-        ASSERT_TRUE(f.setFileTime(now.addSecs(-3600 * (i + 1)), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(f.setFileTime(now.addSecs(-3600 * hours), QFileDevice::FileModificationTime));
+    };
+    QStringList copies;
+    for (int i = 0; i < 25; ++i) {
+        copies << RecentCache::cacheFileName(file(QString("old-%1.pdf").arg(i, 2, 10, QChar('0'))));
+        age(copies.last(), i + 2); // old-24.pdf's copy is the oldest
     }
+    age("notes.txt", 100); // older than every copy
     ASSERT_TRUE(QDir(cacheFolder()).mkdir("a-folder")); // not a file: never counted
 
     writeBytes(file("new.pdf"), "%PDF new");
     cache.storeNow(file("new.pdf"));
     const QStringList left = cached();
-    EXPECT_EQ(left.size(), 25);
+    EXPECT_EQ(left.size(), 26);
     EXPECT_TRUE(left.contains(RecentCache::cacheFileName(file("new.pdf"))));
+    EXPECT_TRUE(left.contains(copies.first()));
+    EXPECT_FALSE(left.contains(copies.last()));
     EXPECT_TRUE(left.contains("notes.txt"));
-    EXPECT_FALSE(left.contains("old-24.pdf"));
     EXPECT_TRUE(QDir(cacheFolder()).exists("a-folder"));
 }
 
