@@ -141,6 +141,26 @@ QQuickItem *followPath(QQuickItem *row, const QList<int> &path)
     return row;
 }
 
+// The delegate at `index` of a Repeater, or null.
+QQuickItem *madeRowAt(QQuickItem *repeater, int index)
+{
+    if (index < 0 || index >= rowCountOf(repeater))
+        return nullptr;
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+    return row;
+}
+
+// The control at `path` of `row` when it is of class `kind` and can take
+// the keys, else the row's first control; null when it has none.
+QQuickItem *sameControlOf(QQuickItem *row, const QList<int> &path, const QByteArray &kind)
+{
+    QQuickItem *same = followPath(row, path);
+    if (same && same->metaObject()->className() == kind && KeyboardFocus::isShown(same) && same->isEnabled())
+        return same;
+    return KeyboardFocus::nextStop(row, true, row);
+}
+
 // The scope that holds a control's keys as one (see rehomeFrom).
 QQuickItem *scopeOf(QQuickItem *item)
 {
@@ -283,13 +303,9 @@ QQuickItem *KeyboardFocus::rowNeighbour(QQuickItem *list, int index, const QList
     if (!list || !list->window())
         return nullptr;
     const int count = rowCountOf(list);
-    if (QQuickItem *row = rowAt(list, qMin(index, count - 1))) {
-        QQuickItem *same = followPath(row, path);
-        if (same && same->metaObject()->className() == kind && isShown(same) && same->isEnabled())
-            return same;
-        if (QQuickItem *first = nextStop(row, true, row))
-            return first;
-    }
+    if (QQuickItem *row = rowAt(list, qMin(index, count - 1)))
+        if (QQuickItem *control = sameControlOf(row, path, kind))
+            return control;
     if (QQuickItem *named = namedLanding(list); named && isShown(named) && named->isEnabled())
         return named;
     QQuickItem *scope = scopeOf(list);
@@ -612,8 +628,20 @@ void KeyboardFocus::rowsLeaving(int first, int last)
     const int index = FocusGroup::delegateIndex(m_row);
     if (!m_rowList || !m_window || index < first || index > last)
         return;
-    // The keys step onto the list before the row goes: a reader whose last
-    // focus was destroyed says nothing of the next one (Orca 43).
+    // The keys move before the row goes: a reader whose last focus was
+    // destroyed says nothing of the next one (Orca 43). To the neighbour
+    // itself where it is made (the row after, else the one before), else
+    // onto the list until it has settled. A view's delegates may be laid
+    // out anew by the change, so its rows are waited for.
+    QQuickItem *neighbour = nullptr;
+    if (!isView(m_rowList)) {
+        neighbour = madeRowAt(m_rowList, last + 1);
+        neighbour = neighbour ? neighbour : madeRowAt(m_rowList, first - 1);
+    }
+    if (QQuickItem *control = neighbour ? sameControlOf(neighbour, m_rowPath, m_rowKind) : nullptr) {
+        control->forceActiveFocus(m_fromKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        return;
+    }
     m_removedFrom = m_rowList;
     m_removedAt = first;
     m_removedPath = m_rowPath;
