@@ -115,9 +115,7 @@ protected:
     void SetUp() override
     {
         startApp(1280, 820);
-        auto fake = std::make_unique<FakeFileDialogs>();
-        dialogs = fake.get();
-        FileDialogService::install(std::move(fake));
+        dialogs = installFakeFileDialogs();
     }
     void TearDown() override
     {

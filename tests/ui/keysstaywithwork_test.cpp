@@ -81,9 +81,7 @@ protected:
     void SetUp() override
     {
         startApp(1280, 820);
-        auto fake = std::make_unique<HeldFileDialogs>();
-        dialogs = fake.get();
-        FileDialogService::install(std::move(fake));
+        dialogs = installFakeFileDialogs<HeldFileDialogs>();
     }
     void TearDown() override
     {

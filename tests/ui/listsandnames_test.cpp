@@ -13,10 +13,7 @@
 
 #include <QAbstractItemModel>
 #include <QAccessible>
-#include <QtGui/private/qguiapplication_p.h>
 #include "support/accessibleevents.h"
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 
 using namespace zuvo;
 
@@ -117,30 +114,21 @@ bool wasToldFocus(QQuickItem *item)
     return false;
 }
 
-void setReaderListening(bool on)
-{
-    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(on);
-}
-
 // The app with a screen reader listening from the start.
 class ListsAndNamesTest : public test::AppWindowTest {
 protected:
     void SetUp() override
     {
-        zuvo::test::startRecordingAccessibleEvents();
-        setReaderListening(true);
+        zuvo::test::startScreenReader();
         startApp(1280, 820);
-        auto fake = std::make_unique<FakeFileDialogs>();
-        dialogs = fake.get();
-        FileDialogService::install(std::move(fake));
+        dialogs = installFakeFileDialogs();
     }
     void TearDown() override
     {
         ToolInputNotifier::instance().setSeeds({});
         L10n::instance().setLanguage("en");
         test::AppWindowTest::TearDown();
-        setReaderListening(false);
-        zuvo::test::stopRecordingAccessibleEvents();
+        zuvo::test::stopScreenReader();
     }
     void open(const QString &route, const QString &screen) const
     {
