@@ -132,25 +132,11 @@ protected:
     }
     void open(const QString &route, const QString &screen) const
     {
-        AppRouter::instance().go(route == "/" ? "/" : "/tools");
-        if (route != "/" && route != "/tools")
-            AppRouter::instance().push(route);
+        goTo(route);
         ASSERT_TRUE(waitFor([&] { return find(screen) != nullptr; })) << route.toStdString();
         settleView();
     }
     QQuickItem *focused() const { return window->activeFocusItem(); }
-    // The shown item named `name` under the shown item `parentName`.
-    QQuickItem *findUnder(const QString &parentName, const QString &name) const
-    {
-        QQuickItem *parent = find(parentName);
-        QList<QQuickItem *> items{parent};
-        for (qsizetype i = 0; parent && i < items.size(); ++i) {
-            if (items[i]->objectName() == name && items[i]->isVisible())
-                return items[i];
-            items += items[i]->childItems();
-        }
-        return nullptr;
-    }
     QUrl picture(const QString &name) const
     {
         return QUrl::fromLocalFile(
@@ -333,9 +319,7 @@ TEST_F(ListsAndNamesTest, NoTwoShownControlsOfAScreenShareANameAndNoTextIsATabSt
                 ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(2)});
                 ToolInputNotifier::instance().setSeeds({NamedBytes{"b.pdf", fixtures::simple(1)}});
             }
-            AppRouter::instance().go(route == "/" ? "/" : "/tools");
-            if (route != "/" && route != "/tools")
-                AppRouter::instance().push(route);
+            goTo(route);
             ASSERT_TRUE(waitFor([&] { return AppRouter::instance().path() == route; }));
             settleView();
             runQueuedWork();

@@ -194,9 +194,7 @@ protected:
     // come in and taken the focus.
     void open(const QString &route) const
     {
-        AppRouter::instance().go(route == "/" ? "/" : "/tools");
-        if (route != "/" && route != "/tools")
-            AppRouter::instance().push(route);
+        goTo(route);
         ASSERT_TRUE(waitFor([&] {
             QQuickItem *frame = window->activeFocusItem();
             while (frame && !QByteArray(frame->metaObject()->className()).startsWith("PageFrame"))

@@ -125,9 +125,7 @@ protected:
     }
     void open(const QString &route, const QString &screen) const
     {
-        AppRouter::instance().go(route == "/" ? "/" : "/tools");
-        if (route != "/" && route != "/tools")
-            AppRouter::instance().push(route);
+        goTo(route);
         ASSERT_TRUE(waitFor([&] { return find(screen) != nullptr; })) << route.toStdString();
     }
     // The editor's controller once its document opened and its landing took
@@ -142,20 +140,6 @@ protected:
                    && window->activeFocusItem()->objectName() == "editorTitle";
         });
         return landed ? editor : nullptr;
-    }
-    // The named item under `parentName` (segments repeat their names per choice).
-    QQuickItem *findUnder(const QString &parentName, const QString &name) const
-    {
-        QQuickItem *parent = find(parentName);
-        if (!parent)
-            return nullptr;
-        QList<QQuickItem *> items{parent};
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            if (items[i]->objectName() == name && items[i]->isVisible())
-                return items[i];
-            items += items[i]->childItems();
-        }
-        return nullptr;
     }
 
     // Whether the reader was told that `item` took the focus, and the ring is on it.
