@@ -14,6 +14,7 @@
 // conversion that came nearest its limit.
 
 #include "fuzzsupport.h"
+#include "heapwatch.h"
 
 #include "features/converter/domain/imageconversion.h"
 #include "pictures/imagecodec.h"
@@ -21,22 +22,16 @@
 #include "support/decodepeak.h"
 #include "support/imagefixtures.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QList>
 #include <QTemporaryDir>
 
-#include <sanitizer/allocator_interface.h>
-#include <sanitizer/common_interface_defs.h>
-
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
-#include <unistd.h>
+#include <memory>
 
 using namespace zuvo;
 
@@ -50,10 +45,6 @@ constexpr int kOutputWidth = 256;
 constexpr OutputFormat kFormats[] = {OutputFormat::jpg,  OutputFormat::png, OutputFormat::bmp,
                                      OutputFormat::webp, OutputFormat::gif, OutputFormat::tiff};
 
-std::atomic<bool> armed{false};
-std::atomic<qint64> live{0};
-std::atomic<qint64> peak{0};
-std::atomic<qint64> allowed{0};
 // What the current conversion is, for the report.
 const char *currentFormat = "";
 QSize currentSize;
@@ -63,43 +54,18 @@ qint64 currentFixed = 0;
 
 QHash<QByteArray, qint64> decoderStates; // by the picture's format
 std::map<OutputFormat, qint64> encoderStates;
-QTemporaryDir *outputs = nullptr;
+std::unique_ptr<QTemporaryDir> outputs; // left behind only by a finding's abort
 
-[[noreturn]] void overrun(qint64 now, size_t size)
+int overrunLine(char *line, size_t room, qint64 now, size_t size)
 {
-    armed.store(false);
-    char line[640];
-    const int n = std::snprintf(line, sizeof line,
-                                "==oracle== a conversion held more than it was weighed at: a %d x %d picture to %s "
-                                "at %d %% held %lld bytes on its heap at an allocation of %zu bytes; weighed %lld, "
-                                "allowed %lld (a sixteenth more and the decoder's and encoder's fixed state of %lld)\n",
-                                currentSize.width(), currentSize.height(), currentFormat, currentScale,
-                                static_cast<long long>(now), size, static_cast<long long>(currentNeeds),
-                                static_cast<long long>(test::allowedPeak(currentNeeds, currentFixed)),
-                                static_cast<long long>(currentFixed));
-    if (n > 0)
-        (void)!write(STDERR_FILENO, line, size_t(std::min<int>(n, sizeof line - 1)));
-    __sanitizer_print_stack_trace();
-    std::abort();
-}
-
-void onMalloc(const volatile void *, size_t size)
-{
-    if (!armed.load(std::memory_order_relaxed))
-        return;
-    const qint64 now = live.fetch_add(qint64(size), std::memory_order_relaxed) + qint64(size);
-    qint64 seen = peak.load(std::memory_order_relaxed);
-    while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
-    }
-    if (now > allowed.load(std::memory_order_relaxed))
-        overrun(now, size);
-}
-
-void onFree(const volatile void *block)
-{
-    if (!armed.load(std::memory_order_relaxed) || !__sanitizer_get_ownership(block))
-        return;
-    live.fetch_sub(qint64(__sanitizer_get_allocated_size(block)), std::memory_order_relaxed);
+    return std::snprintf(line, room,
+                         "==oracle== a conversion held more than it was weighed at: a %d x %d picture to %s "
+                         "at %d %% held %lld bytes on its heap at an allocation of %zu bytes; weighed %lld, "
+                         "allowed %lld (a sixteenth more and the decoder's and encoder's fixed state of %lld)\n",
+                         currentSize.width(), currentSize.height(), currentFormat, currentScale,
+                         static_cast<long long>(now), size, static_cast<long long>(currentNeeds),
+                         static_cast<long long>(test::allowedPeak(currentNeeds, currentFixed)),
+                         static_cast<long long>(currentFixed));
 }
 
 const char *labelOf(OutputFormat format)
@@ -128,30 +94,12 @@ ConversionRequest requestFor(const QByteArray &bytes, OutputFormat format, int s
     return request;
 }
 
-// The live heap's peak over `work`, held to `limit`.
-template <typename Work>
-qint64 peakOf(Work work, qint64 limit)
-{
-    live.store(0);
-    peak.store(0);
-    allowed.store(limit);
-    armed.store(true);
-    work();
-    armed.store(false);
-    return peak.load();
-}
-
 qint64 conversionPeak(const ConversionRequest &request, qint64 limit, ConversionResult *result)
 {
-    return peakOf([&] { *result = convertImage(request); }, limit);
+    return fuzz::heapPeak([&] { *result = convertImage(request); }, limit);
 }
 
-// For the closing line.
-qint64 runs = 0;
-qint64 conversions = 0;
-QElapsedTimer runningFor;
-double nearest = -1; // the largest share of its limit a conversion held
-QByteArray nearestWhat;
+fuzz::ClosingLine closingLine("conversions");
 
 void convertCounted(const QByteArray &bytes, OutputFormat format, QSize size, int scale)
 {
@@ -165,14 +113,12 @@ void convertCounted(const QByteArray &bytes, OutputFormat format, QSize size, in
     const qint64 limit = test::allowedPeak(needs, currentFixed);
     ConversionResult result;
     const qint64 held = conversionPeak(request, limit, &result);
-    ++conversions;
-    if (const double share = double(held) / double(limit); share > nearest) {
-        nearest = share;
-        nearestWhat = QByteArray("a ") + QByteArray::number(size.width()) + " x " + QByteArray::number(size.height())
-                      + " " + test::pictureFormat(bytes) + " to " + labelOf(format) + ": held "
-                      + QByteArray::number(held) + " of " + QByteArray::number(needs) + " weighed ("
-                      + QByteArray::number(double(held) / double(needs), 'f', 2) + " times)";
-    }
+    closingLine.count(held, limit, [&] {
+        return QByteArray("a ") + QByteArray::number(size.width()) + " x " + QByteArray::number(size.height()) + " "
+               + test::pictureFormat(bytes) + " to " + labelOf(format) + ": held " + QByteArray::number(held) + " of "
+               + QByteArray::number(needs) + " weighed (" + QByteArray::number(double(held) / double(needs), 'f', 2)
+               + " times)";
+    });
 }
 
 int scaleFor(QSize upright)
@@ -187,7 +133,7 @@ int scaleFor(QSize upright)
 void warmUp()
 {
     const auto decodePeakOf = [](const QByteArray &bytes, ImageTarget target) {
-        return peakOf([&] { decodeImage(bytes, target); }, LLONG_MAX);
+        return fuzz::heapPeak([&] { decodeImage(bytes, target); }, LLONG_MAX);
     };
     test::measureFixedStates(decodePeakOf); // the first decodes load what they load once
     decoderStates = test::measureFixedStates(decodePeakOf);
@@ -225,35 +171,21 @@ void warmUp()
                      static_cast<long long>(encoderStates[format]));
 }
 
-struct ClosingLine {
-    ~ClosingLine()
-    {
-        delete outputs;
-        if (!runningFor.isValid())
-            return;
-        const double seconds = std::max(1e-3, double(runningFor.elapsed()) / 1000);
-        std::fprintf(stderr,
-                     "==oracle== %lld runs (%lld conversions) in %.0f s, %.1f inputs/s; nearest its limit: %.0f%% (%s)\n",
-                     static_cast<long long>(runs), static_cast<long long>(conversions), seconds,
-                     double(runs) / seconds, nearest * 100, nearestWhat.isEmpty() ? "none" : nearestWhat.constData());
-    }
-} closingLine;
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::initialise(argc, argv);
-    outputs = new QTemporaryDir; // left behind only by a finding's abort
-    __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+    outputs = std::make_unique<QTemporaryDir>();
+    fuzz::watchHeap(overrunLine);
     warmUp();
-    runningFor.start();
+    closingLine.start();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    ++runs;
+    closingLine.run();
     const QByteArray bytes = fuzz::bytesOf(data, size);
     const QSize upright = readImageSize(bytes);
     if (!upright.isValid() || qint64(upright.width()) * upright.height() > kMaxPixels)

@@ -20,26 +20,20 @@
 // nearest its limit.
 
 #include "fuzzsupport.h"
+#include "heapwatch.h"
 
 #include "pictures/imagecodec.h"
 #include "support/decodepeak.h"
 
 #include <QBuffer>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QImageWriter>
 #include <QList>
 
-#include <sanitizer/allocator_interface.h>
-#include <sanitizer/common_interface_defs.h>
-
-#include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
+#include <optional>
 
 using namespace zuvo;
 
@@ -51,10 +45,6 @@ namespace {
 constexpr qint64 kMaxPixels = 1024 * 1024;
 constexpr qint64 kMaxPreviewPixels = 8192 * 8192;
 
-std::atomic<bool> armed{false};
-std::atomic<qint64> live{0};
-std::atomic<qint64> peak{0};
-std::atomic<qint64> allowed{0};
 // What the current decode is, for the report.
 const char *currentTarget = "";
 QByteArray currentFormat;
@@ -64,66 +54,27 @@ QSize currentSize;
 
 QHash<QByteArray, qint64> fixedStates;
 
-[[noreturn]] void overrun(qint64 now, size_t size)
+int overrunLine(char *line, size_t room, qint64 now, size_t size)
 {
-    armed.store(false);
-    char line[640];
-    const int n = std::snprintf(line, sizeof line,
-                                "==oracle== a decode held more than the gate reserved: %s of a %d x %d %s held "
-                                "%lld bytes on its heap at an allocation of %zu bytes; reserved %lld, allowed %lld "
-                                "(a sixteenth more and the decoder's fixed state of %lld)\n",
-                                currentTarget, currentSize.width(), currentSize.height(), currentFormat.constData(),
-                                static_cast<long long>(now), size, static_cast<long long>(currentCost),
-                                static_cast<long long>(test::allowedPeak(currentCost, currentFixed)),
-                                static_cast<long long>(currentFixed));
-    if (n > 0)
-        (void)!write(STDERR_FILENO, line, size_t(std::min<int>(n, sizeof line - 1)));
-    __sanitizer_print_stack_trace();
-    std::abort();
-}
-
-void onMalloc(const volatile void *, size_t size)
-{
-    if (!armed.load(std::memory_order_relaxed))
-        return;
-    const qint64 now = live.fetch_add(qint64(size), std::memory_order_relaxed) + qint64(size);
-    qint64 seen = peak.load(std::memory_order_relaxed);
-    while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
-    }
-    if (now > allowed.load(std::memory_order_relaxed))
-        overrun(now, size);
-}
-
-void onFree(const volatile void *block)
-{
-    // A block from before the decode (a cache it trims) counts down too: the
-    // count is what the decode added, never below what it holds.
-    if (!armed.load(std::memory_order_relaxed) || !__sanitizer_get_ownership(block))
-        return;
-    live.fetch_sub(qint64(__sanitizer_get_allocated_size(block)), std::memory_order_relaxed);
+    return std::snprintf(line, room,
+                         "==oracle== a decode held more than the gate reserved: %s of a %d x %d %s held "
+                         "%lld bytes on its heap at an allocation of %zu bytes; reserved %lld, allowed %lld "
+                         "(a sixteenth more and the decoder's fixed state of %lld)\n",
+                         currentTarget, currentSize.width(), currentSize.height(), currentFormat.constData(),
+                         static_cast<long long>(now), size, static_cast<long long>(currentCost),
+                         static_cast<long long>(test::allowedPeak(currentCost, currentFixed)),
+                         static_cast<long long>(currentFixed));
 }
 
 // The live heap's peak over one decode, held to `limit`.
 qint64 decodePeak(const QByteArray &bytes, test::PeakTarget target, qint64 limit)
 {
     currentTarget = target.name;
-    live.store(0);
-    peak.store(0);
-    allowed.store(limit);
-    armed.store(true);
-    {
-        const std::optional<QImage> decoded = decodeImage(bytes, target.target);
-        armed.store(false); // its pixels were counted while it was made
-    }
-    return peak.load();
+    std::optional<QImage> decoded; // its pixels were counted while it was made
+    return fuzz::heapPeak([&] { decoded = decodeImage(bytes, target.target); }, limit);
 }
 
-// For the closing line.
-qint64 runs = 0;
-qint64 decodes = 0;
-QElapsedTimer runningFor;
-double nearest = -1; // the largest share of its limit a decode held
-QByteArray nearestWhat;
+fuzz::ClosingLine closingLine("decodes");
 
 void decodeCounted(const QByteArray &bytes, const test::PeakTarget &target, QSize size)
 {
@@ -134,14 +85,12 @@ void decodeCounted(const QByteArray &bytes, const test::PeakTarget &target, QSiz
     currentSize = size;
     const qint64 limit = test::allowedPeak(cost, currentFixed);
     const qint64 held = decodePeak(bytes, target, limit);
-    ++decodes;
-    if (const double share = double(held) / double(limit); share > nearest) {
-        nearest = share;
-        nearestWhat = QByteArray(target.name) + " of a " + QByteArray::number(size.width()) + " x "
-                      + QByteArray::number(size.height()) + " " + currentFormat + ": held "
-                      + QByteArray::number(held) + " of " + QByteArray::number(cost) + " reserved ("
-                      + QByteArray::number(double(held) / double(cost), 'f', 2) + " times)";
-    }
+    closingLine.count(held, limit, [&] {
+        return QByteArray(target.name) + " of a " + QByteArray::number(size.width()) + " x "
+               + QByteArray::number(size.height()) + " " + currentFormat + ": held " + QByteArray::number(held)
+               + " of " + QByteArray::number(cost) + " reserved ("
+               + QByteArray::number(double(held) / double(cost), 'f', 2) + " times)";
+    });
 }
 
 // Loads what the first decode of each format loads once (Qt's plugins, their
@@ -169,33 +118,20 @@ void warmUp()
                      static_cast<long long>(it.value()));
 }
 
-struct ClosingLine {
-    ~ClosingLine()
-    {
-        if (!runningFor.isValid())
-            return;
-        const double seconds = std::max(1e-3, double(runningFor.elapsed()) / 1000);
-        std::fprintf(stderr,
-                     "==oracle== %lld runs (%lld decodes) in %.0f s, %.1f inputs/s; nearest its limit: %.0f%% (%s)\n",
-                     static_cast<long long>(runs), static_cast<long long>(decodes), seconds, double(runs) / seconds,
-                     nearest * 100, nearestWhat.isEmpty() ? "none" : nearestWhat.constData());
-    }
-} closingLine;
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::initialise(argc, argv);
-    __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+    fuzz::watchHeap(overrunLine);
     warmUp();
-    runningFor.start();
+    closingLine.start();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    ++runs;
+    closingLine.run();
     const QByteArray bytes = fuzz::bytesOf(data, size);
     const QSize upright = readImageSize(bytes);
     const qint64 pixels = qint64(upright.width()) * upright.height();

@@ -66,6 +66,28 @@ protected:
     // The visible item of that name (repeater items have no QObject parent,
     // so the item tree is walked).
     QQuickItem *find(const QString &name) const { return findVisibleItem(window, name); }
+    // The shown item named `name` under the shown item `parentName`
+    // (segments repeat their names per choice), else null.
+    QQuickItem *findUnder(const QString &parentName, const QString &name) const
+    {
+        QQuickItem *parent = find(parentName);
+        if (!parent)
+            return nullptr;
+        QList<QQuickItem *> items{parent};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i]->objectName() == name && items[i]->isVisible())
+                return items[i];
+            items += items[i]->childItems();
+        }
+        return nullptr;
+    }
+    // Shows `route` as the sidebar does: over the catalog, as from it.
+    static void goTo(const QString &route)
+    {
+        AppRouter::instance().go(route == "/" ? "/" : "/tools");
+        if (route != "/" && route != "/tools")
+            AppRouter::instance().push(route);
+    }
     // Whether the popup showing `item` is past its entry transition, so a
     // click lands where the item rests.
     static bool popupFullyOpen(QQuickItem *item)

@@ -4,6 +4,8 @@
 
 #include <QtCore/qfuture.h>
 
+#include <memory>
+
 // Answers each dialog at once with what the test set, and keeps the requests.
 class FakeFileDialogs : public zuvo::FileDialogService {
 public:
@@ -35,3 +37,14 @@ public:
     }
     void savedInto(const QString &folder) override { savedFolders << folder; }
 };
+
+// Makes a `Fake` the dialog service (which owns it) and returns it, for the
+// test to set its answers and read its requests.
+template <class Fake = FakeFileDialogs>
+Fake *installFakeFileDialogs()
+{
+    auto fake = std::make_unique<Fake>();
+    Fake *installed = fake.get();
+    zuvo::FileDialogService::install(std::move(fake));
+    return installed;
+}

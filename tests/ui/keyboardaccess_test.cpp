@@ -9,6 +9,7 @@
 #include "support/colorcontrast.h"
 #include "support/fakefiledialogs.h"
 #include "support/fixtures.h"
+#include "support/keyedwindow.h"
 #include "support/qtprinters.h"
 #include "support/testing.h"
 
@@ -115,9 +116,7 @@ protected:
     void SetUp() override
     {
         startApp(1280, 820);
-        auto fake = std::make_unique<FakeFileDialogs>();
-        dialogs = fake.get();
-        FileDialogService::install(std::move(fake));
+        dialogs = installFakeFileDialogs();
     }
     void TearDown() override
     {
@@ -128,9 +127,7 @@ protected:
     // Shows `route` (over the catalog, as from it) and waits until its page holds the focus.
     void open(const QString &route) const
     {
-        AppRouter::instance().go(route == "/" ? "/" : "/tools");
-        if (route != "/" && route != "/tools")
-            AppRouter::instance().push(route);
+        goTo(route);
         ASSERT_TRUE(waitFor([&] {
             // The page on top takes the focus once it has come in, on its
             // heading or first control.
@@ -620,9 +617,7 @@ TEST(KeyboardLanding, EachWindowKeepsItsOwnWaitingLanding)
 // whatever hid it.
 TEST(KeyboardRehome, AHiddenOrDisabledFocusGoesOnToTheNextShownControl)
 {
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData(R"(
+    test::KeyedWindow shown(R"(
         import QtQuick
         import QtQuick.Controls
         Window {
@@ -639,15 +634,10 @@ TEST(KeyboardRehome, AHiddenOrDisabledFocusGoesOnToTheNextShownControl)
                     Button { objectName: "last"; text: "Last" }
                 }
             }
-        })", QUrl());
-    std::unique_ptr<QObject> root(component.create());
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    ASSERT_NE(window, nullptr) << component.errorString().toStdString();
-    KeyboardFocus keys;
-    keys.setWindow(window);
-    window->show();
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, kHangGuardMs));
+        })");
+    QQuickWindow *window = shown.window;
+    ASSERT_NE(window, nullptr) << shown.error();
+    ASSERT_TRUE(shown.active);
     const auto item = [&](const char *name) {
         QList<QQuickItem *> items{window->contentItem()};
         for (qsizetype i = 0; i < items.size(); ++i) {

@@ -13,6 +13,7 @@
 #include "support/fakehttpserver.h"
 #include "support/fixtures.h"
 #include "support/imagefixtures.h"
+#include "support/keyedwindow.h"
 #include "support/testing.h"
 #include "support/textfixtures.h"
 #include "support/tools.h"
@@ -81,9 +82,7 @@ protected:
     void SetUp() override
     {
         startApp(1280, 820);
-        auto fake = std::make_unique<HeldFileDialogs>();
-        dialogs = fake.get();
-        FileDialogService::install(std::move(fake));
+        dialogs = installFakeFileDialogs<HeldFileDialogs>();
     }
     void TearDown() override
     {
@@ -337,9 +336,7 @@ TEST_F(KeysStayWithWorkTest, StartANewOneLandsOnTheNewScreenNotOnBack)
 // an ordinary one; a page with no heading lands past them too.
 TEST(KeyboardRehome, TheKeysPassOverControlsThatDiscardTheWork)
 {
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData(R"(
+    test::KeyedWindow shown(R"(
         import QtQuick
         import QtQuick.Controls
         import Zuvo.Ui
@@ -357,15 +354,10 @@ TEST(KeyboardRehome, TheKeysPassOverControlsThatDiscardTheWork)
                     Button { objectName: "last"; text: "Last"; KeyboardFocus.discards: true }
                 }
             }
-        })", QUrl());
-    std::unique_ptr<QObject> root(component.create());
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    ASSERT_NE(window, nullptr) << component.errorString().toStdString();
-    KeyboardFocus keys;
-    keys.setWindow(window);
-    window->show();
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, kHangGuardMs));
+        })");
+    QQuickWindow *window = shown.window;
+    ASSERT_NE(window, nullptr) << shown.error();
+    ASSERT_TRUE(shown.active);
     const auto item = [&](const char *name) { return window->findChild<QQuickItem *>(name); };
     ASSERT_TRUE(KeyboardFocus::discards(item("cancel")));
     ASSERT_FALSE(KeyboardFocus::discards(item("action")));

@@ -13,10 +13,7 @@
 
 #include <QAbstractItemModel>
 #include <QAccessible>
-#include <QtGui/private/qguiapplication_p.h>
 #include "support/accessibleevents.h"
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 
 using namespace zuvo;
 
@@ -117,52 +114,29 @@ bool wasToldFocus(QQuickItem *item)
     return false;
 }
 
-void setReaderListening(bool on)
-{
-    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(on);
-}
-
 // The app with a screen reader listening from the start.
 class ListsAndNamesTest : public test::AppWindowTest {
 protected:
     void SetUp() override
     {
-        zuvo::test::startRecordingAccessibleEvents();
-        setReaderListening(true);
+        zuvo::test::startScreenReader();
         startApp(1280, 820);
-        auto fake = std::make_unique<FakeFileDialogs>();
-        dialogs = fake.get();
-        FileDialogService::install(std::move(fake));
+        dialogs = installFakeFileDialogs();
     }
     void TearDown() override
     {
         ToolInputNotifier::instance().setSeeds({});
         L10n::instance().setLanguage("en");
         test::AppWindowTest::TearDown();
-        setReaderListening(false);
-        zuvo::test::stopRecordingAccessibleEvents();
+        zuvo::test::stopScreenReader();
     }
     void open(const QString &route, const QString &screen) const
     {
-        AppRouter::instance().go(route == "/" ? "/" : "/tools");
-        if (route != "/" && route != "/tools")
-            AppRouter::instance().push(route);
+        goTo(route);
         ASSERT_TRUE(waitFor([&] { return find(screen) != nullptr; })) << route.toStdString();
         settleView();
     }
     QQuickItem *focused() const { return window->activeFocusItem(); }
-    // The shown item named `name` under the shown item `parentName`.
-    QQuickItem *findUnder(const QString &parentName, const QString &name) const
-    {
-        QQuickItem *parent = find(parentName);
-        QList<QQuickItem *> items{parent};
-        for (qsizetype i = 0; parent && i < items.size(); ++i) {
-            if (items[i]->objectName() == name && items[i]->isVisible())
-                return items[i];
-            items += items[i]->childItems();
-        }
-        return nullptr;
-    }
     QUrl picture(const QString &name) const
     {
         return QUrl::fromLocalFile(
@@ -345,9 +319,7 @@ TEST_F(ListsAndNamesTest, NoTwoShownControlsOfAScreenShareANameAndNoTextIsATabSt
                 ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(2)});
                 ToolInputNotifier::instance().setSeeds({NamedBytes{"b.pdf", fixtures::simple(1)}});
             }
-            AppRouter::instance().go(route == "/" ? "/" : "/tools");
-            if (route != "/" && route != "/tools")
-                AppRouter::instance().push(route);
+            goTo(route);
             ASSERT_TRUE(waitFor([&] { return AppRouter::instance().path() == route; }));
             settleView();
             runQueuedWork();

@@ -11,10 +11,7 @@
 #include <QAccessible>
 #include <QFont>
 #include <QTextDocumentFragment>
-#include <QtGui/private/qguiapplication_p.h>
 #include "support/accessibleevents.h"
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 
 #include <algorithm>
 
@@ -104,8 +101,6 @@ TEST(WorkSpeech, HeldWordsGoOutByItselfAndTheStopIsToldInSpanish)
     L10n::instance().setLanguage("en");
 }
 
-void readerOn(bool on) { QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(on); }
-
 QString plain(QQuickItem *text)
 {
     QString words = text->property("text").toString();
@@ -185,8 +180,7 @@ class MessagesHeardTest : public test::AppWindowTest {
 protected:
     void SetUp() override
     {
-        zuvo::test::startRecordingAccessibleEvents();
-        readerOn(true);
+        zuvo::test::startScreenReader();
         startApp(1280, 820);
     }
     void TearDown() override
@@ -194,16 +188,13 @@ protected:
         ToolInputNotifier::instance().setSeeds({});
         AppState::instance().searchQuery()->set("");
         test::AppWindowTest::TearDown();
-        readerOn(false);
-        zuvo::test::stopRecordingAccessibleEvents();
+        zuvo::test::stopScreenReader();
     }
     // Opens a route the way the sidebar does and waits until its page has
     // come in and taken the focus.
     void open(const QString &route) const
     {
-        AppRouter::instance().go(route == "/" ? "/" : "/tools");
-        if (route != "/" && route != "/tools")
-            AppRouter::instance().push(route);
+        goTo(route);
         ASSERT_TRUE(waitFor([&] {
             QQuickItem *frame = window->activeFocusItem();
             while (frame && !QByteArray(frame->metaObject()->className()).startsWith("PageFrame"))

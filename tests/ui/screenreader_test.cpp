@@ -22,10 +22,7 @@
 #include <QQmlComponent>
 #include <QScopeGuard>
 #include <functional>
-#include <QtGui/private/qguiapplication_p.h>
 #include "support/accessibleevents.h"
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 
 using namespace zuvo;
 
@@ -110,38 +107,25 @@ void press(QQuickItem *item)
     node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
 
-void readerOn(bool on)
-{
-    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(on);
-}
-
 // The app with Qt's accessibility on from the start, as under a screen
 // reader: the controls fill in their roles and states as they are built.
 class ScreenReaderTest : public test::AppWindowTest {
 protected:
     void SetUp() override
     {
-        // As Qt's own tests do: an update handler records the events, and
-        // the controls are told a reader is on before they are built.
-        zuvo::test::startRecordingAccessibleEvents();
-        readerOn(true);
+        zuvo::test::startScreenReader();
         startApp(1280, 820);
-        auto fake = std::make_unique<FakeFileDialogs>();
-        dialogs = fake.get();
-        FileDialogService::install(std::move(fake));
+        dialogs = installFakeFileDialogs();
     }
     void TearDown() override
     {
         ToolInputNotifier::instance().setSeeds({});
         test::AppWindowTest::TearDown();
-        readerOn(false);
-        zuvo::test::stopRecordingAccessibleEvents();
+        zuvo::test::stopScreenReader();
     }
     void open(const QString &route, const QString &screen) const
     {
-        AppRouter::instance().go(route == "/" ? "/" : "/tools");
-        if (route != "/" && route != "/tools")
-            AppRouter::instance().push(route);
+        goTo(route);
         ASSERT_TRUE(waitFor([&] { return find(screen) != nullptr; })) << route.toStdString();
     }
     // The editor's controller once its document opened and its landing took
@@ -156,20 +140,6 @@ protected:
                    && window->activeFocusItem()->objectName() == "editorTitle";
         });
         return landed ? editor : nullptr;
-    }
-    // The named item under `parentName` (segments repeat their names per choice).
-    QQuickItem *findUnder(const QString &parentName, const QString &name) const
-    {
-        QQuickItem *parent = find(parentName);
-        if (!parent)
-            return nullptr;
-        QList<QQuickItem *> items{parent};
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            if (items[i]->objectName() == name && items[i]->isVisible())
-                return items[i];
-            items += items[i]->childItems();
-        }
-        return nullptr;
     }
 
     // Whether the reader was told that `item` took the focus, and the ring is on it.
@@ -1361,8 +1331,7 @@ class AccountReaderTest : public test::AppWindowTest {
 protected:
     void SetUp() override
     {
-        zuvo::test::startRecordingAccessibleEvents();
-        readerOn(true);
+        zuvo::test::startScreenReader();
         auto fake = std::make_unique<test::FakeAccountBackend>();
         backend = fake.get();
         installAccountBackend(std::move(fake));
@@ -1372,8 +1341,7 @@ protected:
     {
         test::AppWindowTest::TearDown();
         installAccountBackend(nullptr);
-        readerOn(false);
-        zuvo::test::stopRecordingAccessibleEvents();
+        zuvo::test::stopScreenReader();
     }
     bool click(const QString &name) const
     {
