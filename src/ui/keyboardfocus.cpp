@@ -1,6 +1,7 @@
 #include "keyboardfocus.h"
 
 #include "focusgroup.h"
+#include "leavingrows.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>
@@ -174,7 +175,7 @@ QQuickItem *scopeOf(QQuickItem *item)
 
 } // namespace
 
-KeyboardFocus::KeyboardFocus(QObject *parent) : QObject(parent) {}
+KeyboardFocus::KeyboardFocus(QObject *parent) : QObject(parent), m_leaving(new LeavingRows(this)) {}
 
 void KeyboardFocus::setWindow(QQuickWindow *window)
 {
@@ -608,13 +609,15 @@ void KeyboardFocus::followRow(QQuickItem *item)
     if (item && item == m_holder)
         return;
     const auto [list, row] = item ? rowOf(ownerOf(item)) : std::pair<QQuickItem *, QQuickItem *>{};
+    // Within one row the keys may go from the row to its Remove: the
+    // neighbour takes the control they are on now.
+    m_rowPath = row ? pathTo(row, ownerOf(item)) : QList<int>{};
+    m_rowKind = row ? QByteArray(ownerOf(item)->metaObject()->className()) : QByteArray();
     if (list == m_rowList && row == m_row && row)
         return;
     disconnect(m_rowWatch);
     m_rowList = list;
     m_row = row;
-    m_rowPath = row ? pathTo(row, ownerOf(item)) : QList<int>{};
-    m_rowKind = row ? QByteArray(ownerOf(item)->metaObject()->className()) : QByteArray();
     if (row)
         m_rowWatch = connect(rowModelOf(list), &QAbstractItemModel::rowsAboutToBeRemoved, this,
                              [this](const QModelIndex &parent, int first, int last) {
@@ -628,8 +631,13 @@ void KeyboardFocus::rowsLeaving(int first, int last)
     const int index = FocusGroup::delegateIndex(m_row);
     if (!m_rowList || !m_window || index < first || index > last)
         return;
-    // The keys move before the row goes: a reader whose last focus was
-    // destroyed says nothing of the next one (Orca 43). To the neighbour
+    // A page leaving the router's stack is no row: what goes with it (its
+    // screen's work) must not outlive it.
+    if (!isScope(m_row))
+        m_leaving->keep(m_row);
+    // The keys move before the row goes, and the row outlives its removal a
+    // moment: a reader whose last focus was destroyed says nothing of the
+    // next one (Orca 43). To the neighbour
     // itself where it is made (the row after, else the one before), else
     // onto the list until it has settled. A view's delegates may be laid
     // out anew by the change, so its rows are waited for.

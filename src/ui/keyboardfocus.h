@@ -14,6 +14,8 @@ class QPointerEvent;
 
 namespace zuvo {
 
+class LeavingRows;
+
 // The keyboard half of every control, once for the window: Enter acts on a
 // focused button as Space does, a list or a row of choices is one Tab stop
 // walked with the arrow keys (FocusGroup), a control reached from the
@@ -30,7 +32,8 @@ namespace zuvo {
 // A row of a list (a Repeater's or a view's delegate over an item model)
 // that is removed while it holds the keys hands them to its neighbour: the
 // same control of the row now in its place, else of the one before, else
-// the list's `landing` (its pick prompt), else the next control after it.
+// the list's `landing` (its pick prompt), else the next control after it;
+// the removed row lives on a moment out of sight (LeavingRows).
 // Interface thread.
 class KeyboardFocus : public QObject {
     Q_OBJECT
@@ -113,6 +116,9 @@ public:
     // the same window replaces a waiting one; each window waits on its own.
     static void land(QQuickItem *item);
 
+    // The removed rows that held the keys, kept a moment for a reader.
+    LeavingRows &leavingRows() const { return *m_leaving; }
+
 signals:
     void windowChanged();
     void targetChanged();
@@ -176,6 +182,7 @@ private:
     int m_removedAt = -1;
     QList<int> m_removedPath;
     QByteArray m_removedKind;
+    LeavingRows *m_leaving;
 };
 
 } // namespace zuvo

@@ -94,12 +94,6 @@ protected:
         test::AppWindowTest::TearDown();
     }
     QQuickItem *focused() const { return window->activeFocusItem(); }
-    // Whether `item` is in the Done dialog.
-    bool inDoneDialog(QQuickItem *item) const
-    {
-        QQuickItem *dialog = find("startNewOneButton") ? find("startNewOneButton")->parentItem() : nullptr;
-        return dialog && item && dialog->isAncestorOf(item);
-    }
     // Lets the change a key made settle: the keyboard rule checks the focus
     // with the window's next frame.
     void settle() const
@@ -282,7 +276,7 @@ TEST_F(KeysStayWithWorkTest, ASecondEnterOrSpaceRightAfterTheActionNeverStopsThe
                 // Work that is over already has handed the keys to its result.
                 EXPECT_TRUE(focused() == action || workOver())
                     << "after press " << press << " the keys are on " << named(focused()).toStdString();
-                EXPECT_FALSE(KeyboardFocus::discards(focused()) && !inDoneDialog(focused()))
+                EXPECT_FALSE(KeyboardFocus::discards(focused()))
                     << "after press " << press << " on " << named(focused()).toStdString();
                 if (press == 1 && !workOver()) {
                     EXPECT_TRUE(action->property("busy").toBool()) << "the first press starts the work";
@@ -319,9 +313,13 @@ TEST_F(KeysStayWithWorkTest, StartANewOneLandsOnTheNewScreenNotOnBack)
         AppRouter::instance().push(route);
         ASSERT_TRUE(waitFor([&] { return find("toolHeaderBack") != nullptr; }));
         EXPECT_TRUE(KeyboardFocus::discards(find("toolHeaderBack")));
+        // The work is done well after the screen has landed.
+        ASSERT_TRUE(waitFor([&] { return focused() && focused()->objectName() == "toolHeaderTitle"; }));
         SavedDialogController::instance().show(find("toolHeaderBack"), QStringLiteral("Saved"));
-        QQuickItem *startNew = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (startNew = find("startNewOneButton")) && startNew->hasActiveFocus(); }));
+        // The dialog lands on "Keep editing"; the user goes on to "Start a new one".
+        ASSERT_TRUE(waitFor([&] { return find("keepEditingButton") && find("keepEditingButton")->hasActiveFocus(); }));
+        QTest::keyClick(window, Qt::Key_Backtab);
+        ASSERT_TRUE(waitFor([&] { return find("startNewOneButton")->hasActiveFocus(); })) << named(focused()).toStdString();
         QTest::keyClick(window, Qt::Key_Return);
         ASSERT_TRUE(waitFor([&] { return find("startNewOneButton") == nullptr; }));
         settle();

@@ -3,6 +3,7 @@
 #include "files/filedialogservice.h"
 #include "ui/focusgroup.h"
 #include "ui/keyboardfocus.h"
+#include "ui/leavingrows.h"
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "support/appwindowtest.h"
 #include "support/fakefiledialogs.h"
@@ -122,6 +123,7 @@ protected:
         zuvo::test::startScreenReader();
         startApp(1280, 820);
         dialogs = installFakeFileDialogs();
+        leaving().setGrace(std::chrono::milliseconds(300));
     }
     void TearDown() override
     {
@@ -137,6 +139,7 @@ protected:
         settleView();
     }
     QQuickItem *focused() const { return window->activeFocusItem(); }
+    LeavingRows &leaving() const { return window->findChild<KeyboardFocus *>()->leavingRows(); }
     QUrl picture(const QString &name) const
     {
         return QUrl::fromLocalFile(
@@ -165,11 +168,13 @@ TEST_F(ListsAndNamesTest, ARemovedRowHandsItsKeysToItsNeighbourInEveryList)
         const char *emptiedUnder;
         const char *bystander;    // a control outside the rows
         const char *second;       // how the second row reads
+        bool pooled;              // a removed row waits in the view's pool of delegates
     } lists[] = {
-        {"/merge", "mergeScreen", "mergeRow", "mergeRowRemove", "uploadPromptButton", "mergeList", "mergeAddPdf", "b.pdf"},
+        {"/merge", "mergeScreen", "mergeRow", "mergeRowRemove", "uploadPromptButton", "mergeList", "mergeAddPdf", "b.pdf",
+         false},
         {"/convert", "converterScreen", "converterRow_", "converterRow_remove", "uploadPromptButton", "converterPrompt",
-         "converterAddMore", "b.jpg"},
-        {"/organize", "organizeScreen", "pageTile-", "pageTileDelete", "", "", "organizeRotateAll", "Page 2"},
+         "converterAddMore", "b.jpg", false},
+        {"/organize", "organizeScreen", "pageTile-", "pageTileDelete", "", "", "organizeRotateAll", "Page 2", true},
     };
     for (const auto &l : lists) {
         SCOPED_TRACE(l.route);
@@ -215,6 +220,7 @@ TEST_F(ListsAndNamesTest, ARemovedRowHandsItsKeysToItsNeighbourInEveryList)
         ASSERT_TRUE(waitFor([&] { return find(row(3)) == nullptr; }));
         settleView();
         EXPECT_EQ(focused(), bystander) << itemLine(focused()).toStdString();
+        EXPECT_EQ(leaving().waiting(), 0) << "a row the keys were not on is not kept";
 
         const struct {
             int removed; // the row whose remove control takes Return
@@ -223,11 +229,24 @@ TEST_F(ListsAndNamesTest, ARemovedRowHandsItsKeysToItsNeighbourInEveryList)
         int step = 0;
         for (const auto &s : steps) {
             SCOPED_TRACE(step++);
-            QQuickItem *remove = findUnder(row(s.removed), l.remove);
+            QPointer<QQuickItem> remove = findUnder(row(s.removed), l.remove);
             ASSERT_NE(remove, nullptr);
+            // The keys come to the remove control from its own row, as Tab brings them.
+            if (QQuickItem *own = find(row(s.removed)); own->activeFocusOnTab())
+                own->forceActiveFocus(Qt::TabFocusReason);
             remove->forceActiveFocus(Qt::TabFocusReason);
             zuvo::test::clearRecordedAccessibleEvents();
             QTest::keyClick(window, Qt::Key_Return);
+            // The control the keys left outlives its row a moment, hidden,
+            // still in its place for a reader asking about it; then it goes.
+            if (!l.pooled) {
+                EXPECT_TRUE(waitFor([&] { return leaving().waiting() == 1; }));
+                ASSERT_FALSE(remove.isNull());
+                EXPECT_FALSE(KeyboardFocus::isShown(remove));
+                QAccessibleInterface *left = readerFor(remove);
+                EXPECT_TRUE(left && left->isValid() && left->parent()) << "the reader's last focus is gone";
+                EXPECT_TRUE(waitFor([&] { return remove.isNull(); })) << "kept past its grace";
+            }
             if (s.landing >= 0) {
                 EXPECT_TRUE(waitFor([&] {
                     return focused() && focused()->objectName() == l.remove && rowOf(focused()) == s.landing

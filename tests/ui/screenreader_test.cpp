@@ -364,7 +364,7 @@ TEST_F(ScreenReaderTest, WhatTheDoneDialogAndTheFilePanelCoverIsHiddenFromAReade
              open("/compress", "compressScreen");
              SavedDialogController::instance().show(find("compressScreen"), QStringLiteral("Saved"));
              QQuickItem *first = nullptr;
-             return waitFor([&] { return (first = find("startNewOneButton")) && first->hasActiveFocus(); })
+             return waitFor([&] { return (first = find("keepEditingButton")) && first->hasActiveFocus(); })
                         ? popupItemOf(first)
                         : nullptr;
          },
@@ -433,10 +433,11 @@ TEST_F(ScreenReaderTest, NoticesAndResultsAreAnnouncedAndDialogsNamedWithTheirMe
     ASSERT_TRUE(waitFor([&] { return compress->property("hasResult").toBool(); }));
     EXPECT_TRUE(waitFor([&] { return announced(compress->property("savingText").toString()); }));
 
-    // The done dialog: named with its message, the focus on its first button.
+    // The done dialog: named with its message, the focus on "Keep editing",
+    // never on "Start a new one", which empties the screen.
     SavedDialogController::instance().show(find("compressScreen"), QStringLiteral("Saved as a-compressed.pdf"));
     QQuickItem *first = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (first = find("startNewOneButton")) && first->hasActiveFocus(); }));
+    ASSERT_TRUE(waitFor([&] { return (first = find("keepEditingButton")) && first->hasActiveFocus(); }));
     QAccessibleInterface *dialog = readerOf(first)->parent();
     while (dialog && dialog->role() != QAccessible::Dialog)
         dialog = dialog->parent();
@@ -446,7 +447,7 @@ TEST_F(ScreenReaderTest, NoticesAndResultsAreAnnouncedAndDialogsNamedWithTheirMe
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(window, Qt::Key_Tab);
     QQuickItem *focus = window->activeFocusItem();
-    EXPECT_TRUE(focus == first || focus == find("keepEditingButton")) << "Tab stays in the dialog";
+    EXPECT_TRUE(focus == first || focus == find("startNewOneButton")) << "Tab stays in the dialog";
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return find("startNewOneButton") == nullptr; }));
 }

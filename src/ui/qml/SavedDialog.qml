@@ -16,7 +16,8 @@ ZDialog {
     dim: true // lightly: the page under it stays live
     heading: L10n.done
     message: SavedDialogController.message
-    initialFocus: startNew.visible ? startNew : keepEditing
+    // Never "Start a new one": a stray Enter after the work would empty the screen.
+    initialFocus: keepEditing
     background: Rectangle {
         color: AppTheme.colors.surface
         radius: 24
