@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QList>
+#include <QStringList>
 
 namespace zuvo::test {
 
@@ -19,5 +20,8 @@ void stopScreenReader();
 // The events recorded since the last clear; owned by the recorder.
 QList<QAccessibleEvent *> recordedAccessibleEvents();
 void clearRecordedAccessibleEvents();
+// The names of the notifications shown since the last clear, read as each
+// was shown (as a reader reads it).
+QStringList notificationsTold();
 
 } // namespace zuvo::test

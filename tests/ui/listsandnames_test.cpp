@@ -307,7 +307,7 @@ TEST_F(ListsAndNamesTest, ARowMovedByTheKeysSaysWhereItIsNow)
         QQuickItem *announcement = find(l.screen)->findChild<QQuickItem *>(l.announcement);
         ASSERT_NE(announcement, nullptr);
         const auto spoken = [&] { return announcement->property("spoken").toString(); };
-        const auto told = [&] { return announcement->isVisible(); };
+        const auto told = [&] { return zuvo::test::notificationsTold().contains(spoken()); };
 
         find(l.first)->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(window, l.back, Qt::ControlModifier); // already first
@@ -454,7 +454,7 @@ TEST_F(ListsAndNamesTest, ALanguageChangeIsSaidInTheNewLanguage)
         segment->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(window, Qt::Key_Space);
         EXPECT_TRUE(waitFor([&] {
-            return announcement->isVisible() && announcement->property("spoken").toString() == c.said;
+            return zuvo::test::notificationsTold().contains(c.said) && announcement->property("spoken").toString() == c.said;
         })) << announcement->property("spoken").toString().toStdString();
     }
 }

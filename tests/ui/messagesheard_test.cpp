@@ -4,11 +4,13 @@
 #include "features/pdf_tools/toolinputnotifier.h"
 #include "ui/keyboardfocus.h"
 #include "ui/workspeech.h"
+#include "ui/uimetrics.h"
 #include "support/appwindowtest.h"
 #include "support/fixtures.h"
 #include "support/testing.h"
 
 #include <QAccessible>
+#include <QScopeGuard>
 #include <QFont>
 #include <QTextDocumentFragment>
 #include "support/accessibleevents.h"
@@ -225,6 +227,7 @@ using namespace messagesheard;
 // shown as text is in the reader's tree.
 TEST_F(MessagesHeardTest, EveryShownTextOfEveryScreenIsInTheReadersTree)
 {
+    zuvo::test::clearRecordedAccessibleEvents();
     for (const QString &route : AppRouter::shellPaths()) {
         open(route);
         settleView();
@@ -254,6 +257,8 @@ TEST_F(MessagesHeardTest, EveryShownTextOfEveryScreenIsInTheReadersTree)
     ASSERT_TRUE(waitFor([&] { return find("editorScreen") && find("editorFooterNote"); }));
     settleView();
     expectAllHeard("/edit");
+
+    EXPECT_FALSE(zuvo::test::notificationsTold().contains(QString())) << "a reader was told an empty notification";
 }
 
 // The walk catches a warning whose words are drawn but not given to the
@@ -326,4 +331,29 @@ TEST_F(MessagesHeardTest, AToolsRunIsToldInThePanelsWords)
     settleView();
     EXPECT_EQ(told, QStringList{"Processing 0 of 2\u2026"});
     EXPECT_EQ(work->property("text").toString(), "") << "the end is the result's to tell";
+}
+
+// A notification is told once, when it appears: leaving its screen, which
+// tears the page down, tells nothing again (a reader would repeat it, or
+// say an empty "notification" once it is gone).
+TEST_F(MessagesHeardTest, ANotificationIsToldOnceAndNotAgainWhenItsScreenGoes)
+{
+    const auto restore = qScopeGuard([was = UiMetrics::instance().reduceMotion()] { UiMetrics::instance().setReduceMotion(was); });
+    UiMetrics::instance().setReduceMotion(false); // pages slide, as on the desktop
+    ToolInputNotifier::instance().set({"a.pdf", fixtures::simple(2)});
+    ToolInputNotifier::instance().setSeeds({{"b.pdf", fixtures::simple(1)}});
+    open("/");
+    AppRouter::instance().push("/merge");
+    ASSERT_TRUE(waitFor([&] { return find("mergeRow1") != nullptr; }));
+    ToolInputNotifier::instance().setSeeds({});
+    waitPastTimer(2500); // the arrival's focus moves have settled: what is new is told at once
+    zuvo::test::clearRecordedAccessibleEvents();
+    find("mergeRow0")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return !zuvo::test::notificationsTold().isEmpty(); }));
+    QTest::keyClick(window, Qt::Key_Up, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return zuvo::test::notificationsTold().size() == 2; }));
+    open("/protect");
+    settleView();
+    EXPECT_EQ(zuvo::test::notificationsTold().join(" | ").toStdString(), "a.pdf, 2 of 2 | a.pdf, 1 of 2");
 }

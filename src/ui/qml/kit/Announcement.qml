@@ -6,6 +6,7 @@ import Zuvo
 // no other announcement to it). Draws nothing.
 // With `afterTyping` a text that changes as the user types is told once the
 // typing pauses; an emptied text is never told.
+// It is shown for a moment only: a reader takes its name then.
 // A text is told only while its screen is shown and the window is active (a
 // reader passes over what appears behind a file dialog): it waits for the
 // window, and a screen that is left or covered drops it untold, so nothing
@@ -46,7 +47,13 @@ Item {
             return
         due = false
         visible = true
+        // Shown for the moment the reader is told, then hidden again: one
+        // left shown is shown anew when its page is torn down (its items
+        // come loose of the hidden page), and a reader hears it again, or
+        // hears an empty "notification" once it is gone.
+        Qt.callLater(announcement.hideAgain)
     }
+    function hideAgain() { visible = false }
     onOnScreenChanged: if (!onScreen) { visible = false; due = false }
     onWindowActiveChanged: if (windowActive) landings++
     onFocusItemChanged: if (landing.settled !== landing.text) landings++
