@@ -583,8 +583,11 @@ void KeyboardFocus::watchFocused()
         disconnect(watch);
     m_watches.clear();
     QQuickItem *item = m_window ? m_window->activeFocusItem() : nullptr;
-    if (item && item->activeFocusOnTab())
+    if (item && item->activeFocusOnTab()) {
+        if (item != m_lastControl && discards(item))
+            m_cameFrom = m_lastControl;
         m_lastControl = item;
+    }
     followRow(item);
     const auto queue = [this] {
         m_checkQueued = true;
@@ -695,7 +698,14 @@ void KeyboardFocus::checkFocused()
         lost = m_lastControl; // disabled, or hidden after it: its scope holds the keys
     if (!lost)
         return;
-    QQuickItem *to = rehomeFrom(lost, m_fence && m_fence->isVisible() ? m_fence.data() : nullptr);
+    QQuickItem *fence = m_fence && m_fence->isVisible() ? m_fence.data() : nullptr;
+    // A control that discards (Cancel) and goes once used hands the keys
+    // back to the control they came to it from: the work's own action.
+    QQuickItem *back = discards(lost) ? m_cameFrom.data() : nullptr;
+    const bool backFits = back && back != lost && back->window() == m_window && back->activeFocusOnTab()
+                          && isShown(back) && back->isEnabled() && !discards(back)
+                          && (!fence || fence->isAncestorOf(back)) && dialogItemOf(back) == dialogItemOf(lost);
+    QQuickItem *to = backFits ? back : rehomeFrom(lost, fence);
     if (!to)
         return;
     // The ring follows only when the keys had it there.

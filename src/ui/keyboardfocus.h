@@ -26,7 +26,8 @@ class LeavingRows;
 // control that is hidden or disabled: they go on to the next shown control
 // of its screen (the first when none follows), for every screen at once,
 // passing over the controls that discard the user's work
-// (`KeyboardFocus.discards: true` on Back, Cancel, Remove, Delete). A
+// (`KeyboardFocus.discards: true` on Back, Cancel, Remove, Delete); one of
+// those that goes once used hands them back to where they came from. A
 // screen's action that starts work stays enabled and busy (PrimaryButton),
 // so the keys stay with the work.
 // A row of a list (a Repeater's or a view's delegate over an item model)
@@ -168,6 +169,9 @@ private:
     // The last control that had the keys: Qt hands a disabled one's focus
     // to its scope, which says nothing of where it was.
     QPointer<QQuickItem> m_lastControl;
+    // The control the keys left for one that discards: where they go back
+    // when that one goes.
+    QPointer<QQuickItem> m_cameFrom;
     QList<QMetaObject::Connection> m_watches;
     bool m_checkQueued = false;
     // The followed row: its list, its delegate, the focused control's place in it.

@@ -331,7 +331,9 @@ TEST_F(KeysStayWithWorkTest, StartANewOneLandsOnTheNewScreenNotOnBack)
 
 // The rule that moves the keys off a hidden or disabled control passes over
 // the controls marked as discarding the user's work, and still rehomes to
-// an ordinary one; a page with no heading lands past them too.
+// an ordinary one; a marked one that goes once used (Cancel) hands them
+// back to the control they came from; a page with no heading lands past
+// them too.
 TEST(KeyboardRehome, TheKeysPassOverControlsThatDiscardTheWork)
 {
     test::KeyedWindow shown(R"(
@@ -370,12 +372,16 @@ TEST(KeyboardRehome, TheKeysPassOverControlsThatDiscardTheWork)
         {"action", "visible", false, "after"},
         {"after", "visible", false, "option"}, // wrapping round past Last and Back
         {"option", "visible", false, "action"}, // an ordinary next control
-        {"cancel", "visible", false, "after"},  // from a marked one too
+        {"cancel", "visible", false, "action"}, // a marked one hands them back where they came from
+        {"after", "", {}, ""},                  // (the keys come to Remove from After)
+        {"remove", "enabled", false, "after"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.focus) + "." + c.property);
         item(c.focus)->forceActiveFocus(Qt::TabFocusReason);
         ASSERT_TRUE(item(c.focus)->hasActiveFocus());
+        if (!*c.property)
+            continue;
         item(c.focus)->setProperty(c.property, c.value);
         EXPECT_TRUE(waitFor([&] { return window->activeFocusItem() == item(c.expected); }))
             << named(window->activeFocusItem()).toStdString();

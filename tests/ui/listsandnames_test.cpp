@@ -349,6 +349,33 @@ TEST_F(ListsAndNamesTest, NoTwoShownControlsOfAScreenShareANameAndNoTextIsATabSt
             ToolInputNotifier::instance().setSeeds({});
         }
     }
+    // The picture tools with a picture, and the converter with three.
+    QImage white(40, 30, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    for (const QString &route : AppRouter::shellPaths()) {
+        if (!route.startsWith("/image-") && route != "/photo-editor")
+            continue;
+        SCOPED_TRACE((route + " with a picture").toStdString());
+        ToolInputNotifier::instance().set(NamedBytes{"a.png", test::encodedImage(white, "PNG")});
+        goTo(route);
+        ASSERT_TRUE(waitFor([&] { return AppRouter::instance().path() == route; }));
+        settleView();
+        runQueuedWork();
+        settleView();
+        EXPECT_EQ(sharedNames(window).join("\n").toStdString(), "");
+        EXPECT_EQ(labelStops(window).join("\n").toStdString(), "");
+        ToolInputNotifier::instance().take();
+    }
+    open("/convert", "converterScreen");
+    dialogs->openAnswer = {picture("a.jpg"), picture("b.jpg"), picture("c.jpg")};
+    QQuickItem *pick = findUnder("converterPrompt", "uploadPromptButton");
+    ASSERT_NE(pick, nullptr);
+    click(pick);
+    runQueuedWork();
+    ASSERT_TRUE(waitFor([&] { return find("converterRow_2") != nullptr; }));
+    settleView();
+    EXPECT_EQ(sharedNames(window).join("\n").toStdString(), "") << "the converter with pictures";
+    EXPECT_EQ(labelStops(window).join("\n").toStdString(), "") << "the converter with pictures";
     // The viewer with each tab of its ribbon open: the ribbon's commands
     // beside the bottom bar's and the panels'.
     ViewerController *viewer = showViewer(ViewerArgs::fromBytes("a.pdf", fixtures::simple(2)));

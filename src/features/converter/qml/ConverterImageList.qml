@@ -57,7 +57,9 @@ Rectangle {
             ToolButton {
                 objectName: "converterAddIcon"
                 enabled: !list.converter.busy
-                Accessible.name: L10n.converterAddMore
+                // Named with the line it sits on: the header's and the
+                // list's foot's "Add more" are told apart from it.
+                Accessible.name: L10n.converterAddMore + ": " + list.converter.selectedLine
                 onClicked: list.pick()
                 ZToolTip { visible: parent.hovered; text: L10n.converterAddMore }
                 contentItem: Icon { icon: "add"; size: 22; color: parent.enabled ? list.accent : AppTheme.colors.textFaint }
@@ -91,6 +93,7 @@ Rectangle {
             variant: "outlined"
             iconName: "add"
             text: L10n.converterAddMore
+            Accessible.name: L10n.converterAddMoreBelow
             enabled: !list.converter.busy
             onClicked: list.pick()
         }
