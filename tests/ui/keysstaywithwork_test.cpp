@@ -21,6 +21,7 @@
 #include <QPromise>
 #include <QQmlComponent>
 #include <QSignalSpy>
+#include "support/accessibleevents.h"
 
 using namespace zuvo;
 
@@ -81,6 +82,7 @@ class KeysStayWithWorkTest : public test::AppWindowTest {
 protected:
     void SetUp() override
     {
+        zuvo::test::startScreenReader(); // the controls fill in what a reader reads
         startApp(1280, 820);
         dialogs = installFakeFileDialogs<HeldFileDialogs>();
     }
@@ -92,6 +94,7 @@ protected:
         ToolInputNotifier::instance().setSeeds({});
         ToolInputNotifier::instance().setConverterSeeds({});
         test::AppWindowTest::TearDown();
+        zuvo::test::stopScreenReader();
     }
     QQuickItem *focused() const { return window->activeFocusItem(); }
     // Lets the change a key made settle: the keyboard rule checks the focus
@@ -293,6 +296,13 @@ TEST_F(KeysStayWithWorkTest, ASecondEnterOrSpaceRightAfterTheActionNeverStopsThe
                 EXPECT_TRUE(QFileInfo(dir.filePath("saved.out")).size() > 0
                             || !QDir(dir.filePath("folder")).isEmpty(QDir::Files | QDir::NoDotAndDotDot))
                     << "nothing written";
+            }
+            // The keys are on the result, something a reader names.
+            settle();
+            {
+                QAccessibleInterface *node = focused() ? QAccessible::queryAccessibleInterface(focused()) : nullptr;
+                EXPECT_TRUE(node && !node->text(QAccessible::Name).trimmed().isEmpty())
+                    << "the work over, the keys are on " << named(focused()).toStdString();
             }
             if (find("keepEditingButton")) {
                 QTest::keyClick(window, Qt::Key_Escape);

@@ -15,6 +15,16 @@ Item {
 
     Component.onCompleted: compare.start()
 
+    // The comparison's result takes the keys when it comes, so a reader
+    // reads it: the list would hand them to its first card's frame.
+    Connections {
+        target: compare
+        function onHasResultsChanged() {
+            if (compare.hasResults)
+                Qt.callLater(function() { UiKit.landFocus(list.headerItem.summary) })
+        }
+    }
+
     ListView {
         id: list
         objectName: "compareList"
@@ -36,6 +46,7 @@ Item {
         footer: Item { width: 1; height: 32 }
 
         header: Item {
+            readonly property Item summary: summaryText
             width: list.width
             height: top.implicitHeight + 12 + (compare.hasResults ? 12 : 0)
             onHeightChanged: if (list.pinnedTop) Qt.callLater(list.positionViewAtBeginning)
@@ -102,7 +113,8 @@ Item {
                             size: 24
                             color: parent.parent.tone
                         }
-                        Text {
+                        MessageText {
+                            id: summaryText
                             objectName: "compareSummaryText"
                             Layout.fillWidth: true
                             text: compare.summary
