@@ -113,10 +113,13 @@ Item {
                             size: 24
                             color: parent.parent.tone
                         }
-                        MessageText {
+                        // Read where the keys land with it (no notification besides).
+                        Text {
                             id: summaryText
                             objectName: "compareSummaryText"
                             Layout.fillWidth: true
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             text: compare.summary
                             color: AppTheme.colors.text
                             font.pixelSize: AppTheme.bodySize
