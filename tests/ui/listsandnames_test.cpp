@@ -442,18 +442,21 @@ TEST_F(ListsAndNamesTest, TheToursEndLandsInsideTheWindow)
 TEST_F(ListsAndNamesTest, TheConvertersModeSwitchReadsTheModeInUse)
 {
     open("/convert", "converterScreen");
-    QQuickItem *convert = find("converterMode_0");
-    QQuickItem *resize = find("converterMode_1");
-    ASSERT_NE(convert, nullptr);
-    ASSERT_NE(resize, nullptr);
+    QQuickItem *convert = nullptr;
+    QQuickItem *resize = nullptr;
+    FocusGroup *group = nullptr;
+    // Once the modes stand in their group (their row may still be laid out anew).
+    ASSERT_TRUE(waitFor([&] {
+        convert = find("converterMode_0");
+        resize = find("converterMode_1");
+        return convert && resize && (group = FocusGroup::of(resize)) != nullptr;
+    }));
     for (const auto &[item, on] : {std::pair{convert, true}, std::pair{resize, false}}) {
         QAccessibleInterface *node = readerFor(item);
         EXPECT_EQ(node->role(), QAccessible::RadioButton) << itemLine(item).toStdString();
         EXPECT_TRUE(node->state().checkable);
         EXPECT_EQ(node->state().checked, on) << itemLine(item).toStdString();
     }
-    FocusGroup *group = FocusGroup::of(resize);
-    ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->stop(), convert) << "Tab comes in on the mode in use";
     convert->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window, Qt::Key_Right);
