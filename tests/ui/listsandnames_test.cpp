@@ -327,16 +327,30 @@ TEST_F(ListsAndNamesTest, ARowMovedByTheKeysSaysWhereItIsNow)
 }
 
 // Two shown controls of one screen never share a name: a reader could not
-// tell which is which. Every routed screen, empty and with a file, and the
-// viewer.
+// tell which is which. Every routed screen, empty and with a file, the
+// picture tools with a picture, the converter with pictures, and the viewer.
 TEST_F(ListsAndNamesTest, NoTwoShownControlsOfAScreenShareANameAndNoTextIsATabStop)
 {
-    for (const bool withFile : {false, true}) {
+    // Every route empty, with a PDF, and the picture tools with a picture.
+    QImage white(40, 30, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const struct {
+        const char *with;
+        QList<NamedBytes> handed; // the document, then the seeds
+        bool picturesOnly;
+    } handOffs[] = {
+        {"", {}, false},
+        {" with a file", {{"a.pdf", fixtures::simple(2)}, {"b.pdf", fixtures::simple(1)}}, false},
+        {" with a picture", {{"a.png", test::encodedImage(white, "PNG")}}, true},
+    };
+    for (const auto &h : handOffs) {
         for (const QString &route : AppRouter::shellPaths()) {
-            SCOPED_TRACE((route + (withFile ? " with a file" : "")).toStdString());
-            if (withFile) {
-                ToolInputNotifier::instance().set(NamedBytes{"a.pdf", fixtures::simple(2)});
-                ToolInputNotifier::instance().setSeeds({NamedBytes{"b.pdf", fixtures::simple(1)}});
+            if (h.picturesOnly && !route.startsWith("/image-") && route != "/photo-editor")
+                continue;
+            SCOPED_TRACE((route + h.with).toStdString());
+            if (!h.handed.isEmpty()) {
+                ToolInputNotifier::instance().set(h.handed.first());
+                ToolInputNotifier::instance().setSeeds(h.handed.mid(1));
             }
             goTo(route);
             ASSERT_TRUE(waitFor([&] { return AppRouter::instance().path() == route; }));
@@ -349,23 +363,7 @@ TEST_F(ListsAndNamesTest, NoTwoShownControlsOfAScreenShareANameAndNoTextIsATabSt
             ToolInputNotifier::instance().setSeeds({});
         }
     }
-    // The picture tools with a picture, and the converter with three.
-    QImage white(40, 30, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    for (const QString &route : AppRouter::shellPaths()) {
-        if (!route.startsWith("/image-") && route != "/photo-editor")
-            continue;
-        SCOPED_TRACE((route + " with a picture").toStdString());
-        ToolInputNotifier::instance().set(NamedBytes{"a.png", test::encodedImage(white, "PNG")});
-        goTo(route);
-        ASSERT_TRUE(waitFor([&] { return AppRouter::instance().path() == route; }));
-        settleView();
-        runQueuedWork();
-        settleView();
-        EXPECT_EQ(sharedNames(window).join("\n").toStdString(), "");
-        EXPECT_EQ(labelStops(window).join("\n").toStdString(), "");
-        ToolInputNotifier::instance().take();
-    }
+    // The converter with three pictures.
     open("/convert", "converterScreen");
     dialogs->openAnswer = {picture("a.jpg"), picture("b.jpg"), picture("c.jpg")};
     QQuickItem *pick = findUnder("converterPrompt", "uploadPromptButton");
