@@ -21,7 +21,7 @@ Item {
         target: compare
         function onHasResultsChanged() {
             if (compare.hasResults)
-                Qt.callLater(function() { UiKit.landFocus(list.headerItem.summary) })
+                Qt.callLater(function() { if (list.headerItem) UiKit.landFocus(list.headerItem.summary) })
         }
     }
 
